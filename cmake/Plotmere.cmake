@@ -1,0 +1,24 @@
+# plotmere_library(NAME SOURCES ... [DEPS ...])
+# One static library per folder of the layout; DEPS is the written record of
+# the layer graph (a folder links only to folders below it).
+function(plotmere_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY PLOTMERE_LIBRARIES ${name})
+endfunction()
+
+# plotmere_tests(NAME SOURCES ... [DEPS ...] [LABELS ...])
+# One GoogleTest executable per folder, discovered by CTest.
+function(plotmere_tests name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    PLOTMERE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PLOTMERE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

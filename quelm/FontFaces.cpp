@@ -1,0 +1,85 @@
+#include "quelm/FontFaces.h"
+
+#include <memory>
+
+#include <fontconfig/fontconfig.h>
+
+#include "quelm/Errors.h"
+
+namespace Zorvane::Quelm {
+
+namespace {
+
+struct ConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+struct PatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct ObjectSetDeleter {
+    void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+struct FontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+
+std::string GetString(FcPattern* pattern, const char* object, int index)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || !value)
+        return std::string();
+    return reinterpret_cast<const char*>(value);
+}
+
+// The name in English when fontconfig lists one (a font may name itself in
+// several languages), else the first.
+std::string EnglishName(FcPattern* pattern, const char* object, const char* langObject)
+{
+    for (int i = 0;; ++i) {
+        FcChar8* lang = nullptr;
+        if (FcPatternGetString(pattern, langObject, i, &lang) != FcResultMatch)
+            break;
+        if (lang && std::string(reinterpret_cast<const char*>(lang)) == "en")
+            return GetString(pattern, object, i);
+    }
+    return GetString(pattern, object, 0);
+}
+
+} // namespace
+
+std::vector<FontFace> ListFontFaces()
+{
+    // A configuration of our own, released afterwards: the host's current
+    // configuration stays as it is, and nothing stays loaded for the rest of
+    // the process.
+    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
+        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FILE, FC_FONTFORMAT,
+                         FC_INDEX, static_cast<char*>(nullptr)));
+    if (!config || !pattern || !objects)
+        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFaces", 57, u"fontconfig");
+    std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config.get(), pattern.get(), objects.get()));
+    if (!set)
+        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFaces", 60, u"fontconfig");
+
+    std::vector<FontFace> faces;
+    faces.reserve(static_cast<std::size_t>(set->nfont));
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
+        FontFace face;
+        face.file = GetString(font, FC_FILE, 0);
+        if (face.file.empty())
+            continue;
+        face.family = EnglishName(font, FC_FAMILY, FC_FAMILYLANG);
+        face.style = EnglishName(font, FC_STYLE, FC_STYLELANG);
+        face.format = GetString(font, FC_FONTFORMAT, 0);
+        int index = 0;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch)
+            face.index = index;
+        faces.push_back(std::move(face));
+    }
+    return faces;
+}
+
+} // namespace Zorvane::Quelm

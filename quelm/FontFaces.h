@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Zorvane::Quelm {
+
+// One face of an installed font file as fontconfig knows it. Texts are
+// UTF-8 as fontconfig gives them; the file path is the system's bytes.
+struct FontFace {
+    std::string family; // English name when fontconfig has one
+    std::string style;  // likewise ("Regular", "Bold Italic", ...)
+    std::string file;
+    std::string format; // fontconfig's font format: "TrueType", "CFF", "Type 1", ...
+    int index = 0;      // face index inside the file
+};
+
+// Every face fontconfig lists with its current configuration. A fontconfig
+// failure raises "Quelm::externalResourceNotFound".
+std::vector<FontFace> ListFontFaces();
+
+} // namespace Zorvane::Quelm

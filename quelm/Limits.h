@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Zorvane::Quelm {
+
+// Every limit that input from a file runs into, in one place. A file never
+// decides, unchecked, how deep code recurses or how much it allocates; each
+// guard reads its setting here and names it in its check.
+struct Limits {
+    // Arrays and dictionaries nested inside one direct object. Real files
+    // stay far below; 100,000 nested "[" must end in an error, not a crash.
+    std::uint32_t directObjectNesting = 256;
+    // Chains of indirect references followed while resolving one value.
+    std::uint32_t referenceDepth = 64;
+    // Levels of the page tree.
+    std::uint32_t pageTreeDepth = 256;
+    // Form XObjects drawn inside forms, and Type 3 glyphs inside glyphs.
+    std::uint32_t formNesting = 32;
+    std::uint32_t type3Nesting = 8;
+    // Colour spaces built on colour spaces, functions on functions.
+    std::uint32_t colorSpaceDepth = 16;
+    std::uint32_t functionDepth = 16;
+    // Decoded bytes of one stream, and the ceiling of the shared scratch
+    // buffer; a decompression bomb stops here with "not enough memory".
+    std::uint64_t streamDecodedSize = std::uint64_t(1) << 30;
+    std::uint64_t scratchBufferCeiling = std::uint64_t(1) << 30;
+    // Syntax errors tolerated in one object or content stream before the
+    // reader gives up on it.
+    std::uint32_t objectErrorBudget = 1000;
+};
+
+// The limits in force. Changed only by ScopedLimits, which tests use.
+const Limits& GetLimits();
+
+// Replaces the limits for one scope and restores them after; not for use
+// while other threads read them.
+class ScopedLimits {
+public:
+    explicit ScopedLimits(const Limits& limits);
+    ~ScopedLimits();
+    ScopedLimits(const ScopedLimits&) = delete;
+    ScopedLimits& operator=(const ScopedLimits&) = delete;
+
+private:
+    Limits saved_;
+};
+
+} // namespace Zorvane::Quelm

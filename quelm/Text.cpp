@@ -1,0 +1,227 @@
+#include "quelm/Text.h"
+
+#include <cstdint>
+
+#include "quelm/Errors.h"
+#include "quelm/Format.h"
+
+namespace Zorvane::Quelm {
+
+void StrToWStr(const std::string& in, WString& out, WChar /*replacement*/)
+{
+    out.resize(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = static_cast<unsigned char>(in[i]);
+}
+
+WString StrToWStr(const std::string& in, WChar replacement)
+{
+    WString out;
+    StrToWStr(in, out, replacement);
+    return out;
+}
+
+WString StrToWStr(const char* in, WChar replacement)
+{
+    return in ? StrToWStr(std::string(in), replacement) : WString();
+}
+
+void WStrToStr(const WString& in, std::string& out, char replacement)
+{
+    out.clear();
+    out.reserve(in.size());
+    for (WChar unit : in) {
+        if (unit <= 0xFF)
+            out += static_cast<char>(unit);
+        else if (replacement != 0)
+            out += replacement;
+        else
+            Raise(wrongFormat, "Zorvane::Quelm::WStrToStr", 140, ToWString(static_cast<unsigned>(unit)));
+    }
+}
+
+namespace {
+
+// Strict UTF-8 after RFC 3629. Returns false on an invalid sequence; an
+// incomplete sequence at the very end is dropped.
+bool DecodeUtf8(const std::string& in, WString& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    out.reserve(out.size() + n);
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned lead = p[i];
+        if (lead < 0x80) {
+            out += static_cast<WChar>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t follow;
+        if (lead < 0xC0)
+            follow = 0;
+        else if (lead < 0xE0)
+            follow = 1;
+        else if (lead < 0xF0)
+            follow = 2;
+        else if (lead < 0xF8)
+            follow = 3;
+        else if (lead < 0xFC)
+            follow = 4;
+        else
+            follow = 5;
+        if (i + follow >= n)
+            return true; // cut off by the end of the input
+        if (follow > 3 || lead < 0xC2 || lead > 0xF4)
+            return false;
+        std::uint32_t cp = lead & (0x3F >> follow);
+        for (std::size_t k = 1; k <= follow; ++k) {
+            const unsigned b = p[i + k];
+            if (b < 0x80 || b > 0xBF)
+                return false;
+            if (k == 1) {
+                if ((lead == 0xE0 && b < 0xA0) || (lead == 0xF0 && b < 0x90) || (lead == 0xF4 && b > 0x8F))
+                    return false;
+            }
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            return false;
+        if (cp > 0xFFFF) {
+            cp -= 0x10000;
+            out += static_cast<WChar>(0xD800 + (cp >> 10));
+            out += static_cast<WChar>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<WChar>(cp);
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::uint32_t cp, std::string& out)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool EncodeUtf8(const WString& in, std::string& out)
+{
+    out.reserve(in.size() + 1);
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t unit = in[i];
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 == n) {
+                // A lone high surrogate at the end cannot be written as UTF-8
+                // that reads back; the replacement character keeps the text
+                // readable instead.
+                AppendUtf8(0xFFFD, out);
+            } else {
+                const std::uint32_t low = in[i + 1];
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return false;
+                AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+                ++i;
+            }
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        } else {
+            AppendUtf8(unit, out);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void U8ToU16(const std::string& in, WString& out)
+{
+    out.clear();
+    if (!DecodeUtf8(in, out))
+        Raise(wrongFormat, "Zorvane::Quelm::U8ToU16", 262);
+}
+
+void U8SysToU16(const std::string& in, WString& out)
+{
+    out.clear();
+    if (!DecodeUtf8(in, out))
+        Raise(wrongFormat, "Zorvane::Quelm::U8SysToU16", 360);
+}
+
+void U16ToU8(const WString& in, std::string& out)
+{
+    out.clear();
+    if (!EncodeUtf8(in, out))
+        Raise(wrongFormat, "Zorvane::Quelm::U16ToU8", 452);
+}
+
+void U16ToU8Sys(const WString& in, std::string& out)
+{
+    out.clear();
+    if (!EncodeUtf8(in, out))
+        Raise(wrongFormat, "Zorvane::Quelm::U16ToU8Sys", 485);
+}
+
+std::string U16ToU8Sys(const WString& in)
+{
+    std::string out;
+    U16ToU8Sys(in, out);
+    return out;
+}
+
+void U32ToU16(const std::u32string& in, WString& out)
+{
+    out.clear();
+    out.reserve(in.size() + 1);
+    bool valid = true;
+    for (char32_t cp : in) {
+        if (cp > 0x10FFFF) {
+            valid = false;
+        } else if (cp >= 0x10000) {
+            const std::uint32_t v = cp - 0x10000;
+            out += static_cast<WChar>(0xD800 + (v >> 10));
+            out += static_cast<WChar>(0xDC00 + (v & 0x3FF));
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            valid = false;
+            break;
+        } else {
+            out += static_cast<WChar>(cp);
+        }
+    }
+    if (!valid)
+        Raise(wrongFormat, "Zorvane::Quelm::U32ToU16", 640);
+}
+
+std::string ToASCII(const std::string& in)
+{
+    for (char c : in) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            Raise(wrongParam, "Zorvane::Quelm::ToASCII", 943, ToWString(static_cast<int>(static_cast<signed char>(c))),
+                  ToWString(in));
+    }
+    return in;
+}
+
+void CopyWide(const WString& in, WString& out)
+{
+    if (&in != &out)
+        out = in;
+}
+
+} // namespace Zorvane::Quelm

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a folder above its own.
+
+The order below is the layer graph of the code base; a folder may include
+itself and anything earlier in its own chain.
+"""
+import pathlib
+import re
+import sys
+
+# Each folder with the folders it may include (besides itself).
+LOWER = {
+    "quelm": [],
+    "folian": ["quelm"],
+    "folian/cos": ["folian", "quelm"],
+    "folian/filters": ["folian/cos", "folian", "quelm"],
+    "folian/adp": ["folian/filters", "folian/cos", "folian", "quelm"],
+    "folian/dal": ["folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
+    "folian/rendering": ["folian/dal", "folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
+}
+FOLIAN_PUBLIC = ["folian/rendering", "folian/dal", "folian/adp", "folian", "quelm"]
+ENGINE = ["vexel/core", "vexel/ml", "vexel/templates", "vexel/options",
+          "vexel/tokens", "vexel/drawing", "vexel/writer", "tarsk"]
+for i, folder in enumerate(ENGINE):
+    LOWER[folder] = list(reversed(ENGINE[:i])) + FOLIAN_PUBLIC
+LOWER["java"] = []
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def folder_of(path: str) -> str:
+    best = ""
+    for folder in LOWER:
+        if (path == folder or path.startswith(folder + "/")) and len(folder) > len(best):
+            best = folder
+    return best
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1])
+    bad = []
+    for src in sorted(root.rglob("*")):
+        if src.suffix not in (".h", ".cpp") or "build" in src.relative_to(root).parts[0]:
+            continue
+        rel = src.relative_to(root).as_posix()
+        own = folder_of(rel)
+        if not own:
+            continue
+        allowed = [own] + LOWER[own]
+        for n, line in enumerate(src.read_text(errors="replace").splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            target = folder_of(m.group(1))
+            if target and target not in allowed:
+                bad.append(f"{rel}:{n}: {own} includes {m.group(1)} of {target}")
+    for line in bad:
+        print(line)
+    print(f"{len(bad)} layering violations")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
