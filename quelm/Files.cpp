@@ -41,37 +41,14 @@ fs::path SystemPath(const WString& path) { return fs::path(ToSystemPath(path)); 
 bool TryToSystemPath(const WString& path, std::string& out)
 {
     out.clear();
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        std::uint32_t c = path[i];
-        if (c == 0)
-            return false;
+    if (path.find(u'\0') != WString::npos)
+        return false;
+    WString slashed = path;
+    for (WChar& c : slashed) {
         if (c == u'\\')
             c = u'/';
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
-    return true;
+    return TryU16ToU8(slashed, out);
 }
 
 std::string ToSystemPath(const WString& path)

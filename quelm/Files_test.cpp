@@ -1,3 +1,4 @@
+#include "quelm/testing/ErrorAssert.h"
 #include "quelm/Files.h"
 
 #include <dlfcn.h>
@@ -26,26 +27,8 @@ using Testing::ScratchFolder;
 
 std::string Narrow(const WString& text) { return std::string(text.begin(), text.end()); }
 
-// Runs `call` and returns the list it raised; fails the test when it
-// raises nothing.
-Errors Caught(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Errors& errors) {
-        return errors;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return Errors();
-}
-
-void ExpectFrame(const Errors& errors, const std::string& code, const std::string& function, int line)
-{
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back().Code, code);
-    EXPECT_STREQ(errors.back().Function, function.c_str());
-    EXPECT_EQ(errors.back().Line, line);
-}
+using Testing::CatchErrors;
+using Testing::ExpectFrame;
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -138,7 +121,7 @@ TEST(FilesTest, EmptyPathIsRefusedUnderEachFunctionsName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
-        const Errors errors = Caught(c.call);
+        const Errors errors = CatchErrors(c.call);
         ExpectFrame(errors, "Quelm::wrongParam", c.function, c.line);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].Data1.empty());
@@ -153,9 +136,9 @@ TEST(FilesTest, SystemPathIsUtf8WithSlashes)
 
     // A NUL would let the system open a shorter path than the one checked.
     const WString withNul(u"safe\0/../x", 10);
-    ExpectFrame(Caught([&] { ToSystemPath(withNul); }), "Quelm::wrongParam", "Zorvane::Quelm::ToSystemPath", 41);
+    ExpectFrame(CatchErrors([&] { ToSystemPath(withNul); }), "Quelm::wrongParam", "Zorvane::Quelm::ToSystemPath", 41);
     const WString lone(1, static_cast<WChar>(0xD800));
-    ExpectFrame(Caught([&] { ToSystemPath(u"a" + lone); }), "Quelm::wrongFormat", "Zorvane::Quelm::ToSystemPath", 44);
+    ExpectFrame(CatchErrors([&] { ToSystemPath(u"a" + lone); }), "Quelm::wrongFormat", "Zorvane::Quelm::ToSystemPath", 44);
     std::string out;
     EXPECT_FALSE(TryToSystemPath(withNul, out));
     EXPECT_FALSE(TryToSystemPath(WString(1, static_cast<WChar>(0xDC00)), out));
@@ -195,7 +178,7 @@ TEST(FilesTest, RemoveAndCreateFolders)
     DirCreate(scratch.Wide("a/b/c")); // already there
 
     WriteFile(scratch.Path("file"), "x");
-    const Errors overFile = Caught([&] { DirCreate(scratch.Wide("file/sub")); });
+    const Errors overFile = CatchErrors([&] { DirCreate(scratch.Wide("file/sub")); });
     ASSERT_FALSE(overFile.empty());
     EXPECT_EQ(overFile.back().Code.rfind("std::", 0), 0u);
     EXPECT_STREQ(overFile.back().Function, "Zorvane::Quelm::DirCreate");
@@ -208,7 +191,7 @@ TEST(FilesTest, RemoveAndCreateFolders)
     FileRemove(scratch.Wide("a/b/c"));
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("a/b/c")));
 
-    const Errors notEmpty = Caught([&] { FileRemove(scratch.Wide("a")); });
+    const Errors notEmpty = CatchErrors([&] { FileRemove(scratch.Wide("a")); });
     ASSERT_FALSE(notEmpty.empty());
     EXPECT_EQ(notEmpty.back().Code.rfind("std::", 0), 0u);
     EXPECT_STREQ(notEmpty.back().Function, "Zorvane::Quelm::FileRemove");
@@ -230,7 +213,7 @@ TEST(FilesTest, FileSizeOfRegularFilesOnly)
     EXPECT_EQ(GetFileSize(scratch.Wide("five")), 5u);
     for (const char* relative : {"", "missing"}) {
         SCOPED_TRACE(relative);
-        const Errors errors = Caught([&] { GetFileSize(scratch.Wide(relative)); });
+        const Errors errors = CatchErrors([&] { GetFileSize(scratch.Wide(relative)); });
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back().Code.rfind("std::", 0), 0u);
         EXPECT_STREQ(errors.back().Function, "Zorvane::Quelm::GetFileSize");
@@ -277,7 +260,7 @@ TEST(FilesTest, ReadContent)
     EXPECT_TRUE(bytes.empty());
 
     bytes = "old";
-    const Errors missing = Caught([&] { FileReadContent(scratch.Wide("missing"), bytes); });
+    const Errors missing = CatchErrors([&] { FileReadContent(scratch.Wide("missing"), bytes); });
     ExpectFrame(missing, "STD::2:ENOENT", "Zorvane::Quelm::FileReadContent", 174);
     ASSERT_FALSE(missing.empty());
     EXPECT_FALSE(missing.back().Data1.empty());
@@ -285,7 +268,7 @@ TEST(FilesTest, ReadContent)
     EXPECT_TRUE(bytes.empty());
 
     // A folder opens for reading on Linux; its size is what fails.
-    const Errors folder = Caught([&] { FileReadContent(scratch.Wide(), bytes); });
+    const Errors folder = CatchErrors([&] { FileReadContent(scratch.Wide(), bytes); });
     ASSERT_FALSE(folder.empty());
     EXPECT_STREQ(folder.back().Function, "Zorvane::Quelm::GetFileSize");
 }
@@ -307,13 +290,13 @@ TEST(FilesTest, WriteContentCreatesNewFilesOnly)
     ASSERT_EQ(::symlink(scratch.Path("made-through-link").c_str(), scratch.Path("dangling").c_str()), 0);
     for (const char* relative : {"existing", "", "dangling"}) {
         SCOPED_TRACE(relative);
-        const Errors errors = Caught([&] { FileWriteContent(scratch.Wide(relative), "new"); });
+        const Errors errors = CatchErrors([&] { FileWriteContent(scratch.Wide(relative), "new"); });
         ExpectFrame(errors, "Quelm::wrongParam", "Zorvane::Quelm::FileWriteContent", 193);
     }
     EXPECT_EQ(ReadFile(scratch.Path("existing")), "keep");
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("made-through-link")));
 
-    const Errors noFolder = Caught([&] { FileWriteContent(scratch.Wide("missing/f"), "x"); });
+    const Errors noFolder = CatchErrors([&] { FileWriteContent(scratch.Wide("missing/f"), "x"); });
     ExpectFrame(noFolder, "STD::2:ENOENT", "Zorvane::Quelm::FileWriteContent", 200);
     ASSERT_FALSE(noFolder.empty());
     EXPECT_EQ(noFolder.back().Data2, scratch.Wide("missing/f"));
@@ -330,7 +313,7 @@ TEST(FilesTest, ShortWriteRemovesThePartialFile)
     rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Errors errors = Caught([&] { FileWriteContent(scratch.Wide("big"), std::string(5000, 'x')); });
+    const Errors errors = CatchErrors([&] { FileWriteContent(scratch.Wide("big"), std::string(5000, 'x')); });
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::signal(SIGXFSZ, savedHandler);
 

@@ -1,3 +1,4 @@
+#include "quelm/testing/ErrorAssert.h"
 #include "quelm/RegKey.h"
 
 #include <cstdio>
@@ -26,24 +27,8 @@ std::string Narrow(const WString& text)
     return out;
 }
 
-Errors Caught(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Errors& errors) {
-        return errors;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return Errors();
-}
-
-void ExpectFrame(const Errors& errors, const std::string& code, const std::string& function, int line)
-{
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back().Code, code);
-    EXPECT_STREQ(errors.back().Function, function.c_str());
-    EXPECT_EQ(errors.back().Line, line);
-}
+using Testing::CatchErrors;
+using Testing::ExpectFrame;
 
 TEST(RegKeyTest, RefusesTheRootsItCannotStandFor)
 {
@@ -63,7 +48,7 @@ TEST(RegKeyTest, RefusesTheRootsItCannotStandFor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.data));
-        const Errors errors = Caught([&] { RegKey key(c.key); });
+        const Errors errors = CatchErrors([&] { RegKey key(c.key); });
         ExpectFrame(errors, "Quelm::wrongParam", "Zorvane::Quelm::RegKey::RegKey", 66);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back().Data1, c.data);
@@ -154,21 +139,21 @@ TEST_F(RegKeyTreeTest, SubKeysAreFoundWithoutRegardToAsciiCase)
 TEST_F(RegKeyTreeTest, MissingKeyIsFalseForHasAndAnErrorForOpen)
 {
     EXPECT_FALSE(machine_.Has(u"SOFTWARE\\Missing"));
-    const Errors errors = Caught([&] { machine_.Open(u"SOFTWARE\\Missing"); });
+    const Errors errors = CatchErrors([&] { machine_.Open(u"SOFTWARE\\Missing"); });
     ExpectFrame(errors, "W::00000002", "Zorvane::Quelm::RegKey::Open", 246);
 }
 
 TEST_F(RegKeyTreeTest, RefusalsOfHasAndOpen)
 {
-    ExpectFrame(Caught([&] { machine_.Has(u""); }), "Quelm::wrongParam", "Zorvane::Quelm::RegKey::Has", 147);
-    ExpectFrame(Caught([&] { machine_.Open(u""); }), "Quelm::wrongParam", "Zorvane::Quelm::RegKey::Open", 233);
-    ExpectFrame(Caught([&] { machine_.Has(u"\\SOFTWARE"); }), "W::000000a1", "Zorvane::Quelm::RegKey::Has", 168);
-    ExpectFrame(Caught([&] { machine_.Open(u"SOFTWARE\\\\Test"); }), "W::000000a1", "Zorvane::Quelm::RegKey::Open", 246);
+    ExpectFrame(CatchErrors([&] { machine_.Has(u""); }), "Quelm::wrongParam", "Zorvane::Quelm::RegKey::Has", 147);
+    ExpectFrame(CatchErrors([&] { machine_.Open(u""); }), "Quelm::wrongParam", "Zorvane::Quelm::RegKey::Open", 233);
+    ExpectFrame(CatchErrors([&] { machine_.Has(u"\\SOFTWARE"); }), "W::000000a1", "Zorvane::Quelm::RegKey::Has", 168);
+    ExpectFrame(CatchErrors([&] { machine_.Open(u"SOFTWARE\\\\Test"); }), "W::000000a1", "Zorvane::Quelm::RegKey::Open", 246);
 
     // A handle value that names no open key.
     RegKey stale(HKEY{0x12345});
-    ExpectFrame(Caught([&] { stale.Has(u"x"); }), "W::00000006", "Zorvane::Quelm::RegKey::Has", 168);
-    ExpectFrame(Caught([&] { stale.Open(u"x"); }), "W::00000006", "Zorvane::Quelm::RegKey::Open", 246);
+    ExpectFrame(CatchErrors([&] { stale.Has(u"x"); }), "W::00000006", "Zorvane::Quelm::RegKey::Has", 168);
+    ExpectFrame(CatchErrors([&] { stale.Open(u"x"); }), "W::00000006", "Zorvane::Quelm::RegKey::Open", 246);
 }
 
 TEST_F(RegKeyTreeTest, EnumeratesValueNamesInOrder)
@@ -190,13 +175,13 @@ TEST_F(RegKeyTreeTest, EnumeratesValueNamesInOrder)
 TEST_F(RegKeyTreeTest, EnumerationFailuresLeaveTheListEmpty)
 {
     std::vector<WString> names{u"stale"};
-    const Errors tooLong = Caught([&] { machine_.Open(u"SOFTWARE\\TooLong")->EnumerateValues(names); });
+    const Errors tooLong = CatchErrors([&] { machine_.Open(u"SOFTWARE\\TooLong")->EnumerateValues(names); });
     ExpectFrame(tooLong, "Quelm::inconsistency", "Zorvane::Quelm::RegKey::EnumerateValues", 442);
     EXPECT_TRUE(names.empty());
 
     names = {u"stale"};
     RegKey stale(HKEY{0x12345});
-    ExpectFrame(Caught([&] { stale.EnumerateValues(names); }), "W::00000006",
+    ExpectFrame(CatchErrors([&] { stale.EnumerateValues(names); }), "W::00000006",
                 "Zorvane::Quelm::RegKey::EnumerateValues", 447);
     EXPECT_TRUE(names.empty());
 }
@@ -245,7 +230,7 @@ TEST_F(RegKeyTreeTest, ValueReadFailuresLeaveTheTextEmpty)
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
         WString value = u"stale";
-        const Errors errors = Caught([&] { key->GetValue(c.name, value); });
+        const Errors errors = CatchErrors([&] { key->GetValue(c.name, value); });
         ExpectFrame(errors, c.code, "Zorvane::Quelm::RegKey::GetValue", c.line);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back().Data1, c.data);
@@ -253,7 +238,7 @@ TEST_F(RegKeyTreeTest, ValueReadFailuresLeaveTheTextEmpty)
     }
     WString value = u"stale";
     RegKey stale(HKEY{0x12345});
-    ExpectFrame(Caught([&] { stale.GetValue(u"plain", value); }), "W::00000006",
+    ExpectFrame(CatchErrors([&] { stale.GetValue(u"plain", value); }), "W::00000006",
                 "Zorvane::Quelm::RegKey::GetValue", 568);
     EXPECT_TRUE(value.empty());
     // The key stays usable after a failure.

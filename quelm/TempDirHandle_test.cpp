@@ -1,3 +1,4 @@
+#include "quelm/testing/ErrorAssert.h"
 #include "quelm/TempDirHandle.h"
 
 #include <fcntl.h>
@@ -41,24 +42,8 @@ std::string Hex8(unsigned value)
 
 std::string Pid() { return Hex8(static_cast<unsigned>(::getpid())); }
 
-Errors Caught(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const Errors& errors) {
-        return errors;
-    }
-    ADD_FAILURE() << "nothing was raised";
-    return Errors();
-}
-
-void ExpectFrame(const Errors& errors, const std::string& code, const std::string& function, int line)
-{
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back().Code, code);
-    EXPECT_STREQ(errors.back().Function, function.c_str());
-    EXPECT_EQ(errors.back().Line, line);
-}
+using Testing::CatchErrors;
+using Testing::ExpectFrame;
 
 void Touch(const std::string& path) { std::ofstream(path) << "x"; }
 
@@ -150,7 +135,7 @@ TEST_F(TempDirHandleTest, SeparatorsInNamesAreRefusedBeforeAnyCounterStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.name) + " " + Narrow(c.extension));
-        const Errors errors = Caught([&] { handle->GetFilePath(c.name, c.extension); });
+        const Errors errors = CatchErrors([&] { handle->GetFilePath(c.name, c.extension); });
         ExpectFrame(errors, "Quelm::wrongParam", "Zorvane::Quelm::TempDirHandleImpl::GetFilePath", c.line);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back().Data1, c.data);
@@ -177,7 +162,7 @@ TEST_F(TempDirHandleTest, CreateRefusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Errors errors = Caught([&] { HandlePtr(TempDirHandle::Create(c.folder, c.prefix, 3)); });
+        const Errors errors = CatchErrors([&] { HandlePtr(TempDirHandle::Create(c.folder, c.prefix, 3)); });
         ExpectFrame(errors, "Quelm::wrongParam", "Zorvane::Quelm::TempDirHandle::Create", c.line);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back().Data1, c.data);
@@ -191,7 +176,7 @@ TEST_F(TempDirHandleTest, PerUserFolderThatIsNotOursIsRefused)
     const std::string elsewhere = scratch_.Path("elsewhere");
     std::filesystem::create_directory(elsewhere);
     ASSERT_EQ(::symlink(elsewhere.c_str(), root_.c_str()), 0);
-    const Errors link = Caught([] { HandlePtr(TempDirHandle::Create(u"", u"Folian", 3)); });
+    const Errors link = CatchErrors([] { HandlePtr(TempDirHandle::Create(u"", u"Folian", 3)); });
     ExpectFrame(link, "Quelm::fileSystem", "Zorvane::Quelm::TempDirHandle::Create", 120);
     ASSERT_FALSE(link.empty());
     EXPECT_EQ(link.back().Data1, Wide(root_ + "/"));
@@ -199,7 +184,7 @@ TEST_F(TempDirHandleTest, PerUserFolderThatIsNotOursIsRefused)
 
     std::filesystem::remove(root_);
     Touch(root_);
-    ExpectFrame(Caught([] { HandlePtr(TempDirHandle::Create(u"", u"Folian", 3)); }), "Quelm::fileSystem",
+    ExpectFrame(CatchErrors([] { HandlePtr(TempDirHandle::Create(u"", u"Folian", 3)); }), "Quelm::fileSystem",
                 "Zorvane::Quelm::TempDirHandle::Create", 120);
     std::filesystem::remove(root_);
 
@@ -207,7 +192,7 @@ TEST_F(TempDirHandleTest, PerUserFolderThatIsNotOursIsRefused)
         GTEST_SKIP() << "giving a folder to another user needs root";
     ASSERT_EQ(::mkdir(root_.c_str(), 0700), 0);
     ASSERT_EQ(::chown(root_.c_str(), ::geteuid() + 1000, static_cast<gid_t>(-1)), 0);
-    const Errors owner = Caught([] { HandlePtr(TempDirHandle::Create(u"", u"Folian", 3)); });
+    const Errors owner = CatchErrors([] { HandlePtr(TempDirHandle::Create(u"", u"Folian", 3)); });
     ExpectFrame(owner, "Quelm::fileSystem", "Zorvane::Quelm::TempDirHandle::Create", 120);
     EXPECT_FALSE(std::filesystem::exists(root_ + "/Folian"));
 }
@@ -235,7 +220,7 @@ TEST_F(TempDirHandleTest, RemovedFolderIsMadeAgain)
     const std::string elsewhere = scratch_.Path("elsewhere");
     std::filesystem::create_directory(elsewhere);
     ASSERT_EQ(::symlink(elsewhere.c_str(), root_.c_str()), 0);
-    ExpectFrame(Caught([&] { handle->GetFilePath(u"", u""); }), "Quelm::fileSystem",
+    ExpectFrame(CatchErrors([&] { handle->GetFilePath(u"", u""); }), "Quelm::fileSystem",
                 "Zorvane::Quelm::TempDirHandleImpl::GetFilePath", 180);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }

@@ -118,7 +118,7 @@ void AppendUtf8(std::uint32_t cp, std::string& out)
     }
 }
 
-bool EncodeUtf8(const WString& in, std::string& out)
+bool EncodeUtf8(const WString& in, std::string& out, bool replaceTrailingHigh = true)
 {
     out.reserve(in.size() + 1);
     const std::size_t n = in.size();
@@ -128,6 +128,8 @@ bool EncodeUtf8(const WString& in, std::string& out)
             out += static_cast<char>(unit);
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (i + 1 == n) {
+                if (!replaceTrailingHigh)
+                    return false;
                 // A lone high surrogate at the end cannot be written as UTF-8
                 // that reads back; the replacement character keeps the text
                 // readable instead.
@@ -176,6 +178,12 @@ void U16ToU8Sys(const WString& in, std::string& out)
     out.clear();
     if (!EncodeUtf8(in, out))
         Raise(wrongFormat, "Zorvane::Quelm::U16ToU8Sys", 485);
+}
+
+bool TryU16ToU8(const WString& in, std::string& out)
+{
+    out.clear();
+    return EncodeUtf8(in, out, false);
 }
 
 std::string U16ToU8Sys(const WString& in)

@@ -29,6 +29,8 @@ void U8SysToU16(const std::string& in, WString& out);
 void U16ToU8(const WString& in, std::string& out);
 void U16ToU8Sys(const WString& in, std::string& out);
 std::string U16ToU8Sys(const WString& in);
+// Never raises: false on any unpaired surrogate, a trailing one included.
+bool TryU16ToU8(const WString& in, std::string& out);
 
 void U32ToU16(const std::u32string& in, WString& out);
 

@@ -40,6 +40,12 @@ inline ::testing::AssertionResult IsFrame(const Errors& e, const std::string& co
     return ::testing::AssertionSuccess();
 }
 
+// The same check as a test expectation.
+inline void ExpectFrame(const Errors& e, const std::string& code, const std::string& function, int line)
+{
+    EXPECT_TRUE(IsFrame(e, code, function.c_str(), line));
+}
+
 // Keeps the base library initialised for a test.
 class QuelmInit : public ::testing::Test {
 protected:
