@@ -1,5 +1,6 @@
 #include "quelm/Module.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <mutex>
@@ -14,7 +15,8 @@ namespace {
 
 std::mutex gModuleLock;
 std::size_t gInitCount = 0;
-locale_t gLocale = nullptr;
+// Read without the lock by the parsers on any thread.
+std::atomic<locale_t> gLocale{nullptr};
 
 } // namespace
 
@@ -48,8 +50,7 @@ Errors UnInitialize()
         if (gInitCount == 0)
             return Errors(notInitialized, "Zorvane::Quelm::UnInitialize", 109);
         if (gInitCount == 1) {
-            freelocale(gLocale);
-            gLocale = nullptr;
+            freelocale(gLocale.exchange(nullptr));
             gInitCount = 0;
         } else {
             --gInitCount;
