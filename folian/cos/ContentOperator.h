@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "folian/cos/Object.h"
+
+namespace Zorvane::Folian::COS::Content {
+
+// One low-level content operator: the keyword as written ("cm", "Tj",
+// "BDC" ...) and its operands in stream order. An inline image has the
+// keyword "BI ID EI" and two operands: a dictionary with the entries as
+// written (abbreviations unchanged) and a string with the data as it stands
+// in the stream. Copies are deep.
+class Operator {
+public:
+    static constexpr const char* kInlineImage = "BI ID EI";
+
+    Operator() = default;
+    Operator(std::string keyword, std::vector<ObjectPtr> operands)
+        : Keyword(std::move(keyword)), Operands(std::move(operands))
+    {
+    }
+    // Every operand is copied into a new object; empty handles stay empty.
+    Operator(const Operator& other);
+    Operator(Operator&&) noexcept = default;
+    Operator& operator=(const Operator& other);
+    Operator& operator=(Operator&&) noexcept = default;
+    virtual ~Operator();
+
+    bool IsInlineImage() const { return Keyword == kInlineImage; }
+
+    std::string Keyword;
+    std::vector<ObjectPtr> Operands;
+};
+
+// Receives operators one at a time. The operator is lent for the call only:
+// a consumer that keeps it keeps a copy. False stops the enumeration.
+class Consumer {
+public:
+    virtual bool Consume(const Operator& op) = 0;
+    virtual ~Consumer();
+};
+
+// Feeds its operators to a consumer in order, until they run out or the
+// consumer returns false.
+class Container {
+public:
+    virtual void Enumerate(Consumer& consumer) = 0;
+    virtual ~Container();
+};
+
+} // namespace Zorvane::Folian::COS::Content

@@ -1,0 +1,233 @@
+#include "folian/cos/ContentReader.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "folian/ErrorCodes.h"
+#include "folian/cos/CharClass.h"
+#include "folian/cos/Names.h"
+
+namespace Zorvane::Folian::COS::Content {
+
+namespace {
+
+constexpr const char* kEnumerate = "Zorvane::Folian::COS::Content::Reader::Enumerate";
+
+// Whitespace around an inline image's "EI": NUL does not count here.
+inline bool IsImageSpace(int c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
+
+inline bool IsText(const Object& o, const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    return o.Text.size() == n && std::memcmp(o.Text.data(), text, n) == 0;
+}
+
+struct DataClass {
+    bool ascii = false;
+    bool ascii85 = false;
+};
+
+// By the first filter: ASCIIHex and ASCII85 data are text, all else binary.
+DataClass ClassifyData(const Dictionary& entries)
+{
+    DataClass result;
+    const ObjectPtr filter = entries.GetAny("F", "Filter");
+    if (!filter)
+        return result;
+    if (filter->Kind == ObjectKind::Name) {
+        result.ascii85 = filter->Text == "ASCII85Decode" || filter->Text == "A85";
+        result.ascii = result.ascii85 || filter->Text == "ASCIIHexDecode" || filter->Text == "AHx";
+    } else if (filter->Kind == ObjectKind::Array) {
+        if (!filter->Elements.Empty() && filter->Elements[0]) {
+            const std::string& first = filter->Elements[0]->Text;
+            result.ascii85 = IsASCII85DecodeName(first, true);
+            result.ascii = result.ascii85 || IsASCIIHexDecodeName(first, true);
+        }
+    } else {
+        Raise(ERR_PDF_SYNTAX, kEnumerate, 132);
+    }
+    return result;
+}
+
+// The number of data bytes an unfiltered image needs, or -1 when its colour
+// space does not tell.
+std::int64_t ExpectedLength(const Dictionary& entries)
+{
+    const ObjectPtr width = entries.GetAny("Width", "W");
+    if (!width || !width->IsNumber())
+        Raise(ERR_PDF_SYNTAX, kEnumerate, 145);
+    const ObjectPtr height = entries.GetAny("Height", "H");
+    if (!height || !height->IsNumber())
+        Raise(ERR_PDF_SYNTAX, kEnumerate, 151);
+    const ObjectPtr mask = entries.GetAny("ImageMask", "IM");
+    if (mask && !mask->IsBoolean())
+        Raise(ERR_PDF_SYNTAX, kEnumerate, 157);
+    const auto w = static_cast<std::uint32_t>(width->ToInt());
+    const auto h = static_cast<std::uint32_t>(height->ToInt());
+    double bytes = 0;
+    if (mask && mask->ToBoolean()) {
+        bytes = std::ceil(w * 0.125) * h;
+    } else {
+        const ObjectPtr bpc = entries.GetAny("BitsPerComponent", "BPC");
+        if (!bpc || !bpc->IsNumber())
+            Raise(ERR_PDF_SYNTAX, kEnumerate, 174);
+        const ObjectPtr cs = entries.GetAny("ColorSpace", "CS");
+        if (!cs || !(cs->IsName() || cs->IsArray()))
+            Raise(ERR_PDF_SYNTAX, kEnumerate, 180);
+        std::uint32_t components = 0;
+        if (cs->IsName()) {
+            if (IsDeviceGrayName(cs->Text, true))
+                components = 1;
+            else if (IsDeviceRGBName(cs->Text, true))
+                components = 3;
+            else if (IsDeviceCMYKName(cs->Text, true))
+                components = 4;
+        } else if (cs->Elements.Size() >= 2 && cs->Elements[0] && IsIndexedName(cs->Elements[0]->Text)) {
+            components = 1;
+        }
+        if (components == 0)
+            return -1;
+        const std::uint32_t bits = components * static_cast<std::uint32_t>(bpc->ToInt()) * w;
+        bytes = std::ceil(bits * 0.125) * h;
+    }
+    // Held below the int64 range: a product of two 32-bit values may exceed it.
+    return bytes >= 9.0e18 ? static_cast<std::int64_t>(9.0e18) : static_cast<std::int64_t>(bytes);
+}
+
+} // namespace
+
+Reader::Reader(IO::StreamPtr stream, int minorVersion, bool strict)
+    : stream_(stream), parser_(std::move(stream), nullptr, minorVersion, strict)
+{
+}
+
+Reader::~Reader() = default;
+
+void Reader::Enumerate(Consumer& consumer)
+{
+    if (stream_->GetSize() == 0)
+        return;
+    parser_.SetStreamPos(0);
+    Operator op;
+    for (;;) {
+        ObjectPtr object = parser_.TryRead();
+        if (!object)
+            return;
+        if (object->Kind != ObjectKind::Keyword) {
+            op.Operands.push_back(std::move(object));
+            continue;
+        }
+        bool last = false;
+        if (IsText(*object, "BI")) {
+            parser_.Recycle(std::move(object));
+            last = !ReadInlineImage(op);
+        } else {
+            op.Keyword.swap(object->Text);
+            parser_.Recycle(std::move(object));
+        }
+        const bool more = consumer.Consume(op);
+        op.Keyword.clear();
+        parser_.Recycle(op.Operands);
+        if (!more || last)
+            return;
+    }
+}
+
+bool Reader::ReadInlineImage(Operator& op)
+{
+    if (!op.Operands.empty())
+        Raise(ERR_PDF_SYNTAX, kEnumerate, 62);
+    op.Keyword = Operator::kInlineImage;
+    auto image = std::make_shared<Object>(ObjectKind::Dictionary);
+    op.Operands.push_back(image);
+    Dictionary& entries = image->Entries;
+
+    // The entries up to "ID", in whatever kind it comes.
+    std::int64_t idStart = -1;
+    for (;;) {
+        const std::int64_t before = parser_.GetStreamPos();
+        ObjectPtr token = parser_.Read();
+        if (IsText(*token, "ID")) {
+            if (token->Kind == ObjectKind::Keyword) {
+                idStart = parser_.GetStreamPos() - 2;
+            } else {
+                idStart = before;
+                while (stream_->Peek(idStart) != 'I')
+                    ++idStart;
+            }
+            break;
+        }
+        if (token->Kind == ObjectKind::Name) {
+            ObjectPtr value = parser_.Read();
+            if (value->Kind != ObjectKind::Null)
+                entries.Set(std::move(token->Text), std::move(value));
+        } else {
+            parser_.Read();
+        }
+    }
+
+    const DataClass data = ClassifyData(entries);
+    // "ID" is followed by one whitespace byte: always skipped for binary
+    // data, for text data when it is whitespace (the decoders ignore it).
+    std::int64_t dataStart = idStart + 2;
+    const std::int64_t size = stream_->GetSize();
+    if (!data.ascii || (dataStart < size && IsImageSpace(stream_->Peek(dataStart))))
+        ++dataStart;
+    const std::int64_t expected = entries.GetAny("F", "Filter") ? -1 : ExpectedLength(entries);
+
+    // The EI that ends the data. With a known length, an EI at its end (a
+    // few line-end bytes after it at most) is taken whatever surrounds it:
+    // image bytes may hold "EI" between whitespace, so an earlier candidate
+    // must not cut the image short. Only when there is none does the search
+    // run from the data start, where the first EI at or beyond the length,
+    // or an earlier one that passes the whitespace rules, ends the data. The
+    // bounded look at the end keeps a wrong length from costing more than
+    // one pass over the rest of the stream.
+    constexpr std::int64_t kExpectedEndSlack = 32;
+    std::int64_t found = -1;
+    if (expected >= 0 && expected <= size - dataStart)
+        found = stream_->FindString("EI", dataStart + expected, dataStart + expected + kExpectedEndSlack, 0);
+    for (std::int64_t searchStart = dataStart; found < 0;) {
+        const std::int64_t x = stream_->FindString("EI", searchStart, -1, 0);
+        if (x < 0)
+            Raise(ERR_PDF_STREAM_CORRUPTED, kEnumerate, 242);
+        searchStart = x + 2;
+        const std::int64_t n = x - dataStart;
+        if (expected >= 0 && n >= expected) {
+            found = x;
+            break;
+        }
+        if (!data.ascii && !IsImageSpace(stream_->Peek(x - 1)))
+            continue;
+        if (x + 2 < size && !IsImageSpace(stream_->Peek(x + 2)))
+            continue;
+        if (data.ascii85) {
+            auto tildeAt = [&](std::int64_t at) {
+                return at >= dataStart && stream_->Peek(at) == '~' && stream_->Peek(at + 1) == '>';
+            };
+            const bool ok = (n >= 2 && tildeAt(x - 2)) ||
+                            (n >= 3 && IsImageSpace(stream_->Peek(x - 1)) && tildeAt(x - 3)) ||
+                            (n >= 4 && IsImageSpace(stream_->Peek(x - 1)) && IsImageSpace(stream_->Peek(x - 2)) &&
+                             tildeAt(x - 4));
+            if (!ok)
+                continue;
+        }
+        found = x;
+    }
+
+    std::int64_t length = found - dataStart;
+    if (!data.ascii && length > 0 && IsImageSpace(stream_->Peek(found - 1)))
+        --length;
+    auto bytes = std::make_shared<Object>(ObjectKind::String);
+    // Empty data (EI right after the byte that follows ID) is no stream read.
+    if (length > 0)
+        stream_->GetChars(dataStart, length, bytes->Text);
+    op.Operands.push_back(std::move(bytes));
+
+    if (found + 2 >= size)
+        return false;
+    parser_.SetStreamPos(found + 2);
+    return true;
+}
+
+} // namespace Zorvane::Folian::COS::Content

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "folian/cos/ContentOperator.h"
+#include "folian/cos/Reader.h"
+#include "folian/cos/Stream.h"
+
+namespace Zorvane::Folian::COS::Content {
+
+// The content-stream tokenizer: objects that are not keywords collect as
+// operands, and each keyword hands them to the consumer as one operator.
+// Keywords are not checked against any list. An inline image (BI, its
+// entries, ID, the data, EI) becomes one "BI ID EI" operator with its data
+// still encoded. Errors of the object reader, of the stream and of the
+// consumer pass through; operators already delivered stay delivered.
+class Reader : public Container {
+public:
+    // minorVersion is the document's (4 for PDF 1.4). An empty stream raises
+    // "Folian::ERR_WRONG_PARAM" from the object reader's constructor.
+    Reader(IO::StreamPtr stream, int minorVersion, bool strict);
+    ~Reader() override;
+
+    // Starts at position 0 on every call. Operands left without a keyword
+    // at the end are dropped.
+    void Enumerate(Consumer& consumer) override;
+
+private:
+    // Reads an inline image into op after "BI"; returns false when its "EI"
+    // ends the stream.
+    bool ReadInlineImage(Operator& op);
+
+    IO::StreamPtr stream_;
+    COS::Reader parser_;
+};
+
+} // namespace Zorvane::Folian::COS::Content

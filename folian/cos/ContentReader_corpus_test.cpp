@@ -1,0 +1,346 @@
+#include "folian/cos/ContentReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "folian/cos/StringBuffer.h"
+#include "quelm/Errors.h"
+
+// The content tokenizer over every page of the corpus, against
+// pikepdf.parse_content_stream (qpdf's tokenizer) as the oracle. The oracle
+// is written by testing/dump_page_contents.py before this test runs (a CTest
+// fixture); see that script for the canonical operand text both sides use.
+
+namespace Zorvane::Folian::COS::Content {
+namespace {
+
+std::string Esc(const std::string& bytes)
+{
+    std::string out;
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x21 && c <= 0x7E && c != '"' && c != '\\') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+// The canonical decimal of a number text, or "num?" and the text when it is
+// no decimal number at all ("1.2.3", "--").
+std::string CanonicalNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::string whole;
+    std::string fraction;
+    bool dot = false;
+    bool digits = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            (dot ? fraction : whole).push_back(c);
+            digits = true;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            return "num?" + Esc(text);
+        }
+    }
+    if (!digits)
+        return "num?" + Esc(text);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    if (whole.empty())
+        whole = "0";
+    std::string out = whole;
+    if (!fraction.empty())
+        out += "." + fraction;
+    if (negative && out != "0")
+        out = "-" + out;
+    return out;
+}
+
+std::string Canon(const Object& o);
+
+std::string CanonEntries(const Dictionary& entries)
+{
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const Dictionary::Entry& e : entries)
+        if (e.Value && !e.Value->IsNull())
+            items.emplace_back(e.Key, Canon(*e.Value));
+    std::sort(items.begin(), items.end());
+    std::string out = "<<";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? " /" : "/") + Esc(items[i].first) + " " + items[i].second;
+    return out + ">>";
+}
+
+std::string Canon(const Object& o)
+{
+    switch (o.Kind) {
+    case ObjectKind::Number: return CanonicalNumber(o.Text);
+    case ObjectKind::Name: return "/" + Esc(o.Text);
+    case ObjectKind::String: return "\"" + Esc(o.Text) + "\"";
+    case ObjectKind::Keyword: return "kw:" + Esc(o.Text);
+    case ObjectKind::Boolean: return o.Text;
+    case ObjectKind::Null: return "null";
+    case ObjectKind::Reference:
+        return "ref:" + std::to_string(o.ID.Number) + " " + std::to_string(o.ID.Generation);
+    case ObjectKind::Array: {
+        std::string out = "[";
+        for (std::size_t i = 0; i < o.Elements.Size(); ++i)
+            out += (i ? " " : "") + (o.Elements[i] ? Canon(*o.Elements[i]) : std::string("<empty>"));
+        return out + "]";
+    }
+    default: return CanonEntries(o.Entries);
+    }
+}
+
+struct Lines : Consumer {
+    bool Consume(const Operator& op) override
+    {
+        std::string line = op.IsInlineImage() ? op.Keyword : Esc(op.Keyword);
+        for (const ObjectPtr& operand : op.Operands)
+            line += "\t" + (operand ? Canon(*operand) : std::string("<empty>"));
+        lines.push_back(std::move(line));
+        return true;
+    }
+    std::vector<std::string> lines;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Page {
+    std::string id, file, page, status;
+    int minor = 4;
+};
+
+using Ops = std::vector<std::string>;
+
+bool IsInlineImage(const std::string& line) { return line.rfind("BI ID EI\t", 0) == 0; }
+
+// The data field of an inline image line, without its quotes.
+std::string ImageData(const std::string& line)
+{
+    const std::string field = line.substr(line.rfind('\t') + 1);
+    return field.substr(1, field.size() - 2);
+}
+std::string ImageHead(const std::string& line) { return line.substr(0, line.rfind('\t')); }
+bool IsTextImage(const std::string& line)
+{
+    for (const char* f : {"/F /AHx", "/F /A85", "/F /ASCII", "/Filter /AHx", "/Filter /A85", "/Filter /ASCII",
+                          "/F [/AHx", "/F [/A85", "/F [/ASCII", "/Filter [/AHx", "/Filter [/A85", "/Filter [/ASCII"})
+        if (ImageHead(line).find(f) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The rules of the tokenizer in which it differs from qpdf's. Each rewrites
+// the oracle's operators into what the rule makes of the same bytes, or says
+// why the two lists differ; a page is explained when the rewritten lists are
+// equal.
+struct Rule {
+    const char* name;
+    std::function<bool(Ops& qpdf, const Ops& ours, const std::string& error)> apply;
+};
+
+const Rule kRules[] = {
+    {"the one whitespace byte before the EI of binary inline data is not data (qpdf keeps it)",
+     [](Ops& qpdf, const Ops&, const std::string&) {
+         bool changed = false;
+         for (std::string& line : qpdf) {
+             if (!IsInlineImage(line) || IsTextImage(line))
+                 continue;
+             const std::string data = ImageData(line);
+             for (const char* ws : {"\\x0a", "\\x0d", "\\x20", "\\x09", "\\x0c"}) {
+                 if (data.size() >= 4 && data.compare(data.size() - 4, 4, ws) == 0) {
+                     line = ImageHead(line) + "\t\"" + data.substr(0, data.size() - 4) + "\"";
+                     changed = true;
+                     break;
+                 }
+             }
+         }
+         return changed;
+     }},
+    {"a token made only of 0-9 . + - is a number operand (qpdf makes operators of \"1.2.3\", \".\", \"--\")",
+     [](Ops& qpdf, const Ops&, const std::string&) {
+         bool changed = false;
+         for (std::size_t i = 0; i + 1 < qpdf.size(); ++i) {
+             const std::string keyword = qpdf[i].substr(0, qpdf[i].find('\t'));
+             if (keyword.empty() || IsInlineImage(qpdf[i]) ||
+                 keyword.find_first_not_of("0123456789.+-") != std::string::npos)
+                 continue;
+             const std::size_t tab = qpdf[i].find('\t');
+             const std::string operands = tab == std::string::npos ? "" : qpdf[i].substr(tab);
+             const std::size_t nextTab = qpdf[i + 1].find('\t');
+             const std::string nextKeyword = qpdf[i + 1].substr(0, nextTab);
+             const std::string nextOperands = nextTab == std::string::npos ? "" : qpdf[i + 1].substr(nextTab);
+             qpdf[i + 1] = nextKeyword + operands + "\tnum?" + keyword + nextOperands;
+             qpdf.erase(qpdf.begin() + static_cast<std::ptrdiff_t>(i));
+             --i;
+             changed = true;
+         }
+         return changed;
+     }},
+    {"an unfiltered image's data runs to the length it needs, past an earlier EI (qpdf takes the first)",
+     [](Ops& qpdf, const Ops& ours, const std::string&) {
+         for (std::size_t k = 0; k < qpdf.size() && k < ours.size(); ++k) {
+             if (qpdf[k] == ours[k])
+                 continue;
+             if (!IsInlineImage(qpdf[k]) || !IsInlineImage(ours[k]) || ImageHead(qpdf[k]) != ImageHead(ours[k]) ||
+                 ImageHead(qpdf[k]).find("/F") != std::string::npos)
+                 return false;
+             const std::string short_ = ImageData(qpdf[k]);
+             if (ImageData(ours[k]).rfind(short_ + "EI", 0) != 0)
+                 return false;
+             // qpdf read the rest of the data as operators up to the real EI.
+             for (std::size_t j = k + 1; j < qpdf.size(); ++j) {
+                 if (qpdf[j] == "EI") {
+                     qpdf.erase(qpdf.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                                qpdf.begin() + static_cast<std::ptrdiff_t>(j + 1));
+                     qpdf[k] = ours[k];
+                     return true;
+                 }
+             }
+             return false;
+         }
+         return false;
+     }},
+    {"a stray ')', '{' or '}' is skipped (qpdf makes a null operand of it)",
+     [](Ops& qpdf, const Ops& ours, const std::string&) {
+         bool changed = false;
+         for (std::size_t k = 0; k < qpdf.size() && k < ours.size(); ++k) {
+             if (qpdf[k] == ours[k] || IsInlineImage(qpdf[k]))
+                 continue;
+             // Every operand field that is exactly null goes.
+             std::string stripped;
+             std::size_t from = 0;
+             while (from <= qpdf[k].size()) {
+                 std::size_t tab = qpdf[k].find('\t', from);
+                 if (tab == std::string::npos)
+                     tab = qpdf[k].size();
+                 const std::string field = qpdf[k].substr(from, tab - from);
+                 if (from == 0 || field != "null")
+                     stripped += (from == 0 ? "" : "\t") + field;
+                 from = tab + 1;
+             }
+             if (stripped == ours[k]) {
+                 qpdf[k] = stripped;
+                 changed = true;
+             }
+         }
+         return changed;
+     }},
+    {"an array, dictionary or string still open at the end of the content is an error; operators before it "
+     "stay delivered (qpdf drops it or makes an operator of what is left)",
+     [](Ops& qpdf, const Ops& ours, const std::string& error) {
+         if (error.empty() || ours.size() > qpdf.size() || qpdf.size() > ours.size() + 1 ||
+             !std::equal(ours.begin(), ours.end(), qpdf.begin()))
+             return false;
+         qpdf.resize(ours.size());
+         return true;
+     }},
+};
+
+TEST(ContentReaderCorpusTest, MatchesPikepdf)
+{
+    const std::string dir = COS_CONTENT_CORPUS_DIR;
+    std::ifstream index(dir + "/index.tsv");
+    ASSERT_TRUE(index) << "no oracle in " << dir << ": run through ctest (fixture cos_content_corpus)";
+    std::vector<Page> pages;
+    for (std::string line; std::getline(index, line);) {
+        std::istringstream fields(line);
+        Page p;
+        std::string minor;
+        std::getline(fields, p.id, '\t');
+        std::getline(fields, p.file, '\t');
+        std::getline(fields, p.page, '\t');
+        std::getline(fields, minor, '\t');
+        std::getline(fields, p.status, '\t');
+        p.minor = std::atoi(minor.c_str());
+        pages.push_back(p);
+    }
+    ASSERT_GT(pages.size(), 500u);
+
+    int compared = 0;
+    int identical = 0;
+    int noOracle = 0;
+    std::map<std::string, int> explained;
+    for (const Page& p : pages) {
+        const std::string content = ReadFile(dir + "/" + p.id + ".bin");
+        Ops qpdf = SplitLines(ReadFile(dir + "/" + p.id + ".ops"));
+        Lines ours;
+        std::string error;
+        try {
+            Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), p.minor, false);
+            reader.Enumerate(ours);
+        } catch (const Quelm::Errors& errors) {
+            error = errors.back().Code + " from " + errors.back().Function;
+        }
+        if (p.status == "oracle-failed") {
+            // pikepdf refused the page; ours must still end cleanly.
+            ++noOracle;
+            continue;
+        }
+        ++compared;
+        if (error.empty() && ours.lines == qpdf) {
+            ++identical;
+            continue;
+        }
+        std::vector<const char*> used;
+        for (const Rule& rule : kRules)
+            if (rule.apply(qpdf, ours.lines, error))
+                used.push_back(rule.name);
+        if (ours.lines == qpdf && !used.empty()) {
+            for (const char* name : used)
+                ++explained[name];
+            continue;
+        }
+        std::size_t k = 0;
+        while (k < ours.lines.size() && k < qpdf.size() && ours.lines[k] == qpdf[k])
+            ++k;
+        auto at = [](const Ops& v, std::size_t i) {
+            return i < v.size() ? v[i].substr(0, 300) : std::string("<end>");
+        };
+        ADD_FAILURE() << "unexplained difference on " << p.file << " page " << p.page << " (" << p.id << ")"
+                      << (error.empty() ? "" : ", ours raised " + error) << "\n  operator " << k
+                      << "\n  ours " << at(ours.lines, k) << "\n  qpdf " << at(qpdf, k);
+    }
+    std::printf("content tokenizer vs pikepdf: %d of %d pages identical (%.2f%%), %d without oracle\n", identical,
+                compared, compared ? 100.0 * identical / compared : 0.0, noOracle);
+    for (const auto& [name, count] : explained)
+        std::printf("  %3d page(s): %s\n", count, name.c_str());
+    EXPECT_GE(identical * 100, compared * 99);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::COS::Content

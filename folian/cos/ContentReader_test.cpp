@@ -1,0 +1,215 @@
+#include "folian/cos/ContentReader.h"
+
+#include <gtest/gtest.h>
+
+#include "folian/cos/StringBuffer.h"
+#include "folian/cos/testing/ObjectDump.h"
+#include "folian/cos/testing/RaisesFrame.h"
+#include "folian/cos/testing/RecordingConsumer.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::COS::Content {
+namespace {
+
+using Folian::Testing::RaisesFrame;
+using COS::Testing::Dump;
+using Testing::RecordingConsumer;
+
+// Each operator as "operands|keyword", joined by "; ".
+std::string Describe(const std::vector<Operator>& ops)
+{
+    std::string out;
+    for (const Operator& op : ops) {
+        if (!out.empty())
+            out += "; ";
+        out += Dump(op.Operands) + "|" + op.Keyword;
+    }
+    return out;
+}
+
+std::string Tokenize(const std::string& content, std::size_t stopAfter = 0)
+{
+    Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+    RecordingConsumer consumer(stopAfter);
+    reader.Enumerate(consumer);
+    return Describe(consumer.Operators());
+}
+
+const char* kEnumerate = "Zorvane::Folian::COS::Content::Reader::Enumerate";
+
+TEST(ContentReaderTest, Operators)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"operands without keyword are dropped", "1 2 3", ""},
+        {"grouping", "q 1 0 0 1 5 5 cm Q", "|q; 1 0 0 1 5 5|cm; |Q"},
+        {"any word is an operator", "ID EI foo", "|ID; |EI; |foo"},
+        {"operands of every kind", "/F1 12 Tf [(a) -20 (b)] TJ << /MCID 0 >> BDC",
+         "/F1 12|Tf; [\"a\" -20 \"b\"]|TJ; <</MCID 0>>|BDC"},
+        {"references are not made at top level", "1 0 R", "1 0|R"},
+        {"comments between tokens", "1 %c\n2 m", "1 2|m"},
+        {"quotes", "(x) ' 1 2 (y) \"", "\"x\"|'; 1 2 \"y\"|\""},
+        {"true false null as operands", "true false null x", "true false null|x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Tokenize(c.content), c.expected);
+    }
+}
+
+TEST(ContentReaderTest, StopsWhenTheConsumerSaysSo)
+{
+    EXPECT_EQ(Tokenize("q Q q Q", 1), "|q");
+    // Enumerate starts again from the beginning.
+    const std::string content = "1 w 2 w";
+    Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+    RecordingConsumer first(1);
+    reader.Enumerate(first);
+    RecordingConsumer second;
+    reader.Enumerate(second);
+    EXPECT_EQ(Describe(first.Operators()), "1|w");
+    EXPECT_EQ(Describe(second.Operators()), "1|w; 2|w");
+}
+
+TEST(ContentReaderTest, InlineImages)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"gray 2x2", "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04\nEI Q",
+         "<</W 2 /H 2 /BPC 8 /CS /G>> \"\\x01\\x02\\x03\\x04\"|BI ID EI; |Q"},
+        // The expected length (6) runs past an inner "EI" between whitespace,
+        // which is therefore image data.
+        {"inner EI before the expected end", "BI /W 6 /H 1 /BPC 8 /CS /G ID ab EI \nEI Q",
+         "<</W 6 /H 1 /BPC 8 /CS /G>> \"ab\\x20EI\\x20\"|BI ID EI; |Q"},
+        {"long keys", "BI /Width 6 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray ID ab EI \nEI Q",
+         "<</Width 6 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray>> \"ab\\x20EI\\x20\"|BI ID EI; |Q"},
+        {"long mask key", "BI /ImageMask true /Width 40 /Height 1 ID x EI \nEI Q",
+         "<</ImageMask true /Width 40 /Height 1>> \"x\\x20EI\\x20\"|BI ID EI; |Q"},
+        {"EI right after the data", "BI /W 2 /H 1 /BPC 8 /CS /G ID xyEI Q",
+         "<</W 2 /H 1 /BPC 8 /CS /G>> \"xy\"|BI ID EI; |Q"},
+        // No EI near the expected end: the length is wrong, and the first
+        // EI that passes the whitespace rules ends the data.
+        {"expected end without EI", "BI /W 4 /H 1 /BPC 8 /CS /G ID ab\nEI " + std::string(60, 'x') + " EI Q",
+         "<</W 4 /H 1 /BPC 8 /CS /G>> \"ab\"|BI ID EI; |" + std::string(60, 'x') + "; |EI; |Q"},
+        {"no expected length: whitespace rules", "BI /W 6 /H 1 /BPC 8 /CS /CalRGB ID ab EI \nEI Q",
+         "<</W 6 /H 1 /BPC 8 /CS /CalRGB>> \"ab\"|BI ID EI; |EI; |Q"},
+        {"expected length too large: the earlier candidate", "BI /W 99 /H 1 /BPC 8 /CS /G ID ab\nEI Q",
+         "<</W 99 /H 1 /BPC 8 /CS /G>> \"ab\"|BI ID EI; |Q"},
+        {"image mask", "BI /IM true /W 9 /H 2 ID \xff\xff\xff\xff\nEI",
+         "<</IM true /W 9 /H 2>> \"\\xff\\xff\\xff\\xff\"|BI ID EI"},
+        {"indexed", "BI /W 3 /H 1 /BPC 8 /CS [/I /RGB 1 <000000ffffff>] ID EIa\nEI",
+         "<</W 3 /H 1 /BPC 8 /CS [/I /RGB 1 \"\\x00\\x00\\x00\\xff\\xff\\xff\"]>> \"EIa\"|BI ID EI"},
+        {"rgb and cmyk", "BI /W 1 /H 1 /BPC 8 /CS /RGB ID abc\nEI BI /W 1 /H 1 /BPC 8 /CS /CMYK ID abcd\nEI",
+         "<</W 1 /H 1 /BPC 8 /CS /RGB>> \"abc\"|BI ID EI; <</W 1 /H 1 /BPC 8 /CS /CMYK>> \"abcd\"|BI ID EI"},
+        {"ASCII85 end marker then CR LF", "BI /W 9 /H 9 /F /A85 ID 87cUR~>\r\nEI Q",
+         "<</W 9 /H 9 /F /A85>> \"87cUR~>\\x0d\\x0a\"|BI ID EI; |Q"},
+        {"ASCII85 skips an EI inside the data", "BI /F [/A85] ID EI \nab~>EI Q",
+         "<</F [/A85]>> \"EI\\x20\\x0aab~>\"|BI ID EI; |Q"},
+        {"ASCIIHex skips the one space after ID", "BI /F /AHx ID  4142>\nEI Q",
+         "<</F /AHx>> \"\\x204142>\\x0a\"|BI ID EI; |Q"},
+        {"ASCIIHex right after ID", "BI /F /AHx ID<4142>EI Q", "<</F /AHx>> \"<4142>\"|BI ID EI; |Q"},
+        {"filtered binary: whitespace rules", "BI /F /Fl /W 5 ID x EIz \nEI Q",
+         "<</F /Fl /W 5>> \"x\\x20EIz\\x20\"|BI ID EI; |Q"},
+        {"stream ends with EI", "BI /W 1 /H 1 /BPC 8 /CS /G ID \x07\nEI", "<</W 1 /H 1 /BPC 8 /CS /G>> \"\\x07\"|BI ID EI"},
+        {"null entries dropped, stray pairs dropped", "BI /W 1 /A null 5 6 /H 1 /BPC 8 /CS /G ID z EI",
+         "<</W 1 /H 1 /BPC 8 /CS /G>> \"z\"|BI ID EI"},
+        {"a name /ID ends the entries", "BI /F /Fl /ID abc EI", "<</F /Fl>> \"abc\"|BI ID EI"},
+        {"empty data", "BI /F /Fl ID \nEI Q", "<</F /Fl>> \"\"|BI ID EI; |Q"},
+        {"empty data right after ID", "BI /F /Fl ID EI Q", "<</F /Fl>> \"\"|BI ID EI; |Q"},
+        {"operators around", "q BI /W 1 /H 1 /BPC 1 /IM false /CS /G ID \x80 EI Q",
+         "|q; <</W 1 /H 1 /BPC 1 /IM false /CS /G>> \"\\x80\"|BI ID EI; |Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Tokenize(c.content), c.expected);
+    }
+}
+
+TEST(ContentReaderTest, InlineImageFailures)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* code;
+        const char* function;
+        int line;
+    };
+    const Case cases[] = {
+        {"operand before BI", "5 BI /F /Fl ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate, 62},
+        {"filter of another kind", "BI /F 5 ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate, 132},
+        {"no width", "BI /H 1 ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate, 145},
+        {"no height", "BI /W 1 ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate, 151},
+        {"mask not boolean", "BI /W 1 /H 1 /IM 1 ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate, 157},
+        {"no bits per component", "BI /W 1 /H 1 /CS /G ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate, 174},
+        {"no colour space", "BI /W 1 /H 1 /BPC 8 ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate, 180},
+        {"colour space of another kind", "BI /W 1 /H 1 /BPC 8 /CS 3 ID x EI", "Folian::ERR_PDF_SYNTAX", kEnumerate,
+         180},
+        {"no EI", "BI /F /Fl ID abc", "Folian::ERR_PDF_STREAM_CORRUPTED", kEnumerate, 242},
+        {"no acceptable EI", "BI /F /Fl ID aEIb", "Folian::ERR_PDF_STREAM_CORRUPTED", kEnumerate, 242},
+        {"no ID", "BI /F /Fl", "Folian::ERR_OBJECT_NOT_FOUND", "Zorvane::Folian::COS::Reader::Read", 133},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(RaisesFrame([&] { Tokenize(c.content); }, c.code, c.function, c.line));
+    }
+}
+
+TEST(ContentReaderTest, OperatorsBeforeAFailureStayDelivered)
+{
+    const std::string content = "q 1 w BI /F 5 ID x EI Q";
+    Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+    RecordingConsumer consumer;
+    EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(consumer); }, "Folian::ERR_PDF_SYNTAX", kEnumerate, 132));
+    EXPECT_EQ(consumer.Keywords(), "q w");
+}
+
+TEST(ContentReaderTest, NestingLimit)
+{
+    std::string deep = "q ";
+    for (int i = 0; i < 100000; ++i)
+        deep += i % 2 ? "[" : "<<";
+    std::string code = "nothing";
+    try {
+        Tokenize(deep);
+    } catch (const Quelm::Errors& errors) {
+        code = errors.back().Code;
+    }
+    EXPECT_EQ(code, "Folian::ERR_PDF_SYNTAX");
+}
+
+TEST(ContentReaderTest, Construction)
+{
+    EXPECT_TRUE(RaisesFrame([] { Reader r(nullptr, 4, false); }, "Folian::ERR_WRONG_PARAM",
+                            "Zorvane::Folian::COS::Reader::Reader", 99));
+}
+
+TEST(ContentReaderTest, KeptOperandsAreNotReused)
+{
+    // A consumer that keeps handles (instead of copies) still sees them
+    // unchanged after later operators.
+    struct Keeper : Consumer {
+        bool Consume(const Operator& op) override
+        {
+            kept.insert(kept.end(), op.Operands.begin(), op.Operands.end());
+            return true;
+        }
+        std::vector<ObjectPtr> kept;
+    };
+    const std::string content = "1 2 m 3 4 l [(a) 5] TJ 6 7 l";
+    Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+    Keeper keeper;
+    reader.Enumerate(keeper);
+    EXPECT_EQ(Dump(keeper.kept), "1 2 3 4 [\"a\" 5] 6 7");
+}
+
+} // namespace
+} // namespace Zorvane::Folian::COS::Content
