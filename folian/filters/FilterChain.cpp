@@ -1,0 +1,200 @@
+#include "folian/filters/FilterChain.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "folian/ErrorCodes.h"
+#include "folian/cos/Object.h"
+#include "folian/cos/StreamDecoder.h"
+#include "folian/filters/ASCIIFilters.h"
+#include "folian/filters/CCITTFaxFilter.h"
+#include "folian/filters/DCTFilter.h"
+#include "folian/filters/FlateFilter.h"
+#include "folian/filters/JBIG2Filter.h"
+#include "folian/filters/JPXFilter.h"
+#include "folian/filters/LZWFilter.h"
+
+namespace Zorvane::Folian::COS::Filter {
+
+namespace {
+
+constexpr const char* kDecodeIndirectObject = "Zorvane::Folian::COS::Document::DecodeIndirectObject";
+
+enum class FilterId { ASCIIHex, ASCII85, LZW, Flate, RunLength, CCITTFax, JBIG2, DCT, JPX, Crypt };
+
+struct FilterRow {
+    std::string_view Name;
+    std::string_view Abbreviation; // empty: none
+    FilterId Id;
+};
+
+// Tested in this order; the first exact, case-sensitive match wins. The
+// abbreviations of inline images are accepted for every stream.
+constexpr FilterRow kFilters[] = {
+    {"ASCIIHexDecode", "AHx", FilterId::ASCIIHex},
+    {"ASCII85Decode", "A85", FilterId::ASCII85},
+    {"LZWDecode", "LZW", FilterId::LZW},
+    {"FlateDecode", "Fl", FilterId::Flate},
+    {"RunLengthDecode", "RL", FilterId::RunLength},
+    {"CCITTFaxDecode", "CCF", FilterId::CCITTFax},
+    {"JBIG2Decode", "", FilterId::JBIG2},
+    {"DCTDecode", "DCT", FilterId::DCT},
+    {"JPXDecode", "", FilterId::JPX},
+    {"Crypt", "", FilterId::Crypt},
+};
+
+const FilterRow* FindFilter(std::string_view name)
+{
+    for (const FilterRow& row : kFilters)
+        if (name == row.Name || (!row.Abbreviation.empty() && name == row.Abbreviation))
+            return &row;
+    return nullptr;
+}
+
+void RunFilter(FilterId id, Object& work, const ObjectPtr& params, DocPtr doc)
+{
+    std::string& data = work.Text;
+    switch (id) {
+    case FilterId::ASCIIHex:
+        ASCIIHexDecode(data);
+        return;
+    case FilterId::ASCII85:
+        ASCII85Decode(data);
+        return;
+    case FilterId::RunLength:
+        RunLengthDecode(data);
+        return;
+    case FilterId::LZW:
+        LZWDecode(data, params, doc);
+        PredictorDecode(data, params, doc);
+        return;
+    case FilterId::Flate:
+        FlateDecode(data);
+        PredictorDecode(data, params, doc);
+        return;
+    case FilterId::CCITTFax:
+        CCITTFaxDecode(data, work, params, doc);
+        return;
+    case FilterId::JBIG2:
+        JBIG2Decode(data, params, doc);
+        return;
+    case FilterId::DCT:
+        DCTDecode(data, work, params, doc);
+        return;
+    case FilterId::JPX:
+        JPXDecode(data, work, doc);
+        return;
+    case FilterId::Crypt:
+        // The document takes the crypt filter out before the chain runs;
+        // one still here is not ours to apply.
+        Raise(ERR_INCONSISTENCY, kDecodeIndirectObject, 4303);
+    }
+}
+
+// A null value means the same as an absent one.
+ObjectPtr FindEntry(const Object& stream, std::string_view key, DocPtr doc)
+{
+    ObjectPtr value = stream.Entries.Get(key);
+    if (value && value->IsReference())
+        value = Resolve(value, doc);
+    if (value && value->IsNull())
+        return {};
+    return value;
+}
+
+std::size_t CountOf(const ObjectPtr& value) { return value && value->IsArray() ? value->Elements.Size() : 0; }
+
+class ChainDecoder final : public StreamDecoder {
+public:
+    bool DecodeStream(Object& stream, ObjectSource* source) const override
+    {
+        return DecodeIndirectObject(stream, source);
+    }
+};
+
+const ChainDecoder gChainDecoder;
+std::mutex gModuleLock;
+std::int64_t gInitCount = 0;
+
+} // namespace
+
+bool DecodeIndirectObject(Object& stream, DocPtr doc)
+{
+    if (stream.IsNotStream())
+        Raise(ERR_OBJ_NOT_SUPPORTED_OPERATION, kDecodeIndirectObject, 4164);
+    if (stream.Text.empty())
+        return false;
+    ObjectPtr filters = stream.Entries.Get("Filter");
+    if (!filters)
+        return false;
+    if (filters->IsReference())
+        filters = Resolve(filters, doc);
+    if (filters && filters->IsName()) {
+        auto wrapped = std::make_shared<Object>(ObjectKind::Array);
+        wrapped->Elements.PushBack(filters);
+        filters = wrapped;
+    }
+    const std::size_t count = CountOf(filters);
+
+    ObjectPtr params = FindEntry(stream, "DecodeParms", doc);
+    if (!stream.Entries.Get("DecodeParms"))
+        params = FindEntry(stream, "DecodeParams", doc);
+    if (!params) {
+        params = std::make_shared<Object>(ObjectKind::Array);
+        for (std::size_t i = 0; i < count; ++i)
+            params->Elements.PushBack(MakeNull());
+    } else if (params->IsDictionary()) {
+        auto wrapped = std::make_shared<Object>(ObjectKind::Array);
+        wrapped->Elements.PushBack(params);
+        params = wrapped;
+    }
+    if (CountOf(params) != count)
+        Raise(ERR_PDF_SYNTAX, kDecodeIndirectObject, 4224);
+
+    // The chain runs on a copy and the object takes the result only when
+    // every filter succeeded, so a failure part way never leaves data that
+    // half the chain has decoded under a dictionary that lists all of it.
+    Object work(ObjectKind::Stream);
+    work.Entries = stream.Entries;
+    work.Text = stream.Text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ObjectPtr& name = filters->Elements[i];
+        if (name->IsNotName())
+            Raise(ERR_PDF_SYNTAX, kDecodeIndirectObject, 4233);
+        ObjectPtr param = Resolve(params->Elements[i], doc);
+        if (param && param->IsNull())
+            param.reset();
+        const FilterRow* row = FindFilter(name->Text);
+        if (!row)
+            Raise(ERR_PDF_SYNTAX, kDecodeIndirectObject, 4307);
+        RunFilter(row->Id, work, param, doc);
+    }
+
+    work.Entries.Erase("Filter");
+    work.Entries.Erase("DecodeParms");
+    work.Entries.Erase("DecodeParams");
+    stream.Text = std::move(work.Text);
+    stream.Entries = std::move(work.Entries);
+    return true;
+}
+
+Quelm::Errors Initialize()
+{
+    std::lock_guard<std::mutex> lock(gModuleLock);
+    if (gInitCount++ == 0)
+        RegisterStreamDecoder(&gChainDecoder);
+    return {};
+}
+
+Quelm::Errors UnInitialize()
+{
+    std::lock_guard<std::mutex> lock(gModuleLock);
+    if (gInitCount == 0)
+        return Quelm::Errors(MakeErrorData(ERR_NOT_INITIALIZED), "Zorvane::Folian::COS::Filter::UnInitialize", 168);
+    if (--gInitCount == 0)
+        RegisterStreamDecoder(nullptr);
+    return {};
+}
+
+} // namespace Zorvane::Folian::COS::Filter

@@ -1,0 +1,309 @@
+#include "folian/filters/FilterChain.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "folian/cos/Object.h"
+#include "folian/cos/Reader.h"
+#include "folian/cos/StreamDecoder.h"
+#include "folian/cos/StringBuffer.h"
+#include "folian/cos/testing/ObjectDump.h"
+#include "folian/cos/testing/RaisesFrame.h"
+#include "folian/filters/DCTFilter.h"
+#include "folian/filters/FlateFilter.h"
+#include "folian/filters/testing/FakeSource.h"
+
+namespace Zorvane::Folian::COS::Filter {
+namespace {
+
+using COS::Testing::Dump;
+using Folian::Testing::RaisesFrame;
+using Testing::FakeSource;
+
+constexpr const char* kDecode = "Zorvane::Folian::COS::Document::DecodeIndirectObject";
+
+ObjectPtr Parse(const std::string& text)
+{
+    Reader reader(std::make_shared<IO::ConstStringBuffer>(text), nullptr, 7, false);
+    return reader.Read(false, true);
+}
+
+// A stream with the dictionary written in PDF syntax and the given data.
+Object StreamOf(const std::string& dictionary, std::string data)
+{
+    Object stream(ObjectKind::Stream);
+    stream.Entries = Parse(dictionary)->Entries;
+    stream.Text = std::move(data);
+    return stream;
+}
+
+std::string Flate(std::string data)
+{
+    FlateEncode(data);
+    return data;
+}
+
+// Rows of Columns 3 under PNG Up: "abc" then "abd" is coded "\2abc\2\0\0\1".
+const std::string kUpCoded{2, 'a', 'b', 'c', 2, 0, 0, 1};
+const std::string kUpPlain = "abcabd";
+
+TEST(FilterChainTest, DecodesTheChainAndDropsItsEntries)
+{
+    const std::string hello = Flate("hello");
+    const struct {
+        const char* name;
+        std::string dictionary;
+        std::string data;
+        std::string expected;
+        std::string dictionaryAfter; // as Dump writes it
+    } cases[] = {
+        {"a single name", "<< /Length 9 /Filter /FlateDecode >>", hello, "hello", "<</Length 9>>"},
+        {"the abbreviation", "<< /Filter /Fl >>", hello, "hello", "<<>>"},
+        {"a one-element array", "<< /Filter [/FlateDecode] /DecodeParms [null] >>", hello, "hello", "<<>>"},
+        {"a name with a parameter dictionary", "<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 3 >> >>",
+         Flate(kUpCoded), kUpPlain, "<<>>"},
+        {"arrays of one", "<< /Filter [/Fl] /DecodeParms [<< /Predictor 12 /Columns 3 >>] >>", Flate(kUpCoded),
+         kUpPlain, "<<>>"},
+        {"two Flates, the outer one predicted",
+         "<< /Filter [/Fl /FlateDecode] /DecodeParms [null << /Predictor 12 /Columns 3 >>] >>",
+         Flate(Flate(kUpCoded)), kUpPlain, "<<>>"},
+        {"DecodeParams when DecodeParms is absent", "<< /Filter /Fl /DecodeParams << /Predictor 12 /Columns 3 >> >>",
+         Flate(kUpCoded), kUpPlain, "<<>>"},
+        {"DecodeParms wins over DecodeParams, both removed",
+         "<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 3 >> /DecodeParams << /Predictor 99 >> /Type /X >>",
+         Flate(kUpCoded), kUpPlain, "<</Type /X>>"},
+        {"a null DecodeParms counts as absent", "<< /Filter /Fl /DecodeParms null >>", hello, "hello", "<<>>"},
+        {"an empty Filter array", "<< /Filter [] /Length 5 >>", "plain", "plain", "<</Length 5>>"},
+        {"a Filter that is a number", "<< /Filter 7 >>", "plain", "plain", "<<>>"},
+        {"ASCII filters by abbreviation", "<< /Filter [/AHx /A85 /RL] >>", "21433926267E3E>", "AB", "<<>>"},
+        // The sample of the PDF reference, without parameters after LZW.
+        {"LZW by abbreviation", "<< /Filter /LZW >>", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01"),
+         "-----A---B", "<<>>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object stream = StreamOf(c.dictionary, c.data);
+        EXPECT_TRUE(DecodeIndirectObject(stream, nullptr));
+        EXPECT_EQ(stream.Text, c.expected);
+        Object dictionary(ObjectKind::Dictionary);
+        dictionary.Entries = stream.Entries;
+        EXPECT_EQ(Dump(dictionary), c.dictionaryAfter);
+        EXPECT_FALSE(DecodeIndirectObject(stream, nullptr)) << "decoded once, nothing left to do";
+    }
+}
+
+TEST(FilterChainTest, ImageFiltersReadTheStreamsOwnDictionary)
+{
+    std::string jpeg(8 * 8, '\0');
+    for (std::size_t i = 0; i < jpeg.size(); ++i)
+        jpeg[i] = static_cast<char>(i * 4);
+    DCTEncode(jpeg, 8, 8, 8, "DeviceGray", 90);
+    std::string samples = jpeg;
+    Object image = StreamOf("<< /Width 8 /Height 8 /BitsPerComponent 8 >>", "");
+    DCTDecode(samples, image, nullptr, nullptr);
+    ASSERT_EQ(samples.size(), 64u);
+
+    for (const char* dictionary :
+         {"<< /Filter [/FlateDecode /DCTDecode] /DecodeParms [null null] /Width 8 /Height 8 /BitsPerComponent 8 >>",
+          "<< /Filter [/Fl /DCT] /W 8 /H 8 /BPC 8 >>"}) {
+        SCOPED_TRACE(dictionary);
+        Object stream = StreamOf(dictionary, Flate(jpeg));
+        EXPECT_TRUE(DecodeIndirectObject(stream, nullptr));
+        EXPECT_EQ(stream.Text, samples);
+        EXPECT_FALSE(stream.Entries.Get("Filter"));
+    }
+}
+
+TEST(FilterChainTest, NothingToDoLeavesTheObjectAlone)
+{
+    const struct {
+        const char* name;
+        std::string dictionary;
+        std::string data;
+    } cases[] = {
+        {"empty data", "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 >> /Length 0 >>", ""},
+        {"no Filter", "<< /Length 4 /DecodeParms << /Predictor 12 >> >>", "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object stream = StreamOf(c.dictionary, c.data);
+        const std::string before = Dump(stream);
+        EXPECT_FALSE(DecodeIndirectObject(stream, nullptr));
+        EXPECT_EQ(Dump(stream), before);
+    }
+}
+
+TEST(FilterChainTest, RefusedChainsRaiseAndKeepTheObject)
+{
+    const std::string hello = Flate("hello");
+    std::string corrupt = hello;
+    corrupt[2] = '\xFF';
+    const struct {
+        const char* name;
+        std::string dictionary;
+        std::string data;
+        const char* code;
+        const char* function;
+        int line;
+    } cases[] = {
+        {"more parameters than filters", "<< /Filter /Fl /DecodeParms [null null] >>", hello, "Folian::ERR_PDF_SYNTAX",
+         kDecode, 4224},
+        {"an empty chain with a parameter dictionary", "<< /Filter [] /DecodeParms << /Predictor 2 >> >>", hello,
+         "Folian::ERR_PDF_SYNTAX", kDecode, 4224},
+        {"a filter that is a string", "<< /Filter [(FlateDecode)] >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode, 4233},
+        {"a filter given by reference", "<< /Filter [3 0 R] >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode, 4233},
+        {"letter case counts", "<< /Filter /flatedecode >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode, 4307},
+        {"an unknown filter after a good one", "<< /Filter [/Fl /Foo] >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode,
+         4307},
+        {"Crypt after a good filter", "<< /Filter [/Fl /Crypt] >>", hello, "Folian::ERR_INCONSISTENCY", kDecode, 4303},
+        {"a corrupt second filter", "<< /Filter [/Fl /Fl] >>", Flate(corrupt), "Folian::ERR_PDF_STREAM_CORRUPTED",
+         "Zorvane::Folian::COS::Filter::FlateDecode", 135},
+        {"a bad predictor after Flate", "<< /Filter /Fl /DecodeParms << /Predictor 5 >> >>", hello,
+         "Folian::ERR_PDF_STREAM_CORRUPTED", "Zorvane::Folian::COS::Filter::PredictorDecode", 188},
+        {"a reference without a document", "<< /Filter /Fl /DecodeParms << /Predictor 4 0 R >> >>", hello,
+         "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::COS::Filter::DocPtr::operator ->", 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object stream = StreamOf(c.dictionary, c.data);
+        const std::string before = Dump(stream);
+        EXPECT_TRUE(RaisesFrame([&] { DecodeIndirectObject(stream, nullptr); }, c.code, c.function, c.line));
+        EXPECT_EQ(Dump(stream), before) << "a chain that fails part way changes nothing";
+    }
+
+    Object dictionary = *Parse("<< /Filter /Fl >>");
+    EXPECT_TRUE(RaisesFrame([&] { DecodeIndirectObject(dictionary, nullptr); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION",
+                            kDecode, 4164));
+}
+
+TEST(FilterChainTest, AbbreviationsAreKnownNames)
+{
+    // Whatever the data does to each filter, the name itself is accepted:
+    // only an unknown name gives the frame of line 4307.
+    for (const char* name : {"AHx", "A85", "LZW", "Fl", "RL", "CCF", "DCT", "ASCIIHexDecode", "ASCII85Decode",
+                             "LZWDecode", "FlateDecode", "RunLengthDecode", "CCITTFaxDecode", "JBIG2Decode",
+                             "DCTDecode", "JPXDecode"}) {
+        SCOPED_TRACE(name);
+        Object stream = StreamOf(std::string("<< /Filter /") + name + " >>", "\x80");
+        try {
+            DecodeIndirectObject(stream, nullptr);
+        } catch (const Quelm::Errors& errors) {
+            const Quelm::Error& last = errors.back();
+            EXPECT_FALSE(last.Line == 4307 && std::string(last.Function) == kDecode) << "refused as unknown";
+        }
+    }
+}
+
+TEST(FilterChainTest, ResolvesReferencesThroughTheDocument)
+{
+    FakeSource source;
+    source.Put({10, 0}, Parse("[/Fl]"));
+    source.Put({11, 0}, Parse("<< /Predictor 12 /Columns 12 0 R >>"));
+    source.Put({12, 0}, Parse("3"));
+    source.Put({13, 0}, Parse("[11 0 R]"));
+    const struct {
+        const char* name;
+        std::string dictionary;
+    } cases[] = {
+        {"Filter by reference", "<< /Filter 10 0 R /DecodeParms 11 0 R >>"},
+        {"DecodeParms by reference to an array", "<< /Filter /Fl /DecodeParms 13 0 R >>"},
+        {"a parameter element by reference", "<< /Filter [/Fl] /DecodeParms [11 0 R] >>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object stream = StreamOf(c.dictionary, Flate(kUpCoded));
+        EXPECT_TRUE(DecodeIndirectObject(stream, &source));
+        EXPECT_EQ(stream.Text, kUpPlain);
+        EXPECT_EQ(stream.Entries.Count(), 0u);
+    }
+    // A Filter that refers to an object the document does not have is an
+    // empty chain.
+    Object missing = StreamOf("<< /Filter 99 0 R >>", "data");
+    EXPECT_TRUE(DecodeIndirectObject(missing, &source));
+    EXPECT_EQ(missing.Text, "data");
+}
+
+TEST(FilterChainTest, IsTheLowLevelLayersStreamDecoder)
+{
+    Object stream = StreamOf("<< /Filter /Fl >>", Flate("registered"));
+    EXPECT_TRUE(DecodeStream(stream, nullptr));
+    EXPECT_EQ(stream.Text, "registered");
+
+    // Counted: a second Initialize keeps the decoder through one UnInitialize.
+    ASSERT_FALSE(Initialize().HasErrors());
+    ASSERT_FALSE(UnInitialize().HasErrors());
+    Object again = StreamOf("<< /Filter /Fl >>", Flate("still"));
+    EXPECT_TRUE(DecodeStream(again, nullptr));
+
+    ASSERT_FALSE(UnInitialize().HasErrors());
+    Object orphan = StreamOf("<< /Filter /Fl >>", Flate("x"));
+    EXPECT_TRUE(RaisesFrame([&] { DecodeStream(orphan, nullptr); }, "Folian::ERR_NOT_INITIALIZED",
+                            "Zorvane::Folian::COS::DecodeStream", 27));
+    EXPECT_TRUE(Folian::Testing::HasFrame(UnInitialize(), "Folian::ERR_NOT_INITIALIZED",
+                                          "Zorvane::Folian::COS::Filter::UnInitialize", 168));
+    ASSERT_FALSE(Initialize().HasErrors());
+}
+
+// --- Against qpdf on real files --------------------------------------------------
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::filesystem::path CorpusDir()
+{
+    if (const char* dir = std::getenv("PLOTMERE_CORPUS_DIR"))
+        return dir;
+    return std::filesystem::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
+}
+
+// Flate streams of corpus files, with and without predictors, decoded by
+// the chain and by qpdf (through pikepdf), byte for byte.
+TEST(FilterChainCorpusTest, FlateStreamsEqualQpdf)
+{
+    const std::filesystem::path out = std::filesystem::path(PLOTMERE_BINARY_DIR) / "filters-fixtures" / "flate-oracle";
+    if (!std::filesystem::exists(CorpusDir() / "manifest.tsv"))
+        GTEST_SKIP() << "no corpus";
+    const std::string command = "/usr/bin/python3 '" PLOTMERE_SOURCE_DIR "/folian/filters/testing/flate_oracle.py' '" +
+                                CorpusDir().string() + "' '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    std::ifstream list(out / "list.tsv");
+    std::string line;
+    int compared = 0, predicted = 0;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line);
+        std::string n, file, number;
+        std::getline(fields, n, '\t');
+        std::getline(fields, file, '\t');
+        std::getline(fields, number, '\t');
+        SCOPED_TRACE(file + " object " + number);
+        const std::string dictionary = ReadFile(out / (n + ".dict"));
+        Object stream = StreamOf(dictionary, ReadFile(out / (n + ".raw")));
+        try {
+            DecodeIndirectObject(stream, nullptr);
+        } catch (const Quelm::Errors& errors) {
+            ADD_FAILURE() << "raised " << errors.back().Code << " from " << errors.back().Function << ":"
+                          << errors.back().Line;
+            continue;
+        }
+        EXPECT_TRUE(stream.Text == ReadFile(out / (n + ".out"))) << "differs from qpdf";
+        ++compared;
+        predicted += dictionary.find("/Predictor") != std::string::npos;
+    }
+    EXPECT_GE(compared, 40);
+    EXPECT_GE(predicted, 20);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::COS::Filter

@@ -1,0 +1,175 @@
+#include "folian/filters/FlateFilter.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "folian/cos/Object.h"
+#include "folian/cos/ScratchBuffer.h"
+#include "folian/cos/testing/RaisesFrame.h"
+#include "folian/filters/testing/FakeSource.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::COS::Filter {
+namespace {
+
+using Folian::Testing::RaisesFrame;
+using Testing::FakeSource;
+
+ObjectPtr Params(std::initializer_list<std::pair<const char*, ObjectPtr>> entries)
+{
+    auto dictionary = std::make_shared<Object>(ObjectKind::Dictionary);
+    for (const auto& [key, value] : entries)
+        dictionary->Entries.Set(key, value);
+    return dictionary;
+}
+
+ObjectPtr Int(long long value) { return std::make_shared<Object>(value); }
+
+std::string Packed(const std::string& plain)
+{
+    std::string data = plain;
+    FlateEncode(data);
+    return data;
+}
+
+TEST(FlateFilterTest, EncodeAndDecodeThroughTheScratchBuffer)
+{
+    std::string plain;
+    for (int i = 0; i < 100000; ++i)
+        plain += std::to_string(i * 7919 % 1000) + " ";
+    std::string data = Packed(plain);
+    EXPECT_LT(data.size(), plain.size());
+    EXPECT_EQ(static_cast<unsigned char>(data[0]), 0x78) << "zlib format";
+    FlateDecode(data);
+    EXPECT_EQ(data, plain);
+
+    std::string empty;
+    FlateDecode(empty);
+    EXPECT_TRUE(empty.empty());
+    FlateEncode(empty);
+    FlateDecode(empty);
+    EXPECT_TRUE(empty.empty()) << "encoding nothing round-trips to nothing";
+}
+
+TEST(FlateFilterTest, AFailureKeepsTheDataAndReleasesTheBuffer)
+{
+    std::string data = Packed("some text to pack");
+    data[3] = '\xFF';
+    const std::string before = data;
+    EXPECT_TRUE(RaisesFrame([&] { FlateDecode(data); }, "Folian::ERR_PDF_STREAM_CORRUPTED",
+                            "Zorvane::Folian::COS::Filter::FlateDecode", 135));
+    EXPECT_EQ(data, before);
+    ScratchBuffer again; // would raise if the failed decode still held the lock
+    EXPECT_GT(again.Size(), 0u);
+}
+
+TEST(FlateFilterTest, DecompressionBombsEndInNotEnoughMemory)
+{
+    const std::string bomb = Packed(std::string(8 << 20, '\0'));
+    {
+        Quelm::Limits limits = Quelm::GetLimits();
+        limits.streamDecodedSize = 1 << 20;
+        Quelm::ScopedLimits scoped(limits);
+        std::string data = bomb;
+        EXPECT_TRUE(RaisesFrame([&] { FlateDecode(data); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+                                "Zorvane::Folian::COS::Filter::FilterOutput::Grow", 41));
+        EXPECT_EQ(data, bomb);
+    }
+    // The scratch buffer's own ceiling holds as well when the stream limit
+    // is higher: the buffer cannot grow past its present size here.
+    std::size_t size = 0;
+    {
+        ScratchBuffer buffer;
+        size = buffer.Size();
+    }
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.scratchBufferCeiling = size;
+    limits.streamDecodedSize = std::uint64_t(size) * 4;
+    Quelm::ScopedLimits scoped(limits);
+    std::string data = Packed(std::string(size + 1, 'z'));
+    const std::string before = data;
+    Quelm::Errors raised;
+    EXPECT_TRUE(RaisesFrame([&] { FlateDecode(data); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+                            "Zorvane::Folian::COS::ReAllocateBuffer", 0, &raised));
+    EXPECT_EQ(data, before);
+}
+
+TEST(PredictorDecodeTest, ReadsItsParameters)
+{
+    // Two rows of Columns 2, Colors 1, 8 bits under PNG Up.
+    const std::string coded{2, 1, 2, 2, 3, 4};
+    const std::string upDecoded{1, 2, 4, 6};
+    // One 3-byte row under TIFF.
+    const std::string tiff{1, 1, 1};
+    FakeSource source;
+    source.Put({5, 0}, Int(2));
+    source.Put({6, 0}, MakeReference({5, 0}));
+
+    const struct {
+        const char* name;
+        std::string data;
+        ObjectPtr params;
+        std::string expected;
+    } cases[] = {
+        {"no parameters", coded, nullptr, coded},
+        {"Predictor 1", coded, Params({{"Predictor", Int(1)}, {"Columns", Int(2)}}), coded},
+        {"no Predictor entry", coded, Params({{"Columns", Int(2)}}), coded},
+        {"parameters that are not a dictionary", coded, std::make_shared<Object>(ObjectKind::Array), coded},
+        {"PNG Up", coded, Params({{"Predictor", Int(12)}, {"Columns", Int(2)}}), upDecoded},
+        {"Columns by reference", coded, Params({{"Predictor", Int(12)}, {"Columns", MakeReference({5, 0})}}), upDecoded},
+        {"a reference to a reference", coded, Params({{"Predictor", Int(12)}, {"Columns", MakeReference({6, 0})}}), upDecoded},
+        {"a null Colors is the default", coded, Params({{"Predictor", Int(12)}, {"Colors", MakeNull()}, {"Columns", Int(2)}}), upDecoded},
+        {"TIFF with defaults", tiff, Params({{"Predictor", Int(2)}, {"Columns", Int(3)}}), std::string{1, 2, 3}},
+        {"a real Predictor is truncated", coded, Params({{"Predictor", std::make_shared<Object>(12.0)}, {"Columns", Int(2)}}), upDecoded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data = c.data;
+        PredictorDecode(data, c.params, &source);
+        EXPECT_EQ(data, c.expected);
+    }
+}
+
+TEST(PredictorDecodeTest, BadParametersRaise)
+{
+    const struct {
+        const char* name;
+        ObjectPtr params;
+        const char* code;
+        const char* function;
+        int line;
+    } cases[] = {
+        {"Predictor 7 before a bad Colors", Params({{"Predictor", Int(7)}, {"Colors", MakeNameObject("x")}}),
+         "Folian::ERR_PDF_STREAM_CORRUPTED", "Zorvane::Folian::COS::Filter::PredictorDecode", 188},
+        {"a name as Predictor", Params({{"Predictor", MakeNameObject("Up")}}), "Folian::ERR_WRONG_FORMAT",
+         "Zorvane::Folian::COS::Object::ToInt", 182},
+        {"Colors 0", Params({{"Predictor", Int(12)}, {"Colors", Int(0)}}), "Folian::ERR_PDF_STREAM_CORRUPTED",
+         "Zorvane::Folian::COS::Filter::PredictorDecode", 209},
+        {"BitsPerComponent 3", Params({{"Predictor", Int(2)}, {"BitsPerComponent", Int(3)}}),
+         "Folian::ERR_PDF_STREAM_CORRUPTED", "Zorvane::Folian::COS::Filter::PredictorDecode", 240},
+        {"Columns -4", Params({{"Predictor", Int(10)}, {"Columns", Int(-4)}}), "Folian::ERR_PDF_STREAM_CORRUPTED",
+         "Zorvane::Folian::COS::Filter::PredictorDecode", 271},
+        {"a reference without a document", Params({{"Predictor", MakeReference({5, 0})}}), "Folian::ERR_PDF_SYNTAX",
+         "Zorvane::Folian::COS::Filter::DocPtr::operator ->", 36},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data{2, 1, 2};
+        EXPECT_TRUE(RaisesFrame([&] { PredictorDecode(data, c.params, nullptr); }, c.code, c.function, c.line));
+        EXPECT_EQ(data, (std::string{2, 1, 2}));
+    }
+}
+
+TEST(PredictorDecodeTest, AReferenceLoopEnds)
+{
+    FakeSource source;
+    source.Put({7, 0}, MakeReference({8, 0}));
+    source.Put({8, 0}, MakeReference({7, 0}));
+    std::string data{2, 1, 2};
+    EXPECT_TRUE(RaisesFrame([&] { PredictorDecode(data, Params({{"Predictor", MakeReference({7, 0})}}), &source); },
+                            "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::COS::Filter::Resolve", 27));
+}
+
+} // namespace
+} // namespace Zorvane::Folian::COS::Filter

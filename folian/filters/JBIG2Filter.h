@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "folian/filters/DocPtr.h"
+
+namespace Zorvane::Folian::COS::Filter {
+
+// Decodes a "JBIG2Decode" stream into 1-bit rows with 0 for black. The
+// "JBIG2Globals" parameter, when present, must be a reference to a stream
+// ("Folian::ERR_PDF_STRUCTURE", lines 770 and 777 otherwise); that stream
+// is read through the document, decoded through its own filter chain
+// before the scratch buffer is taken, and its segments go in front of the
+// page's. A globals stream that leads back to itself, directly or through
+// other globals, raises "Folian::ERR_PDF_STRUCTURE" instead of recursing.
+// The image dictionary is neither read nor changed; on failure the data is
+// unchanged.
+void JBIG2Decode(std::string& data, const ObjectPtr& params, DocPtr doc);
+
+} // namespace Zorvane::Folian::COS::Filter

@@ -1,0 +1,162 @@
+#include "folian/filters/Jbig2Claims.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Zorvane::Folian::COS::Filter {
+
+namespace {
+
+constexpr std::uint32_t kUnknownLength = 0xFFFFFFFF;
+
+struct Reader {
+    const unsigned char* data;
+    std::size_t length;
+
+    bool Has(std::size_t pos, std::size_t count) const { return pos <= length && count <= length - pos; }
+    std::uint32_t Big32(std::size_t pos) const
+    {
+        return (std::uint32_t(data[pos]) << 24) | (std::uint32_t(data[pos + 1]) << 16) |
+               (std::uint32_t(data[pos + 2]) << 8) | data[pos + 3];
+    }
+    std::uint16_t Big16(std::size_t pos) const { return static_cast<std::uint16_t>((data[pos] << 8) | data[pos + 1]); }
+};
+
+struct Header {
+    std::uint8_t type = 0;
+    std::uint32_t dataLength = 0;
+    std::size_t size = 0; // of the header itself
+};
+
+bool ReadHeader(const Reader& in, std::size_t pos, Header& header)
+{
+    if (!in.Has(pos, 6))
+        return false;
+    const std::uint32_t number = in.Big32(pos);
+    const unsigned char flags = in.data[pos + 4];
+    header.type = flags & 0x3F;
+    std::size_t at = pos + 5;
+    std::uint64_t referred = in.data[at] >> 5;
+    if (referred == 7) {
+        if (!in.Has(at, 4))
+            return false;
+        referred = in.Big32(at) & 0x1FFFFFFF;
+        at += 4 + (referred + 8) / 8;
+    } else {
+        at += 1;
+    }
+    const std::uint64_t numberSize = number <= 256 ? 1 : number <= 65536 ? 2 : 4;
+    if (referred > in.length / numberSize)
+        return false;
+    at += static_cast<std::size_t>(referred * numberSize);
+    at += (flags & 0x40) ? 4 : 1;
+    if (!in.Has(at, 4))
+        return false;
+    header.dataLength = in.Big32(at);
+    header.size = at + 4 - pos;
+    return true;
+}
+
+// The data length of an immediate generic region whose header leaves it
+// open: the data ends with a marker (0xFF 0xAC, or 0x00 0x00 for MMR)
+// followed by the 4-byte row count.
+bool FindUnknownLength(const Reader& in, std::size_t begin, std::uint32_t& length)
+{
+    if (!in.Has(begin, 18))
+        return false;
+    const bool mmr = in.data[begin + 17] & 1;
+    const unsigned char first = mmr ? 0x00 : 0xFF, second = mmr ? 0x00 : 0xAC;
+    for (std::size_t pos = begin + 18; in.Has(pos, 6); ++pos) {
+        if (in.data[pos] == first && in.data[pos + 1] == second) {
+            const std::size_t total = pos + 6 - begin;
+            if (total >= kUnknownLength)
+                return false;
+            length = static_cast<std::uint32_t>(total);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The claims of one region segment's data against its own pixel count.
+bool RegionPlausible(const Reader& in, std::uint8_t type, std::size_t begin, std::uint32_t dataLength)
+{
+    const bool text = type == 4 || type == 6 || type == 7;
+    const bool halftone = type == 20 || type == 22 || type == 23;
+    if ((!text && !halftone) || !in.Has(begin, 17))
+        return true;
+    const Reader region{in.data + begin, std::min<std::size_t>(dataLength, in.length - begin)};
+    if (!region.Has(0, 17))
+        return true;
+    const std::uint64_t pixels = std::uint64_t(region.Big32(0)) * region.Big32(4);
+    std::size_t at = 17;
+    if (text) {
+        if (!region.Has(at, 2))
+            return true;
+        const std::uint16_t flags = region.Big16(at);
+        at += 2;
+        if (flags & 0x0001)
+            at += 2; // Huffman table selection
+        if ((flags & 0x0002) && !(flags & 0x8000))
+            at += 4; // refinement AT pixels
+        if (!region.Has(at, 4))
+            return true;
+        return region.Big32(at) <= pixels;
+    }
+    // Halftone: flags, then the grid's width and height.
+    if (!region.Has(at + 1, 8))
+        return true;
+    return std::uint64_t(region.Big32(at + 1)) * region.Big32(at + 5) <= pixels;
+}
+
+} // namespace
+
+bool Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file)
+{
+    const Reader in{data, length};
+    std::size_t pos = 0;
+    bool randomAccess = false;
+    if (file) {
+        // Signature, flags, and the page count unless the flags say it is
+        // unknown.
+        if (!in.Has(0, 9))
+            return true;
+        const unsigned char flags = in.data[8];
+        randomAccess = !(flags & 1);
+        pos = (flags & 2) ? 9 : 13;
+    }
+    if (!randomAccess) {
+        for (Header header; ReadHeader(in, pos, header);) {
+            const std::size_t begin = pos + header.size;
+            if (header.dataLength == kUnknownLength && !FindUnknownLength(in, begin, header.dataLength))
+                return true;
+            if (!RegionPlausible(in, header.type, begin, header.dataLength))
+                return false;
+            if (!in.Has(begin, header.dataLength))
+                return true;
+            pos = begin + header.dataLength;
+        }
+        return true;
+    }
+    // Random access: every header first, up to the end-of-file segment, then
+    // the data of each in the same order.
+    std::vector<Header> headers;
+    for (Header header; ReadHeader(in, pos, header);) {
+        headers.push_back(header);
+        pos += header.size;
+        if (header.type == 51 || header.dataLength == kUnknownLength)
+            break;
+    }
+    for (const Header& header : headers) {
+        if (header.dataLength == kUnknownLength)
+            return true;
+        if (!RegionPlausible(in, header.type, pos, header.dataLength))
+            return false;
+        if (!in.Has(pos, header.dataLength))
+            return true;
+        pos += header.dataLength;
+    }
+    return true;
+}
+
+} // namespace Zorvane::Folian::COS::Filter

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Zorvane::Folian::COS::Filter {
+
+class FilterOutput;
+
+// The JBIG2 core: the segments of one embedded JBIG2 stream (the global
+// segments first) in, the rows of its single page out, (width + 7) / 8
+// bytes each, 0 for black, as a PDF image mask or 1-bit gray image expects
+// them. Returns the number of bytes written from the output's start. The
+// output is made large enough for the page before any row is stored
+// (within the limits: beyond them "Folian::ERR_NOT_ENOUGH_MEMORY"). The
+// adapter's frames (Jbig2Stream.h) pass through.
+// The first globalsLength bytes are the global segments, which are decoded
+// first, in a context of their own.
+std::size_t DecodeJbig2(const unsigned char* data, std::size_t length, std::size_t globalsLength, FilterOutput& out);
+
+} // namespace Zorvane::Folian::COS::Filter

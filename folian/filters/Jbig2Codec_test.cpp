@@ -1,0 +1,298 @@
+#include "folian/filters/Jbig2Codec.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "folian/cos/testing/RaisesFrame.h"
+#include "folian/filters/FilterOutput.h"
+#include "folian/filters/testing/Jbig2Fixtures.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::COS::Filter {
+namespace {
+
+using Folian::Testing::RaisesFrame;
+using namespace Testing;
+
+constexpr const char* kGetProperties = "Zorvane::Folian::COS::Filter::Jbig2Stream::GetProperties";
+
+std::string Decode(const std::string& segments, std::size_t globalsLength = 0)
+{
+    HeapOutput out;
+    const std::size_t n =
+        DecodeJbig2(reinterpret_cast<const unsigned char*>(segments.data()), segments.size(), globalsLength, out);
+    return out.Copy(n);
+}
+
+std::string DecodeOrReport(const std::string& segments, std::size_t globalsLength)
+{
+    try {
+        return Decode(segments, globalsLength);
+    } catch (const Quelm::Errors& errors) {
+        ADD_FAILURE() << "raised " << errors.back().Code << " from " << errors.back().Function << ":"
+                      << errors.back().Line;
+        return {};
+    }
+}
+
+// The oracle's rows (1 = black) inverted, with the bits past the width
+// cleared as the decoder clears them before inverting.
+std::string Inverted(const Pnm& image)
+{
+    std::string rows = image.Samples;
+    const std::size_t rowBytes = (image.Width + 7) / 8;
+    const unsigned char keep = image.Width % 8 ? static_cast<unsigned char>(0xFF << (8 - image.Width % 8)) : 0xFF;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(rows[i]);
+        if (i % rowBytes == rowBytes - 1)
+            byte &= keep;
+        rows[i] = static_cast<char>(~byte);
+    }
+    return rows;
+}
+
+TEST(Jbig2CodecTest, CorpusImagesEqualJbig2decInverted)
+{
+    const std::vector<ListedImage> images = CorpusImages("jbig2");
+    ASSERT_GE(images.size(), 20u);
+    int withGlobals = 0;
+    for (const ListedImage& listed : images) {
+        SCOPED_TRACE(listed.File + " #" + std::to_string(listed.Number));
+        std::string page, globals;
+        ASSERT_TRUE(ExtractCorpusJbig2(listed, page, globals));
+        const std::string name = "corpus-" + std::to_string(&listed - images.data());
+        Pnm oracle;
+        ASSERT_TRUE(Jbig2Oracle(name, page, globals, oracle));
+        ASSERT_TRUE(oracle.Bitmap);
+        EXPECT_EQ(oracle.Width, listed.Width);
+        EXPECT_EQ(oracle.Height, listed.Height);
+        EXPECT_TRUE(DecodeOrReport(globals + page, globals.size()) == Inverted(oracle)) << "rows differ";
+        // The same page with its dictionaries moved to global segments, the
+        // way multi-page scans share them.
+        std::string shared, rest;
+        if (globals.empty() && SplitGlobals(page, shared, rest)) {
+            ++withGlobals;
+            Pnm split;
+            ASSERT_TRUE(Jbig2Oracle(name + "-split", rest, shared, split));
+            EXPECT_TRUE(split.Samples == oracle.Samples);
+            EXPECT_TRUE(DecodeOrReport(shared + rest, shared.size()) == Inverted(split))
+                << "rows differ with global segments";
+        }
+    }
+    EXPECT_GT(withGlobals, 5);
+}
+
+TEST(Jbig2CodecTest, HandMadePages)
+{
+    struct Case {
+        const char* name;
+        std::string segments;
+        std::string rows;
+    };
+    const Case cases[] = {
+        // Ten pixels: two bytes a row, the bits past the width white.
+        {"white 10 x 3", BlankPage(0, 1, 10, 3, false), std::string(6, '\xFF')},
+        {"black 10 x 2", BlankPage(0, 1, 10, 2, true), std::string("\x00\x3F\x00\x3F", 4)},
+        {"no end of page", BlankPage(0, 1, 16, 1, true, false), std::string(2, '\0')},
+        {"followed by an end of file", BlankPage(0, 1, 8, 2, true) + Jbig2Segment(2, 51, 0, ""), std::string(2, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Decode(c.segments), c.rows);
+        Pnm oracle;
+        ASSERT_TRUE(Jbig2Oracle("hand-made", c.segments, "", oracle));
+        EXPECT_EQ(Decode(c.segments), Inverted(oracle));
+    }
+}
+
+TEST(Jbig2CodecTest, ExactlyOnePage)
+{
+    struct Case {
+        const char* name;
+        std::string segments;
+        const char16_t* count;
+    };
+    const Case cases[] = {
+        {"two pages", BlankPage(0, 1, 8, 8, false) + BlankPage(2, 2, 8, 8, true), u"2"},
+        {"no page", Jbig2Segment(0, 51, 0, ""), u"0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quelm::Errors raised;
+        EXPECT_TRUE(RaisesFrame([&] { Decode(c.segments); }, "Folian::ERR_PDF_UNSUPPORTED_FEATURE", kGetProperties, 649,
+                                &raised));
+        EXPECT_TRUE(raised.back().Data1 == u"0 or more than one page");
+        EXPECT_TRUE(raised.back().Data2 == c.count);
+    }
+}
+
+// A few bytes claiming hundreds of millions of symbols or grid cells made
+// jbig2dec loop for half a minute; such claims are refused before it runs.
+TEST(Jbig2CodecTest, ClaimsBeyondTheRegionAreRefused)
+{
+    const auto big32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    // An 8 x 8 region at the page's origin.
+    const std::string region = big32(8) + big32(8) + big32(0) + big32(0) + std::string(1, '\0');
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        std::string data;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"text region, 386 million symbols", 6, region + std::string(2, '\0') + big32(386121983), true},
+        {"text region, 64 symbols", 6, region + std::string(2, '\0') + big32(64), false},
+        {"halftone region, 2^32 cells", 22,
+         region + std::string(1, '\0') + big32(65536) + big32(65536) + std::string(12, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string segments = Jbig2Segment(0, 48, 1, PageInformation(16, 16)) +
+                                     Jbig2Segment(1, c.type, 1, c.data) + Jbig2Segment(2, 49, 1, "");
+        Quelm::Errors raised;
+        bool refused = false;
+        try {
+            Decode(segments);
+        } catch (const Quelm::Errors& errors) {
+            raised = errors;
+            refused = errors.back().Line == 644 && errors.back().Data1 == u"-2007";
+        }
+        EXPECT_EQ(refused, c.refused);
+    }
+}
+
+// Streams that once hung the decoder, each a corpus page with the edits
+// that the mutation test found (kept as edits: the fixtures stay out of the
+// repository). jbig2dec's own tool still loops on them.
+TEST(Jbig2CodecTest, FormerHangsEndByTheWorkBudget)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::size_t flip;   // byte whose bit 1 is flipped
+        std::size_t insert; // where four 0xDD bytes go in
+        std::size_t cut;    // length kept
+        int line;
+    };
+    const Case cases[] = {
+        // A symbol dictionary whose height classes never end.
+        {"endless height classes", "bitmap-symbol-symbolrefineone-customat.pdf", 111, 241, 306, 644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page, globals;
+        bool found = false;
+        for (const ListedImage& listed : CorpusImages("jbig2"))
+            found =
+                found || (listed.File.find(c.file) != std::string::npos && ExtractCorpusJbig2(listed, page, globals));
+        ASSERT_TRUE(found);
+        ASSERT_GT(page.size(), c.cut);
+        page[c.flip] = static_cast<char>(page[c.flip] ^ 0x02);
+        page.insert(c.insert, 4, '\xDD');
+        page.resize(c.cut);
+        const auto start = std::chrono::steady_clock::now();
+        Quelm::Errors raised;
+        EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode(page); }, "Folian::ERR_UNKNOWN", kGetProperties, c.line,
+                                                 &raised));
+        EXPECT_TRUE(raised.empty() || raised.back().Data1 == u"-2008");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+TEST(Jbig2CodecTest, EmptyDataIsRefused)
+{
+    Quelm::Errors raised;
+    EXPECT_TRUE(RaisesFrame([&] { Decode(""); }, "Folian::ERR_WRONG_PARAM",
+                            "Zorvane::Folian::COS::Filter::Jbig2Stream::Jbig2Stream", 118, &raised));
+    EXPECT_TRUE(raised.back().Data1 == u"0");
+}
+
+TEST(Jbig2CodecTest, PagesBeyondTheLimitsAreRefused)
+{
+    // jbig2dec allocates the page when it reads its size, so a claimed giant
+    // page is stopped by the kit's ceiling, not by the machine.
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.scratchBufferCeiling = 1 << 20;
+    Quelm::ScopedLimits scoped(limits);
+    EXPECT_TRUE(RaisesFrame([&] { Decode(BlankPage(0, 1, 60000, 60000, false)); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+                            "Zorvane::Folian::COS::Filter::Jbig2Stream::GetProperties", 644));
+    // Within the kit's ceiling but beyond one stream's decoded size.
+    limits.scratchBufferCeiling = 64 << 20;
+    limits.streamDecodedSize = 1000;
+    Quelm::ScopedLimits lower(limits);
+    EXPECT_TRUE(RaisesFrame([&] { Decode(BlankPage(0, 1, 800, 800, false)); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+                            "Zorvane::Folian::COS::Filter::DecodeJbig2", 30));
+}
+
+// Hostile variants of real streams: every one ends in rows or a frame,
+// within the limits.
+// A few random edits: bytes replaced, bits flipped, a cut, bytes inserted.
+void Mutate(std::string& input, std::mt19937& random)
+{
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits && !input.empty(); ++e) {
+        const std::size_t at = random() % input.size();
+        switch (random() % 4) {
+        case 0:
+            input[at] = static_cast<char>(random());
+            break;
+        case 1:
+            input[at] = static_cast<char>(input[at] ^ (1 << (random() % 8)));
+            break;
+        case 2:
+            input.resize(std::max<std::size_t>(at, 1));
+            break;
+        default:
+            input.insert(at, std::string(1 + random() % 4, static_cast<char>(random())));
+            break;
+        }
+    }
+}
+
+// Hostile variants of real streams, with and without global segments:
+// every one ends in rows or a frame, within the limits.
+TEST(Jbig2CodecTest, MutatedInputsEndWithinTheLimits)
+{
+    std::vector<std::pair<std::string, std::string>> seeds; // globals, page
+    for (const ListedImage& listed : CorpusImages("jbig2")) {
+        std::string page, globals, shared, rest;
+        if (!ExtractCorpusJbig2(listed, page, globals))
+            continue;
+        seeds.push_back({globals, page});
+        if (globals.empty() && SplitGlobals(page, shared, rest))
+            seeds.push_back({shared, rest});
+    }
+    seeds.push_back({"", BlankPage(0, 1, 10, 3, true)});
+    ASSERT_GT(seeds.size(), 20u);
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.streamDecodedSize = 4 << 20;
+    limits.scratchBufferCeiling = 8 << 20;
+    Quelm::ScopedLimits scoped(limits);
+    std::mt19937 random(MutationSeed(7051));
+    int decoded = 0, refused = 0;
+    for (const auto& [globals, page] : seeds) {
+        for (int round = 0; round < 25; ++round) {
+            std::string shared = globals, own = page;
+            if (shared.empty() || random() % 2)
+                Mutate(own, random);
+            else
+                Mutate(shared, random);
+            try {
+                Decode(shared + own, shared.size());
+                ++decoded;
+            } catch (const Quelm::Errors&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::COS::Filter

@@ -1,0 +1,239 @@
+// Every PDF of the corpus through the document layer, each in a child
+// process of its own with a time limit, on all cores. Writes
+// corpus-report.tsv into the build folder and fails on a crash or a hang,
+// on a file qpdf checks as ok that does not open or fails to decode a
+// stream qpdf decodes too (or an object), and on encrypted files that do
+// not open with their known password or open with a wrong one.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "folian/filters/corpus/CorpusFiles.h"
+
+extern char** environ;
+
+namespace Zorvane::Folian::COS {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProbeRun {
+    std::string File; // relative to the corpus folder
+    std::vector<std::string> Args;
+    enum Purpose { Main, Password, WrongPassword } Why = Main;
+};
+
+struct Outcome {
+    std::string Kind = "crash"; // ok, error, crash, timeout
+    long Objects = 0, Decoded = 0, Failed = 0, StrictFailed = 0, ObjectFailures = 0;
+    std::string Code, Function, Note;
+    int Line = 0;
+};
+
+Outcome Parse(const std::string& line)
+{
+    Outcome o;
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');)
+        f.push_back(cell);
+    if (f.size() < 9 || (f[0] != "ok" && f[0] != "error"))
+        return o;
+    o.Kind = f[0];
+    o.Objects = std::atol(f[1].c_str());
+    o.Decoded = std::atol(f[2].c_str());
+    o.Failed = std::atol(f[3].c_str());
+    o.StrictFailed = std::atol(f[4].c_str());
+    o.ObjectFailures = std::atol(f[5].c_str());
+    o.Code = f[6];
+    o.Function = f[7];
+    o.Line = std::atoi(f[8].c_str());
+    o.Note = f.size() > 9 ? f[9] : "";
+    return o;
+}
+
+// Runs every probe, at most `jobs` at a time, killing one that passes the
+// time limit.
+std::vector<Outcome> RunAll(const std::vector<ProbeRun>& runs, const fs::path& corpus, const fs::path& scratch,
+                            double limitSeconds, unsigned jobs)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Running {
+        std::size_t Index;
+        Clock::time_point Start;
+        bool Killed = false;
+    };
+    std::vector<Outcome> outcomes(runs.size());
+    std::map<pid_t, Running> running;
+    std::size_t next = 0;
+    fs::create_directories(scratch);
+    auto outputOf = [&](std::size_t i) { return (scratch / (std::to_string(i) + ".out")).string(); };
+
+    while (next < runs.size() || !running.empty()) {
+        while (next < runs.size() && running.size() < jobs) {
+            const std::string out = outputOf(next);
+            std::vector<std::string> args{CORPUS_PROBE_PATH, (corpus / runs[next].File).string()};
+            args.insert(args.end(), runs[next].Args.begin(), runs[next].Args.end());
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (rc != 0) {
+                outcomes[next].Note = "could not start the probe";
+                ++next;
+                continue;
+            }
+            running[pid] = Running{next, Clock::now()};
+            ++next;
+        }
+        int status = 0;
+        const pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done > 0) {
+            const auto it = running.find(done);
+            if (it == running.end())
+                continue;
+            Outcome& o = outcomes[it->second.Index];
+            if (it->second.Killed) {
+                o.Kind = "timeout";
+            } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                std::ifstream in(outputOf(it->second.Index));
+                std::string line;
+                std::getline(in, line);
+                o = Parse(line);
+            } else {
+                o.Kind = "crash";
+                o.Note = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                             : "exit " + std::to_string(WEXITSTATUS(status));
+            }
+            running.erase(it);
+            continue;
+        }
+        const auto now = Clock::now();
+        for (auto& [pid, r] : running) {
+            if (!r.Killed && std::chrono::duration<double>(now - r.Start).count() > limitSeconds) {
+                kill(pid, SIGKILL);
+                r.Killed = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return outcomes;
+}
+
+// Refusals the library makes on purpose: PDF 2.0 and 1.8 versions, AES-256.
+bool IsKnownRefusal(const Outcome& o)
+{
+    return (o.Function == "Zorvane::Folian::COS::Document::Document" && (o.Line == 347 || o.Line == 473)) ||
+           (o.Function == "Zorvane::Folian::COS::Document::GetVersionInt" && o.Line == 3410) ||
+           (o.Function == "Zorvane::Folian::COS::StandardSecurityHandler::OnDocumentOpen" && o.Line == 834);
+}
+
+std::string Describe(const Outcome& o)
+{
+    return o.Kind + " " + o.Code + " " + o.Function + ":" + std::to_string(o.Line) + " " + o.Note;
+}
+
+TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
+{
+    const fs::path corpus = Testing::CorpusDir();
+    ASSERT_TRUE(fs::exists(corpus / "manifest.tsv")) << corpus;
+    const std::map<std::string, Testing::CorpusEntry> manifest = Testing::ReadManifest(corpus);
+    const std::multimap<std::string, std::string> passwords = Testing::ReadPasswords(corpus);
+
+    std::vector<ProbeRun> runs;
+    std::vector<std::string> files = Testing::CorpusFiles(corpus);
+    for (const std::string& file : files) {
+        const auto range = passwords.equal_range(file);
+        if (range.first == range.second) {
+            runs.push_back(ProbeRun{file, {}, ProbeRun::Main});
+            continue;
+        }
+        bool first = true;
+        for (auto it = range.first; it != range.second; ++it) {
+            runs.push_back(ProbeRun{file, {it->second}, first ? ProbeRun::Main : ProbeRun::Password});
+            first = false;
+        }
+        runs.push_back(ProbeRun{file, {"plotmere-wrong-password"}, ProbeRun::WrongPassword});
+    }
+
+    double limit = 20;
+    if (const char* t = std::getenv("PLOTMERE_CORPUS_TIMEOUT"))
+        limit = std::max(1.0, std::atof(t));
+    const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    const std::vector<Outcome> outcomes =
+        RunAll(runs, corpus, fs::path(PLOTMERE_BINARY_DIR) / "corpus-probe", limit, jobs);
+
+    std::vector<std::string> failures;
+    std::map<std::string, long> counts;
+    long objects = 0, decoded = 0, failed = 0;
+    std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
+    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\n";
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const ProbeRun& run = runs[i];
+        const Outcome& o = outcomes[i];
+        const auto m = manifest.find(run.File);
+        const bool qpdfOk = m != manifest.end() && m->second.QpdfCheck == "ok";
+        const std::string label = run.File + (run.Args.empty() ? "" : " [" + run.Args[0] + "]");
+        if (o.Kind == "crash" || o.Kind == "timeout")
+            failures.push_back(label + ": " + Describe(o));
+        switch (run.Why) {
+        case ProbeRun::Main:
+        case ProbeRun::Password:
+            if ((qpdfOk || !run.Args.empty()) && o.Kind == "error" && !IsKnownRefusal(o))
+                failures.push_back(label + ": does not open: " + Describe(o));
+            if (qpdfOk && o.StrictFailed > 0)
+                failures.push_back(label + ": a stream qpdf decodes fails: " + Describe(o));
+            if (qpdfOk && o.ObjectFailures > 0)
+                failures.push_back(label + ": an object fails to read: " + Describe(o));
+            break;
+        case ProbeRun::WrongPassword:
+            if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
+                                   !IsKnownRefusal(o)))
+                failures.push_back(label + ": a wrong password gives " + Describe(o));
+            break;
+        }
+        if (run.Why != ProbeRun::Main)
+            continue;
+        ++counts[o.Kind];
+        objects += o.Objects;
+        decoded += o.Decoded;
+        failed += o.Failed;
+        report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
+               << o.Code << '\n';
+    }
+    report.close();
+
+    std::cout << "corpus: " << files.size() << " files, " << counts["ok"] << " ok, " << counts["error"] << " error, "
+              << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
+              << decoded << " streams decoded, " << failed << " failed (" << PLOTMERE_BINARY_DIR
+              << "/corpus-report.tsv)" << std::endl;
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+}
+
+} // namespace
+} // namespace Zorvane::Folian::COS
