@@ -28,6 +28,9 @@ struct Limits {
     // Syntax errors tolerated in one object or content stream before the
     // reader gives up on it.
     std::uint32_t objectErrorBudget = 1000;
+    // Pixels in one CCITT fax row; the fax line buffers are sized by it, and
+    // a scan of 1 m at 1200 dpi stays far below.
+    std::uint32_t ccittColumns = std::uint32_t(1) << 20;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -7,9 +7,9 @@
 #include "folian/ErrorCodes.h"
 #include "folian/cos/Object.h"
 #include "folian/filters/CcittFaxCodec.h"
-#include "folian/filters/CcittRowDecoder.h"
 #include "folian/filters/FilterOutput.h"
 #include "quelm/Format.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
 
@@ -74,7 +74,7 @@ void CCITTFaxDecode(std::string& data, Object& stream, const ObjectPtr& params, 
         Raise(ERR_PDF_STREAM_CORRUPTED, kCCITTFaxDecode, 1410);
     // The fax codecs size their line buffers by Columns, which the file
     // decides; a row wider than any scan is refused here.
-    if (columns < 1 || columns > kMaxCcittColumns)
+    if (columns < 1 || columns > Quelm::GetLimits().ccittColumns)
         Raise(ERR_PDF_OBJECT_DAMAGED, kCCITTFaxDecode, 1414, ToWString(static_cast<long long>(columns)));
 
     ScratchOutput out;

@@ -16,7 +16,7 @@ namespace Zorvane::Folian::COS::Filter {
 // Height must be numbers of at least 1 ("Folian::ERR_PDF_OBJECT_DAMAGED" or
 // "Folian::ERR_PDF_SYNTAX"), BitsPerComponent 1 or ImageMask true
 // ("Folian::ERR_IMG_UNRECOGNIZED_FORMAT", "Folian::ERR_PDF_STREAM_CORRUPTED"),
-// Columns within 1..kMaxCcittColumns ("Folian::ERR_PDF_OBJECT_DAMAGED").
+// Columns within 1..Quelm::GetLimits().ccittColumns ("Folian::ERR_PDF_OBJECT_DAMAGED").
 // On failure the data is unchanged.
 void CCITTFaxDecode(std::string& data, Object& stream, const ObjectPtr& params, DocPtr doc);
 

@@ -69,7 +69,7 @@ std::uint64_t DecodeRows(const unsigned char* data, std::size_t length, const Cc
 std::size_t DecodeCcittFax(const unsigned char* data, std::size_t length, const CcittFaxParams& params,
                            std::int32_t width, std::int32_t height, FilterOutput& out)
 {
-    if (params.Columns < 1 || params.Columns > kMaxCcittColumns)
+    if (params.Columns < 1 || std::int64_t(params.Columns) > Quelm::GetLimits().ccittColumns)
         Raise(ERR_WRONG_PARAM, kDecodeCcittFax, 112);
     const std::uint64_t rowBytes = RowBytes(width);
     const std::uint64_t columnBytes = RowBytes(params.Columns);

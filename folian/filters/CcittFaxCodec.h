@@ -20,7 +20,7 @@ class FilterOutput;
 // whatever reason, the library's own row decoder (CcittRowDecoder.h) takes
 // over. Rows of Columns pixels are fitted to the image's width, and rows
 // the data does not hold are white, so the result always has the image's
-// size. Columns must lie in 1..kMaxCcittColumns ("Folian::ERR_WRONG_PARAM"
+// size. Columns must lie in 1..Quelm::GetLimits().ccittColumns ("Folian::ERR_WRONG_PARAM"
 // otherwise); an image beyond the limits raises
 // "Folian::ERR_NOT_ENOUGH_MEMORY".
 std::size_t DecodeCcittFax(const unsigned char* data, std::size_t length, const CcittFaxParams& params,

@@ -6,7 +6,6 @@
 #include <random>
 
 #include "folian/cos/testing/RaisesFrame.h"
-#include "folian/filters/CcittRowDecoder.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/TiffStreamDec.h"
 #include "folian/filters/testing/CcittFixtures.h"
@@ -214,7 +213,7 @@ TEST(CcittFaxCodecTest, DataLibtiffRefusesGoesToTheRowDecoder)
     // decoder gives the rows that arrived.
     const int width = 40, height = 30;
     const std::string rows = BilevelPattern(width, height, 2);
-    for (const Coding& coding : {kCodings[0], kCodings[1]}) {
+    for (const Coding& coding : {kCodings[0], kCodings[1], kCodings[2], kCodings[3]}) {
         SCOPED_TRACE(coding.compression);
         const std::string strip = CodeWithTiffcp("fallback", width, height, rows, coding.compression);
         ASSERT_FALSE(strip.empty());
@@ -255,7 +254,7 @@ TEST(CcittFaxCodecTest, ColumnsAndSizesBeyondTheLimits)
     params.Columns = 0;
     EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode("x", params, 8, 8); }, "Folian::ERR_WRONG_PARAM",
                                              "Zorvane::Folian::COS::Filter::DecodeCcittFax", 112));
-    params.Columns = kMaxCcittColumns + 1;
+    params.Columns = static_cast<std::int32_t>(Quelm::GetLimits().ccittColumns) + 1;
     EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode("x", params, 8, 8); }, "Folian::ERR_WRONG_PARAM",
                                              "Zorvane::Folian::COS::Filter::DecodeCcittFax", 112));
     Quelm::Limits limits = Quelm::GetLimits();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quelm/Limits.h"
+
 namespace Zorvane::Folian::COS::Filter {
 
 namespace {
@@ -151,11 +153,12 @@ std::int32_t Bounded(std::int64_t position)
 } // namespace
 
 CcittRowDecoder::CcittRowDecoder(const CcittFaxParams& params, const unsigned char* input, std::size_t length)
-    : input_(input), length_(input ? length : 0), k_(params.K), encodedByteAlign_(params.EncodedByteAlign),
+    : input_(input), length_(input ? length : 0), k_(params.K), endOfLine_(params.EndOfLine),
+      encodedByteAlign_(params.EncodedByteAlign),
       columns_(params.Columns), rows_(params.Rows), endOfBlock_(params.EndOfBlock), blackIs1_(params.BlackIs1),
       nextLine2D_(params.K < 0)
 {
-    if (columns_ < 1 || columns_ > kMaxCcittColumns) {
+    if (columns_ < 1 || std::int64_t(columns_) > Quelm::GetLimits().ccittColumns) {
         end_ = true;
         return;
     }
@@ -367,15 +370,41 @@ bool CcittRowDecoder::DecodeOneDimensional()
     return true;
 }
 
+bool CcittRowDecoder::TakeFillAndEndOfLine()
+{
+    const std::size_t position = position_;
+    const std::uint32_t bits = bits_;
+    const int bitCount = bitCount_;
+    std::int32_t next = PeekBits(12);
+    while (next == 0) {
+        Consume(1);
+        next = PeekBits(12);
+    }
+    if (next == 1) {
+        Consume(12);
+        return true;
+    }
+    position_ = position;
+    bits_ = bits;
+    bitCount_ = bitCount;
+    return false;
+}
+
 void CcittRowDecoder::EndOfRow()
 {
-    if (encodedByteAlign_)
-        bitCount_ -= bitCount_ % 8;
-
     bool gotEndOfLine = false;
+    if (encodedByteAlign_) {
+        // Aligned rows behind required end-of-line codes carry their fill
+        // before the code (the code ends on the byte boundary), so aligning
+        // first would cut into a code that starts inside the byte.
+        if (endOfLine_ && (endOfBlock_ || std::int64_t(row_) != std::int64_t(rows_) - 1))
+            gotEndOfLine = TakeFillAndEndOfLine();
+        bitCount_ -= bitCount_ % 8;
+    }
+
     if (!endOfBlock_ && std::int64_t(row_) == std::int64_t(rows_) - 1) {
         end_ = true;
-    } else {
+    } else if (!gotEndOfLine) {
         std::int32_t bits = PeekBits(12);
         while (bits == 0) {
             Consume(1);
@@ -447,8 +476,11 @@ bool CcittRowDecoder::DecodeRow()
             Consume(1);
             bits = PeekBits(12);
         }
-        if (bits == 1)
+        if (bits == 1) {
             Consume(12);
+            if (encodedByteAlign_ && endOfLine_)
+                bitCount_ -= bitCount_ % 8;
+        }
         if (k_ > 0) {
             nextLine2D_ = PeekBits(1) == 0;
             Consume(1);

@@ -8,17 +8,14 @@
 
 namespace Zorvane::Folian::COS::Filter {
 
-// Widest fax row the decoder accepts. The line buffers are sized by the
-// row width, which comes from the file; a scan of 1 m at 1200 dpi stays
-// far below.
-constexpr std::int32_t kMaxCcittColumns = 1 << 20;
-
 // The library's own CCITT fax decoder, the fallback when libtiff refuses
 // the data: Group 3 one-dimensional (T.4 Modified Huffman), Group 3
 // two-dimensional (T.4 Modified READ) and Group 4 (T.6), decoded row by row
 // and handed out a byte at a time. Rows are packed most significant bit
 // first, each starting on a byte boundary, 1 for white (0 when BlackIs1),
-// the bits after the last pixel 0 before that inversion.
+// the bits after the last pixel 0 before that inversion. With
+// EncodedByteAlign and EndOfLine, the zero fill before each end-of-line
+// code is skipped up to the code before the row is aligned.
 //
 // Made to go on over damaged data: a run code in no table costs one bit and
 // counts as a run of 1, rows of the wrong length are cut or completed, and
@@ -26,7 +23,7 @@ constexpr std::int32_t kMaxCcittColumns = 1 << 20;
 // every store into the two line buffers is checked: damaged data that would
 // leave them (runs of 0 or of the end-of-line pattern, vertical-left codes
 // at a row's start) ends the image as a missing mode code does. Columns
-// outside 1..kMaxCcittColumns give an empty image.
+// outside 1..Quelm::GetLimits().ccittColumns give an empty image.
 //
 // Never raises; touches no shared state. The input is not owned and must
 // outlive the decoder.
@@ -56,6 +53,9 @@ private:
     // line, -2).
     std::int32_t ReadRun(bool white);
     int ModeCode();
+    // Zero fill and an end-of-line code: consumed, true; otherwise nothing
+    // is consumed.
+    bool TakeFillAndEndOfLine();
 
     // Decodes the next row into row_; false when the image ends instead.
     bool DecodeRow();
@@ -72,6 +72,7 @@ private:
     int bitCount_ = 0;
 
     std::int32_t k_;
+    bool endOfLine_;
     bool encodedByteAlign_;
     std::int32_t columns_;
     std::int32_t rows_;

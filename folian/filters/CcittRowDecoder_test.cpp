@@ -12,6 +12,7 @@
 #include "folian/cos/Reader.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/filters/testing/ProcessFixtureDir.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
 namespace {
@@ -70,6 +71,12 @@ TEST(CcittRowDecoderTest, DecodesSmallRows)
     blackIs1.BlackIs1 = true;
     CcittFaxParams aligned = Params(-1, 8, false, 2);
     aligned.EncodedByteAlign = true;
+    const auto alignedLines = [](std::int32_t k) {
+        CcittFaxParams p = Params(k, 8);
+        p.EncodedByteAlign = true;
+        p.EndOfLine = true;
+        return p;
+    };
     const Case cases[] = {
         {"Group 4 all-white row: one V0", Bits("1"), Params(-1, 16), "\xFF\xFF"},
         {"the same with BlackIs1", Bits("1"), blackIs1, std::string(2, '\0')},
@@ -85,14 +92,35 @@ TEST(CcittRowDecoderTest, DecodesSmallRows)
         {"pass mode", Bits("001 0111 10 1  0001 001 000111 11"), Params(-1, 8), "\xC7\xFC"},
         {"byte-aligned Group 4 rows", Bits("10000000 10000000"), aligned, "\xFF\xFF"},
         {"leading fill and end of line are skipped", Bits("0000 000000000001 1000 0011"), Params(0, 8), "\xE0"},
+        {"leading fill, Group 4", Bits("0000 000000000001 1"), Params(-1, 8), "\xFF"},
+        {"leading fill, then the tag bit", Bits("0000 000000000001 1 1000 0011"), Params(2, 8), "\xE0"},
+        // Aligned rows behind end-of-line codes: the fill goes before each
+        // code, which here starts inside the byte where a row ends.
+        {"aligned, end of line, one-dimensional",
+         Bits("0000 000000000001  000111 00011  0 000000000001  1000 0011"), alignedLines(0), "\x80\xE0"},
+        {"aligned, end of line, tag bits", Bits("0000 000000000001 1 000111 00011  000000000001 0 1 1"),
+         alignedLines(2), "\x80\x80"},
+        {"aligned, end of line, Group 4", Bits("0000 000000000001  001 0111 10 1  00 000000000001  1 1 1"),
+         alignedLines(-1), "\xC7\xC7"},
+        {"aligned, end-of-line codes missing", Bits("10011 000 10011"), alignedLines(0), "\xFF\xFF"},
         // Columns beyond the cap, or none, give no image at all.
         {"no columns", Bits("1"), Params(-1, 0), ""},
-        {"columns above the cap", Bits("1"), Params(-1, kMaxCcittColumns + 1), ""},
+        {"columns above the cap", Bits("1"),
+         Params(-1, static_cast<std::int32_t>(Quelm::GetLimits().ccittColumns) + 1), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Decode(c.data, c.params), c.expected);
     }
+}
+
+TEST(CcittRowDecoderTest, ColumnsFollowTheLimit)
+{
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.ccittColumns = 8;
+    Quelm::ScopedLimits scoped(limits);
+    EXPECT_EQ(Decode(Bits("1"), Params(-1, 8)), "\xFF");
+    EXPECT_EQ(Decode(Bits("1"), Params(-1, 9)), "");
 }
 
 TEST(CcittRowDecoderTest, GoesOnOverDamagedData)
@@ -304,9 +332,15 @@ TEST(CcittRowDecoderTest, GivesLibtiffsRowsOnCleanData)
         int faxMode;
         std::int32_t k;
         bool endOfBlock;
+        bool byteAligned = false;
     };
     const Case cases[] = {
         {"Group 3 1-D", COMPRESSION_CCITTFAX3, 0, 0, 0, true},
+        {"Group 3 1-D, fill bits", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 0, 0, true, true},
+        {"Group 3 2-D, fill bits", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS, 0, 4, true,
+         true},
+        {"Group 3 2-D, fill bits, rows counted", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS,
+         FAXMODE_NORTC, 2, false, true},
         {"Group 3 2-D", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 0, 4, true},
         {"Group 4", COMPRESSION_CCITTFAX4, 0, 0, -1, true},
         {"Group 3 1-D without RTC, rows counted", COMPRESSION_CCITTFAX3, 0, FAXMODE_NORTC, 0, false},
@@ -328,6 +362,7 @@ TEST(CcittRowDecoderTest, GivesLibtiffsRowsOnCleanData)
             ASSERT_EQ(libtiff, image.rows) << "libtiff's own round trip";
             CcittFaxParams params = Params(c.k, size.width, c.endOfBlock, size.height);
             params.EndOfLine = c.compression == COMPRESSION_CCITTFAX3;
+            params.EncodedByteAlign = c.byteAligned;
             params.BlackIs1 = true;
             const std::string rows = Masked(Decode(data, params), image);
             EXPECT_EQ(rows.size(), image.rows.size());

@@ -348,8 +348,11 @@ JP2_Error Measure(JP2_Decomp* kit)
     opj_stream_t* stream = nullptr;
     status = JP2_ERR_DECODE;
     if (opj_setup_decoder(codec, &parameters)) {
-        // Files in the wild carry cut codestreams; what arrived is shown.
-        opj_decoder_set_strict_mode(codec, OPJ_FALSE);
+        // Strict, as openjpeg itself defaults: its lenient mode for cut
+        // codestreams reads memory it never wrote (valgrind and the
+        // sanitizer build show it on mutated files), so a cut codestream is
+        // refused rather than shown in part.
+        opj_decoder_set_strict_mode(codec, OPJ_TRUE);
         stream = opj_stream_create(kReadChunk, OPJ_TRUE);
     }
     MemoryInput input{kit->input, kit->inputSize, 0};

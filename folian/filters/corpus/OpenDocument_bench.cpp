@@ -2,21 +2,21 @@
 // stream decoding through the chain. Inputs: the target bench_open_inputs
 // (make_bench_pdfs.py into <build>/bench), or $PLOTMERE_BENCH_DIR.
 //
-// Figures on the 8-core build machine (shared with other builds, load 7-9),
-// RelWithDebInfo, median of five runs, beside `qpdf --check` measured in
-// the same session:
+// Figures on the 8-core build machine (shared with other builds),
+// RelWithDebInfo, median of five runs, beside `qpdf --check` (qpdf 11.3)
+// timed in the same session:
 //
-//   open + read every object   this library   qpdf --check   ratio
-//   objects_100k.pdf                 229 ms          4.08 s    5.6 %
-//   objects_500k.pdf                1064 ms         20.33 s    5.2 %
-//   objects_100k_objstm.pdf          320 ms          6.15 s    5.2 %
-//   objects_500k_objstm.pdf         1431 ms         42.22 s    3.4 %
+//   open + read every object   this library   qpdf --check   share
+//   objects_100k.pdf                 157 ms          2.40 s    6.5 %
+//   objects_500k.pdf                 834 ms         14.93 s    5.6 %
+//   objects_100k_objstm.pdf          238 ms          4.02 s    5.9 %
+//   objects_500k_objstm.pdf         1221 ms         27.52 s    4.4 %
 //
-// 500k / 100k: 4.6 (classic table) and 4.5 (object streams); instruction
-// counts (callgrind) grow by 5.02 and 5.02, so the reading is linear and the
-// rest is caches. Decoding: cad_big.pdf (one Flate content stream) about
-// 174 MB/s of output, images.pdf (DCT, Flate with PNG predictor, CCITT G4)
-// about 289 MB/s.
+// 500k / 100k: 5.3 (classic table) and 5.1 (object streams). Instruction
+// counts (callgrind) grow by 5.02 for both, so the work is linear and the
+// rest of the growth is caches. Decoding: cad_big.pdf (one Flate content
+// stream) 223 MB/s of output, images.pdf (DCT, Flate with PNG predictor,
+// CCITT G4) 326 MB/s.
 
 #include <algorithm>
 #include <cstdlib>

@@ -50,7 +50,7 @@ bool JpxOracle(const std::string& name, const std::string& coded, const std::str
     const bool raw = channels != 1 && channels != 3;
     const std::string out = dir + "/" + name + (channels == 1 ? ".pgm" : channels == 3 ? ".ppm" : ".raw");
     if (!WriteFileBytes(in, coded) ||
-        !RunTool("opj_decompress -allow-partial -quiet -i " + Quote(in) + " -o " + Quote(out)))
+        !RunTool("opj_decompress -quiet -i " + Quote(in) + " -o " + Quote(out)))
         return false;
     if (!raw)
         return ReadPnm(out, image);
