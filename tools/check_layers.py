@@ -39,9 +39,13 @@ def folder_of(path: str) -> str:
 def main() -> int:
     root = pathlib.Path(sys.argv[1])
     bad = []
-    for src in sorted(root.rglob("*")):
-        if src.suffix not in (".h", ".cpp") or "build" in src.relative_to(root).parts[0]:
-            continue
+    # Only the layer folders are walked: build folders inside the tree hold
+    # test fixtures that come and go while this runs beside other tests.
+    sources = []
+    for top in sorted({folder.split("/")[0] for folder in LOWER}):
+        if (root / top).is_dir():
+            sources.extend(p for p in (root / top).rglob("*") if p.suffix in (".h", ".cpp"))
+    for src in sorted(sources):
         rel = src.relative_to(root).as_posix()
         own = folder_of(rel)
         if not own:

@@ -29,11 +29,14 @@
 #include "folian/filters/DCTCodec.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/LZWCodec.h"
+#include "folian/filters/testing/BenchInputs.h"
 
 namespace Zorvane::Folian::COS::Filter {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::ReadFile;
+using Testing::WriteFile;
 
 struct Jpeg {
     std::string path;
@@ -51,28 +54,6 @@ struct BenchData {
     std::string a85Pdf;
     std::string error;
 };
-
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 // The frame size from the first SOF marker.
 bool FrameSize(const std::string& jpeg, int& width, int& height)
@@ -157,20 +138,12 @@ std::string A85Pdf(const std::string& a85)
 BenchData Load()
 {
     BenchData data;
-    const char* env = std::getenv("PLOTMERE_BENCH_DIR");
-    const fs::path dir = env ? fs::path(env) : fs::path(PLOTMERE_BINARY_DIR) / "bench";
+    const fs::path dir = Testing::BenchDir();
     const fs::path pdf = dir / "images.pdf";
-    fs::create_directories(dir);
-    if (!fs::exists(pdf)) {
-        const std::string make = "/usr/bin/python3 '" +
-                                 (fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "bench" / "make_bench_pdfs.py")
-                                     .lexically_normal()
-                                     .string() +
-                                 "' '" + dir.string() + "' --only images >/dev/null";
-        if (std::system(make.c_str()) != 0 || !fs::exists(pdf)) {
-            data.error = "cannot make " + pdf.string();
-            return data;
-        }
+    const auto run = [](const std::string& command) { return std::system((command + " >/dev/null").c_str()) == 0; };
+    if (!Testing::EnsureImagesPdf(dir, run)) {
+        data.error = "cannot make " + pdf.string();
+        return data;
     }
     const fs::path work = dir / "basic-filters";
     fs::create_directories(work);

@@ -45,11 +45,15 @@
 #include "folian/filters/Jbig2Stream.h"
 #include "folian/filters/JpxCodec.h"
 #include "folian/filters/TiffStreamDec.h"
+#include "folian/filters/testing/BenchInputs.h"
 
 namespace Zorvane::Folian::COS::Filter {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::Quote;
+using Testing::ReadFile;
+using Testing::WriteFile;
 
 struct JpxImage {
     std::string path;
@@ -75,8 +79,6 @@ struct BenchData {
     std::string error;
 };
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
 bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string Capture(const std::string& command)
@@ -89,28 +91,6 @@ std::string Capture(const std::string& command)
         pclose(pipe);
     }
     return output;
-}
-
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    bytes.clear();
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return !bytes.empty();
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
 }
 
 // The dictionary qpdf shows for an object, parsed.
@@ -150,7 +130,7 @@ bool LoadJpx(BenchData& data, const fs::path& pdf, const fs::path& work)
         JpxImage image;
         image.path = coded.string();
         image.channels = source.channels;
-        if (!ReadFile(image.path, image.bytes))
+        if (!ReadFile(image.path, image.bytes) || image.bytes.empty())
             return false;
         // The size from the codestream's SIZ marker behind the JP2 boxes.
         const std::size_t siz = image.bytes.find("\xFF\x4F\xFF\x51");
@@ -183,7 +163,7 @@ bool LoadJbig2(BenchData& data, const fs::path& work)
         Jbig2Page jbig2;
         jbig2.path = page;
         if (!fs::exists(page) || fs::exists(prefix.string() + "-000.jb2g") || !ReadFile(page, jbig2.bytes) ||
-            jbig2.bytes.compare(0, 1, "\x97") == 0)
+            jbig2.bytes.empty() || jbig2.bytes.compare(0, 1, "\x97") == 0)
             continue; // the benchmark keeps to bare page streams
         try {
             Jbig2Stream stream(std::make_shared<IO::ConstStringBuffer>(&jbig2.bytes), nullptr);
@@ -229,18 +209,11 @@ bool LoadFax(BenchData& data, const fs::path& pdf, const fs::path& work)
 BenchData Load()
 {
     BenchData data;
-    const char* env = std::getenv("PLOTMERE_BENCH_DIR");
-    const fs::path dir = env ? fs::path(env) : fs::path(PLOTMERE_BINARY_DIR) / "bench";
+    const fs::path dir = Testing::BenchDir();
     const fs::path pdf = dir / "images.pdf";
-    fs::create_directories(dir);
-    if (!fs::exists(pdf)) {
-        const fs::path make = (fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "bench" / "make_bench_pdfs.py");
-        if (!Run("/usr/bin/python3 " + Quote(make.lexically_normal().string()) + " " + Quote(dir.string()) +
-                 " --only images") ||
-            !fs::exists(pdf)) {
-            data.error = "cannot make " + pdf.string();
-            return data;
-        }
+    if (!Testing::EnsureImagesPdf(dir, Run)) {
+        data.error = "cannot make " + pdf.string();
+        return data;
     }
     const fs::path work = dir / "image-codecs";
     fs::create_directories(work);

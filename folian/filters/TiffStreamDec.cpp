@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "folian/ErrorCodes.h"
 #include "folian/filters/FilterOutput.h"
+#include "folian/filters/TiffClient.h"
 #include "quelm/Format.h"
 #include "quelm/Limits.h"
 
@@ -49,10 +49,6 @@ void Record(Quelm::Errors& errors, ErrorCode code, const char* function, int lin
     } catch (...) {
     }
 }
-
-// libtiff reports through return values only; the per-handle handlers keep
-// it from printing even where a process-wide handler is set.
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 } // namespace
 
@@ -136,18 +132,13 @@ TiffStreamDec::TiffStreamDec(const unsigned char* data, std::size_t length, Filt
 
     BuildHeader(columns, height, rowsPerStrip, k, blackIs1);
 
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options) {
-        TIFFOpenOptionsSetMaxSingleMemAlloc(
-            options, static_cast<tmsize_t>(std::min<std::uint64_t>(Quelm::GetLimits().scratchBufferCeiling,
-                                                                   std::numeric_limits<tmsize_t>::max())));
-        TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-        tiff_ = TIFFClientOpenExt("", "rmc", this, TiffStreamDecIO::Read, TiffStreamDecIO::Write, TiffStreamDecIO::Seek,
-                                  TiffStreamDecIO::Close, TiffStreamDecIO::Size, TiffStreamDecIO::Map,
-                                  TiffStreamDecIO::Unmap, options);
-        TIFFOpenOptionsFree(options);
-    }
+    tiff_ = OpenTiffClient(
+        [](TIFFOpenOptions* options, void* self) {
+            using IO = TiffStreamDecIO;
+            return TIFFClientOpenExt("", "rmc", self, IO::Read, IO::Write, IO::Seek, IO::Close, IO::Size, IO::Map,
+                                     IO::Unmap, options);
+        },
+        this);
     if (!tiff_)
         Raise(ERR_UNKNOWN, kConstructor, 467);
     const int mode =

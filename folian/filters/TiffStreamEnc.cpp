@@ -4,12 +4,11 @@
 
 #include <cstring>
 #include <exception>
-#include <limits>
 
 #include "folian/ErrorCodes.h"
 #include "folian/filters/FilterOutput.h"
+#include "folian/filters/TiffClient.h"
 #include "quelm/Format.h"
-#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
 
@@ -28,8 +27,6 @@ void Record(Quelm::Errors& errors, const Quelm::ErrorData& code, const char* fun
     } catch (...) {
     }
 }
-
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 template <class T>
 void SetField(TIFF* tiff, std::uint32_t tag, T value, int line)
@@ -116,18 +113,13 @@ struct TiffStreamEncIO {
 
 TiffStreamEnc::TiffStreamEnc(FilterOutput& out) : out_(out)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options) {
-        TIFFOpenOptionsSetMaxSingleMemAlloc(
-            options, static_cast<tmsize_t>(std::min<std::uint64_t>(Quelm::GetLimits().scratchBufferCeiling,
-                                                                   std::numeric_limits<tmsize_t>::max())));
-        TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-        tiff_ = TIFFClientOpenExt("", "wm", this, TiffStreamEncIO::Read, TiffStreamEncIO::Write, TiffStreamEncIO::Seek,
-                                  TiffStreamEncIO::Close, TiffStreamEncIO::Size, TiffStreamEncIO::Map,
-                                  TiffStreamEncIO::Unmap, options);
-        TIFFOpenOptionsFree(options);
-    }
+    tiff_ = OpenTiffClient(
+        [](TIFFOpenOptions* options, void* self) {
+            using IO = TiffStreamEncIO;
+            return TIFFClientOpenExt("", "wm", self, IO::Read, IO::Write, IO::Seek, IO::Close, IO::Size, IO::Map,
+                                     IO::Unmap, options);
+        },
+        this);
     if (!tiff_)
         Raise(ERR_UNKNOWN, "Zorvane::Folian::COS::Filter::TiffStreamEnc::TiffStreamEnc", 43);
 }
