@@ -30,6 +30,7 @@
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/LZWCodec.h"
 #include "folian/filters/testing/BenchInputs.h"
+#include "folian/filters/testing/LibtiffLzw.h"
 
 namespace Zorvane::Folian::COS::Filter {
 namespace {
@@ -88,30 +89,6 @@ bool PpmSamples(const std::string& ppm, std::string& samples)
     return true;
 }
 
-std::string LibtiffLZW(const std::string& samples, const std::string& path)
-{
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff)
-        return {};
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(samples.size()));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFWriteEncodedStrip(tiff, 0, const_cast<char*>(samples.data()), static_cast<tmsize_t>(samples.size()));
-    TIFFClose(tiff);
-    tiff = TIFFOpen(path.c_str(), "r");
-    if (!tiff)
-        return {};
-    std::string raw(static_cast<std::size_t>(TIFFRawStripSize(tiff, 0)), '\0');
-    const tmsize_t n = TIFFReadRawStrip(tiff, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
-    TIFFClose(tiff);
-    raw.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return raw;
-}
-
 // A one-object PDF holding the data as an ASCII85 stream, for qpdf.
 std::string A85Pdf(const std::string& a85)
 {
@@ -166,7 +143,7 @@ BenchData Load()
         return data;
     }
     data.lzwTiff = (work / "samples-lzw.tif").string();
-    data.lzw = LibtiffLZW(data.samples, data.lzwTiff);
+    data.lzw = Testing::LibtiffLzw(data.samples, data.lzwTiff);
     HeapOutput out(data.samples.size() * 5 / 4 + 16);
     const std::size_t n = EncodeASCII85(reinterpret_cast<const unsigned char*>(data.samples.data()),
                                         data.samples.size(), out);

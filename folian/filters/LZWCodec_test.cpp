@@ -7,10 +7,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/FilterOutput.h"
+#include "folian/filters/testing/LibtiffLzw.h"
 #include "folian/filters/testing/ProcessFixtureDir.h"
 #include "quelm/Limits.h"
 
@@ -163,28 +163,7 @@ TEST(LZWCodecTest, FullTableClearsBeforeTheNextCode)
 // strip read back raw.
 std::string TiffLZW(const std::string& plain)
 {
-    const std::string path = Testing::ProcessFixtureDir() + "/lzw-oracle.tif";
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff)
-        return {};
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(plain.size()));
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFWriteEncodedStrip(tiff, 0, const_cast<char*>(plain.data()), static_cast<tmsize_t>(plain.size()));
-    TIFFClose(tiff);
-    tiff = TIFFOpen(path.c_str(), "r");
-    if (!tiff)
-        return {};
-    std::string raw(static_cast<std::size_t>(TIFFRawStripSize(tiff, 0)), '\0');
-    const tmsize_t n = TIFFReadRawStrip(tiff, 0, raw.data(), static_cast<tmsize_t>(raw.size()));
-    TIFFClose(tiff);
-    raw.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return raw;
+    return Testing::LibtiffLzw(plain, Testing::ProcessFixtureDir() + "/lzw-oracle.tif");
 }
 
 std::string Sample(std::size_t n, unsigned seed)
