@@ -57,4 +57,9 @@ const char* ErrorCodeName(std::uint32_t code)
     return code < std::size(kNames) ? kNames[code] : "";
 }
 
+bool LastErrorIsNot(const Quelm::Errors& errors, std::uint32_t code)
+{
+    return errors.empty() || errors.back().Code != ErrorCodeName(code);
+}
+
 } // namespace Zorvane::Folian

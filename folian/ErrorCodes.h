@@ -59,6 +59,10 @@ enum ErrorCode : std::uint32_t {
 // Never null: 0 and every number above 45 give "".
 const char* ErrorCodeName(std::uint32_t code);
 
+// True when the list is empty or its last (outermost) frame is not the
+// code: catch handlers swallow one expected code and rethrow the rest.
+bool LastErrorIsNot(const Quelm::Errors& errors, std::uint32_t code);
+
 inline Quelm::ErrorData MakeErrorData(ErrorCode code) { return Quelm::ErrorData(ErrorCodeName(code)); }
 
 // Raises one frame of this vocabulary through the base library's helper.

@@ -25,6 +25,11 @@ struct Limits {
     // buffer; a decompression bomb stops here with "not enough memory".
     std::uint64_t streamDecodedSize = std::uint64_t(1) << 30;
     std::uint64_t scratchBufferCeiling = std::uint64_t(1) << 30;
+    // Bulky objects (streams and the like) the typed document keeps built,
+    // and the decoded bytes they may hold; beyond either it drops the least
+    // recently used.
+    std::uint32_t loadedStreams = 500;
+    std::uint64_t loadedStreamBytes = std::uint64_t(1) << 30;
     // Syntax errors tolerated in one object or content stream before the
     // reader gives up on it.
     std::uint32_t objectErrorBudget = 1000;

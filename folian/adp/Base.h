@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folian/adp/Memory.h"
+#include "folian/cos/Names.h"
+
+namespace Zorvane::Folian::ADP {
+
+// Every typed object carries how heavy it is for the typed document: 0 a
+// small value, 1 a container (dictionaries, arrays, strings), 2 bulky
+// (streams, stubs and the classes that may be streams). Only kind 2 is
+// counted and swapped.
+class CommonProperties : public Memory::Swapable {
+public:
+    // A null object raises "Folian::ERR_WRONG_PARAM".
+    CommonProperties(std::int32_t kind, Document* document, const COS::ObjectPtr& object);
+    // An object made in memory, not read.
+    explicit CommonProperties(std::int32_t kind_) : kind(kind_) {}
+
+    std::int32_t kind;
+};
+
+// The base of every typed dictionary.
+class DictionaryBase : public CommonProperties {
+public:
+    // The object must be a dictionary ("Folian::ERR_PDF_SYNTAX"); a reference
+    // is not followed.
+    DictionaryBase(Document* document, const COS::ObjectPtr& object);
+
+    // A new dictionary, with "Type" first when the class declares types.
+    COS::ObjectPtr SaveSerialize() const override;
+
+    // The accepted values of "Type"; the first one is written.
+    std::vector<COS::NameString> types;
+};
+
+// The base of every typed container.
+class ArrayBase : public CommonProperties {
+public:
+    // The object must be an array ("Folian::ERR_WRONG_PARAM").
+    ArrayBase(Document* document, const COS::ObjectPtr& object);
+};
+
+// The base of every typed stream; data are always the decoded bytes.
+class StreamBase : public CommonProperties {
+public:
+    // The object must be a stream ("Folian::ERR_PDF_SYNTAX").
+    StreamBase(Document* document, const COS::ObjectPtr& object);
+    // An empty stream.
+    StreamBase() : CommonProperties(2) {}
+
+    // A new stream with the data and an empty dictionary: streams are
+    // always written unfiltered.
+    COS::ObjectPtr SaveSerialize() const override;
+
+    std::string data;
+};
+
+// A stream that nobody models further: its data only.
+class Stream : public StreamBase {
+public:
+    Stream() = default;
+    Stream(Document* document, const COS::ObjectPtr& object) : StreamBase(document, object) {}
+
+    static const char* TypeName() { return "class Zorvane::Folian::ADP::Stream"; }
+    static bool Accepts(Document*, const COS::Object& object);
+};
+
+// Any object that no class models, kept as a private deep copy and written
+// back unchanged.
+class Stub : public CommonProperties {
+public:
+    Stub(Document* document, const COS::ObjectPtr& object);
+
+    COS::ObjectPtr SaveSerialize() const override;
+
+    static const char* TypeName() { return "class Zorvane::Folian::ADP::Stub"; }
+    // A reference shares its record whatever it points to; of direct values
+    // only strings make a stub.
+    static constexpr bool kUncheckedFactory = true;
+    static bool Accepts(Document*, const COS::Object& object);
+
+    std::shared_ptr<COS::Object> object;
+};
+
+} // namespace Zorvane::Folian::ADP

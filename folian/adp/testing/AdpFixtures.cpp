@@ -1,0 +1,94 @@
+#include "folian/adp/testing/AdpFixtures.h"
+
+#include "folian/cos/Document.h"
+#include "folian/cos/Object.h"
+#include "folian/cos/testing/DocumentFixtures.h"
+
+namespace Zorvane::Folian::ADP::Testing {
+
+std::unique_ptr<Document> OpenTyped(const std::string& bytes, std::shared_ptr<COS::SecurityHandler> handler)
+{
+    return std::make_unique<Document>(COS::Testing::MakeStream(bytes), std::move(handler), nullptr);
+}
+
+std::string StreamsFile(int streams, const std::string& streamEntries, int dictionaries,
+                        const std::string& trailerEntries)
+{
+    COS::Testing::PdfText t("%PDF-1.5\n");
+    t.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    t.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    std::int64_t n = 3;
+    for (int i = 0; i < streams; ++i, ++n)
+        t.Stream(n, streamEntries, "data " + std::to_string(n));
+    for (int i = 0; i < dictionaries; ++i, ++n)
+        t.Obj(n, "<< /N " + std::to_string(n) + " >>");
+    t.XRef().Trailer("/Size " + std::to_string(n) + " /Root 1 0 R " + trailerEntries).StartXRef();
+    return t.Text();
+}
+
+COS::ObjectPtr Ref(std::int64_t number, int generation)
+{
+    return COS::MakeReference(COS::ObjID(number, static_cast<std::uint16_t>(generation)));
+}
+
+int CountingStream::live = 0;
+
+bool CountingStream::Accepts(Document*, const COS::Object& object)
+{
+    return object.IsStream();
+}
+
+Scalar::Scalar(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+{
+    if (object->IsStream() || object->IsDictionary() || object->IsArray())
+        Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Testing::Scalar::Scalar", 1);
+    value = std::make_shared<COS::Object>(*object);
+}
+
+COS::ObjectPtr Scalar::SaveSerialize() const
+{
+    return std::make_shared<COS::Object>(*value);
+}
+
+bool Scalar::Accepts(Document*, const COS::Object& object)
+{
+    return !object.IsStream() && !object.IsDictionary() && !object.IsArray();
+}
+
+} // namespace Zorvane::Folian::ADP::Testing
+
+namespace Zorvane::Folian::ADP {
+
+void DocumentProbe::OpenUndoStep(Document& document)
+{
+    document.undoSteps_.push_back(std::make_unique<Document::UndoStep>());
+    document.file_->UndoSteps().emplace_back();
+}
+
+std::vector<Document::UndoEntry> DocumentProbe::NewestStepEntries(Document& document)
+{
+    return document.undoSteps_.back()->Entries;
+}
+
+COS::TempStore& DocumentProbe::NewestStepStore(Document& document)
+{
+    return document.undoSteps_.back()->Store;
+}
+
+COS::TempStore& DocumentProbe::SwapStore(Document& document)
+{
+    return document.swapStore_;
+}
+
+void DocumentProbe::AddRedoStep(Document& document)
+{
+    document.redoSteps_.push_back(std::make_unique<Document::UndoStep>());
+    document.file_->RedoSteps().emplace_back();
+}
+
+std::size_t DocumentProbe::RedoSteps(Document& document)
+{
+    return document.redoSteps_.size() + document.file_->RedoSteps().size();
+}
+
+} // namespace Zorvane::Folian::ADP
