@@ -218,6 +218,7 @@ private:
     void CRTAddEntry(const CRTEntry& entry, bool overwrite);
     void ReserveEntries(std::uint64_t count, std::uint64_t bytesPerEntry, std::int64_t bytesLeft);
     void FinishEntries();
+    bool RedefinedElsewhere(std::int64_t number, std::int64_t streamOffset);
     void IndexByNumber();
     void SetSlot(std::size_t position);
     static bool IsValidIDArray(const Object& value);
@@ -274,6 +275,8 @@ private:
     // Every position before it has no gap for CRTGetFreeEntry to find.
     std::size_t gapSearchStart_ = 0;
     std::vector<std::int64_t> excluded_;
+    // The cross-reference streams read: number and offset.
+    std::vector<std::pair<std::int64_t, std::int64_t>> crtStreams_;
     bool excludedSorted_ = false;
     std::int64_t startXRef_ = -1;
 

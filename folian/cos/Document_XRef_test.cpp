@@ -154,6 +154,32 @@ TEST(DocumentXRef, NewestSectionWinsAndItsTrailerAlone)
     EXPECT_EQ(DumpObject(*repaired, ObjID(5, 0)), "\"second\"");
 }
 
+TEST(DocumentXRef, AnUpdateMayGiveACrossReferenceStreamsNumberToAnObject)
+{
+    // Object 3 is the first revision's cross-reference stream and the
+    // update's form: the form is an ordinary object that references reach.
+    PdfText t("%PDF-1.5\n");
+    t.Obj(1, "<< /Type /Catalog /Pages 2 0 R /Form 3 0 R >>").Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    t.XRefStream(3, "/Root 1 0 R").StartXRef();
+    const std::int64_t first = t.LastXRef();
+    t.Obj(3, "<< /Subtype /Form >>");
+    const std::int64_t form = t.Offset(3);
+    const std::int64_t update = t.Size();
+    t.Raw("xref\n3 1\n" + PdfText::Row(form, 0, 'n'));
+    t.Trailer("/Size 4 /Root 1 0 R /Prev " + std::to_string(first)).StartXRef(update);
+    const auto document = OpenDocument(t.Text());
+    EXPECT_TRUE(document->CheckIfObjectIDExists(ObjID(3, 0)));
+    EXPECT_EQ(DumpObject(*document, ObjID(3, 0)), "<</Subtype /Form>>");
+    EXPECT_EQ(DumpObject(*document, ObjID(1, 0)), "<</Type /Catalog /Pages 2 0 R /Form 3 0 R>>");
+
+    // Without the update the stream stays out of the objects.
+    PdfText single("%PDF-1.5\n");
+    single.Obj(1, "<< /Type /Catalog /Form 2 0 R >>").XRefStream(2, "/Root 1 0 R").StartXRef();
+    const auto plain = OpenDocument(single.Text());
+    EXPECT_FALSE(plain->CheckIfObjectIDExists(ObjID(2, 0)));
+    EXPECT_EQ(DumpObject(*plain, ObjID(1, 0)), "<</Type /Catalog>>");
+}
+
 TEST(DocumentXRef, HybridFile)
 {
     PdfText t;
