@@ -170,8 +170,9 @@ void Compare(Document& doc, const std::vector<OracleObject>& oracle, const std::
                 ++tally.UnreadableTargets;
             canon = resolved;
         }
-        if (o.Filters.find("JPXDecode") == std::string::npos)
+        if (o.Filters.find("JPXDecode") == std::string::npos) {
             EXPECT_EQ(canon, o.Canon);
+        }
         if (ours->IsStream() && o.Md5 != "-") {
             EXPECT_EQ(Hex(COS::Md5Digest(ours->Text)), o.Md5);
             ++tally.Streams;
