@@ -163,6 +163,35 @@ TEST(ContentReaderTest, InlineImageFailures)
     }
 }
 
+// Sizes whose product wraps in 32 bits, and negative sizes: the image's
+// bytes ("yy" here) must never come out as an operator.
+TEST(ContentReaderTest, InlineImageSizesThatWouldWrap)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        int line;
+    };
+    const Case cases[] = {
+        // 3 x 8 x 2^29 bits is 0 modulo 2^32; the data runs on to the end.
+        {"wide RGB", "BI /W 536870912 /H 1 /BPC 8 /CS /RGB ID xxEIyy Q", 242},
+        {"wide RGB, two rows", "BI /W 536870912 /H 2 /BPC 8 /CS /RGB ID xxEIyy Q", 242},
+        {"wide mask", "BI /IM true /W 34359738368 /H 1 ID xxEIyy Q", 242},
+        {"negative width", "BI /W -536870912 /H 1 /BPC 8 /CS /RGB ID xxEIyy Q", 145},
+        {"negative mask width", "BI /IM true /W -8 /H 1 ID xxEIyy Q", 145},
+        {"negative height", "BI /W 2 /H -1 /BPC 8 /CS /G ID xxEIyy Q", 151},
+        {"negative bits", "BI /W 4 /H 1 /BPC -1073741824 /CS /RGB ID xxEIyy Q", 174},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* code = c.line == 242 ? "Folian::ERR_PDF_STREAM_CORRUPTED" : "Folian::ERR_PDF_SYNTAX";
+        EXPECT_TRUE(RaisesFrame([&] { Tokenize(c.content); }, code, kEnumerate, c.line));
+    }
+    // A size that fits still finds its end.
+    EXPECT_EQ(Tokenize("BI /W 1 /H 1 /BPC 16 /CS /RGB ID xxxxxx\nEI Q"),
+              "<</W 1 /H 1 /BPC 16 /CS /RGB>> \"xxxxxx\"|BI ID EI; |Q");
+}
+
 TEST(ContentReaderTest, OperatorsBeforeAFailureStayDelivered)
 {
     const std::string content = "q 1 w BI /F 5 ID x EI Q";
