@@ -623,9 +623,12 @@ std::int64_t Reader::StreamLength(const Object& stream)
         ResolvingLength guard(id);
         try {
             length = document_->GetIndirectObject(id);
-        } catch (const Quelm::Errors&) {
+        } catch (const Quelm::Errors& errors) {
             // A Length that cannot be resolved is a wrong Length: the data
-            // end is then found by searching for "endstream".
+            // end is then found by searching for "endstream". Running out
+            // of memory on the way is no wrong Length.
+            if (!IsDamagedInput(errors))
+                throw;
             return 0;
         }
         if (!length)
