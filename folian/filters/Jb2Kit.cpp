@@ -66,6 +66,7 @@ struct JB2_Document {
     std::jmp_buf escape;
 
     std::uint32_t globalsLength; // leading bytes that are global segments
+    Jbig2Bound bound;
     unsigned char* input;
     std::uint64_t inputSize;
     std::uint64_t inputCapacity;
@@ -287,9 +288,14 @@ JB2_Error Decode(JB2_Document* kit)
     // wants the bare segments; such data is read as the file it is.
     const bool file = globalsLength == 0 && pageLength >= sizeof kFileSignature &&
                       std::memcmp(page, kFileSignature, sizeof kFileSignature) == 0;
-    if (!Jbig2ClaimsPlausible(kit->input, static_cast<std::size_t>(globalsLength), false) ||
-        !Jbig2ClaimsPlausible(page, static_cast<std::size_t>(pageLength), file))
-        return JB2_ERR_CLAIMS;
+    for (const Jbig2Verdict verdict :
+         {Jbig2ClaimsPlausible(kit->input, static_cast<std::size_t>(globalsLength), false, kit->bound),
+          Jbig2ClaimsPlausible(page, static_cast<std::size_t>(pageLength), file, kit->bound)}) {
+        if (verdict == Jbig2Verdict::TooManyClaims)
+            return JB2_ERR_CLAIMS;
+        if (verdict == Jbig2Verdict::BeyondBound)
+            return JB2_ERR_BOUND;
+    }
 
     if (globalsLength > 0) {
         // The shared segments get a context of their own, which the page's
@@ -383,6 +389,16 @@ JB2_Error JB2_Document_Set_Globals_Length(JB2_Handle_Document handle, std::uint3
     if (handle->decoded)
         return JB2_ERR_PROPERTY;
     handle->globalsLength = length;
+    return JB2_OK;
+}
+
+JB2_Error JB2_Document_Set_Page_Bound(JB2_Handle_Document handle, std::uint32_t width, std::uint32_t height)
+{
+    if (!handle)
+        return JB2_ERR_ARGUMENT;
+    if (handle->decoded)
+        return JB2_ERR_PROPERTY;
+    handle->bound = Jbig2Bound{width, height};
     return JB2_OK;
 }
 

@@ -205,6 +205,8 @@ struct JP2_Decomp {
     unsigned char* input;
     std::uint64_t inputSize;
     std::uint64_t inputCapacity;
+    bool inputRead;
+    JP2_Error inputStatus;
 
     // 0 before the image was read, then the status of reading it.
     bool measured;
@@ -318,25 +320,38 @@ std::int32_t ColorSpaceOf(const opj_image_t* image, bool& ycc)
     }
 }
 
-JP2_Error Measure(JP2_Decomp* kit)
+JP2_Error EnsureInput(JP2_Decomp* kit)
 {
-    JP2_Error status = ReadAllInput(kit);
+    if (!kit->inputRead) {
+        kit->inputRead = true;
+        kit->inputStatus = ReadAllInput(kit);
+    }
+    return kit->inputStatus;
+}
+
+JP2_Error ScanHeaders(JP2_Decomp* kit, HeaderScan& scan, OPJ_CODEC_FORMAT& format)
+{
+    const JP2_Error status = EnsureInput(kit);
     if (status != JP2_OK)
         return status;
-
-    HeaderScan scan;
-    OPJ_CODEC_FORMAT format;
     if (kit->inputSize >= sizeof kJp2Signature && std::memcmp(kit->input, kJp2Signature, sizeof kJp2Signature) == 0) {
         format = OPJ_CODEC_JP2;
-        if (!ScanJp2(kit->input, kit->inputSize, scan))
-            return JP2_ERR_HEADER;
-    } else if (kit->inputSize >= 4 && std::memcmp(kit->input, kCodestreamStart, 4) == 0) {
-        format = OPJ_CODEC_J2K;
-        if (!ScanSiz(kit->input, kit->inputSize, scan))
-            return JP2_ERR_HEADER;
-    } else {
-        return JP2_ERR_FORMAT;
+        return ScanJp2(kit->input, kit->inputSize, scan) ? JP2_OK : JP2_ERR_HEADER;
     }
+    if (kit->inputSize >= 4 && std::memcmp(kit->input, kCodestreamStart, 4) == 0) {
+        format = OPJ_CODEC_J2K;
+        return ScanSiz(kit->input, kit->inputSize, scan) ? JP2_OK : JP2_ERR_HEADER;
+    }
+    return JP2_ERR_FORMAT;
+}
+
+JP2_Error Measure(JP2_Decomp* kit)
+{
+    HeaderScan scan;
+    OPJ_CODEC_FORMAT format = OPJ_CODEC_J2K;
+    JP2_Error status = ScanHeaders(kit, scan, format);
+    if (status != JP2_OK)
+        return status;
     if (!WithinLimits(scan))
         return JP2_ERR_MEMORY;
 
@@ -519,6 +534,21 @@ JP2_Error JP2_Decompress_SetProp(JP2_Decomp_Handle handle, std::int32_t option, 
     default:
         return JP2_ERR_OPTION;
     }
+}
+
+JP2_Error JP2_Decompress_GetHeaderSize(JP2_Decomp_Handle handle, std::uint32_t* width, std::uint32_t* height)
+{
+    if (!handle || !width || !height)
+        return JP2_ERR_ARGUMENT;
+    HeaderScan scan;
+    OPJ_CODEC_FORMAT format = OPJ_CODEC_J2K;
+    const JP2_Error status = ScanHeaders(handle, scan, format);
+    if (status != JP2_OK)
+        return status;
+    // Both come from 32-bit fields.
+    *width = static_cast<std::uint32_t>(scan.width);
+    *height = static_cast<std::uint32_t>(scan.height);
+    return JP2_OK;
 }
 
 JP2_Error JP2_Decompress_GetProp(JP2_Decomp_Handle handle, std::int32_t property, std::uint64_t* value,
