@@ -106,6 +106,8 @@ std::int64_t ExpectedLength(const Dictionary& entries)
 Reader::Reader(IO::StreamPtr stream, int minorVersion, bool strict)
     : stream_(stream), parser_(std::move(stream), nullptr, minorVersion, strict)
 {
+    // The error budget covers the whole stream, not each token.
+    parser_.CountOverTheStream();
 }
 
 Reader::~Reader() = default;
@@ -115,6 +117,7 @@ void Reader::Enumerate(Consumer& consumer)
     if (stream_->GetSize() == 0)
         return;
     parser_.SetStreamPos(0);
+    parser_.ResetErrorCount();
     Operator op;
     for (;;) {
         ObjectPtr object = parser_.TryRead();
@@ -169,6 +172,8 @@ bool Reader::ReadInlineImage(Operator& op)
             if (value->Kind != ObjectKind::Null)
                 entries.Set(std::move(token->Text), std::move(value));
         } else {
+            // A value without a key.
+            parser_.TolerateSyntaxError();
             parser_.Read();
         }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
@@ -199,6 +201,43 @@ TEST(ContentReaderTest, OperatorsBeforeAFailureStayDelivered)
     RecordingConsumer consumer;
     EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(consumer); }, "Folian::ERR_PDF_SYNTAX", kEnumerate, 132));
     EXPECT_EQ(consumer.Keywords(), "q w");
+}
+
+// The error budget covers a whole content stream: errors spread over many
+// operators add up, and the operators before the give-up stay delivered.
+TEST(ContentReaderTest, ErrorBudgetOfOneStream)
+{
+    const char* const kBudget = "Zorvane::Folian::COS::Reader::TolerateSyntaxError";
+    Quelm::Limits limits;
+    limits.objectErrorBudget = 3;
+    Quelm::ScopedLimits scoped(limits);
+    EXPECT_EQ(Tokenize("q ) Q q ) Q q ) Q"), "|q; |Q; |q; |Q; |q; |Q");
+    {
+        const std::string content = "q ) Q q ) Q q ) Q q ) Q";
+        Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+        RecordingConsumer consumer;
+        EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(consumer); }, "Folian::ERR_PDF_SYNTAX", kBudget, 880));
+        EXPECT_EQ(consumer.Keywords(), "q Q q Q q Q q");
+        // Each enumeration starts with the whole budget.
+        RecordingConsumer again;
+        EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(again); }, "Folian::ERR_PDF_SYNTAX", kBudget, 880));
+        EXPECT_EQ(again.Keywords(), "q Q q Q q Q q");
+    }
+    // Values without keys in inline-image entries count too.
+    EXPECT_TRUE(RaisesFrame([&] { Tokenize("q ) ) BI /W 1 5 6 7 8 /H 1 /BPC 8 /CS /G ID x EI Q"); },
+                            "Folian::ERR_PDF_SYNTAX", kBudget, 880));
+}
+
+TEST(ContentReaderTest, ErrorBudgetStopsAHostileStreamEarly)
+{
+    // Ten million stray parentheses between operators.
+    std::string content;
+    for (int i = 0; i < 1000000; ++i)
+        content += "q ))))))))";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(RaisesFrame([&] { Tokenize(content); }, "Folian::ERR_PDF_SYNTAX",
+                            "Zorvane::Folian::COS::Reader::TolerateSyntaxError", 880));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
 TEST(ContentReaderTest, NestingLimit)
