@@ -79,7 +79,8 @@ JB2_Error JB2_Document_Start(JB2_Handle_Document* handle, JB2_Malloc_Func alloc,
 JB2_Error JB2_Document_Set_Globals_Length(JB2_Handle_Document handle, std::uint32_t length);
 // The largest page the caller can use (0 for no bound): a page information
 // segment, end-of-stripe row or region beyond it fails the decoding with
-// JB2_ERR_BOUND before jbig2dec allocates for it. Before the first property
+// JB2_ERR_BOUND before jbig2dec allocates for it, and jbig2dec's memory is held
+// to what such a page can need (beyond it JB2_ERR_MEMORY). Before the first property
 // query only.
 JB2_Error JB2_Document_Set_Page_Bound(JB2_Handle_Document handle, std::uint32_t width, std::uint32_t height);
 JB2_Error JB2_Document_Get_Property(JB2_Handle_Document handle, std::int32_t property, std::int32_t* value);

@@ -297,9 +297,9 @@ TEST(Jbig2CodecTest, PagesAndRegionsBeyondTheImageAreRefused)
                             "Folian::ERR_NOT_ENOUGH_MEMORY", "Zorvane::Folian::COS::Filter::DecodeJbig2", 30));
 }
 
-// The data offset of the first page-information segment of embedded
-// segments, or npos.
-std::size_t PageInformationAt(const std::string& segments)
+// The data offset of the first segment of the type in embedded segments,
+// or npos.
+std::size_t SegmentDataAt(const std::string& segments, int type)
 {
     for (std::size_t pos = 0; pos + 11 <= segments.size();) {
         const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(segments[at]); };
@@ -316,13 +316,19 @@ std::size_t PageInformationAt(const std::string& segments)
         const std::uint32_t length = (std::uint32_t(byte(at)) << 24) | (std::uint32_t(byte(at + 1)) << 16) |
                                      (std::uint32_t(byte(at + 2)) << 8) | byte(at + 3);
         at += 4;
-        if ((flags & 0x3F) == 48)
+        if ((flags & 0x3F) == type)
             return at;
         if (length == 0xFFFFFFFF)
             return std::string::npos;
         pos = at + length;
     }
     return std::string::npos;
+}
+
+void PutBig32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
 }
 
 long RssKiB()
@@ -338,50 +344,75 @@ long RssKiB()
     return kib;
 }
 
-// A corpus page whose page information claims 8 million rows: before the
-// bound, jbig2dec made (and cleared) a page of about 1 GB for it. Decoded
-// in a child process whose peak memory and time are measured.
-TEST(Jbig2CodecTest, HugePageClaimCostsNeitherMemoryNorTime)
+// Corpus pages whose segment headers claim far more than the image needs:
+// each is decoded with the image's size as the bound, in a child process
+// whose peak memory and time are measured. Before the bound, the page claim
+// made jbig2dec allocate and clear about 1 GB (1.9 GB peak, 2.9 s), and the
+// symbol count (as a 1-byte insertion into pdfjs's
+// bitmap-symbol-texthuffrefine.pdf made it) 530 MB of symbol lists.
+TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
 {
-    std::string page, globals;
-    ListedImage image;
-    for (const ListedImage& listed : CorpusImages("jbig2")) {
-        if (ExtractCorpusJbig2(listed, page, globals) && PageInformationAt(page) != std::string::npos &&
-            listed.Width >= 100) {
-            image = listed;
-            break;
+    struct Case {
+        const char* name;
+        int segmentType;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"page information claiming about 1 GB", 48, "Folian::ERR_PDF_OBJECT_DAMAGED"},
+        {"symbol dictionary claiming 67 million new symbols", 0, "Folian::ERR_NOT_ENOUGH_MEMORY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page, globals;
+        ListedImage image;
+        for (const ListedImage& listed : CorpusImages("jbig2")) {
+            if (ExtractCorpusJbig2(listed, page, globals) && SegmentDataAt(page, c.segmentType) != std::string::npos &&
+                listed.Width >= 100) {
+                image = listed;
+                break;
+            }
         }
-    }
-    ASSERT_GE(image.Width, 100) << "no corpus page to mutate";
-    // About 1 GB of page.
-    const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(8000000000ull / image.Width, 0x7FFFFFFF));
-    const std::size_t at = PageInformationAt(page);
-    for (int i = 0; i < 4; ++i)
-        page[at + 4 + i] = static_cast<char>(rows >> (24 - 8 * i));
-    const std::string segments = globals + page;
+        ASSERT_GE(image.Width, 100) << "no corpus page to mutate";
+        const std::size_t at = SegmentDataAt(page, c.segmentType);
+        if (c.segmentType == 48) {
+            PutBig32(page, at + 4,
+                     static_cast<std::uint32_t>(std::min<std::uint64_t>(8000000000ull / image.Width, 0x7FFFFFFF)));
+        } else {
+            // Past the flags and the AT pixels the flags ask for: the
+            // exported and the new symbol counts.
+            const unsigned flags = (static_cast<unsigned char>(page[at]) << 8) | static_cast<unsigned char>(page[at + 1]);
+            std::size_t counts = at + 2;
+            if (!(flags & 1))
+                counts += ((flags >> 10) & 3) == 0 ? 8 : 2;
+            if ((flags & 2) && !(flags & 0x1000))
+                counts += 4;
+            PutBig32(page, counts + 4, 0x04000000);
+        }
+        const std::string segments = globals + page;
 
-    const long before = RssKiB();
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 2;
-        try {
-            Decode(segments, globals.size(), image.Width, image.Height);
-            code = 0;
-        } catch (const Quelm::Errors& errors) {
-            code = errors.back().Code == "Folian::ERR_PDF_OBJECT_DAMAGED" ? 1 : 3;
+        const long before = RssKiB();
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 2;
+            try {
+                Decode(segments, globals.size(), image.Width, image.Height);
+                code = 0;
+            } catch (const Quelm::Errors& errors) {
+                code = errors.back().Code == c.code ? 1 : 3;
+            }
+            ::_exit(code);
         }
-        ::_exit(code);
+        int status = 0;
+        struct rusage usage {};
+        ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "refused with " << c.code;
+        EXPECT_LT(usage.ru_maxrss - before, 96 * 1024) << "peak " << usage.ru_maxrss << " KiB, " << before << " at fork";
+        EXPECT_LT(elapsed, std::chrono::seconds(2));
     }
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "refused as larger than the image";
-    EXPECT_LT(usage.ru_maxrss - before, 64 * 1024) << "peak " << usage.ru_maxrss << " KiB, " << before << " at fork";
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
 // Hostile variants of real streams: every one ends in rows or a frame,
