@@ -13,6 +13,7 @@
 #include "folian/cos/ObjectSource.h"
 #include "folian/cos/Stream.h"
 #include "quelm/Errors.h"
+#include "quelm/Secret.h"
 
 namespace Zorvane::Folian::IO {
 class TempFile;
@@ -292,9 +293,10 @@ private:
     std::string stmF_ = "Identity";
     std::string strF_ = "Identity";
     std::string eff_ = "Identity";
-    std::string defaultKey_;
+    // The handler's keys as the document keeps them: wiped when they go.
+    Quelm::WipedString defaultKey_;
     bool encryptMetadata_ = true;
-    std::map<std::string, std::string> filterKeys_;
+    std::map<std::string, Quelm::WipedString> filterKeys_;
 
     std::vector<std::shared_ptr<ObjectStream>> cache_;
     std::uint64_t accessCounter_ = 0;

@@ -58,9 +58,12 @@ void Document::CRTLoad()
             // before "trailer") is damage too; the scan can still find it.
             if (!rootID_.IsValid())
                 Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::COS::Document::CRTLoad", 648);
-        } catch (const Quelm::Errors&) {
+        } catch (const Quelm::Errors& errors) {
             // The one way into the repair scan; the trailer values, the
             // excluded numbers and the stream flag gathered so far stay.
+            // Only damage is repaired: memory that ran out stays an error.
+            if (!IsDamagedInput(errors))
+                throw;
             damaged = true;
         }
         if (damaged) {

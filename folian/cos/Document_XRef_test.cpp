@@ -1,6 +1,7 @@
 #include "folian/cos/Document.h"
 
 #include <cstdio>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,41 @@ TEST(DocumentXRef, CrossReferenceStreamErrorsRepair)
         const auto document = OpenDocument(t.Text());
         EXPECT_EQ(document->GetStartXRef(), -1);
         EXPECT_EQ(DumpObject(*document, ObjID(1, 0)), "<</Type /Catalog>>");
+    }
+}
+
+// The repair is for damage: a cross-reference stream whose (injected)
+// filter runs out of memory or finds an inconsistency is no damaged file.
+TEST(DocumentXRef, OnlyDamageLeadsToTheRepair)
+{
+    struct Case {
+        const char* code; // empty: std::bad_alloc
+        bool damage;
+    };
+    const Case cases[] = {
+        {"Folian::ERR_PDF_STREAM_CORRUPTED", true},
+        {"Folian::ERR_NOT_ENOUGH_MEMORY", false},
+        {"Folian::ERR_NOT_ENOUGH_RESOURCES", false},
+        {"Folian::ERR_INCONSISTENCY", false},
+        {"", false},
+    };
+    PdfText t("%PDF-1.5\n");
+    t.Obj(1, "<< /Type /Catalog >>");
+    t.XRefStream(9, "/Root 1 0 R /Filter /Fail").StartXRef();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Testing::FailingDecoder decoder(c.code);
+        std::string outcome;
+        try {
+            const auto document = OpenDocument(t.Text());
+            EXPECT_EQ(document->GetStartXRef(), -1);
+            EXPECT_EQ(DumpObject(*document, ObjID(1, 0)), "<</Type /Catalog>>");
+        } catch (const Quelm::Errors& errors) {
+            outcome = errors.back().Code;
+        } catch (const std::bad_alloc&) {
+            outcome = "bad_alloc";
+        }
+        EXPECT_EQ(outcome, c.damage ? "" : *c.code ? c.code : "bad_alloc");
     }
 }
 
