@@ -22,3 +22,13 @@ function(plotmere_tests name)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+
+# plotmere_fuzzer(ENTRY SOURCE DEPS...)
+# One libFuzzer executable fuzz_ENTRY (PLOTMERE_FUZZ only); ENTRY is also
+# the entry's folder under folian/regressions.
+function(plotmere_fuzzer entry source)
+  add_executable(fuzz_${entry} ${source})
+  target_link_libraries(fuzz_${entry} PRIVATE ${ARGN})
+  target_link_options(fuzz_${entry} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers fuzz_${entry})
+endfunction()

@@ -12,6 +12,7 @@
 #include "folian/cos/StringBuffer.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/JpxStream.h"
+#include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/JpxFixtures.h"
 #include "folian/filters/testing/ToolFixtures.h"
 #include "quelm/Limits.h"
@@ -296,30 +297,12 @@ TEST(JpxCodecTest, MutatedInputsEndWithinTheLimits)
     limits.streamDecodedSize = 16 << 20;
     limits.scratchBufferCeiling = 64 << 20;
     Quelm::ScopedLimits scoped(limits);
-    std::mt19937 random(MutationSeed(20240515));
-    int decoded = 0, refused = 0;
+    InputMutator mutator(20240515);
+    MutationOutcomes outcomes;
     for (const std::string& seed : seeds) {
         ASSERT_FALSE(seed.empty());
         for (int round = 0; round < 500; ++round) {
-            std::string input = seed;
-            const int edits = 1 + static_cast<int>(random() % 8);
-            for (int e = 0; e < edits; ++e) {
-                const std::size_t at = random() % input.size();
-                switch (random() % 4) {
-                case 0:
-                    input[at] = static_cast<char>(random());
-                    break;
-                case 1:
-                    input[at] = static_cast<char>(input[at] ^ (1 << (random() % 8)));
-                    break;
-                case 2:
-                    input.resize(std::max<std::size_t>(at, 1));
-                    break;
-                default:
-                    input.insert(at, std::string(1 + random() % 4, static_cast<char>(random())));
-                    break;
-                }
-            }
+            std::string input = mutator.Mutate(seed);
             try {
                 // The size the mutated header claims, so that the samples
                 // are delivered too.
@@ -333,14 +316,13 @@ TEST(JpxCodecTest, MutatedInputsEndWithinTheLimits)
                 stream.SetOutput(std::make_shared<IO::MemBuffer>(out.Data(), static_cast<std::int64_t>(size)), nullptr);
                 stream.DecompressImage();
                 stream.DecompressEnd();
-                ++decoded;
+                ++outcomes.Decoded;
             } catch (const Quelm::Errors&) {
-                ++refused;
+                ++outcomes.Refused;
             }
         }
     }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(decoded, 0);
+    ExpectDecodedAndRefused("JPX", outcomes);
 }
 
 } // namespace
