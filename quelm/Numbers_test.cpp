@@ -147,8 +147,8 @@ TEST_F(Numbers, Str2DoubleTable)
 TEST_F(Numbers, ParsingIgnoresTheProcessLocale)
 {
     Testing::CommaLocale comma;
-    if (!comma.HasCLocale())
-        GTEST_SKIP() << "no de_DE locale could be compiled here";
+    // The build compiles it with the locales package of scripts/install-deps.
+    ASSERT_TRUE(comma.HasCLocale()) << "no de_DE locale could be compiled (is locales installed?)";
     // Under de_DE the C library's own strtod would take the comma.
     ASSERT_EQ(std::strtod("1,5", nullptr), 1.5);
     double value;

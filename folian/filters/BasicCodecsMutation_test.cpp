@@ -158,7 +158,7 @@ DCTDecodeParams FrameOf(const std::string& jpeg)
     return {};
 }
 
-TEST(BasicCodecsMutationTest, DCTDecoder)
+TEST(BasicCodecsMutationCorpusTest, DCTDecoder)
 {
     std::vector<std::string> seeds;
     const std::string dir = Testing::ProcessFixtureDir() + "/mutation";
@@ -222,7 +222,7 @@ std::string TiffFax(int compression, std::uint32_t options, int width, int heigh
     return raw;
 }
 
-TEST(BasicCodecsMutationTest, CcittRowDecoder)
+TEST(BasicCodecsMutationCorpusTest, CcittRowDecoder)
 {
     const std::vector<std::string> seeds = {TiffFax(COMPRESSION_CCITTFAX4, 0, 200, 60),
                                             TiffFax(COMPRESSION_CCITTFAX3, 0, 200, 60),

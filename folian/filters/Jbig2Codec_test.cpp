@@ -54,7 +54,7 @@ std::string Inverted(const Pnm& image)
     return rows;
 }
 
-TEST(Jbig2CodecTest, CorpusImagesEqualJbig2decInverted)
+TEST(Jbig2CodecCorpusTest, ImagesEqualJbig2decInverted)
 {
     const std::vector<ListedImage> images = CorpusImages("jbig2");
     ASSERT_GE(images.size(), 20u);
@@ -170,7 +170,7 @@ TEST(Jbig2CodecTest, ClaimsBeyondTheRegionAreRefused)
 // Streams that once hung the decoder, each a corpus page with the edits
 // that the mutation test found (kept as edits: the fixtures stay out of the
 // repository). jbig2dec's own tool still loops on them.
-TEST(Jbig2CodecTest, FormerHangsEndByTheWorkBudget)
+TEST(Jbig2CodecCorpusTest, FormerHangsEndByTheWorkBudget)
 {
     struct Case {
         const char* name;
@@ -232,7 +232,7 @@ TEST(Jbig2CodecTest, PagesBeyondTheLimitsAreRefused)
 
 // Hostile variants of real streams, with and without global segments:
 // every one ends in rows or a frame, within the limits.
-TEST(Jbig2CodecTest, MutatedInputsEndWithinTheLimits)
+TEST(Jbig2CodecCorpusTest, MutatedInputsEndWithinTheLimits)
 {
     std::vector<std::pair<std::string, std::string>> seeds; // globals, page
     for (const ListedImage& listed : CorpusImages("jbig2")) {

@@ -156,8 +156,8 @@ TEST(JpxCodecTest, EmbeddedProfileIsHandedBack)
         if (ReadFileBytes(path, profile))
             break;
     }
-    if (profile.empty())
-        GTEST_SKIP() << "no RGB profile on this machine";
+    // libgs-common, from scripts/install-deps, brings the profiles.
+    ASSERT_FALSE(profile.empty()) << "no RGB profile: is libgs-common installed (scripts/install-deps)?";
     const int width = 19, height = 6;
     const std::string codestream = CompressJpx(
         "icc", width, height, PnmText(width, height, 3, 255, Pattern(width, height, 3, 255, 9)), ".ppm", "", ".j2k");
@@ -206,10 +206,11 @@ TEST(JpxCodecTest, OpacityChannelIsSplitOff)
     }
 }
 
-TEST(JpxCodecTest, CorpusImagesEqualOpjDecompress)
+TEST(JpxCodecCorpusTest, ImagesEqualOpjDecompress)
 {
     const std::vector<ListedImage> images = CorpusImages("jpx");
     ASSERT_FALSE(images.empty());
+    int compared = 0;
     for (const ListedImage& listed : images) {
         SCOPED_TRACE(listed.File + " #" + std::to_string(listed.Number));
         std::string coded;
@@ -221,7 +222,10 @@ TEST(JpxCodecTest, CorpusImagesEqualOpjDecompress)
         if (oracle.MaxValue != 255)
             continue; // only 8-bit images are compared sample for sample
         EXPECT_TRUE(decoded.Samples == oracle.Samples) << "samples differ";
+        ++compared;
     }
+    EXPECT_GE(compared, 1);
+    std::printf("compared %d corpus JPEG 2000 images with opj_decompress\n", compared);
 }
 
 TEST(JpxCodecTest, SizeMismatchRaisesBeforeDecoding)
@@ -281,7 +285,7 @@ TEST(JpxCodecTest, ImageBeyondTheLimitsIsRefused)
 
 // Hostile variants of real and generated files: every one ends in a result
 // or a frame, within the limits.
-TEST(JpxCodecTest, MutatedInputsEndWithinTheLimits)
+TEST(JpxCodecCorpusTest, MutatedInputsEndWithinTheLimits)
 {
     std::vector<std::string> seeds;
     seeds.push_back(CompressJpx("seed-rgb", 48, 40, PnmText(48, 40, 3, 255, Pattern(48, 40, 3, 255, 1)), ".ppm",
