@@ -176,7 +176,7 @@ TEST(Resolution, SpiAndSppChecks)
     EXPECT_TRUE(IsFrame(CatchErrors([] { SPP(0.0); }), "Quelm::wrongParam", "Zorvane::Quelm::SPP::SPP", 69));
     const Errors neg = CatchErrors([] { SPP(-1.0); });
     EXPECT_EQ(neg.back().Data1, u"-1");
-    EXPECT_NO_THROW(SPP(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_NO_THROW(static_cast<void>(SPP(std::numeric_limits<double>::quiet_NaN())));
 
     const SPP at72 = SPP::FromSPI(SPI(72));
     EXPECT_GT(at72.Value(), 1.0);
