@@ -8,17 +8,41 @@ function(plotmere_library name)
   set_property(GLOBAL APPEND PROPERTY PLOTMERE_LIBRARIES ${name})
 endfunction()
 
-# plotmere_tests(NAME SOURCES ... [DEPS ...] [LABELS ...])
-# One GoogleTest executable per folder, discovered by CTest.
+# plotmere_tests(NAME SOURCES ... [DEPS ...] [LABELS ...] [CORPUS FILTER]
+#                [CORPUS_FIXTURES ...])
+# One GoogleTest executable per folder, discovered by CTest. CORPUS is the
+# gtest filter of the tests that walk ../shared/corpus: those get the label
+# corpus and require CORPUS_FIXTURES, the rest neither.
 function(plotmere_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;LABELS;CORPUS_FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PLOTMERE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PLOTMERE_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}")
+  if(ARG_CORPUS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      TEST_FILTER "-${ARG_CORPUS}"
+      PROPERTIES LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      TEST_FILTER "${ARG_CORPUS}"
+      PROPERTIES LABELS "corpus;${ARG_LABELS}" FIXTURES_REQUIRED "${ARG_CORPUS_FIXTURES}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# plotmere_fuzzer(ENTRY SOURCE DEPS...)
+# One libFuzzer executable fuzz_ENTRY (PLOTMERE_FUZZ only); ENTRY is also
+# the entry's folder under folian/regressions.
+function(plotmere_fuzzer entry source)
+  add_executable(fuzz_${entry} ${source})
+  target_link_libraries(fuzz_${entry} PRIVATE ${ARGN})
+  target_link_options(fuzz_${entry} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers fuzz_${entry})
 endfunction()

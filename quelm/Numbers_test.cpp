@@ -147,8 +147,8 @@ TEST_F(Numbers, Str2DoubleTable)
 TEST_F(Numbers, ParsingIgnoresTheProcessLocale)
 {
     Testing::CommaLocale comma;
-    if (!comma.HasCLocale())
-        GTEST_SKIP() << "no de_DE locale could be compiled here";
+    // The build compiles it with the locales package of scripts/install-deps.
+    ASSERT_TRUE(comma.HasCLocale()) << "no de_DE locale could be compiled (is locales installed?)";
     // Under de_DE the C library's own strtod would take the comma.
     ASSERT_EQ(std::strtod("1,5", nullptr), 1.5);
     double value;
@@ -176,7 +176,7 @@ TEST(Resolution, SpiAndSppChecks)
     EXPECT_TRUE(IsFrame(CatchErrors([] { SPP(0.0); }), "Quelm::wrongParam", "Zorvane::Quelm::SPP::SPP", 69));
     const Errors neg = CatchErrors([] { SPP(-1.0); });
     EXPECT_EQ(neg.back().Data1, u"-1");
-    EXPECT_NO_THROW(SPP(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_NO_THROW(static_cast<void>(SPP(std::numeric_limits<double>::quiet_NaN())));
 
     const SPP at72 = SPP::FromSPI(SPI(72));
     EXPECT_GT(at72.Value(), 1.0);

@@ -254,6 +254,7 @@ TEST(ContentReaderCorpusTest, MatchesPikepdf)
     for (const auto& [name, count] : explained)
         std::printf("  %3d page(s): %s\n", count, name.c_str());
     EXPECT_GE(identical * 100, compared * 99);
+    EXPECT_GE(compared, 900) << "pages went missing from the comparison";
 }
 
 } // namespace

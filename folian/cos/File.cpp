@@ -18,25 +18,6 @@ namespace {
     Quelm::Raise(Quelm::ErrnoToErrorData(Quelm::ErrnoFromSystem(systemErrno)), function, line, data);
 }
 
-// Reads up to count bytes at the position, resuming after interruptions
-// and partial reads; returns the bytes read or -1 with errno set.
-std::int64_t ReadAt(int fd, std::int64_t position, unsigned char* data, std::int64_t count)
-{
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, data + done, static_cast<std::size_t>(count - done), position + done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 } // namespace
 
 File::File(const Quelm::WString& path)
@@ -72,30 +53,22 @@ File::~File()
 
 void File::FillWindow(std::int64_t position)
 {
-    const std::int64_t start = position - position % kWindowSize;
-    if (!window_)
-        window_ = std::make_unique_for_overwrite<unsigned char[]>(kWindowSize);
-    errno = 0;
-    const std::int64_t got = ReadAt(fd_, start, window_.get(), kWindowSize);
-    if (got <= position - start) {
+    if (!window_.Fill(fd_, position)) {
         // A read error, or the file became shorter than when it was opened.
-        const int error = got < 0 || errno != 0 ? errno : EIO;
-        windowStart_ = windowEnd_ = -1;
+        const int error = errno != 0 ? errno : EIO;
         ClearView();
         RaiseSystem(error, "Zorvane::Folian::IO::File::GetChar", 95);
     }
-    windowStart_ = start;
-    windowEnd_ = start + got;
-    SetView(window_.get(), start, got);
+    SetView(window_.Data(), window_.Start(), window_.Length());
 }
 
 int File::GetChar(std::int64_t position)
 {
     if (position < 0 || position >= size_)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::IO::File::GetChar", 106);
-    if (position < windowStart_ || position >= windowEnd_)
+    if (!window_.Holds(position))
         FillWindow(position);
-    return window_[position - windowStart_];
+    return window_.At(position);
 }
 
 std::int64_t File::GetChars(std::int64_t position, std::int64_t count, void* destination)
@@ -104,7 +77,7 @@ std::int64_t File::GetChars(std::int64_t position, std::int64_t count, void* des
     if (!destination)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::IO::File::GetChars", 118);
     errno = 0;
-    const std::int64_t got = ReadAt(fd_, position, static_cast<unsigned char*>(destination), count);
+    const std::int64_t got = FileWindow::ReadAt(fd_, position, static_cast<unsigned char*>(destination), count);
     if (got != count)
         RaiseSystem(got < 0 || errno != 0 ? errno : EIO, "Zorvane::Folian::IO::File::GetChars", 122);
     return count;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "folian/cos/FileWindow.h"
 #include "folian/cos/Stream.h"
 #include "quelm/Types.h"
 
@@ -14,7 +15,7 @@ namespace Zorvane::Folian::IO {
 // alone. The size is measured once, when the file is opened.
 class File : public Stream {
 public:
-    static constexpr std::int64_t kWindowSize = 0x40000;
+    static constexpr std::int64_t kWindowSize = FileWindow::kSize;
 
     // Opens the file for reading, shared with other readers and writers. A
     // failure raises the system error (its text in Data1, the path in Data2).
@@ -42,9 +43,7 @@ private:
     Quelm::WString path_;
     int fd_ = -1;
     std::int64_t size_ = 0;
-    std::unique_ptr<unsigned char[]> window_;
-    std::int64_t windowStart_ = -1;
-    std::int64_t windowEnd_ = -1;
+    FileWindow window_;
 };
 
 } // namespace Zorvane::Folian::IO

@@ -14,27 +14,6 @@
 
 namespace Zorvane::Folian::IO {
 
-namespace {
-
-std::int64_t ReadAt(int fd, std::int64_t position, unsigned char* data, std::int64_t count)
-{
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd, data + done, static_cast<std::size_t>(count - done), position + done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-} // namespace
-
 TempFile::TempFile(const Quelm::WString& name, const Quelm::WString& extension)
 {
     path_ = GetTempFilePath(name, extension);
@@ -61,34 +40,26 @@ TempFile::~TempFile()
 
 void TempFile::EmptyWindow()
 {
-    windowStart_ = windowEnd_ = -1;
+    window_.Empty();
     ClearView();
 }
 
 void TempFile::FillWindow(std::int64_t position)
 {
-    const std::int64_t start = position - position % kWindowSize;
-    // Allocated on first use: a swap store keeps many files it rarely reads
-    // byte by byte.
-    if (!window_)
-        window_ = std::make_unique_for_overwrite<unsigned char[]>(kWindowSize);
-    const std::int64_t got = ReadAt(fd_, start, window_.get(), kWindowSize);
-    if (got <= position - start) {
-        EmptyWindow();
+    if (!window_.Fill(fd_, position)) {
+        ClearView();
         Raise(ERR_FILE_IO, "Zorvane::Folian::IO::TempFile::GetChar", 78);
     }
-    windowStart_ = start;
-    windowEnd_ = start + got;
-    SetView(window_.get(), start, got);
+    SetView(window_.Data(), window_.Start(), window_.Length());
 }
 
 int TempFile::GetChar(std::int64_t position)
 {
     if (position < 0 || position >= size_)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::IO::TempFile::GetChar", 88);
-    if (position < windowStart_ || position >= windowEnd_)
+    if (!window_.Holds(position))
         FillWindow(position);
-    return window_[position - windowStart_];
+    return window_.At(position);
 }
 
 std::int64_t TempFile::GetChars(std::int64_t position, std::int64_t count, void* destination)
@@ -96,7 +67,7 @@ std::int64_t TempFile::GetChars(std::int64_t position, std::int64_t count, void*
     CheckRange("Zorvane::Folian::IO::TempFile::GetChars", 96, position, count, size_);
     if (!destination)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::IO::TempFile::GetChars", 98);
-    if (ReadAt(fd_, position, static_cast<unsigned char*>(destination), count) != count)
+    if (FileWindow::ReadAt(fd_, position, static_cast<unsigned char*>(destination), count) != count)
         Raise(ERR_FILE_IO, "Zorvane::Folian::IO::TempFile::GetChars", 100);
     return count;
 }
@@ -132,8 +103,7 @@ void TempFile::PutChar(std::int64_t position, unsigned char value)
     if (position < 0 || position == std::numeric_limits<std::int64_t>::max())
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::IO::TempFile::PutChar", 133);
     WriteAll(position, &value, 1, "Zorvane::Folian::IO::TempFile::PutChar", 134);
-    if (position >= windowStart_ && position < windowEnd_)
-        window_[position - windowStart_] = value;
+    window_.Update(position, value);
     if (position >= size_)
         size_ = position + 1;
 }
@@ -148,7 +118,7 @@ void TempFile::PutChars(std::int64_t position, const void* data, std::int64_t co
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::IO::TempFile::PutChars", 148);
     // A failed write may have changed part of the range: the window goes
     // before the write, not after it.
-    if (windowEnd_ >= position && position + count - 1 >= windowStart_)
+    if (window_.Overlaps(position, count))
         EmptyWindow();
     WriteAll(position, static_cast<const unsigned char*>(data), count, "Zorvane::Folian::IO::TempFile::PutChars", 153);
     if (position + count - 1 >= size_)

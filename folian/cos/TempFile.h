@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "folian/cos/FileWindow.h"
 #include "folian/cos/Stream.h"
 #include "quelm/Types.h"
 
@@ -15,7 +16,7 @@ namespace Zorvane::Folian::IO {
 // true to the file.
 class TempFile : public Stream {
 public:
-    static constexpr std::int64_t kWindowSize = 0x40000;
+    static constexpr std::int64_t kWindowSize = FileWindow::kSize;
 
     // Asks Folian::GetTempFilePath for a unique path and creates the file
     // exclusively (mode 0600, never through a symbolic link). A failure to
@@ -50,9 +51,7 @@ private:
 
     int fd_ = -1;
     std::int64_t size_ = 0;
-    std::unique_ptr<unsigned char[]> window_;
-    std::int64_t windowStart_ = -1;
-    std::int64_t windowEnd_ = -1;
+    FileWindow window_;
     Quelm::WString path_;
 };
 

@@ -18,6 +18,7 @@
 #include "folian/filters/DCTCodec.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/LZWCodec.h"
+#include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/ProcessFixtureDir.h"
 #include "quelm/Errors.h"
 #include "quelm/Limits.h"
@@ -27,79 +28,47 @@ namespace {
 
 constexpr std::size_t kLimit = 8 << 20;
 
-// One to eight random edits: bit flips, bytes set, inserted, deleted or
-// repeated, and cuts.
-std::string Mutate(std::string data, std::mt19937& random)
-{
-    const int edits = 1 + static_cast<int>(random() % 8);
-    for (int e = 0; e < edits; ++e) {
-        const std::size_t at = data.empty() ? 0 : random() % data.size();
-        switch (random() % 7) {
-        case 0:
-        case 1:
-            if (!data.empty())
-                data[at] = static_cast<char>(data[at] ^ (1 << (random() % 8)));
-            break;
-        case 2:
-            if (!data.empty())
-                data[at] = static_cast<char>(random());
-            break;
-        case 3:
-            data.insert(at, 1, static_cast<char>(random()));
-            break;
-        case 4:
-            data.erase(at, random() % 16);
-            break;
-        case 5:
-            if (!data.empty())
-                data.insert(at, data.substr(at, random() % 64));
-            break;
-        default:
-            if (random() % 4 == 0)
-                data.resize(at);
-            break;
-        }
-    }
-    return data;
-}
+// Runs `decode` on `rounds` mutations of each seed (given beside the
+// mutation). Only the library's own errors may leave it; `decode` returns
+// false for an input that its decoder refused without raising.
+using Decode = std::function<bool(const std::string& input, const std::string& seed)>;
 
-// Runs `decode` on `rounds` mutations of each seed. Only the library's
-// own errors may leave it.
-void Hammer(const char* name, const std::vector<std::string>& seeds, int rounds,
-            const std::function<void(const std::string&)>& decode)
+void Hammer(const char* name, const std::vector<std::string>& seeds, int rounds, const Decode& decode)
 {
     SCOPED_TRACE(name);
     ASSERT_FALSE(seeds.empty());
     Quelm::Limits limits = Quelm::GetLimits();
     limits.streamDecodedSize = kLimit;
     Quelm::ScopedLimits scoped(limits);
-    std::mt19937 random(20240611);
-    int failures = 0;
+    Testing::InputMutator mutator(20240611);
+    Testing::MutationOutcomes outcomes;
     for (const std::string& seed : seeds)
         for (int round = 0; round < rounds; ++round) {
-            const std::string input = Mutate(seed, random);
+            const std::string input = mutator.Mutate(seed);
             try {
-                decode(input);
+                if (decode(input, seed))
+                    ++outcomes.Decoded;
+                else
+                    ++outcomes.Refused;
             } catch (const Quelm::Errors&) {
-                ++failures;
+                ++outcomes.Refused;
             } catch (...) {
                 ADD_FAILURE() << "a foreign exception, round " << round;
             }
         }
-    // Some mutations must get through and some must be refused, or the
-    // seeds do not reach the decoder's interesting paths.
-    std::printf("%s: %d of %zu refused\n", name, failures, seeds.size() * static_cast<std::size_t>(rounds));
+    Testing::ExpectDecodedAndRefused(name, outcomes);
 }
 
 using Core = std::size_t (*)(const unsigned char*, std::size_t, FilterOutput&);
 
-std::function<void(const std::string&)> CoreRunner(Core core)
+Decode CoreRunner(Core core)
 {
-    return [core](const std::string& input) {
+    return [core](const std::string& input, const std::string&) {
         HeapOutput out(64);
         const std::size_t n = core(reinterpret_cast<const unsigned char*>(input.data()), input.size(), out);
-        ASSERT_LE(n, out.Capacity());
-        ASSERT_LE(out.Capacity(), kLimit);
+        EXPECT_LE(n, out.Capacity());
+        EXPECT_LE(out.Capacity(), kLimit);
+        return true;
     };
 }
 
@@ -158,12 +127,19 @@ TEST(BasicCodecsMutationTest, LZWDecoder)
     const std::vector<std::string> seeds = {TiffLZW(Plain(20000, 3)), TiffLZW(std::string(60000, 'a')),
                                             TiffLZW(Plain(300, 4))};
     std::mt19937 random(77);
-    Hammer("LZW", seeds, 400, [&](const std::string& input) {
-        const std::int64_t earlyChanges[] = {1, 0, -3, 700, INT64_MIN};
+    // LZW has no way to refuse: damage ends the data. An input counts as
+    // refused when its data ends before the seed's.
+    const auto length = [](const std::string& input, std::int64_t earlyChange) {
         HeapOutput out(64);
-        DecodeLZW(reinterpret_cast<const unsigned char*>(input.data()), input.size(), {earlyChanges[random() % 5]},
-                  out);
-        ASSERT_LE(out.Capacity(), kLimit);
+        const std::size_t n =
+            DecodeLZW(reinterpret_cast<const unsigned char*>(input.data()), input.size(), {earlyChange}, out);
+        EXPECT_LE(out.Capacity(), kLimit);
+        return n;
+    };
+    Hammer("LZW", seeds, 400, [&](const std::string& input, const std::string& seed) {
+        const std::int64_t earlyChanges[] = {1, 0, -3, 700, INT64_MIN};
+        const std::int64_t earlyChange = earlyChanges[random() % 5];
+        return length(input, earlyChange) >= length(seed, earlyChange);
     });
 }
 
@@ -182,7 +158,7 @@ DCTDecodeParams FrameOf(const std::string& jpeg)
     return {};
 }
 
-TEST(BasicCodecsMutationTest, DCTDecoder)
+TEST(BasicCodecsMutationCorpusTest, DCTDecoder)
 {
     std::vector<std::string> seeds;
     const std::string dir = Testing::ProcessFixtureDir() + "/mutation";
@@ -212,10 +188,11 @@ TEST(BasicCodecsMutationTest, DCTDecoder)
         }
     }
     ASSERT_GE(seeds.size(), 7u);
-    Hammer("DCT", seeds, 250, [](const std::string& input) {
+    Hammer("DCT", seeds, 250, [](const std::string& input, const std::string&) {
         HeapOutput out(64);
         DecodeDCT(reinterpret_cast<const unsigned char*>(input.data()), input.size(), FrameOf(input), out);
-        ASSERT_LE(out.Capacity(), kLimit);
+        EXPECT_LE(out.Capacity(), kLimit);
+        return true;
     });
 }
 
@@ -245,7 +222,7 @@ std::string TiffFax(int compression, std::uint32_t options, int width, int heigh
     return raw;
 }
 
-TEST(BasicCodecsMutationTest, CcittRowDecoder)
+TEST(BasicCodecsMutationCorpusTest, CcittRowDecoder)
 {
     const std::vector<std::string> seeds = {TiffFax(COMPRESSION_CCITTFAX4, 0, 200, 60),
                                             TiffFax(COMPRESSION_CCITTFAX3, 0, 200, 60),
@@ -265,7 +242,7 @@ TEST(BasicCodecsMutationTest, CcittRowDecoder)
     }
     ASSERT_GE(all.size(), 5u);
     std::mt19937 random(5);
-    Hammer("CCITT", all, 300, [&](const std::string& input) {
+    Hammer("CCITT", all, 300, [&](const std::string& input, const std::string&) {
         CcittFaxParams params;
         const std::int32_t ks[] = {-1, 0, 1, 4};
         params.K = ks[random() % 4];
@@ -282,8 +259,11 @@ TEST(BasicCodecsMutationTest, CcittRowDecoder)
         std::size_t total = 0;
         for (std::size_t n; total <= bound && (n = decoder.Read(chunk, sizeof chunk)) > 0;)
             total += n;
-        ASSERT_LE(total, bound) << "more image than the input can hold";
+        EXPECT_LE(total, bound) << "more image than the input can hold";
         EXPECT_EQ(decoder.ReadByte(), -1);
+        // The decoder never raises: a row it cannot decode ends the image,
+        // so an input counts as refused when it stopped well before its end.
+        return decoder.InputPosition() + 16 >= input.size();
     });
 }
 

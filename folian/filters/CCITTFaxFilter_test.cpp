@@ -73,7 +73,7 @@ bool CorpusStream(const ListedImage& listed, Object& stream)
     return !stream.Text.empty();
 }
 
-TEST(CCITTFaxFilterTest, CorpusImagesEqualPdfimages)
+TEST(CCITTFaxFilterCorpusTest, ImagesEqualPdfimages)
 {
     int compared = 0;
     for (const ListedImage& listed : CorpusImages("ccitt")) {

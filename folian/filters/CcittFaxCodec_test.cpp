@@ -11,6 +11,7 @@
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/TiffStreamDec.h"
 #include "folian/filters/testing/CcittFixtures.h"
+#include "folian/filters/testing/InputMutator.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
@@ -381,44 +382,39 @@ TEST(CcittFaxCodecTest, MutatedInputsEndWithTheImageSize)
         params.Columns = width;
         seeds.push_back({strip, params, width, height});
     }
-    std::mt19937 random(MutationSeed(1234));
+    InputMutator mutator(1234);
+    std::mt19937& random = mutator.Random();
+    // Decoded and refused by libtiff's route: the row decoder takes over
+    // for the refused ones, so both routes must be reached.
+    MutationOutcomes libtiff;
     int runs = 0;
     for (const Seed& seed : seeds) {
         for (int round = 0; round < 300; ++round) {
-            std::string input = seed.data;
+            const std::string input = mutator.Mutate(seed.data, 6);
             CcittFaxParams params = seed.params;
-            const int edits = 1 + static_cast<int>(random() % 6);
-            for (int e = 0; e < edits && !input.empty(); ++e) {
-                const std::size_t at = random() % input.size();
-                switch (random() % 5) {
-                case 0:
-                    input[at] = static_cast<char>(random());
-                    break;
-                case 1:
-                    input[at] = static_cast<char>(input[at] ^ (1 << (random() % 8)));
-                    break;
-                case 2:
-                    input.resize(at);
-                    break;
-                case 3:
-                    input.insert(at, std::string(1 + random() % 4, static_cast<char>(random())));
-                    break;
-                default:
-                    // The parameters lie about the data.
-                    params.K = static_cast<int>(random() % 3) - 1;
-                    params.EndOfLine = random() % 2;
-                    params.EncodedByteAlign = random() % 2;
-                    params.EndOfBlock = random() % 2;
-                    params.Rows = static_cast<int>(random() % 40) - 5;
-                    break;
-                }
+            if (random() % 4 == 0) {
+                // The parameters lie about the data.
+                params.K = static_cast<int>(random() % 3) - 1;
+                params.EndOfLine = random() % 2;
+                params.EncodedByteAlign = random() % 2;
+                params.EndOfBlock = random() % 2;
+                params.Rows = static_cast<int>(random() % 40) - 5;
             }
             const std::string image = Decode(input, params, seed.width, seed.height);
             EXPECT_EQ(image.size(), std::size_t(13 * seed.height));
             ++runs;
+            if (params.Rows >= 0) {
+                try {
+                    DecodeWithLibtiff(input, params, seed.height);
+                    ++libtiff.Decoded;
+                } catch (const Quelm::Errors&) {
+                    ++libtiff.Refused;
+                }
+            }
         }
     }
     EXPECT_EQ(runs, 1500);
+    ExpectDecodedAndRefused("CCITT through libtiff", libtiff);
 }
 
 } // namespace

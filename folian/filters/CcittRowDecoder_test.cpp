@@ -392,7 +392,7 @@ TEST(CcittRowDecoderTest, BulkReadGivesTheSameBytes)
     EXPECT_EQ(bulk.size(), image.rows.size());
 }
 
-TEST(CcittRowDecoderTest, GivesPopplersRowsOnCorpusImages)
+TEST(CcittRowDecoderCorpusTest, GivesPopplersRows)
 {
     // qpdf hands out the raw fax data and the decode parameters of each
     // image object; pdfimages the decoded image as PBM (1 = black).

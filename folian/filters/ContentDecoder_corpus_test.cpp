@@ -188,7 +188,7 @@ TEST(ContentDecoderCorpusTest, InlineImagesGiveThePopplerSamples)
         if (!Tools::FileExists(dir + "/list.txt") &&
             !Tools::RunTool("/usr/bin/python3 " + Tools::Quote(script) + " " + Tools::Quote(pdf) + " " +
                             Tools::Quote(dir)))
-            GTEST_SKIP() << "pikepdf or pdfimages missing";
+            FAIL() << "the oracle failed: are pikepdf and pdfimages installed (scripts/install-deps)?";
         const std::map<int, std::string> alone = PicturesByPage(dir, "img");
         const std::set<Picture> wholeFile = WholeFilePictures(dir);
 

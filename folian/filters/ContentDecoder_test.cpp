@@ -20,6 +20,7 @@
 #include "folian/filters/DCTFilter.h"
 #include "folian/filters/FlateFilter.h"
 #include "folian/filters/LZWFilter.h"
+#include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/RecordingTypedReader.h"
 #include "quelm/Limits.h"
 
@@ -342,28 +343,10 @@ TEST(ContentDecoderTest, MutatedImagesEndInErrorsNotCrashes)
     Quelm::Limits limits = Quelm::GetLimits();
     limits.streamDecodedSize = 1 << 22;
     Quelm::ScopedLimits scoped(limits);
-    std::mt19937 random(20261215);
-    int delivered = 0, refused = 0;
+    Filter::Testing::InputMutator mutator(20261215);
+    Filter::Testing::MutationOutcomes outcomes;
     for (int round = 0; round < 3000; ++round) {
-        std::string content = seeds[round % std::size(seeds)];
-        for (int edits = 1 + random() % 4; edits > 0; --edits) {
-            const std::size_t at = random() % content.size();
-            switch (random() % 4) {
-            case 0:
-                content[at] = static_cast<char>(random());
-                break;
-            case 1:
-                content[at] = static_cast<char>(content[at] ^ (1 << random() % 8));
-                break;
-            case 2:
-                content.erase(at, 1 + random() % 8);
-                break;
-            default:
-                content.insert(at, 1 + random() % 8, static_cast<char>(random()));
-            }
-            if (content.empty())
-                content = "q";
-        }
+        const std::string content = mutator.Mutate(seeds[round % std::size(seeds)], 4);
         try {
             auto in = std::make_shared<IO::ConstStringBuffer>(content);
             Reader tokenizer(in, 7, false);
@@ -373,14 +356,15 @@ TEST(ContentDecoderTest, MutatedImagesEndInErrorsNotCrashes)
             Encoder encoder(7, InlineImageEncodeOptions{}, writer);
             Decoder decoder(false, 7, encoder);
             tokenizer.Enumerate(decoder);
-            ++delivered;
+            ++outcomes.Decoded;
         } catch (const Quelm::Errors& errors) {
             ASSERT_FALSE(errors.empty());
-            ++refused;
+            ++outcomes.Refused;
         }
     }
-    EXPECT_GT(delivered, 100) << "the mutations must not all break the syntax";
-    EXPECT_GT(refused, 100);
+    Filter::Testing::ExpectDecodedAndRefused("inline images", outcomes);
+    EXPECT_GT(outcomes.Decoded, 100) << "the mutations must not all break the syntax";
+    EXPECT_GT(outcomes.Refused, 100);
 }
 
 } // namespace

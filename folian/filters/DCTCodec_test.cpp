@@ -272,7 +272,7 @@ TEST(DCTCodecTest, EncodingRefusesWhatItCannotRead)
     EXPECT_TRUE(RaisesFrame([&] { Encode(one, {0, 1, 8, "RGB", 75}); }, kCorrupted, kDCTErrorExit, 40));
 }
 
-TEST(DCTCodecTest, EqualsDjpegOnCorpusImages)
+TEST(DCTCodecCorpusTest, EqualsDjpeg)
 {
     const std::vector<Testing::ListedImage> images = Testing::CorpusImages("jpeg");
     ASSERT_FALSE(images.empty());

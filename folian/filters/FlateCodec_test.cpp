@@ -9,6 +9,7 @@
 
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/FilterOutput.h"
+#include "folian/filters/testing/InputMutator.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
@@ -373,19 +374,13 @@ TEST(FlateFuzzReplayTest, MutatedStreamsEndCleanly)
         Compress(PngEncode(Pattern(600, 9), 15, 3, {0, 1, 2, 3, 4})),
         Compress(TiffEncode(Pattern(400, 3), 10, 2, 8)),
     };
-    std::mt19937 random(20240601);
-    int decoded = 0, refused = 0;
+    Testing::InputMutator mutator(20240601);
+    std::mt19937& random = mutator.Random();
+    Testing::MutationOutcomes outcomes;
     for (int i = 0; i < 3000; ++i) {
-        Bytes data = seeds[i % seeds.size()];
-        const int edits = 1 + random() % 4;
-        for (int e = 0; e < edits && !data.empty(); ++e) {
-            switch (random() % 4) {
-            case 0: data[random() % data.size()] ^= static_cast<unsigned char>(1u << (random() % 8)); break;
-            case 1: data[random() % data.size()] = static_cast<unsigned char>(random()); break;
-            case 2: data.resize(random() % data.size()); break;
-            default: data.insert(data.begin() + random() % data.size(), static_cast<unsigned char>(random())); break;
-            }
-        }
+        const Bytes& seed = seeds[i % seeds.size()];
+        const std::string edited = mutator.Mutate(std::string(seed.begin(), seed.end()), 4);
+        Bytes data(edited.begin(), edited.end());
         const int predictors[] = {1, 2, 10, 11, 12, 13, 14, 15};
         const int bits[] = {1, 2, 4, 8, 16};
         const PredictorParams params{predictors[random() % 8], 1 + int(random() % 4), bits[random() % 5],
@@ -396,16 +391,15 @@ TEST(FlateFuzzReplayTest, MutatedStreamsEndCleanly)
             ASSERT_LE(n, limits.streamDecodedSize);
             const std::size_t m = UndoPredictor(out.Data(), n, params);
             ASSERT_LE(m, n);
-            ++decoded;
+            ++outcomes.Decoded;
         } catch (const Quelm::Errors& errors) {
             ASSERT_FALSE(errors.empty());
             const std::string& code = errors.back().Code;
             ASSERT_TRUE(code == "Folian::ERR_PDF_STREAM_CORRUPTED" || code == "Folian::ERR_NOT_ENOUGH_MEMORY") << code;
-            ++refused;
+            ++outcomes.Refused;
         }
     }
-    EXPECT_GT(decoded, 0);
-    EXPECT_GT(refused, 0);
+    Testing::ExpectDecodedAndRefused("Flate", outcomes);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ std::string Deflated(const std::string& data)
 }
 
 // A corpus page whose dictionaries were moved to global segments.
-class JBIG2FilterTest : public ::testing::Test {
+class JBIG2FilterCorpusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,7 +69,7 @@ protected:
     std::string shared_, page_, expected_;
 };
 
-TEST_F(JBIG2FilterTest, GlobalsComeFromTheirStreamFirst)
+TEST_F(JBIG2FilterCorpusTest, GlobalsComeFromTheirStreamFirst)
 {
     struct Case {
         const char* name;
@@ -89,7 +89,7 @@ TEST_F(JBIG2FilterTest, GlobalsComeFromTheirStreamFirst)
     }
 }
 
-TEST_F(JBIG2FilterTest, GlobalsMustBeAnIndirectStream)
+TEST_F(JBIG2FilterCorpusTest, GlobalsMustBeAnIndirectStream)
 {
     FakeSource source;
     source.Put({3, 0}, std::make_shared<Object>(ObjectKind::Dictionary));
@@ -125,7 +125,7 @@ TEST_F(JBIG2FilterTest, GlobalsMustBeAnIndirectStream)
         "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::COS::Filter::DocPtr::operator ->", 36));
 }
 
-TEST_F(JBIG2FilterTest, NoGlobals)
+TEST_F(JBIG2FilterCorpusTest, NoGlobals)
 {
     const std::string whole = BlankPage(0, 1, 10, 2, true);
     for (const ObjectPtr& params :
@@ -136,7 +136,7 @@ TEST_F(JBIG2FilterTest, NoGlobals)
     }
 }
 
-TEST_F(JBIG2FilterTest, DecodesThroughTheChain)
+TEST_F(JBIG2FilterCorpusTest, DecodesThroughTheChain)
 {
     FakeSource source;
     source.Put({12, 0}, StreamObject(shared_));

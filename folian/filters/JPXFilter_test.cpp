@@ -168,8 +168,8 @@ TEST_F(JPXFilterTest, ProfileBecomesAnICCBasedSpace)
         if (ReadFileBytes(path, profile))
             break;
     }
-    if (profile.empty())
-        GTEST_SKIP() << "no RGB profile on this machine";
+    // libgs-common, from scripts/install-deps, brings the profiles.
+    ASSERT_FALSE(profile.empty()) << "no RGB profile: is libgs-common installed (scripts/install-deps)?";
     const std::string jp2 = WrapJp2(rgb_, 2, 1, 3, MakeBox("colr", std::string("\x02\x00\x00", 3) + profile), "");
 
     FakeDocument document;

@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/FilterOutput.h"
+#include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/Jbig2Fixtures.h"
 #include "quelm/Limits.h"
 
@@ -61,7 +61,7 @@ std::string Inverted(const Pnm& image)
     return rows;
 }
 
-TEST(Jbig2CodecTest, CorpusImagesEqualJbig2decInverted)
+TEST(Jbig2CodecCorpusTest, ImagesEqualJbig2decInverted)
 {
     const std::vector<ListedImage> images = CorpusImages("jbig2");
     ASSERT_GE(images.size(), 20u);
@@ -178,7 +178,7 @@ TEST(Jbig2CodecTest, ClaimsBeyondTheRegionAreRefused)
 // Streams that once hung the decoder, each a corpus page with the edits
 // that the mutation test found (kept as edits: the fixtures stay out of the
 // repository). jbig2dec's own tool still loops on them.
-TEST(Jbig2CodecTest, FormerHangsEndByTheWorkBudget)
+TEST(Jbig2CodecCorpusTest, FormerHangsEndByTheWorkBudget)
 {
     struct Case {
         const char* name;
@@ -415,34 +415,9 @@ TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
     }
 }
 
-// Hostile variants of real streams: every one ends in rows or a frame,
-// within the limits.
-// A few random edits: bytes replaced, bits flipped, a cut, bytes inserted.
-void Mutate(std::string& input, std::mt19937& random)
-{
-    const int edits = 1 + static_cast<int>(random() % 6);
-    for (int e = 0; e < edits && !input.empty(); ++e) {
-        const std::size_t at = random() % input.size();
-        switch (random() % 4) {
-        case 0:
-            input[at] = static_cast<char>(random());
-            break;
-        case 1:
-            input[at] = static_cast<char>(input[at] ^ (1 << (random() % 8)));
-            break;
-        case 2:
-            input.resize(std::max<std::size_t>(at, 1));
-            break;
-        default:
-            input.insert(at, std::string(1 + random() % 4, static_cast<char>(random())));
-            break;
-        }
-    }
-}
-
 // Hostile variants of real streams, with and without global segments:
 // every one ends in rows or a frame, within the limits.
-TEST(Jbig2CodecTest, MutatedInputsEndWithinTheLimits)
+TEST(Jbig2CodecCorpusTest, MutatedInputsEndWithinTheLimits)
 {
     std::vector<std::pair<std::string, std::string>> seeds; // globals, page
     for (const ListedImage& listed : CorpusImages("jbig2")) {
@@ -459,25 +434,24 @@ TEST(Jbig2CodecTest, MutatedInputsEndWithinTheLimits)
     limits.streamDecodedSize = 4 << 20;
     limits.scratchBufferCeiling = 8 << 20;
     Quelm::ScopedLimits scoped(limits);
-    std::mt19937 random(MutationSeed(7051));
-    int decoded = 0, refused = 0;
+    InputMutator mutator(7051);
+    MutationOutcomes outcomes;
     for (const auto& [globals, page] : seeds) {
         for (int round = 0; round < 25; ++round) {
             std::string shared = globals, own = page;
-            if (shared.empty() || random() % 2)
-                Mutate(own, random);
+            if (shared.empty() || mutator.Next() % 2)
+                own = mutator.Mutate(own, 6);
             else
-                Mutate(shared, random);
+                shared = mutator.Mutate(shared, 6);
             try {
                 Decode(shared + own, shared.size());
-                ++decoded;
+                ++outcomes.Decoded;
             } catch (const Quelm::Errors&) {
-                ++refused;
+                ++outcomes.Refused;
             }
         }
     }
-    EXPECT_GT(decoded, 0);
-    EXPECT_GT(refused, 0);
+    ExpectDecodedAndRefused("JBIG2", outcomes);
 }
 
 } // namespace

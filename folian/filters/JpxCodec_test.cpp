@@ -18,6 +18,7 @@
 #include "folian/cos/StringBuffer.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/JpxStream.h"
+#include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/JpxFixtures.h"
 #include "folian/filters/testing/ToolFixtures.h"
 #include "quelm/Limits.h"
@@ -206,8 +207,8 @@ TEST(JpxCodecTest, EmbeddedProfileIsHandedBack)
         if (ReadFileBytes(path, profile))
             break;
     }
-    if (profile.empty())
-        GTEST_SKIP() << "no RGB profile on this machine";
+    // libgs-common, from scripts/install-deps, brings the profiles.
+    ASSERT_FALSE(profile.empty()) << "no RGB profile: is libgs-common installed (scripts/install-deps)?";
     const int width = 19, height = 6;
     const std::string codestream = CompressJpx(
         "icc", width, height, PnmText(width, height, 3, 255, Pattern(width, height, 3, 255, 9)), ".ppm", "", ".j2k");
@@ -256,10 +257,11 @@ TEST(JpxCodecTest, OpacityChannelIsSplitOff)
     }
 }
 
-TEST(JpxCodecTest, CorpusImagesEqualOpjDecompress)
+TEST(JpxCodecCorpusTest, ImagesEqualOpjDecompress)
 {
     const std::vector<ListedImage> images = CorpusImages("jpx");
     ASSERT_FALSE(images.empty());
+    int compared = 0;
     for (const ListedImage& listed : images) {
         SCOPED_TRACE(listed.File + " #" + std::to_string(listed.Number));
         std::string coded;
@@ -271,7 +273,10 @@ TEST(JpxCodecTest, CorpusImagesEqualOpjDecompress)
         if (oracle.MaxValue != 255)
             continue; // only 8-bit images are compared sample for sample
         EXPECT_TRUE(decoded.Samples == oracle.Samples) << "samples differ";
+        ++compared;
     }
+    EXPECT_GE(compared, 1);
+    std::printf("compared %d corpus JPEG 2000 images with opj_decompress\n", compared);
 }
 
 TEST(JpxCodecTest, SizeMismatchRaisesBeforeDecoding)
@@ -380,7 +385,7 @@ TEST(JpxCodecTest, ImageBeyondTheLimitsIsRefused)
 
 // Hostile variants of real and generated files: every one ends in a result
 // or a frame, within the limits.
-TEST(JpxCodecTest, MutatedInputsEndWithinTheLimits)
+TEST(JpxCodecCorpusTest, MutatedInputsEndWithinTheLimits)
 {
     std::vector<std::string> seeds;
     seeds.push_back(CompressJpx("seed-rgb", 48, 40, PnmText(48, 40, 3, 255, Pattern(48, 40, 3, 255, 1)), ".ppm",
@@ -396,30 +401,12 @@ TEST(JpxCodecTest, MutatedInputsEndWithinTheLimits)
     limits.streamDecodedSize = 16 << 20;
     limits.scratchBufferCeiling = 64 << 20;
     Quelm::ScopedLimits scoped(limits);
-    std::mt19937 random(MutationSeed(20240515));
-    int decoded = 0, refused = 0;
+    InputMutator mutator(20240515);
+    MutationOutcomes outcomes;
     for (const std::string& seed : seeds) {
         ASSERT_FALSE(seed.empty());
         for (int round = 0; round < 500; ++round) {
-            std::string input = seed;
-            const int edits = 1 + static_cast<int>(random() % 8);
-            for (int e = 0; e < edits; ++e) {
-                const std::size_t at = random() % input.size();
-                switch (random() % 4) {
-                case 0:
-                    input[at] = static_cast<char>(random());
-                    break;
-                case 1:
-                    input[at] = static_cast<char>(input[at] ^ (1 << (random() % 8)));
-                    break;
-                case 2:
-                    input.resize(std::max<std::size_t>(at, 1));
-                    break;
-                default:
-                    input.insert(at, std::string(1 + random() % 4, static_cast<char>(random())));
-                    break;
-                }
-            }
+            std::string input = mutator.Mutate(seed);
             try {
                 // The size the mutated header claims, so that the samples
                 // are delivered too.
@@ -433,14 +420,13 @@ TEST(JpxCodecTest, MutatedInputsEndWithinTheLimits)
                 stream.SetOutput(std::make_shared<IO::MemBuffer>(out.Data(), static_cast<std::int64_t>(size)), nullptr);
                 stream.DecompressImage();
                 stream.DecompressEnd();
-                ++decoded;
+                ++outcomes.Decoded;
             } catch (const Quelm::Errors&) {
-                ++refused;
+                ++outcomes.Refused;
             }
         }
     }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(decoded, 0);
+    ExpectDecodedAndRefused("JPX", outcomes);
 }
 
 } // namespace

@@ -169,8 +169,8 @@ class QpdfEncryptedTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveQpdf())
-            GTEST_SKIP() << "qpdf is not installed (scripts/install-deps)";
+        // scripts/install-deps installs qpdf: its absence is a failure.
+        ASSERT_TRUE(HaveQpdf()) << "qpdf is not installed (scripts/install-deps)";
     }
 
     // Made on first use, once per process: CTest runs each test alone, and
@@ -374,18 +374,23 @@ const struct {
     {"qpdf/bad-encryption-length.pdf", ""},
 };
 
+// The same, on files of the corpus (label corpus).
+class QpdfEncryptedCorpusTest : public QpdfEncryptedTest {};
+
 fs::path CorpusFolder()
 {
     return fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
 }
 
-TEST_F(QpdfEncryptedTest, CorpusFilesOpenWithQpdfsKey)
+TEST_F(QpdfEncryptedCorpusTest, FilesOpenWithQpdfsKey)
 {
+    std::size_t compared = 0;
     for (const auto& c : kCorpus) {
         SCOPED_TRACE(c.file);
         const fs::path path = CorpusFolder() / c.file;
         if (!fs::exists(path))
             continue;
+        ++compared;
         EncryptionInfo info;
         std::string error;
         ASSERT_TRUE(LoadEncryption(path.string(), c.password, info, error)) << error;
@@ -400,9 +405,10 @@ TEST_F(QpdfEncryptedTest, CorpusFilesOpenWithQpdfsKey)
             [&] { wrong.OnDocumentOpen(*info.Encrypt, info.MinorVersion, info.FirstID, info.SecondID, info.V); },
             "Folian::ERR_PDF_WRONG_PASSWORD", kOpen, 904));
     }
+    EXPECT_EQ(compared, std::size(kCorpus)) << "corpus files missing";
 }
 
-TEST_F(QpdfEncryptedTest, CorpusAes256FilesAreRefused)
+TEST_F(QpdfEncryptedCorpusTest, Aes256FilesAreRefused)
 {
     const fs::path path = CorpusFolder() / "qpdf/enc-XI-R6,V5,O=master.pdf";
     if (!fs::exists(path))

@@ -1,12 +1,14 @@
 #include "folian/filters/testing/ToolFixtures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <zlib.h>
 
@@ -239,9 +241,40 @@ std::string PnmText(int width, int height, int channels, int maxValue, const std
 
 namespace {
 
-std::vector<ListedImage> ListCorpus()
+// The listing of one file by pdfimages.
+std::vector<ListedImage> ListFile(const std::string& corpus, const std::string& file)
 {
     std::vector<ListedImage> images;
+    FILE* pipe = popen(("pdfimages -list " + Quote(file) + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return images;
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    pclose(pipe);
+    std::istringstream lines(output);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(lines, line)) {
+        if (++lineNumber <= 2)
+            continue;
+        std::istringstream fields(line);
+        ListedImage image;
+        std::string color, comps, bpc, interp, object;
+        if (!(fields >> image.Page >> image.Number >> image.Type >> image.Width >> image.Height >> color >> comps >>
+              bpc >> image.Encoding >> interp >> object))
+            continue;
+        image.File = std::filesystem::relative(file, corpus).string();
+        image.Object = object == "[inline]" ? 0 : std::atoi(object.c_str());
+        images.push_back(image);
+    }
+    return images;
+}
+
+// pdfimages over every corpus file, a few at a time.
+std::vector<ListedImage> ListCorpus()
+{
     const std::string corpus = CorpusDir();
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
@@ -249,37 +282,24 @@ std::vector<ListedImage> ListCorpus()
             files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
-        FILE* pipe = popen(("pdfimages -list " + Quote(file) + " 2>/dev/null").c_str(), "r");
-        if (!pipe)
-            continue;
-        std::string output;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            output.append(buffer, n);
-        pclose(pipe);
-        std::istringstream lines(output);
-        std::string line;
-        int lineNumber = 0;
-        while (std::getline(lines, line)) {
-            if (++lineNumber <= 2)
-                continue;
-            std::istringstream fields(line);
-            ListedImage image;
-            std::string color, comps, bpc, interp, object;
-            if (!(fields >> image.Page >> image.Number >> image.Type >> image.Width >> image.Height >> color >> comps >>
-                  bpc >> image.Encoding >> interp >> object))
-                continue;
-            image.File = std::filesystem::relative(file, corpus).string();
-            image.Object = object == "[inline]" ? 0 : std::atoi(object.c_str());
-            images.push_back(image);
-        }
-    }
+    std::vector<std::vector<ListedImage>> perFile(files.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < files.size();)
+                perFile[i] = ListFile(corpus, files[i]);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    std::vector<ListedImage> images;
+    for (const std::vector<ListedImage>& listed : perFile)
+        images.insert(images.end(), listed.begin(), listed.end());
     return images;
 }
 
-// The listing of every corpus image, made once per build folder: running
-// pdfimages over the whole corpus takes seconds.
+} // namespace
+
 const std::vector<ListedImage>& AllCorpusImages()
 {
     static const std::vector<ListedImage> images = [] {
@@ -310,8 +330,6 @@ const std::vector<ListedImage>& AllCorpusImages()
     }();
     return images;
 }
-
-} // namespace
 
 std::vector<ListedImage> CorpusImages(const std::string& encoding)
 {

@@ -60,6 +60,11 @@ struct ListedImage {
     std::string Encoding; // jpx, jbig2, ccitt ...
     int Object = 0;       // 0 for inline images
 };
+// Every image of the corpus, sorted by file and number: read from the
+// listing in the build folder, which the CTest fixture step
+// (folian_corpus_images) writes once before the tests that need it; made
+// here when it is missing or older than the corpus manifest.
+const std::vector<ListedImage>& AllCorpusImages();
 // Every image of the encoding in the corpus files, sorted by file and number.
 std::vector<ListedImage> CorpusImages(const std::string& encoding);
 
