@@ -1,6 +1,6 @@
-// Mutated corpus files of under 1 MB, each through document opening and
-// stream decoding in a child process of its own (the corpus probe), on all
-// cores: every one must end (in a result or an error) within 5 seconds and
+// Mutated corpus files of under 1 MB, each through document opening, stream
+// decoding and the typed document in a child process of its own (the corpus
+// probe), on all cores: every one must end (in a result or an error) within 5 seconds and
 // peak under 300 MB. Peak memory and time of each child come from wait4;
 // they are written to corpus-mutation-report.tsv in the build folder. A
 // child that crashes, hangs or goes over keeps its input in the scratch
