@@ -5,8 +5,24 @@
 // with the cache of 500. Inputs: the target bench_open_inputs
 // (make_bench_pdfs.py into <build>/bench), or $PLOTMERE_BENCH_DIR.
 //
-// Figures: see the bottom of this comment, measured on the 8-core build
-// machine (shared with other builds), RelWithDebInfo, fastest of five runs.
+// Figures on the 8-core build machine (shared with other builds),
+// RelWithDebInfo, fastest of five runs, both columns in the same run:
+//
+//   open + resolve every object   low-level   typed    ratio   records
+//   objects_100k.pdf                 152 ms   251 ms   1.65    120 B each
+//   objects_500k.pdf                 802 ms  1751 ms   2.18    120 B each
+//   objects_100k_objstm.pdf          247 ms   293 ms   1.19    120 B each
+//   objects_500k_objstm.pdf         1135 ms  2042 ms   1.80    120 B each
+//   images.pdf, every stream through its handle: 296 ms, 231 MB/s
+//
+// The record itself costs 120 bytes beyond the file document, the same at
+// every size, and opening plus lookup are linear. What grows faster than
+// the object count is memory: every resolved object stays built (only
+// bulky objects are swapped, and only after a stream load), and a stub
+// keeps the low-level form, about 2 KB per object of these files (1.1 GB
+// peak at 500k against 45 MB for read-and-drop), so 500k costs 7 times 100k
+// where the low-level read costs 5.3 times. For reference: `mutool show
+// FILE grep` takes 4.8 s on objects_500k.pdf, pikepdf's object walk 59 s.
 
 #include <malloc.h>
 
