@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/FilterOutput.h"
+#include "folian/filters/testing/ChildRun.h"
 #include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/Jbig2Fixtures.h"
 #include "quelm/Limits.h"
@@ -331,19 +328,6 @@ void PutBig32(std::string& bytes, std::size_t at, std::uint32_t value)
         bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
 }
 
-long RssKiB()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    long kib = 0;
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
-            break;
-    if (status)
-        std::fclose(status);
-    return kib;
-}
-
 // Corpus pages whose segment headers claim far more than the image needs:
 // each is decoded with the image's size as the bound, in a child process
 // whose peak memory and time are measured. Before the bound, the page claim
@@ -390,28 +374,17 @@ TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
         }
         const std::string segments = globals + page;
 
-        const long before = RssKiB();
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int code = 2;
+        const Folian::Testing::ChildOutcome child = Folian::Testing::RunInChild([&] {
             try {
                 Decode(segments, globals.size(), image.Width, image.Height);
-                code = 0;
+                return 0;
             } catch (const Quelm::Errors& errors) {
-                code = errors.back().Code == c.code ? 1 : 3;
+                return errors.back().Code == c.code ? 1 : 3;
             }
-            ::_exit(code);
-        }
-        int status = 0;
-        struct rusage usage {};
-        ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1) << "refused with " << c.code;
-        EXPECT_LT(usage.ru_maxrss - before, 96 * 1024) << "peak " << usage.ru_maxrss << " KiB, " << before << " at fork";
-        EXPECT_LT(elapsed, std::chrono::seconds(2));
+        });
+        EXPECT_EQ(child.ExitCode, 1) << "refused with " << c.code;
+        EXPECT_LT(child.PeakKiBAboveParent, 96 * 1024) << "peak above the parent " << child.PeakKiBAboveParent << " KiB";
+        EXPECT_LT(child.Seconds, 2.0);
     }
 }
 

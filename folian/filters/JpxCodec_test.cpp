@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +14,7 @@
 #include "folian/cos/StringBuffer.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/JpxStream.h"
+#include "folian/filters/testing/ChildRun.h"
 #include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/JpxFixtures.h"
 #include "folian/filters/testing/ToolFixtures.h"
@@ -322,19 +319,6 @@ TEST(JpxCodecTest, DamagedInputEndsInAFrame)
     }
 }
 
-long RssKiB()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    long kib = 0;
-    char line[256];
-    while (status && std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
-            break;
-    if (status)
-        std::fclose(status);
-    return kib;
-}
-
 // A small codestream whose header claims 9000 x 9000 pixels (nearly 1 GB of
 // openjpeg's sample planes, within the limits) in an image dictionary of
 // 64 x 64: refused by the dictionary's size check before openjpeg is handed
@@ -347,28 +331,17 @@ TEST(JpxCodecTest, HeaderSizeOtherThanTheDictionarysCostsNothing)
     ASSERT_GT(coded.size(), 24u);
     for (const std::size_t at : {8u, 12u, 24u, 28u}) // Xsiz, Ysiz, XTsiz, YTsiz
         coded.replace(at, 4, Big32(9000));
-    const long before = RssKiB();
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 2;
+    const Folian::Testing::ChildOutcome child = Folian::Testing::RunInChild([&] {
         try {
             Decode(coded, 64, 64);
-            code = 0;
+            return 0;
         } catch (const Quelm::Errors& errors) {
-            code = errors.back().Code == "Folian::ERR_PDF_OBJECT_DAMAGED" && errors.back().Line == 1030 ? 1 : 3;
+            return errors.back().Code == "Folian::ERR_PDF_OBJECT_DAMAGED" && errors.back().Line == 1030 ? 1 : 3;
         }
-        ::_exit(code);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "refused by the width check";
-    EXPECT_LT(usage.ru_maxrss - before, 64 * 1024) << "peak " << usage.ru_maxrss << " KiB, " << before << " at fork";
-    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    });
+    EXPECT_EQ(child.ExitCode, 1) << "refused by the width check";
+    EXPECT_LT(child.PeakKiBAboveParent, 64 * 1024) << "peak above the parent " << child.PeakKiBAboveParent << " KiB";
+    EXPECT_LT(child.Seconds, 2.0);
 }
 
 TEST(JpxCodecTest, ImageBeyondTheLimitsIsRefused)
