@@ -116,9 +116,9 @@ NestingGuard::~NestingGuard()
     --gNesting;
 }
 
-void CheckNesting(const COS::Object& object, const char* function, int line)
+void CheckNesting(const COS::Object& object, const char* function, int line, std::uint32_t depth)
 {
-    CheckLevels(object, 0, function, line);
+    CheckLevels(object, depth, function, line);
 }
 
 } // namespace Detail

@@ -69,8 +69,9 @@ public:
 };
 
 // The same bound on the arrays and dictionaries inside one low-level
-// object, checked before it is copied.
-void CheckNesting(const COS::Object& object, const char* function, int line);
+// object, checked before it is copied; `depth` levels are already taken by
+// its container.
+void CheckNesting(const COS::Object& object, const char* function, int line, std::uint32_t depth = 0);
 
 } // namespace Detail
 

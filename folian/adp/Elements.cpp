@@ -63,7 +63,7 @@ void KeptEntries::Keep(const COS::Object& source, const char* function, int line
 {
     for (const COS::Dictionary::Entry& entry : source.Entries) {
         if (entry.Value)
-            CheckNesting(*entry.Value, function, line);
+            CheckNesting(*entry.Value, function, line, 1);
     }
     entries_ = source.Entries;
 }
