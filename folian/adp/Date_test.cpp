@@ -18,7 +18,7 @@ using Testing::OpenWith;
 using Testing::Ref;
 
 struct Fields {
-    int year, month, day, hour, minute, second, offsetHours, offsetMinutes;
+    int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0, offsetHours = 0, offsetMinutes = 0;
 };
 
 Fields Of(const ADP::Date& d)

@@ -253,8 +253,9 @@ struct Walker {
         }
         const Node& node = *handle.operator->();
         ++nodes;
-        if (original)
+        if (original) {
             EXPECT_EQ(Shape(doc, *node.SaveSerialize()), Shape(doc, *original)) << "node " << Dump(original);
+        }
         for (const auto& entry : node.names)
             names.emplace_back(NameHex(entry.name), Id(entry));
         for (const auto& kid : node.kids)
@@ -264,14 +265,15 @@ struct Walker {
     template <class Entry>
     static std::string Id(const Entry& entry)
     {
-        if constexpr (requires { entry.value; })
+        if constexpr (requires { entry.value; }) {
             return ValueId(entry.value);
-        else if (entry.first.IsSet())
-            return ValueId(entry.first);
-        else if (entry.second.IsSet())
-            return ValueId(entry.second);
-        else
+        } else {
+            if (entry.first.IsSet())
+                return ValueId(entry.first);
+            if (entry.second.IsSet())
+                return ValueId(entry.second);
             return ValueId(entry.third);
+        }
     }
 };
 
@@ -287,7 +289,7 @@ std::vector<std::pair<std::string, std::string>> ReadTree(Document& doc, const c
     if (!names || !names->IsDictionary())
         return {};
     const COS::ObjectPtr root = names->Entries.Get(tree);
-    Walker<Node> walker{doc};
+    Walker<Node> walker{doc, {}, {}, 0};
     walker.Walk(SwapablePtr<Node>(&doc, root), root && !root->IsReference() ? root : nullptr, 0);
     nodes = walker.nodes;
     return walker.names;
