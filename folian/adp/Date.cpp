@@ -110,26 +110,26 @@ struct Fields {
 
 // One token against one element of a layout: D M Y h m s cc W AP, or a
 // literal ("=/" for '/', "=/|-" for either).
-bool MatchToken(const std::string& spec, const std::string& token, Fields& f)
+bool MatchToken(const std::string& pattern, const std::string& token, Fields& f)
 {
-    if (spec[0] == '=') {
+    if (pattern[0] == '=') {
         std::size_t at = 1;
         for (;;) {
-            const std::size_t bar = spec.find('|', at);
-            if (spec.compare(at, bar == std::string::npos ? std::string::npos : bar - at, token) == 0)
+            const std::size_t bar = pattern.find('|', at);
+            if (pattern.compare(at, bar == std::string::npos ? std::string::npos : bar - at, token) == 0)
                 return true;
             if (bar == std::string::npos)
                 return false;
             at = bar + 1;
         }
     }
-    if (spec == "D") {
+    if (pattern == "D") {
         if (!AllDigits(token, 1, 2))
             return false;
         f.day = DigitsValue(token);
         return f.day >= 1 && f.day <= 31;
     }
-    if (spec == "M") {
+    if (pattern == "M") {
         if (const int m = MonthOfWord(token)) {
             f.month = m;
             return true;
@@ -139,29 +139,29 @@ bool MatchToken(const std::string& spec, const std::string& token, Fields& f)
         f.month = DigitsValue(token);
         return f.month >= 1 && f.month <= 12;
     }
-    if (spec == "Y") {
+    if (pattern == "Y") {
         if (!AllDigits(token, 4, 4))
             return false;
         f.year = DigitsValue(token);
         return true;
     }
-    if (spec == "h") {
+    if (pattern == "h") {
         if (!AllDigits(token, 1, 2))
             return false;
         f.hour = DigitsValue(token);
         return f.hour <= 23;
     }
-    if (spec == "m" || spec == "s") {
+    if (pattern == "m" || pattern == "s") {
         if (!AllDigits(token, 2, 2))
             return false;
-        (spec == "m" ? f.minute : f.second) = DigitsValue(token);
+        (pattern == "m" ? f.minute : f.second) = DigitsValue(token);
         return DigitsValue(token) <= 59;
     }
-    if (spec == "cc")
+    if (pattern == "cc")
         return AllDigits(token, 2, 2);
-    if (spec == "W")
+    if (pattern == "W")
         return IsWeekday(token);
-    if (spec == "AP") {
+    if (pattern == "AP") {
         if (token == "AM" || token == "am")
             f.ap = 1;
         else if (token == "PM" || token == "pm")
