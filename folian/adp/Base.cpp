@@ -1,6 +1,8 @@
 #include "folian/adp/Base.h"
 
+#include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::ADP {
 
@@ -15,6 +17,15 @@ DictionaryBase::DictionaryBase(Document* document, const COS::ObjectPtr& object)
 {
     if (!object->IsDictionary())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::DictionaryBase::DictionaryBase", 31);
+}
+
+DictionaryBase::DictionaryBase(Document* document, const COS::ObjectPtr& object, std::vector<COS::NameString> types_)
+    : CommonProperties(1, document, object), types(std::move(types_))
+{
+    if (!object->IsDictionary())
+        Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::DictionaryBase::DictionaryBase", 42);
+    if (!types.empty())
+        CheckDictionaryTypes(document, object, types, true);
 }
 
 COS::ObjectPtr DictionaryBase::SaveSerialize() const
@@ -52,6 +63,7 @@ bool Stream::Accepts(Document*, const COS::Object& object)
 
 Stub::Stub(Document* document, const COS::ObjectPtr& source) : CommonProperties(2, document, source)
 {
+    Detail::CheckNesting(*source, "Zorvane::Folian::ADP::Stub::Stub", 27);
     object = std::make_shared<COS::Object>(*source);
 }
 
@@ -76,5 +88,49 @@ bool Stub::Accepts(Document*, const COS::Object& object)
 {
     return object.IsString();
 }
+
+namespace Detail {
+
+namespace {
+
+thread_local std::uint32_t gNesting = 0;
+
+void CheckLevels(const COS::Object& object, std::uint32_t depth, const char* function, int line)
+{
+    if (!object.IsArray() && !object.IsDictionary() && !object.IsStream())
+        return;
+    // A stream's dictionary is one level, as the reader counts it.
+    if (depth >= Quelm::GetLimits().directObjectNesting)
+        Raise(ERR_PDF_SYNTAX, function, line);
+    for (const COS::ObjectPtr& element : object.Elements) {
+        if (element)
+            CheckLevels(*element, depth + 1, function, line);
+    }
+    for (const COS::Dictionary::Entry& entry : object.Entries) {
+        if (entry.Value)
+            CheckLevels(*entry.Value, depth + 1, function, line);
+    }
+}
+
+} // namespace
+
+NestingGuard::NestingGuard(const char* function, int line)
+{
+    if (gNesting >= Quelm::GetLimits().directObjectNesting)
+        Raise(ERR_PDF_SYNTAX, function, line);
+    ++gNesting;
+}
+
+NestingGuard::~NestingGuard()
+{
+    --gNesting;
+}
+
+void CheckNesting(const COS::Object& object, const char* function, int line, std::uint32_t depth)
+{
+    CheckLevels(object, depth, function, line);
+}
+
+} // namespace Detail
 
 } // namespace Zorvane::Folian::ADP

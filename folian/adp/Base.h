@@ -30,6 +30,12 @@ public:
     // The object must be a dictionary ("Folian::ERR_PDF_SYNTAX"); a reference
     // is not followed.
     DictionaryBase(Document* document, const COS::ObjectPtr& object);
+    // With the accepted values of "Type": a present "Type" must be a name
+    // among them ("Folian::ERR_PDF_SYNTAX"); an absent or unresolvable one
+    // is accepted.
+    DictionaryBase(Document* document, const COS::ObjectPtr& object, std::vector<COS::NameString> types);
+    // An empty dictionary made in memory.
+    DictionaryBase() : CommonProperties(1) {}
 
     // A new dictionary, with "Type" first when the class declares types.
     COS::ObjectPtr SaveSerialize() const override;
@@ -43,7 +49,31 @@ class ArrayBase : public CommonProperties {
 public:
     // The object must be an array ("Folian::ERR_WRONG_PARAM").
     ArrayBase(Document* document, const COS::ObjectPtr& object);
+    // An empty array made in memory.
+    ArrayBase() : CommonProperties(1) {}
 };
+
+namespace Detail {
+
+// Typed objects built inside one another from one direct object (containers
+// of containers, name-tree nodes with direct kids) stay within the reader's
+// nesting limit, Quelm::GetLimits().directObjectNesting, also for objects
+// made in memory: one level beyond raises "Folian::ERR_PDF_SYNTAX" from the
+// given function. Per thread, as documents are.
+class NestingGuard {
+public:
+    NestingGuard(const char* function, int line);
+    ~NestingGuard();
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// The same bound on the arrays and dictionaries inside one low-level
+// object, checked before it is copied; `depth` levels are already taken by
+// its container.
+void CheckNesting(const COS::Object& object, const char* function, int line, std::uint32_t depth = 0);
+
+} // namespace Detail
 
 // The base of every typed stream; data are always the decoded bytes.
 class StreamBase : public CommonProperties {

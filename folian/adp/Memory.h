@@ -146,6 +146,8 @@ protected:
 template <class T>
 class SwapablePtr : public SwapablePtrBase {
 public:
+    using element_type = T;
+
     SwapablePtr() = default;
     SwapablePtr(const SwapablePtr&) = default;
     SwapablePtr(SwapablePtr&&) noexcept = default;
@@ -155,9 +157,17 @@ public:
 
     // The factory: see SwapablePtrBase::Make.
     SwapablePtr(Document* document, const COS::ObjectPtr& value, bool check)
-        requires(!std::is_same_v<T, Swapable> && !requires { T::kUncheckedFactory; })
+        requires(!std::is_same_v<T, Swapable> && !requires { T::kUncheckedFactory; } &&
+                 !requires { T::kCheckedFactory; })
     {
         Make(document, value, check, &T::Accepts, &Load);
+    }
+    // Classes whose factory always tests a reference's target take no
+    // check either.
+    SwapablePtr(Document* document, const COS::ObjectPtr& value)
+        requires(requires { T::kCheckedFactory; })
+    {
+        Make(document, value, true, &T::Accepts, &Load);
     }
     // Objects nobody models take no check: a reference always shares the
     // record, and the class's test decides on direct values.

@@ -71,6 +71,7 @@ bool ParsePdfDate(const std::string& source, PdfDate& date)
     std::uint8_t hours = 0;
     const bool more = ReadTwo(text, at, 0, 23, 0, hours);
     date.OffsetHours = static_cast<std::int8_t>(sign == '-' ? -hours : hours);
+    date.OffsetWest = sign == '-';
     if (!more)
         return true;
     if (at < text.size() && text[at] == '\'') {
@@ -108,7 +109,8 @@ std::string FormatPdfDate(const PdfDate& date)
     std::string text = "D:" + Padded(date.Year, 4) + Padded(date.Month, 2) + Padded(date.Day, 2) +
                        Padded(date.Hour, 2) + Padded(date.Minute, 2) + Padded(date.Second, 2);
     if (date.OffsetHours != 0 || date.OffsetMinutes != 0) {
-        text += date.OffsetHours < 0 ? '-' : '+';
+        const bool west = date.OffsetHours < 0 || (date.OffsetHours == 0 && date.OffsetWest);
+        text += west ? '-' : '+';
         text += Padded(date.OffsetHours < 0 ? -date.OffsetHours : date.OffsetHours, 2);
         text += '\'';
         text += Padded(date.OffsetMinutes, 2);

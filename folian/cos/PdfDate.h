@@ -16,6 +16,9 @@ struct PdfDate {
     std::uint8_t Second = 0;
     std::int8_t OffsetHours = 0;
     std::uint8_t OffsetMinutes = 0;
+    // A zone west of UTC by less than an hour ("-00'30'") has no sign in
+    // OffsetHours; this keeps it so that writing does not move the time.
+    bool OffsetWest = false;
 
     bool operator==(const PdfDate&) const = default;
 };
@@ -32,7 +35,8 @@ bool TryParsePdfDate(const std::string& text, std::int16_t& year, std::uint8_t& 
                      std::uint8_t& hour, std::uint8_t& minute, std::uint8_t& second, std::int8_t& offsetHours,
                      std::uint8_t& offsetMinutes);
 
-// "D:YYYYMMDDHHmmSS" then "Z" for no offset, else the signed "HH'mm'".
+// "D:YYYYMMDDHHmmSS" then "Z" for no offset, else the signed "HH'mm'";
+// '-' when OffsetHours is negative, or 0 with OffsetWest set.
 std::string FormatPdfDate(const PdfDate& date);
 
 } // namespace Zorvane::Folian::COS

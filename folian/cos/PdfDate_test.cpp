@@ -11,7 +11,7 @@ PdfDate Date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int oh = 0,
 {
     return PdfDate{static_cast<std::int16_t>(y),  static_cast<std::uint8_t>(mo), static_cast<std::uint8_t>(d),
                    static_cast<std::uint8_t>(h),  static_cast<std::uint8_t>(mi), static_cast<std::uint8_t>(s),
-                   static_cast<std::int8_t>(oh), static_cast<std::uint8_t>(om)};
+                   static_cast<std::int8_t>(oh), static_cast<std::uint8_t>(om), oh < 0};
 }
 
 TEST(PdfDateTest, ParsesLeniently)
@@ -26,6 +26,7 @@ TEST(PdfDateTest, ParsesLeniently)
         {"D:20240131120000+05'30'", true, Date(2024, 1, 31, 12, 0, 0, 5, 30)},
         {"D:20240131120000-08'00'", true, Date(2024, 1, 31, 12, 0, 0, -8, 0)},
         {"D:20240131120000-08", true, Date(2024, 1, 31, 12, 0, 0, -8, 0)},
+        {"D:20240131120000-00'30'", true, [] { PdfDate d = Date(2024, 1, 31, 12, 0, 0, 0, 30); d.OffsetWest = true; return d; }()},
         {"D:20240131120000Z", true, Date(2024, 1, 31, 12)},
         {"D:20240131120000Z00'00'", true, Date(2024, 1, 31, 12)},
         {"d:1999", true, Date(1999, 1, 1)},
@@ -69,6 +70,7 @@ TEST(PdfDateTest, Formats)
     } const cases[] = {
         {Date(2024, 1, 31, 12), "D:20240131120000Z"},
         {Date(2024, 1, 31, 12, 0, 0, -8, 0), "D:20240131120000-08'00'"},
+        {[] { PdfDate d = Date(2024, 1, 31, 12, 0, 0, 0, 30); d.OffsetWest = true; return d; }(), "D:20240131120000-00'30'"},
         {Date(2024, 1, 31, 12, 0, 0, 0, 30), "D:20240131120000+00'30'"},
         {Date(2024, 1, 31, 12, 0, 0, 5, 30), "D:20240131120000+05'30'"},
         {Date(999, 5, 6, 7, 8, 9), "D:09990506070809Z"},

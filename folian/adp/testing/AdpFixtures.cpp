@@ -2,6 +2,7 @@
 
 #include "folian/cos/Document.h"
 #include "folian/cos/Object.h"
+#include "folian/cos/Reader.h"
 #include "folian/cos/testing/DocumentFixtures.h"
 
 namespace Zorvane::Folian::ADP::Testing {
@@ -29,6 +30,30 @@ std::string StreamsFile(int streams, const std::string& streamEntries, int dicti
 COS::ObjectPtr Ref(std::int64_t number, int generation)
 {
     return COS::MakeReference(COS::ObjID(number, static_cast<std::uint16_t>(generation)));
+}
+
+COS::ObjectPtr Parse(const std::string& text)
+{
+    COS::Reader reader(COS::Testing::MakeStream(text), nullptr, 7, false);
+    return reader.Read(false, true);
+}
+
+std::unique_ptr<Document> OpenWith(const std::vector<std::pair<std::int64_t, std::string>>& objects,
+                                   const std::string& trailerEntries)
+{
+    COS::Testing::PdfText t("%PDF-1.7\n");
+    t.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    t.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    std::int64_t size = 3;
+    for (const auto& [number, body] : objects) {
+        if (body.rfind("stream:", 0) == 0)
+            t.Stream(number, "", body.substr(7));
+        else
+            t.Obj(number, body);
+        size = std::max(size, number + 1);
+    }
+    t.XRef().Trailer("/Size " + std::to_string(size) + " /Root 1 0 R " + trailerEntries).StartXRef();
+    return OpenTyped(t.Text());
 }
 
 int CountingStream::live = 0;

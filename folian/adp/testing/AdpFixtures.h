@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "folian/adp/Base.h"
 #include "folian/adp/Document.h"
@@ -21,6 +23,16 @@ std::string StreamsFile(int streams, const std::string& streamEntries = {}, int 
 
 // A reference object.
 COS::ObjectPtr Ref(std::int64_t number, int generation = 0);
+
+// One object parsed from PDF syntax ("[1 2 0 R (a)]"); a top-level "n g R"
+// is a reference.
+COS::ObjectPtr Parse(const std::string& text);
+
+// A typed document whose objects 1 and 2 are a catalog and an empty page
+// tree, followed by the given objects (number, body) and the trailer
+// entries besides Size and Root.
+std::unique_ptr<Document> OpenWith(const std::vector<std::pair<std::int64_t, std::string>>& objects,
+                                   const std::string& trailerEntries = {});
 
 // A stream class that counts its live instances, for lifetime checks.
 class CountingStream : public StreamBase {
