@@ -1,6 +1,8 @@
 #include "folian/ErrorCodes.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace Zorvane::Folian {
 
@@ -60,6 +62,33 @@ const char* ErrorCodeName(std::uint32_t code)
 bool LastErrorIsNot(const Quelm::Errors& errors, std::uint32_t code)
 {
     return errors.empty() || errors.back().Code != ErrorCodeName(code);
+}
+
+bool IsDamagedInput(const Quelm::Errors& errors)
+{
+    static const std::string kNotDamage[] = {
+        ErrorCodeName(ERR_NOT_ENOUGH_MEMORY),
+        ErrorCodeName(ERR_NOT_ENOUGH_RESOURCES),
+        ErrorCodeName(ERR_INCONSISTENCY),
+        ErrorCodeName(ERR_MM_INCONSISTENCY),
+        ErrorCodeName(ERR_MM_GENERAL_FAILURE),
+        ErrorCodeName(ERR_NOT_INITIALIZED),
+        ErrorCodeName(ERR_OBJECT_BUSY),
+        ErrorCodeName(ERR_FILE_IO),
+        Quelm::ErrorCodeName(Quelm::notEnoughMemory),
+        Quelm::ErrorCodeName(Quelm::notEnoughResources),
+        Quelm::ErrorCodeName(Quelm::inconsistency),
+        Quelm::ErrorCodeName(Quelm::notInitialized),
+        Quelm::ErrorCodeName(Quelm::system),
+        Quelm::ErrorCodeName(Quelm::fileSystem),
+        Quelm::ErrorCodeName(Quelm::aborted),
+    };
+    if (errors.empty())
+        return false;
+    for (const Quelm::Error& frame : errors)
+        if (std::find(std::begin(kNotDamage), std::end(kNotDamage), frame.Code) != std::end(kNotDamage))
+            return false;
+    return true;
 }
 
 } // namespace Zorvane::Folian

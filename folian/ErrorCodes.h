@@ -65,6 +65,16 @@ bool LastErrorIsNot(const Quelm::Errors& errors, std::uint32_t code);
 
 inline Quelm::ErrorData MakeErrorData(ErrorCode code) { return Quelm::ErrorData(ErrorCodeName(code)); }
 
+// True when a failure says that the input is damaged, the only failures a
+// reader may be lenient about (take a default, search instead of trust,
+// fall back to another decoder). Damage shows under many codes (syntax,
+// structure, a read past the end as a wrong parameter, a codec kit's
+// unknown status); what is never damage is a short list: running out of
+// memory or another resource, an inconsistency of our own state, a module
+// not initialised, and an I/O failure. A list holding any of those in any
+// frame is not damage, and neither is an empty one.
+bool IsDamagedInput(const Quelm::Errors& errors);
+
 // Raises one frame of this vocabulary through the base library's helper.
 [[noreturn]] inline void Raise(ErrorCode code, const char* function, int line,
                                const Quelm::WString& d1 = {}, const Quelm::WString& d2 = {},

@@ -30,5 +30,46 @@ TEST(ErrorCodes, LastErrorIsNotLooksAtTheOutermostFrameOnly)
     EXPECT_TRUE(LastErrorIsNot(errors, 46));
 }
 
+Quelm::Errors Frames(std::initializer_list<const char*> codes)
+{
+    Quelm::Errors errors;
+    for (const char* code : codes)
+        errors.Add(Quelm::ErrorData(code), "f", 1);
+    return errors;
+}
+
+TEST(IsDamagedInput, OnlyFailuresOfTheDataAreDamage)
+{
+    struct Case {
+        const char* name;
+        Quelm::Errors errors;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"syntax", Frames({"Folian::ERR_PDF_SYNTAX"}), true},
+        {"structure", Frames({"Folian::ERR_PDF_STRUCTURE"}), true},
+        {"stream corrupted", Frames({"Folian::ERR_PDF_STREAM_CORRUPTED"}), true},
+        {"read past the end", Frames({"Folian::ERR_WRONG_PARAM"}), true},
+        {"codec kit status", Frames({"Folian::ERR_UNKNOWN"}), true},
+        {"base library format", Frames({"Quelm::wrongFormat"}), true},
+        {"not enough memory", Frames({"Folian::ERR_NOT_ENOUGH_MEMORY"}), false},
+        {"resources refused", Frames({"Folian::ERR_NOT_ENOUGH_RESOURCES"}), false},
+        {"inconsistency", Frames({"Folian::ERR_INCONSISTENCY"}), false},
+        {"memory manager inconsistency", Frames({"Folian::ERR_MM_INCONSISTENCY"}), false},
+        {"not initialised", Frames({"Folian::ERR_NOT_INITIALIZED"}), false},
+        {"file I/O", Frames({"Folian::ERR_FILE_IO"}), false},
+        {"base library memory", Frames({"Quelm::notEnoughMemory"}), false},
+        {"base library inconsistency", Frames({"Quelm::inconsistency"}), false},
+        // A frame added on the way out does not hide the cause.
+        {"memory under a syntax frame", Frames({"Folian::ERR_NOT_ENOUGH_MEMORY", "Folian::ERR_PDF_SYNTAX"}), false},
+        {"memory over a syntax frame", Frames({"Folian::ERR_PDF_SYNTAX", "Folian::ERR_NOT_ENOUGH_MEMORY"}), false},
+        {"empty", Quelm::Errors(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsDamagedInput(c.errors), c.damaged);
+    }
+}
+
 } // namespace
 } // namespace Zorvane::Folian

@@ -67,6 +67,16 @@ Stub::Stub(Document* document, const COS::ObjectPtr& source) : CommonProperties(
     object = std::make_shared<COS::Object>(*source);
 }
 
+Stub::Stub(Document* document, const COS::ObjectPtr& fresh, Adopt) : CommonProperties(2, document, fresh)
+{
+    object = fresh;
+}
+
+Stub* Stub::LoadFresh(Document* document, const COS::ObjectPtr& fresh)
+{
+    return new Stub(document, fresh, Adopt{});
+}
+
 COS::ObjectPtr Stub::SaveSerialize() const
 {
     if (!object)

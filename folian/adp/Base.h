@@ -113,8 +113,15 @@ public:
     // only strings make a stub.
     static constexpr bool kUncheckedFactory = true;
     static bool Accepts(Document*, const COS::Object& object);
+    // The loader's form: an object just read for the load is private
+    // already and is kept instead of copied.
+    static Stub* LoadFresh(Document* document, const COS::ObjectPtr& fresh);
 
     std::shared_ptr<COS::Object> object;
+
+private:
+    struct Adopt {};
+    Stub(Document* document, const COS::ObjectPtr& fresh, Adopt);
 };
 
 } // namespace Zorvane::Folian::ADP

@@ -43,7 +43,10 @@ Document::Document(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> ha
     std::vector<COS::ObjID> ids;
     file_->GetIndirectObjectIDs(ids);
     records_.reserve(ids.size());
-    index_.reserve(ids.size());
+    // The file's numbers are dense in practice; a sparse table goes to the
+    // hash instead of a vector of mostly empty slots.
+    if (!ids.empty() && static_cast<std::uint64_t>(ids.back().Number) <= 2 * ids.size() + 1024)
+        byNumber_.assign(static_cast<std::size_t>(ids.back().Number) + 1, nullptr);
     for (const COS::ObjID& id : ids)
         Append(ObjRepPtr(this, id));
 
@@ -68,7 +71,8 @@ Document::~Document()
     }
     // Every typed object goes before any handle is released, so objects that
     // hold handles to each other never free one another in long chains.
-    loaded_.clear();
+    oldest_ = youngest_ = nullptr;
+    loadedCount_ = 0;
     for (const ObjRepPtr& entry : records_) {
         ObjRep* rep = entry.GetRep();
         Memory::Swapable* object = rep->Object;
@@ -88,12 +92,26 @@ void Document::Append(ObjRepPtr record)
 {
     ObjRep* rep = record.GetRep();
     rep->Position = records_.size();
-    index_.emplace(rep->ID, rep);
+    const auto number = static_cast<std::uint64_t>(rep->ID.Number);
+    if (number < byNumber_.size() && !byNumber_[number])
+        byNumber_[number] = rep;
+    else
+        index_.emplace(rep->ID, rep);
     records_.push_back(std::move(record));
 }
 
 ObjRep* Document::Find(const COS::ObjID& id) const
 {
+    const auto number = static_cast<std::uint64_t>(id.Number);
+    if (number < byNumber_.size()) {
+        ObjRep* rep = byNumber_[number];
+        if (rep && rep->ID == id)
+            return rep;
+        if (!rep)
+            return nullptr;
+    }
+    if (index_.empty())
+        return nullptr;
     const auto it = index_.find(id);
     return it == index_.end() ? nullptr : it->second;
 }
@@ -148,14 +166,10 @@ void Document::Restore(const COS::ObjID& id, const COS::Object& object)
 void Document::SwapOne()
 {
     const Quelm::Limits& limits = Quelm::GetLimits();
-    while (loaded_.size() > limits.loadedStreams || loadedBytes_ > limits.loadedStreamBytes) {
-        ObjRep* candidate = nullptr;
-        for (ObjRep* rep : loaded_) {
-            if (rep->LockCount == 0) {
-                candidate = rep;
-                break;
-            }
-        }
+    while (loadedCount_ > limits.loadedStreams || loadedBytes_ > limits.loadedStreamBytes) {
+        ObjRep* candidate = oldest_;
+        while (candidate && candidate->LockCount != 0)
+            candidate = candidate->Younger;
         // Everything counted is locked: they stay until a later pass.
         if (!candidate)
             return;
@@ -294,10 +308,37 @@ void Document::Stamp(ObjRep& rep)
         rep.TimeStamp = ++counter_;
         return;
     }
-    // The set is ordered by stamp: take the record out while its key changes.
-    auto node = loaded_.extract(&rep);
+    // The new stamp is the newest of all: the young end.
     rep.TimeStamp = ++counter_;
-    loaded_.insert(std::move(node));
+    if (youngest_ != &rep) {
+        Unlink(rep);
+        Link(rep);
+    }
+}
+
+void Document::Link(ObjRep& rep)
+{
+    const auto before = [](const ObjRep* a, const ObjRep* b) {
+        return a->TimeStamp != b->TimeStamp ? a->TimeStamp < b->TimeStamp : a->Position < b->Position;
+    };
+    // From the young end: almost always the place is right there.
+    ObjRep* older = youngest_;
+    while (older && before(&rep, older))
+        older = older->Older;
+    ObjRep* younger = older ? older->Younger : oldest_;
+    rep.Older = older;
+    rep.Younger = younger;
+    (older ? older->Younger : oldest_) = &rep;
+    (younger ? younger->Older : youngest_) = &rep;
+    ++loadedCount_;
+}
+
+void Document::Unlink(ObjRep& rep)
+{
+    (rep.Older ? rep.Older->Younger : oldest_) = rep.Younger;
+    (rep.Younger ? rep.Younger->Older : youngest_) = rep.Older;
+    rep.Older = rep.Younger = nullptr;
+    --loadedCount_;
 }
 
 void Document::OnLoaded(ObjRep& rep)
@@ -305,7 +346,7 @@ void Document::OnLoaded(ObjRep& rep)
     if (rep.Counted || !rep.IsIndirect() || rep.Owner != this || !IsBulky(rep.Object))
         return;
     rep.Bytes = HeldBytes(rep.Object);
-    loaded_.insert(&rep);
+    Link(rep);
     rep.Counted = true;
     loadedBytes_ += rep.Bytes;
 }
@@ -314,7 +355,7 @@ void Document::OnUnloaded(ObjRep& rep)
 {
     if (!rep.Counted)
         return;
-    loaded_.erase(&rep);
+    Unlink(rep);
     rep.Counted = false;
     loadedBytes_ -= rep.Bytes;
     rep.Bytes = 0;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -40,10 +39,13 @@ protected:
 // record in list order on equal stamps); changed ones go to the swap store,
 // unchanged ones are read again from the file when next used.
 //
-// Records are found through an index by id, and the eviction candidate
-// through an ordered set of the loaded bulky records keyed by (stamp, list
-// position), so opening, resolving and loading cost the same per object
-// whatever the file's size. Used by one thread at a time.
+// Records are found through an index by id (direct by number for the file's
+// own, dense numbers), and the eviction candidate through a list of the
+// loaded bulky records ordered by (stamp, list position): a stamp is always
+// the newest, so it moves its record to the young end, and the rare record
+// counted with an older stamp (a new object) is placed by its key. Opening,
+// resolving and loading cost the same per object whatever the file's size.
+// Used by one thread at a time.
 class Document : public COS::ObjectSource {
 public:
     // The file document's format record.
@@ -105,7 +107,7 @@ public:
     COS::Document& GetFileDocument() const { return *file_; }
     std::uint64_t GetAccessCounter() const { return counter_; }
     // Loaded bulky objects and the decoded bytes they hold.
-    std::size_t GetLoadedCount() const { return loaded_.size(); }
+    std::size_t GetLoadedCount() const { return loadedCount_; }
     std::uint64_t GetLoadedBytes() const { return loadedBytes_; }
     std::size_t GetRecordCount() const { return records_.size(); }
 
@@ -113,13 +115,6 @@ private:
     friend class Memory::RefPtr;
     friend class Memory::SwapablePtrBase;
     friend class DocumentProbe; // tests
-
-    struct StampOrder {
-        bool operator()(const Memory::ObjRep* a, const Memory::ObjRep* b) const
-        {
-            return a->TimeStamp != b->TimeStamp ? a->TimeStamp < b->TimeStamp : a->Position < b->Position;
-        }
-    };
 
     void Append(Memory::ObjRepPtr record);
     Memory::ObjRep* Find(const COS::ObjID& id) const;
@@ -134,14 +129,21 @@ private:
     void Stamp(Memory::ObjRep& rep);
     void OnLoaded(Memory::ObjRep& rep);
     void OnUnloaded(Memory::ObjRep& rep);
+    void Link(Memory::ObjRep& rep);
+    void Unlink(Memory::ObjRep& rep);
     // A load from the swap store whose typed object could not be built puts
     // the version back, so that it is not lost.
     void Restore(const COS::ObjID& id, const COS::Object& object);
 
     std::uint64_t counter_ = 0;
     std::vector<Memory::ObjRepPtr> records_;
+    // Records by number (the first of each number), and the others.
+    std::vector<Memory::ObjRep*> byNumber_;
     std::unordered_map<COS::ObjID, Memory::ObjRep*, COS::ObjIDHash> index_;
-    std::set<Memory::ObjRep*, StampOrder> loaded_;
+    // The counted records, oldest first.
+    Memory::ObjRep* oldest_ = nullptr;
+    Memory::ObjRep* youngest_ = nullptr;
+    std::size_t loadedCount_ = 0;
     std::uint64_t loadedBytes_ = 0;
     IO::StreamPtr input_;
     std::shared_ptr<COS::Document> file_;

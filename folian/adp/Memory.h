@@ -53,6 +53,10 @@ struct ObjRep {
     // stamps; and the decoded bytes the object held when it was counted.
     std::uint64_t Position = 0;
     std::uint64_t Bytes = 0;
+    // Neighbours in the owner's list of counted records, ordered by (stamp,
+    // position).
+    ObjRep* Older = nullptr;
+    ObjRep* Younger = nullptr;
 
     bool IsIndirect() const { return ID.IsValid(); }
 };
@@ -189,10 +193,13 @@ public:
     }
     void Reset(T* object) { RefPtr::Reset(object); }
 
+    // The object comes from a load: read for it alone, held by nobody else.
     static Swapable* Load(Document* document, const COS::ObjectPtr& object)
         requires(!std::is_same_v<T, Swapable>)
     {
-        if constexpr (std::is_constructible_v<T, Document*, const COS::ObjectPtr&>)
+        if constexpr (requires { T::LoadFresh(document, object); })
+            return T::LoadFresh(document, object);
+        else if constexpr (std::is_constructible_v<T, Document*, const COS::ObjectPtr&>)
             return new T(document, object);
         else
             return new T(object);

@@ -62,19 +62,26 @@ std::int64_t ExpectedLength(const Dictionary& entries)
     const ObjectPtr mask = entries.GetAny("ImageMask", "IM");
     if (mask && !mask->IsBoolean())
         Raise(ERR_PDF_SYNTAX, kEnumerate, 157);
-    const auto w = static_cast<std::uint32_t>(width->ToInt());
-    const auto h = static_cast<std::uint32_t>(height->ToInt());
+    // Sizes are taken whole, refused when negative, and multiplied in
+    // floating point: a product formed in 32 bits wraps, and a wrapped
+    // length of 0 turned the image's bytes into content operators.
+    const std::int64_t w = width->ToInt();
+    if (w < 0)
+        Raise(ERR_PDF_SYNTAX, kEnumerate, 145);
+    const std::int64_t h = height->ToInt();
+    if (h < 0)
+        Raise(ERR_PDF_SYNTAX, kEnumerate, 151);
     double bytes = 0;
     if (mask && mask->ToBoolean()) {
-        bytes = std::ceil(w * 0.125) * h;
+        bytes = std::ceil(static_cast<double>(w) * 0.125) * static_cast<double>(h);
     } else {
         const ObjectPtr bpc = entries.GetAny("BitsPerComponent", "BPC");
-        if (!bpc || !bpc->IsNumber())
+        if (!bpc || !bpc->IsNumber() || bpc->ToInt() < 0)
             Raise(ERR_PDF_SYNTAX, kEnumerate, 174);
         const ObjectPtr cs = entries.GetAny("ColorSpace", "CS");
         if (!cs || !(cs->IsName() || cs->IsArray()))
             Raise(ERR_PDF_SYNTAX, kEnumerate, 180);
-        std::uint32_t components = 0;
+        int components = 0;
         if (cs->IsName()) {
             if (IsDeviceGrayName(cs->Text, true))
                 components = 1;
@@ -87,10 +94,10 @@ std::int64_t ExpectedLength(const Dictionary& entries)
         }
         if (components == 0)
             return -1;
-        const std::uint32_t bits = components * static_cast<std::uint32_t>(bpc->ToInt()) * w;
-        bytes = std::ceil(bits * 0.125) * h;
+        const double bits = components * static_cast<double>(bpc->ToInt()) * static_cast<double>(w);
+        bytes = std::ceil(bits * 0.125) * static_cast<double>(h);
     }
-    // Held below the int64 range: a product of two 32-bit values may exceed it.
+    // Held below the int64 range: the product may exceed it.
     return bytes >= 9.0e18 ? static_cast<std::int64_t>(9.0e18) : static_cast<std::int64_t>(bytes);
 }
 
@@ -99,6 +106,8 @@ std::int64_t ExpectedLength(const Dictionary& entries)
 Reader::Reader(IO::StreamPtr stream, int minorVersion, bool strict)
     : stream_(stream), parser_(std::move(stream), nullptr, minorVersion, strict)
 {
+    // The error budget covers the whole stream, not each token.
+    parser_.CountOverTheStream();
 }
 
 Reader::~Reader() = default;
@@ -108,6 +117,7 @@ void Reader::Enumerate(Consumer& consumer)
     if (stream_->GetSize() == 0)
         return;
     parser_.SetStreamPos(0);
+    parser_.ResetErrorCount();
     Operator op;
     for (;;) {
         ObjectPtr object = parser_.TryRead();
@@ -162,6 +172,8 @@ bool Reader::ReadInlineImage(Operator& op)
             if (value->Kind != ObjectKind::Null)
                 entries.Set(std::move(token->Text), std::move(value));
         } else {
+            // A value without a key.
+            parser_.TolerateSyntaxError();
             parser_.Read();
         }
     }

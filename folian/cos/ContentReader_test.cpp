@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
@@ -163,6 +165,35 @@ TEST(ContentReaderTest, InlineImageFailures)
     }
 }
 
+// Sizes whose product wraps in 32 bits, and negative sizes: the image's
+// bytes ("yy" here) must never come out as an operator.
+TEST(ContentReaderTest, InlineImageSizesThatWouldWrap)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        int line;
+    };
+    const Case cases[] = {
+        // 3 x 8 x 2^29 bits is 0 modulo 2^32; the data runs on to the end.
+        {"wide RGB", "BI /W 536870912 /H 1 /BPC 8 /CS /RGB ID xxEIyy Q", 242},
+        {"wide RGB, two rows", "BI /W 536870912 /H 2 /BPC 8 /CS /RGB ID xxEIyy Q", 242},
+        {"wide mask", "BI /IM true /W 34359738368 /H 1 ID xxEIyy Q", 242},
+        {"negative width", "BI /W -536870912 /H 1 /BPC 8 /CS /RGB ID xxEIyy Q", 145},
+        {"negative mask width", "BI /IM true /W -8 /H 1 ID xxEIyy Q", 145},
+        {"negative height", "BI /W 2 /H -1 /BPC 8 /CS /G ID xxEIyy Q", 151},
+        {"negative bits", "BI /W 4 /H 1 /BPC -1073741824 /CS /RGB ID xxEIyy Q", 174},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* code = c.line == 242 ? "Folian::ERR_PDF_STREAM_CORRUPTED" : "Folian::ERR_PDF_SYNTAX";
+        EXPECT_TRUE(RaisesFrame([&] { Tokenize(c.content); }, code, kEnumerate, c.line));
+    }
+    // A size that fits still finds its end.
+    EXPECT_EQ(Tokenize("BI /W 1 /H 1 /BPC 16 /CS /RGB ID xxxxxx\nEI Q"),
+              "<</W 1 /H 1 /BPC 16 /CS /RGB>> \"xxxxxx\"|BI ID EI; |Q");
+}
+
 TEST(ContentReaderTest, OperatorsBeforeAFailureStayDelivered)
 {
     const std::string content = "q 1 w BI /F 5 ID x EI Q";
@@ -170,6 +201,43 @@ TEST(ContentReaderTest, OperatorsBeforeAFailureStayDelivered)
     RecordingConsumer consumer;
     EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(consumer); }, "Folian::ERR_PDF_SYNTAX", kEnumerate, 132));
     EXPECT_EQ(consumer.Keywords(), "q w");
+}
+
+// The error budget covers a whole content stream: errors spread over many
+// operators add up, and the operators before the give-up stay delivered.
+TEST(ContentReaderTest, ErrorBudgetOfOneStream)
+{
+    const char* const kBudget = "Zorvane::Folian::COS::Reader::TolerateSyntaxError";
+    Quelm::Limits limits;
+    limits.objectErrorBudget = 3;
+    Quelm::ScopedLimits scoped(limits);
+    EXPECT_EQ(Tokenize("q ) Q q ) Q q ) Q"), "|q; |Q; |q; |Q; |q; |Q");
+    {
+        const std::string content = "q ) Q q ) Q q ) Q q ) Q";
+        Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+        RecordingConsumer consumer;
+        EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(consumer); }, "Folian::ERR_PDF_SYNTAX", kBudget, 880));
+        EXPECT_EQ(consumer.Keywords(), "q Q q Q q Q q");
+        // Each enumeration starts with the whole budget.
+        RecordingConsumer again;
+        EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(again); }, "Folian::ERR_PDF_SYNTAX", kBudget, 880));
+        EXPECT_EQ(again.Keywords(), "q Q q Q q Q q");
+    }
+    // Values without keys in inline-image entries count too.
+    EXPECT_TRUE(RaisesFrame([&] { Tokenize("q ) ) BI /W 1 5 6 7 8 /H 1 /BPC 8 /CS /G ID x EI Q"); },
+                            "Folian::ERR_PDF_SYNTAX", kBudget, 880));
+}
+
+TEST(ContentReaderTest, ErrorBudgetStopsAHostileStreamEarly)
+{
+    // Ten million stray parentheses between operators.
+    std::string content;
+    for (int i = 0; i < 1000000; ++i)
+        content += "q ))))))))";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(RaisesFrame([&] { Tokenize(content); }, "Folian::ERR_PDF_SYNTAX",
+                            "Zorvane::Folian::COS::Reader::TolerateSyntaxError", 880));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
 TEST(ContentReaderTest, NestingLimit)

@@ -145,7 +145,7 @@ void Document::SetUpDecryption()
     // clear, so decrypting it would garble it.
     encryptMetadata_ = handler_->EncryptsMetadata();
     if (v_ != 4)
-        handler_->GetDefaultEncryptionKey(defaultKey_);
+        handler_->GetDefaultEncryptionKey(defaultKey_.Value);
 }
 
 } // namespace Zorvane::Folian::COS

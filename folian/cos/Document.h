@@ -13,6 +13,7 @@
 #include "folian/cos/ObjectSource.h"
 #include "folian/cos/Stream.h"
 #include "quelm/Errors.h"
+#include "quelm/Secret.h"
 
 namespace Zorvane::Folian::IO {
 class TempFile;
@@ -218,6 +219,7 @@ private:
     void CRTAddEntry(const CRTEntry& entry, bool overwrite);
     void ReserveEntries(std::uint64_t count, std::uint64_t bytesPerEntry, std::int64_t bytesLeft);
     void FinishEntries();
+    bool RedefinedElsewhere(std::int64_t number, std::int64_t streamOffset);
     void IndexByNumber();
     void SetSlot(std::size_t position);
     static bool IsValidIDArray(const Object& value);
@@ -274,6 +276,8 @@ private:
     // Every position before it has no gap for CRTGetFreeEntry to find.
     std::size_t gapSearchStart_ = 0;
     std::vector<std::int64_t> excluded_;
+    // The cross-reference streams read: number and offset.
+    std::vector<std::pair<std::int64_t, std::int64_t>> crtStreams_;
     bool excludedSorted_ = false;
     std::int64_t startXRef_ = -1;
 
@@ -289,9 +293,10 @@ private:
     std::string stmF_ = "Identity";
     std::string strF_ = "Identity";
     std::string eff_ = "Identity";
-    std::string defaultKey_;
+    // The handler's keys as the document keeps them: wiped when they go.
+    Quelm::WipedString defaultKey_;
     bool encryptMetadata_ = true;
-    std::map<std::string, std::string> filterKeys_;
+    std::map<std::string, Quelm::WipedString> filterKeys_;
 
     std::vector<std::shared_ptr<ObjectStream>> cache_;
     std::uint64_t accessCounter_ = 0;

@@ -158,7 +158,7 @@ void Document::ApplyCryptFilter(const std::string& name, Object& holder, std::st
     switch (v_) {
     case 1:
     case 2:
-        handler_->DecryptData(bytes, id, defaultKey_, kMethodRC4);
+        handler_->DecryptData(bytes, id, defaultKey_.Value, kMethodRC4);
         return;
     case 4:
         break;
@@ -182,11 +182,11 @@ void Document::ApplyCryptFilter(const std::string& name, Object& holder, std::st
         Raise(ERR_PDF_UNSUPPORTED_FEATURE, "Zorvane::Folian::COS::Document::DecryptObjectData", 2928);
     auto key = filterKeys_.find(name);
     if (key == filterKeys_.end()) {
-        std::string value;
-        handler_->GetEncryptionKey(*filter, value);
-        key = filterKeys_.emplace(name, std::move(value)).first;
+        Quelm::WipedString value;
+        handler_->GetEncryptionKey(*filter, value.Value);
+        key = filterKeys_.emplace(name, value).first;
     }
-    handler_->DecryptData(bytes, id, key->second, method == "V2" ? kMethodRC4 : kMethodAES);
+    handler_->DecryptData(bytes, id, key->second.Value, method == "V2" ? kMethodRC4 : kMethodAES);
 }
 
 } // namespace Zorvane::Folian::COS

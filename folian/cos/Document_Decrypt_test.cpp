@@ -1,5 +1,8 @@
 #include "folian/cos/Document.h"
 
+#include <algorithm>
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include "folian/cos/Object.h"
@@ -210,6 +213,24 @@ TEST(DocumentDecrypt, ByV)
         EXPECT_EQ(e.Handler->Calls.back().Key, "default");
         EXPECT_EQ(e.Handler->Calls.back().Method, 0);
     }
+}
+
+// The document's copy of the handler's key is wiped when the document goes:
+// the default key "default" of the fake handler is short enough to live
+// inside the document object, where it can be looked for afterwards.
+TEST(DocumentDecrypt, KeysAreWipedWithTheDocument)
+{
+    PdfText t("%PDF-1.4\n");
+    t.Obj(1, "<< /Type /Catalog /Title " + Hex(Rc4("title")) + " >>");
+    t.XRef().Trailer("/Root 1 0 R /ID [(first) (second)] /Encrypt << /Filter /Standard /V 2 /R 3 >>").StartXRef();
+    alignas(Document) unsigned char storage[sizeof(Document)];
+    auto* document = new (storage) Document(Testing::MakeStream(t.Text()), std::make_shared<FakeSecurityHandler>(),
+                                            nullptr, Document::Options{});
+    EXPECT_EQ(Testing::DumpObject(*document, ObjID(1, 0)), "<</Type /Catalog /Title \"title\">>");
+    const std::string key = "default";
+    ASSERT_NE(std::search(storage, storage + sizeof storage, key.begin(), key.end()), storage + sizeof storage);
+    document->~Document();
+    EXPECT_EQ(std::search(storage, storage + sizeof storage, key.begin(), key.end()), storage + sizeof storage);
 }
 
 } // namespace

@@ -119,9 +119,11 @@ ObjectPtr Document::ReadIndirectObjectByID(const ObjID& id)
 {
     try {
         return ReadIndirectObjectInternal(id, false, false, true);
-    } catch (const Quelm::Errors&) {
+    } catch (const Quelm::Errors& errors) {
         // The two objects a document cannot do without stand in when they
-        // cannot be read; every other failure is the caller's.
+        // are damaged; every other failure is the caller's.
+        if (!IsDamagedInput(errors))
+            throw;
         ObjectPtr replacement;
         if (id == rootID_)
             MakeDefaultCatalog(replacement);

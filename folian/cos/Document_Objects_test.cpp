@@ -1,6 +1,7 @@
 #include "folian/cos/Document.h"
 
 #include <map>
+#include <new>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,92 @@ TEST(DocumentObjects, CompressedCrossReferenceStreamThroughTheDecoder)
     EXPECT_EQ(document->GetStartXRef(), at);
     EXPECT_EQ(decoder.Decoded, 1);
     EXPECT_EQ(DumpObject(*document, ObjID(2, 0)), "\"two\"");
+}
+
+// Leniency is for damage only: a Root or Info that cannot be read stands in
+// as a default, and an indirect Length that cannot be resolved is searched
+// for, but only when the data is damaged. Memory that ran out, a refused
+// resource or an inconsistency comes out as it is. The object stream here
+// fails in its (injected) filter.
+struct FailureCase {
+    const char* code; // empty: std::bad_alloc
+    bool damage;
+};
+const FailureCase kFailures[] = {
+    {"Folian::ERR_PDF_STREAM_CORRUPTED", true},
+    {"Folian::ERR_PDF_SYNTAX", true},
+    {"Folian::ERR_NOT_ENOUGH_MEMORY", false},
+    {"Folian::ERR_NOT_ENOUGH_RESOURCES", false},
+    {"Folian::ERR_INCONSISTENCY", false},
+    {"Folian::ERR_MM_INCONSISTENCY", false},
+    {"", false},
+};
+
+// Runs f and says what it raised: "" for nothing, the last frame's code, or
+// "bad_alloc".
+template <class F>
+std::string Outcome(F&& f)
+{
+    try {
+        f();
+    } catch (const Quelm::Errors& errors) {
+        return errors.empty() ? "empty list" : errors.back().Code;
+    } catch (const std::bad_alloc&) {
+        return "bad_alloc";
+    }
+    return "";
+}
+
+TEST(DocumentObjects, DefaultRootAndInfoOnlyForDamage)
+{
+    for (const bool info : {false, true}) {
+        // Below 1.4 the catalog is not read while opening.
+        PdfText t("%PDF-1.3\n");
+        if (info)
+            t.Obj(1, "<< /Type /Catalog /Marked 1 >>");
+        t.ObjStm(2, {{info ? 3 : 1, "<< /Type /Catalog /Marked 2 >>"}}, "/Filter /Fail");
+        t.XRefStream(6, "/Root 1 0 R /Info 3 0 R").StartXRef();
+        const ObjID id(info ? 3 : 1, 0);
+        for (const FailureCase& c : kFailures) {
+            SCOPED_TRACE(std::string(info ? "Info " : "Root ") + c.code);
+            Testing::FailingDecoder decoder(c.code);
+            std::string read;
+            const std::string outcome = Outcome([&] {
+                const auto document = OpenDocument(t.Text());
+                read = Dump(document->ReadIndirectObjectByID(id));
+            });
+            if (c.damage) {
+                EXPECT_EQ(outcome, "");
+                EXPECT_EQ(read.find("Marked"), std::string::npos) << read;
+                EXPECT_FALSE(read.empty());
+            } else {
+                EXPECT_EQ(outcome, *c.code ? c.code : "bad_alloc");
+            }
+        }
+    }
+}
+
+TEST(DocumentObjects, IndirectLengthIsSearchedForOnlyWhenDamaged)
+{
+    PdfText t("%PDF-1.5\n");
+    t.Obj(1, "<< /Type /Catalog >>");
+    t.ObjStm(2, {{5, "4"}}, "/Filter /Fail");
+    t.Obj(3, "<< /Length 5 0 R >>\nstream\nabcd\nendstream");
+    t.XRefStream(6, "/Root 1 0 R").StartXRef();
+    for (const FailureCase& c : kFailures) {
+        SCOPED_TRACE(c.code);
+        Testing::FailingDecoder decoder(c.code);
+        const auto document = OpenDocument(t.Text());
+        std::string data;
+        const std::string outcome = Outcome([&] { data = document->ReadIndirectObjectByID(ObjID(3, 0))->Text; });
+        if (c.damage) {
+            EXPECT_EQ(outcome, "");
+            EXPECT_EQ(data, "abcd");
+        } else {
+            // Inside the reader std::bad_alloc becomes a memory frame.
+            EXPECT_EQ(outcome, *c.code ? c.code : "Folian::ERR_NOT_ENOUGH_MEMORY");
+        }
+    }
 }
 
 } // namespace

@@ -58,9 +58,12 @@ void Document::CRTLoad()
             // before "trailer") is damage too; the scan can still find it.
             if (!rootID_.IsValid())
                 Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::COS::Document::CRTLoad", 648);
-        } catch (const Quelm::Errors&) {
+        } catch (const Quelm::Errors& errors) {
             // The one way into the repair scan; the trailer values, the
             // excluded numbers and the stream flag gathered so far stay.
+            // Only damage is repaired: memory that ran out stays an error.
+            if (!IsDamagedInput(errors))
+                throw;
             damaged = true;
         }
         if (damaged) {
@@ -71,8 +74,37 @@ void Document::CRTLoad()
     FinishEntries();
 }
 
+// True when the entry of a cross-reference stream's number names an object
+// of that number at another place: an update gave the number to an ordinary
+// object. An entry that points at anything else (a stream's own entry with a
+// wrong offset) leaves the stream what it is.
+bool Document::RedefinedElsewhere(std::int64_t number, std::int64_t streamOffset)
+{
+    const auto it = index_.find(number);
+    if (it == index_.end())
+        return false;
+    const CRTEntry& e = entries_[it->second];
+    if (!e.InUse() || e.ObjStmNumber != 0 || e.Location == streamOffset || e.Location < 0 ||
+        e.Location >= stream_->GetSize())
+        return false;
+    try {
+        Reader reader(stream_, this, minorVersion_, false);
+        reader.SetStreamPos(e.Location);
+        const ObjectPtr n = reader.Read();
+        const ObjectPtr g = reader.Read();
+        std::int64_t value = 0, generation = 0;
+        return n->IsNumber() && n->TryToInt(value) && value == number && g->IsNumber() &&
+               g->TryToInt(generation) && generation == e.Generation && IsKeyword(reader.Read(), "obj");
+    } catch (const Quelm::Errors&) {
+        return false;
+    }
+}
+
 void Document::FinishEntries()
 {
+    for (const auto& [number, offset] : crtStreams_)
+        if (!RedefinedElsewhere(number, offset))
+            AddExcluded(number);
     bool hasHead = false;
     for (const CRTEntry& e : entries_)
         if (e.Number == 0 && !e.InUse() && e.Generation == 65535)
@@ -216,7 +248,9 @@ std::int64_t Document::CRTLoadCRTStream(std::int64_t offset)
     if (!number->IsNumber() || !generation->IsNumber() || !IsKeyword(keyword, "obj"))
         Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::COS::Document::CRTLoadCRTStream", 859);
     crtStreamLoaded_ = true;
-    AddExcluded(number->ToInt());
+    // Excluded once the entries are known: an update may give the number to
+    // an ordinary object.
+    crtStreams_.push_back({number->ToInt(), offset});
 
     const ObjectPtr stream = reader.Read();
     if (!stream->IsStream())

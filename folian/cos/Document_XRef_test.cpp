@@ -1,6 +1,7 @@
 #include "folian/cos/Document.h"
 
 #include <cstdio>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,32 @@ TEST(DocumentXRef, NewestSectionWinsAndItsTrailerAlone)
     EXPECT_EQ(DumpObject(*repaired, ObjID(5, 0)), "\"second\"");
 }
 
+TEST(DocumentXRef, AnUpdateMayGiveACrossReferenceStreamsNumberToAnObject)
+{
+    // Object 3 is the first revision's cross-reference stream and the
+    // update's form: the form is an ordinary object that references reach.
+    PdfText t("%PDF-1.5\n");
+    t.Obj(1, "<< /Type /Catalog /Pages 2 0 R /Form 3 0 R >>").Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    t.XRefStream(3, "/Root 1 0 R").StartXRef();
+    const std::int64_t first = t.LastXRef();
+    t.Obj(3, "<< /Subtype /Form >>");
+    const std::int64_t form = t.Offset(3);
+    const std::int64_t update = t.Size();
+    t.Raw("xref\n3 1\n" + PdfText::Row(form, 0, 'n'));
+    t.Trailer("/Size 4 /Root 1 0 R /Prev " + std::to_string(first)).StartXRef(update);
+    const auto document = OpenDocument(t.Text());
+    EXPECT_TRUE(document->CheckIfObjectIDExists(ObjID(3, 0)));
+    EXPECT_EQ(DumpObject(*document, ObjID(3, 0)), "<</Subtype /Form>>");
+    EXPECT_EQ(DumpObject(*document, ObjID(1, 0)), "<</Type /Catalog /Pages 2 0 R /Form 3 0 R>>");
+
+    // Without the update the stream stays out of the objects.
+    PdfText single("%PDF-1.5\n");
+    single.Obj(1, "<< /Type /Catalog /Form 2 0 R >>").XRefStream(2, "/Root 1 0 R").StartXRef();
+    const auto plain = OpenDocument(single.Text());
+    EXPECT_FALSE(plain->CheckIfObjectIDExists(ObjID(2, 0)));
+    EXPECT_EQ(DumpObject(*plain, ObjID(1, 0)), "<</Type /Catalog>>");
+}
+
 TEST(DocumentXRef, HybridFile)
 {
     PdfText t;
@@ -283,6 +310,41 @@ TEST(DocumentXRef, CrossReferenceStreamErrorsRepair)
         const auto document = OpenDocument(t.Text());
         EXPECT_EQ(document->GetStartXRef(), -1);
         EXPECT_EQ(DumpObject(*document, ObjID(1, 0)), "<</Type /Catalog>>");
+    }
+}
+
+// The repair is for damage: a cross-reference stream whose (injected)
+// filter runs out of memory or finds an inconsistency is no damaged file.
+TEST(DocumentXRef, OnlyDamageLeadsToTheRepair)
+{
+    struct Case {
+        const char* code; // empty: std::bad_alloc
+        bool damage;
+    };
+    const Case cases[] = {
+        {"Folian::ERR_PDF_STREAM_CORRUPTED", true},
+        {"Folian::ERR_NOT_ENOUGH_MEMORY", false},
+        {"Folian::ERR_NOT_ENOUGH_RESOURCES", false},
+        {"Folian::ERR_INCONSISTENCY", false},
+        {"", false},
+    };
+    PdfText t("%PDF-1.5\n");
+    t.Obj(1, "<< /Type /Catalog >>");
+    t.XRefStream(9, "/Root 1 0 R /Filter /Fail").StartXRef();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Testing::FailingDecoder decoder(c.code);
+        std::string outcome;
+        try {
+            const auto document = OpenDocument(t.Text());
+            EXPECT_EQ(document->GetStartXRef(), -1);
+            EXPECT_EQ(DumpObject(*document, ObjID(1, 0)), "<</Type /Catalog>>");
+        } catch (const Quelm::Errors& errors) {
+            outcome = errors.back().Code;
+        } catch (const std::bad_alloc&) {
+            outcome = "bad_alloc";
+        }
+        EXPECT_EQ(outcome, c.damage ? "" : *c.code ? c.code : "bad_alloc");
     }
 }
 

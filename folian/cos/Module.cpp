@@ -8,7 +8,6 @@
 #include <mutex>
 #include <new>
 #include <thread>
-#include <tiffio.h>
 
 #include "folian/ErrorCodes.h"
 #include "quelm/DataDirsHandle.h"
@@ -150,13 +149,6 @@ Quelm::Errors Initialize(const std::vector<Quelm::WString>& dataFolders, const Q
         made.fileSystem = true;
         AllocateScratchBuffer();
         made.buffer = true;
-
-        // libtiff would print to stderr and cannot be told per call; its
-        // failures reach the filters as return codes instead.
-        TIFFSetErrorHandler(nullptr);
-        TIFFSetErrorHandlerExt(nullptr);
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetWarningHandlerExt(nullptr);
 
         std::vector<Quelm::WString> folders;
         for (const Quelm::WString& folder : dataFolders)

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,9 +25,6 @@ Quelm::WString Wide(const std::string& text)
     Quelm::U8ToU16(text, wide);
     return wide;
 }
-
-void QuietTiff(const char*, const char*, va_list) {}
-void QuietTiffExt(thandle_t, const char*, const char*, va_list) {}
 
 // These tests need the first Initialize and the last UnInitialize, so they
 // take down the count that the test environment holds and restore it after.
@@ -251,19 +247,6 @@ TEST_F(ModuleTest, TheScratchBufferStartsAt50MiB)
     ScratchBuffer buffer;
     EXPECT_EQ(buffer.Size(), 52428800u);
     EXPECT_NE(buffer.Data(), nullptr);
-}
-
-TEST_F(ModuleTest, InitializeSilencesLibtiff)
-{
-    TIFFSetErrorHandler(QuietTiff);
-    TIFFSetWarningHandler(QuietTiff);
-    TIFFSetErrorHandlerExt(QuietTiffExt);
-    TIFFSetWarningHandlerExt(QuietTiffExt);
-    ASSERT_FALSE(Start().HasErrors());
-    EXPECT_EQ(TIFFSetErrorHandler(nullptr), nullptr);
-    EXPECT_EQ(TIFFSetWarningHandler(nullptr), nullptr);
-    EXPECT_EQ(TIFFSetErrorHandlerExt(nullptr), nullptr);
-    EXPECT_EQ(TIFFSetWarningHandlerExt(nullptr), nullptr);
 }
 
 } // namespace

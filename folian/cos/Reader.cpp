@@ -185,8 +185,18 @@ void Reader::SetStreamPos(std::int64_t position)
     pos_ = position;
 }
 
+void Reader::TolerateSyntaxError()
+{
+    // Damage is tolerated, garbage is not: past the budget the object (or
+    // stream) is no longer what its producer wrote.
+    if (++syntaxErrors_ > Quelm::GetLimits().objectErrorBudget)
+        Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::COS::Reader::TolerateSyntaxError", 880);
+}
+
 ObjectPtr Reader::Read(bool syntaxOnly, bool references)
 {
+    if (!streamScope_)
+        syntaxErrors_ = 0;
     try {
         Lexer lx(*stream_, pos_);
         ObjectPtr object = ReadRecursively(lx, syntaxOnly, references, 0);
@@ -204,6 +214,8 @@ ObjectPtr Reader::Read(bool syntaxOnly, bool references)
 
 ObjectPtr Reader::TryRead()
 {
+    if (!streamScope_)
+        syntaxErrors_ = 0;
     try {
         Lexer lx(*stream_, pos_);
         return ReadRecursively(lx, false, false, 0);
@@ -304,6 +316,10 @@ ObjectPtr Reader::ReadRecursively(Lexer& lx, bool syntaxOnly, bool references, s
             }
             continue;
         case ')':
+            TolerateSyntaxError();
+            continue;
+        // PostScript calculator functions use braces; elsewhere they are
+        // skipped without counting.
         case '{':
         case '}':
             continue;
@@ -574,6 +590,7 @@ ObjectPtr Reader::DictonaryOrStreamContext(Lexer& lx, bool syntaxOnly, std::uint
             Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::COS::Reader::DictonaryOrStreamContext", 269);
         // PostScript-style "def" in key position is skipped.
         while (IsKeyword(*key, "def", 3)) {
+            TolerateSyntaxError();
             key = ReadRecursively(lx, syntaxOnly, false, depth + 1);
             if (!key)
                 Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::COS::Reader::DictonaryOrStreamContext", 285);
@@ -592,6 +609,7 @@ ObjectPtr Reader::DictonaryOrStreamContext(Lexer& lx, bool syntaxOnly, std::uint
             continue;
         }
         // Not a key: it and the token after it are dropped.
+        TolerateSyntaxError();
         ReadRecursively(lx, syntaxOnly, false, depth + 1);
     }
 
@@ -623,9 +641,12 @@ std::int64_t Reader::StreamLength(const Object& stream)
         ResolvingLength guard(id);
         try {
             length = document_->GetIndirectObject(id);
-        } catch (const Quelm::Errors&) {
+        } catch (const Quelm::Errors& errors) {
             // A Length that cannot be resolved is a wrong Length: the data
-            // end is then found by searching for "endstream".
+            // end is then found by searching for "endstream". Running out
+            // of memory on the way is no wrong Length.
+            if (!IsDamagedInput(errors))
+                throw;
             return 0;
         }
         if (!length)

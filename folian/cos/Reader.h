@@ -57,6 +57,17 @@ public:
 
     int GetMinorVersion() const { return minorVersion_; }
 
+    // The syntax errors the reader tolerates (a stray ")", a dictionary
+    // entry without a name for its key, a PostScript "def") are counted:
+    // beyond Limits::objectErrorBudget the object is given up with
+    // "Folian::ERR_PDF_SYNTAX" ("Zorvane::Folian::COS::Reader::TolerateSyntaxError"
+    // line 880). The count starts again with each Read and TryRead, or,
+    // after CountOverTheStream, only with ResetErrorCount: a content stream
+    // is one unit read token by token.
+    void CountOverTheStream() { streamScope_ = true; }
+    void ResetErrorCount() { syntaxErrors_ = 0; }
+    void TolerateSyntaxError();
+
 private:
     struct Lexer;
     struct Token;
@@ -81,6 +92,8 @@ private:
     std::int64_t pos_ = 0;
     std::vector<ObjectPtr> pool_;
     std::string scratch_;
+    std::uint32_t syntaxErrors_ = 0;
+    bool streamScope_ = false;
 };
 
 } // namespace Zorvane::Folian::COS

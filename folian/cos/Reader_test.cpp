@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "folian/ErrorCodes.h"
 #include "folian/cos/ObjectSource.h"
 #include "folian/cos/StringBuffer.h"
@@ -409,6 +411,54 @@ TEST(ReaderTest, NestingLimit)
     Parse fiveDict("[[[[<<>>]]]]");
     EXPECT_TRUE(RaisesFrame([&] { fiveDict.reader.Read(); }, "Folian::ERR_PDF_SYNTAX",
                             "Zorvane::Folian::COS::Reader::DictonaryOrStreamContext", 262));
+}
+
+// Each tolerated syntax error counts against one object's budget; past it
+// the object is given up. The count starts again with every object.
+TEST(ReaderTest, ErrorBudgetOfOneObject)
+{
+    const char* const kBudget = "Zorvane::Folian::COS::Reader::TolerateSyntaxError";
+    Quelm::Limits limits;
+    limits.objectErrorBudget = 3;
+    Quelm::ScopedLimits scoped(limits);
+    struct Case {
+        const char* name;
+        std::string input;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"three stray parentheses", "[1 ) ) ) 2]", false},
+        {"four stray parentheses", "[1 ) ) ) ) 2]", true},
+        {"three entries without a name", "<< /A 1 2 3 4 5 6 7 >>", false},
+        {"four entries without a name", "<< 1 2 3 4 5 6 7 8 /A 1 >>", true},
+        {"def counts too", "<< /A 1 def /B 2 def def def >>", true},
+        {"mixed", "<< /A [) )] 1 2 3 4 >>", true},
+        {"braces are not counted", "[{ } { } { } { } 1]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parse p(c.input);
+        if (c.refused)
+            EXPECT_TRUE(RaisesFrame([&] { p.reader.Read(); }, "Folian::ERR_PDF_SYNTAX", kBudget, 880));
+        else
+            EXPECT_NO_THROW(p.reader.Read());
+    }
+    // Three errors in each of many objects: every object has its own budget.
+    Parse many("[) ) )] [) ) )] [) ) )] [) ) )]");
+    EXPECT_EQ(many.All(), "[] [] [] []");
+}
+
+TEST(ReaderTest, ErrorBudgetStopsAHostileObjectEarly)
+{
+    // Ten million stray parentheses end after the default budget's worth,
+    // not after the last byte.
+    Parse p("[" + std::string(10000000, ')') + "]");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(RaisesFrame([&] { p.reader.Read(); }, "Folian::ERR_PDF_SYNTAX",
+                            "Zorvane::Folian::COS::Reader::TolerateSyntaxError", 880));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    Parse within("[" + std::string(Quelm::GetLimits().objectErrorBudget, ')') + "]");
+    EXPECT_EQ(Dump(within.reader.Read()), "[]");
 }
 
 TEST(ReaderTest, RecycledObjectsAreFresh)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <vector>
 
@@ -96,9 +95,11 @@ std::size_t DecodeCcittFax(const unsigned char* data, std::size_t length, const 
         }
         decodedRows = size / columnBytes;
         decoded = true;
-    } catch (const Quelm::Errors&) {
-        // Every failure of the libtiff route leads to the row decoder.
-    } catch (const std::exception&) {
+    } catch (const Quelm::Errors& errors) {
+        // Data that libtiff refuses goes to the row decoder; running out of
+        // memory or an inconsistency is no reason to try another decoder.
+        if (!IsDamagedInput(errors))
+            throw;
     }
     if (!decoded)
         decodedRows = DecodeRows(data, length, params, columnBytes, rows, out);

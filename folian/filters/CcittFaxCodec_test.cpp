@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <new>
 #include <random>
 
 #include "folian/cos/testing/RaisesFrame.h"
@@ -230,6 +232,69 @@ TEST(CcittFaxCodecTest, DataLibtiffRefusesGoesToTheRowDecoder)
         const std::size_t complete = 5 * 10; // rows that arrived whole
         EXPECT_TRUE(MaskPadding(image.substr(0, complete), width, 0) ==
                     MaskPadding(Inverted(rows).substr(0, complete), width, 0));
+    }
+}
+
+// An output whose first reservation fails as given (std::bad_alloc for an
+// empty code), as when memory runs out on libtiff's route only.
+class FailingOnceOutput final : public FilterOutput {
+public:
+    explicit FailingOnceOutput(std::string code) : code_(std::move(code)) {}
+
+private:
+    void Reserve(std::size_t bytes, bool) override
+    {
+        if (!failed_) {
+            failed_ = true;
+            if (code_.empty())
+                throw std::bad_alloc();
+            Quelm::Raise(Quelm::ErrorData(code_), "FailingOnceOutput::Reserve", 1);
+        }
+        block_ = std::make_unique<unsigned char[]>(bytes);
+        data_ = block_.get();
+        size_ = bytes;
+    }
+
+    std::string code_;
+    bool failed_ = false;
+    std::unique_ptr<unsigned char[]> block_;
+};
+
+TEST(CcittFaxCodecTest, OnlyDamageGoesToTheRowDecoder)
+{
+    const int width = 40, height = 30;
+    const std::string strip = CodeWithTiffcp("failing", width, height, BilevelPattern(width, height, 4), "g4");
+    ASSERT_FALSE(strip.empty());
+    CcittFaxParams params;
+    params.K = -1;
+    params.Columns = width;
+    struct Case {
+        const char* code; // empty: std::bad_alloc
+        bool damage;
+    };
+    const Case cases[] = {
+        {"Folian::ERR_PDF_STREAM_CORRUPTED", true},
+        {"Folian::ERR_UNKNOWN", true},
+        {"Folian::ERR_NOT_ENOUGH_MEMORY", false},
+        {"Folian::ERR_NOT_ENOUGH_RESOURCES", false},
+        {"Folian::ERR_INCONSISTENCY", false},
+        {"Folian::ERR_MM_INCONSISTENCY", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        FailingOnceOutput out(c.code);
+        std::string outcome;
+        try {
+            const std::size_t n = DecodeCcittFax(reinterpret_cast<const unsigned char*>(strip.data()), strip.size(),
+                                                 params, width, height, out);
+            EXPECT_EQ(n, 5u * height);
+        } catch (const Quelm::Errors& errors) {
+            outcome = errors.back().Code;
+        } catch (const std::bad_alloc&) {
+            outcome = "bad_alloc";
+        }
+        EXPECT_EQ(outcome, c.damage ? "" : *c.code ? c.code : "bad_alloc");
     }
 }
 

@@ -77,7 +77,7 @@ void RunFilter(FilterId id, Object& work, const ObjectPtr& params, DocPtr doc)
         CCITTFaxDecode(data, work, params, doc);
         return;
     case FilterId::JBIG2:
-        JBIG2Decode(data, params, doc);
+        JBIG2Decode(data, work, params, doc);
         return;
     case FilterId::DCT:
         DCTDecode(data, work, params, doc);

@@ -55,10 +55,22 @@ std::string ReadGlobals(const ObjectPtr& params, DocPtr doc)
     return std::move(copy.Text);
 }
 
+// A positive Width or Height of the image, 0 when it gives none; values
+// beyond 32 bits are held there (no page can be larger).
+std::uint32_t ImageSize(const Object& stream, std::string_view key, std::string_view abbreviation, DocPtr doc)
+{
+    const ObjectPtr value = FindImageEntry(stream, key, abbreviation, doc);
+    if (!value || value->IsNotNumber())
+        return 0;
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value->ToInt(), 0, 0xFFFFFFFF));
+}
+
 } // namespace
 
-void JBIG2Decode(std::string& data, const ObjectPtr& params, DocPtr doc)
+void JBIG2Decode(std::string& data, const Object& stream, const ObjectPtr& params, DocPtr doc)
 {
+    const std::uint32_t width = ImageSize(stream, "Width", "W", doc);
+    const std::uint32_t height = ImageSize(stream, "Height", "H", doc);
     const std::string globals = ReadGlobals(params, doc);
     std::string joined;
     const std::string* segments = &data;
@@ -70,7 +82,8 @@ void JBIG2Decode(std::string& data, const ObjectPtr& params, DocPtr doc)
     }
     ScratchOutput out;
     const std::size_t written =
-        DecodeJbig2(reinterpret_cast<const unsigned char*>(segments->data()), segments->size(), globals.size(), out);
+        DecodeJbig2(reinterpret_cast<const unsigned char*>(segments->data()), segments->size(), globals.size(), out,
+                    width, height);
     data = out.Copy(written);
 }
 

@@ -13,8 +13,9 @@ namespace Zorvane::Folian::COS::Filter {
 // before the scratch buffer is taken, and its segments go in front of the
 // page's. A globals stream that leads back to itself, directly or through
 // other globals, raises "Folian::ERR_PDF_STRUCTURE" instead of recursing.
-// The image dictionary is neither read nor changed; on failure the data is
-// unchanged.
-void JBIG2Decode(std::string& data, const ObjectPtr& params, DocPtr doc);
+// The image dictionary's Width and Height, when they are positive numbers,
+// bound the page and its regions (DecodeJbig2); the dictionary is not
+// changed. On failure the data is unchanged.
+void JBIG2Decode(std::string& data, const Object& stream, const ObjectPtr& params, DocPtr doc);
 
 } // namespace Zorvane::Folian::COS::Filter

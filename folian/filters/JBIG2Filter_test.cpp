@@ -83,7 +83,7 @@ TEST_F(JBIG2FilterTest, GlobalsComeFromTheirStreamFirst)
         source.Put({12, 0}, c.globals);
         const Object before = *c.globals;
         std::string data = page_;
-        JBIG2Decode(data, GlobalsParams(MakeReference({12, 0})), &source);
+        JBIG2Decode(data, Object(ObjectKind::Stream), GlobalsParams(MakeReference({12, 0})), &source);
         EXPECT_TRUE(data == expected_);
         EXPECT_TRUE(*c.globals == before) << "the source's own object is left as it was";
     }
@@ -113,14 +113,14 @@ TEST_F(JBIG2FilterTest, GlobalsMustBeAnIndirectStream)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string data = page_;
-        EXPECT_TRUE(RaisesFrame([&] { JBIG2Decode(data, GlobalsParams(c.value), &source); },
+        EXPECT_TRUE(RaisesFrame([&] { JBIG2Decode(data, Object(ObjectKind::Stream), GlobalsParams(c.value), &source); },
                                 "Folian::ERR_PDF_STRUCTURE", kJBIG2Decode, c.line));
         EXPECT_EQ(data, page_);
     }
     std::string data = page_;
     EXPECT_TRUE(RaisesFrame(
         [&] {
-            JBIG2Decode(data, GlobalsParams(MakeReference({12, 0})), nullptr);
+            JBIG2Decode(data, Object(ObjectKind::Stream), GlobalsParams(MakeReference({12, 0})), nullptr);
         },
         "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::COS::Filter::DocPtr::operator ->", 36));
 }
@@ -131,7 +131,7 @@ TEST_F(JBIG2FilterTest, NoGlobals)
     for (const ObjectPtr& params :
          {ObjectPtr(), std::make_shared<Object>(ObjectKind::Dictionary), GlobalsParams(MakeNull())}) {
         std::string data = whole;
-        JBIG2Decode(data, params, nullptr);
+        JBIG2Decode(data, Object(ObjectKind::Stream), params, nullptr);
         EXPECT_EQ(data, std::string("\x00\x3F\x00\x3F", 4));
     }
 }

@@ -32,6 +32,14 @@ constexpr std::size_t kHeader = sizeof(Block);
 // height classes on a few bytes; the budget ends that, generous enough that
 // no real stream comes near it.
 constexpr std::uint64_t kMinimumWork = 1u << 22;
+// With a bound on the page, jbig2dec's memory is held to what such a page
+// can need: the page and a few regions of its size, the data a few times
+// over, and a fixed allowance for dictionaries and tables. Segment headers
+// claiming tens of millions of symbols otherwise made it allocate half a
+// gigabyte of symbol lists for a 400 x 400 image.
+constexpr std::uint64_t kBoundedAllowance = 64u << 20;
+constexpr std::uint64_t kPagesPerBound = 4;
+constexpr std::uint64_t kInputCopies = 4;
 constexpr std::uint64_t kWorkPerByte = 256;
 constexpr std::uint32_t kReadChunk = 64 * 1024;
 constexpr unsigned char kFileSignature[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -66,6 +74,7 @@ struct JB2_Document {
     std::jmp_buf escape;
 
     std::uint32_t globalsLength; // leading bytes that are global segments
+    Jbig2Bound bound;
     unsigned char* input;
     std::uint64_t inputSize;
     std::uint64_t inputCapacity;
@@ -280,6 +289,11 @@ JB2_Error Decode(JB2_Document* kit)
     if (status != JB2_OK)
         return status;
     kit->budget = std::max<std::uint64_t>(kMinimumWork, kit->inputSize * kWorkPerByte);
+    if (kit->bound.Width && kit->bound.Height) {
+        const std::uint64_t pageBytes = (std::uint64_t(kit->bound.Width) + 7) / 8 * kit->bound.Height;
+        kit->ceiling = std::min(kit->ceiling,
+                                kBoundedAllowance + kPagesPerBound * pageBytes + kInputCopies * kit->inputSize);
+    }
     const std::uint64_t globalsLength = std::min<std::uint64_t>(kit->globalsLength, kit->inputSize);
     const unsigned char* page = kit->input + globalsLength;
     const std::uint64_t pageLength = kit->inputSize - globalsLength;
@@ -287,9 +301,14 @@ JB2_Error Decode(JB2_Document* kit)
     // wants the bare segments; such data is read as the file it is.
     const bool file = globalsLength == 0 && pageLength >= sizeof kFileSignature &&
                       std::memcmp(page, kFileSignature, sizeof kFileSignature) == 0;
-    if (!Jbig2ClaimsPlausible(kit->input, static_cast<std::size_t>(globalsLength), false) ||
-        !Jbig2ClaimsPlausible(page, static_cast<std::size_t>(pageLength), file))
-        return JB2_ERR_CLAIMS;
+    for (const Jbig2Verdict verdict :
+         {Jbig2ClaimsPlausible(kit->input, static_cast<std::size_t>(globalsLength), false, kit->bound),
+          Jbig2ClaimsPlausible(page, static_cast<std::size_t>(pageLength), file, kit->bound)}) {
+        if (verdict == Jbig2Verdict::TooManyClaims)
+            return JB2_ERR_CLAIMS;
+        if (verdict == Jbig2Verdict::BeyondBound)
+            return JB2_ERR_BOUND;
+    }
 
     if (globalsLength > 0) {
         // The shared segments get a context of their own, which the page's
@@ -383,6 +402,16 @@ JB2_Error JB2_Document_Set_Globals_Length(JB2_Handle_Document handle, std::uint3
     if (handle->decoded)
         return JB2_ERR_PROPERTY;
     handle->globalsLength = length;
+    return JB2_OK;
+}
+
+JB2_Error JB2_Document_Set_Page_Bound(JB2_Handle_Document handle, std::uint32_t width, std::uint32_t height)
+{
+    if (!handle)
+        return JB2_ERR_ARGUMENT;
+    if (handle->decoded)
+        return JB2_ERR_PROPERTY;
+    handle->bound = Jbig2Bound{width, height};
     return JB2_OK;
 }
 

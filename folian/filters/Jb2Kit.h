@@ -66,6 +66,7 @@ enum JB2_Status : std::int32_t {
     JB2_ERR_REGION = -2006,   // a scale or rectangle other than the whole page
     JB2_ERR_WORK = -2008,     // the data asked jbig2dec for far more work than its size can justify
     JB2_ERR_CLAIMS = -2007,   // a region claims more symbols or grid cells than it has pixels
+    JB2_ERR_BOUND = -2009,    // a page or region larger than the bound set for the page
 };
 
 // The two last arguments are reserved (null and 0).
@@ -76,6 +77,12 @@ JB2_Error JB2_Document_Start(JB2_Handle_Document* handle, JB2_Malloc_Func alloc,
 // pages; they are decoded first, in a context of their own. Before the
 // first property query only.
 JB2_Error JB2_Document_Set_Globals_Length(JB2_Handle_Document handle, std::uint32_t length);
+// The largest page the caller can use (0 for no bound): a page information
+// segment, end-of-stripe row or region beyond it fails the decoding with
+// JB2_ERR_BOUND before jbig2dec allocates for it, and jbig2dec's memory is held
+// to what such a page can need (beyond it JB2_ERR_MEMORY). Before the first property
+// query only.
+JB2_Error JB2_Document_Set_Page_Bound(JB2_Handle_Document handle, std::uint32_t width, std::uint32_t height);
 JB2_Error JB2_Document_Get_Property(JB2_Handle_Document handle, std::int32_t property, std::int32_t* value);
 JB2_Error JB2_Document_Set_Page(JB2_Handle_Document handle, std::uint32_t page);
 JB2_Error JB2_Document_Decompress_Page(JB2_Handle_Document handle, JB2_Scale scale, const JB2_Rect* rect,

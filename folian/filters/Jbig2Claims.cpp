@@ -1,5 +1,6 @@
 #include "folian/filters/Jbig2Claims.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -109,9 +110,64 @@ bool RegionPlausible(const Reader& in, std::uint8_t type, std::size_t begin, std
     return std::uint64_t(region.Big32(at + 1)) * region.Big32(at + 5) <= pixels;
 }
 
+bool IsRegion(std::uint8_t type)
+{
+    switch (type) {
+    case 4: case 6: case 7:    // text
+    case 20: case 22: case 23: // halftone
+    case 36: case 38: case 39: // generic
+    case 40: case 42: case 43: // refinement
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The sizes a segment asks jbig2dec to allocate, against the bound. A
+// generic region of unknown height (0xFFFFFFFF) takes its row count from
+// the end of its data, which `rows` gives when known.
+bool WithinBound(const Reader& in, std::uint8_t type, std::size_t begin, std::uint32_t dataLength,
+                 const Jbig2Bound& bound, std::uint32_t rows)
+{
+    if (bound.Width == 0 || bound.Height == 0)
+        return true;
+    const Reader segment{in.data + begin, begin <= in.length ? std::min<std::size_t>(dataLength, in.length - begin) : 0};
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+    if (type == 48) {
+        // Page information: width, height (unknown for a striped page,
+        // which grows by its end-of-stripe rows).
+        if (!segment.Has(0, 8))
+            return true;
+        const std::uint32_t height = segment.Big32(4);
+        return segment.Big32(0) <= bound.Width && (height == kUnknown || height <= bound.Height);
+    }
+    if (type == 50) {
+        // End of stripe: the page grows to this row.
+        return !segment.Has(0, 4) || segment.Big32(0) < bound.Height;
+    }
+    if (IsRegion(type)) {
+        if (!segment.Has(0, 8))
+            return true;
+        std::uint32_t height = segment.Big32(4);
+        if (height == kUnknown)
+            height = rows;
+        return segment.Big32(0) <= bound.Width && height <= bound.Height;
+    }
+    return true;
+}
+
+// The row count at the end of an immediate generic region whose data
+// length was left open, or 0 when there is none.
+std::uint32_t TrailingRows(const Reader& in, std::size_t begin, std::uint32_t dataLength)
+{
+    if (dataLength < 4 || !in.Has(begin, dataLength))
+        return 0;
+    return in.Big32(begin + dataLength - 4);
+}
+
 } // namespace
 
-bool Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file)
+Jbig2Verdict Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file, const Jbig2Bound& bound)
 {
     const Reader in{data, length};
     std::size_t pos = 0;
@@ -120,7 +176,7 @@ bool Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool fi
         // Signature, flags, and the page count unless the flags say it is
         // unknown.
         if (!in.Has(0, 9))
-            return true;
+            return Jbig2Verdict::Plausible;
         const unsigned char flags = in.data[8];
         randomAccess = !(flags & 1);
         pos = (flags & 2) ? 9 : 13;
@@ -128,15 +184,21 @@ bool Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool fi
     if (!randomAccess) {
         for (Header header; ReadHeader(in, pos, header);) {
             const std::size_t begin = pos + header.size;
-            if (header.dataLength == kUnknownLength && !FindUnknownLength(in, begin, header.dataLength))
-                return true;
+            std::uint32_t rows = 0;
+            if (header.dataLength == kUnknownLength) {
+                if (!FindUnknownLength(in, begin, header.dataLength))
+                    return Jbig2Verdict::Plausible;
+                rows = TrailingRows(in, begin, header.dataLength);
+            }
             if (!RegionPlausible(in, header.type, begin, header.dataLength))
-                return false;
+                return Jbig2Verdict::TooManyClaims;
+            if (!WithinBound(in, header.type, begin, header.dataLength, bound, rows))
+                return Jbig2Verdict::BeyondBound;
             if (!in.Has(begin, header.dataLength))
-                return true;
+                return Jbig2Verdict::Plausible;
             pos = begin + header.dataLength;
         }
-        return true;
+        return Jbig2Verdict::Plausible;
     }
     // Random access: every header first, up to the end-of-file segment, then
     // the data of each in the same order.
@@ -149,14 +211,16 @@ bool Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool fi
     }
     for (const Header& header : headers) {
         if (header.dataLength == kUnknownLength)
-            return true;
+            return Jbig2Verdict::Plausible;
         if (!RegionPlausible(in, header.type, pos, header.dataLength))
-            return false;
+            return Jbig2Verdict::TooManyClaims;
+        if (!WithinBound(in, header.type, pos, header.dataLength, bound, 0))
+            return Jbig2Verdict::BeyondBound;
         if (!in.Has(pos, header.dataLength))
-            return true;
+            return Jbig2Verdict::Plausible;
         pos += header.dataLength;
     }
-    return true;
+    return Jbig2Verdict::Plausible;
 }
 
 } // namespace Zorvane::Folian::COS::Filter

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Zorvane::Folian::COS::Filter {
 
@@ -12,10 +13,23 @@ namespace Zorvane::Folian::COS::Filter {
 // halftone grid have at most as many cells, as the region has pixels;
 // a real encoder never comes near that.
 //
-// True when every region segment keeps to that, or when the segments
-// cannot be walked any further (jbig2dec then stops at the same point).
-// `file` says that the data is a JBIG2 file with its header rather than the
-// embedded organisation. Never raises.
-bool Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file);
+// A bound on the page, when one is known (0 for none): the image that the
+// page becomes is cut to the image dictionary's Width and Height, so a page
+// information segment claiming more (or an end-of-stripe row beyond it),
+// or a region larger than it, only makes jbig2dec allocate and decode what
+// is thrown away; a few mutated bytes turned one stream into 1.6 GB.
+struct Jbig2Bound {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+};
+
+enum class Jbig2Verdict { Plausible, TooManyClaims, BeyondBound };
+
+// Plausible when every region segment keeps to the claims and the bound,
+// or when the segments cannot be walked any further (jbig2dec then stops at
+// the same point). `file` says that the data is a JBIG2 file with its
+// header rather than the embedded organisation. Never raises.
+Jbig2Verdict Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file,
+                                  const Jbig2Bound& bound = {});
 
 } // namespace Zorvane::Folian::COS::Filter

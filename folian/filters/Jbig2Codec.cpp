@@ -11,13 +11,17 @@
 
 namespace Zorvane::Folian::COS::Filter {
 
-std::size_t DecodeJbig2(const unsigned char* data, std::size_t length, std::size_t globalsLength, FilterOutput& out)
+std::size_t DecodeJbig2(const unsigned char* data, std::size_t length, std::size_t globalsLength, FilterOutput& out,
+                        std::uint32_t width, std::uint32_t height)
 {
+    if (width && height && height > Quelm::GetLimits().streamDecodedSize / ((std::uint64_t(width) + 7) / 8))
+        Raise(ERR_NOT_ENOUGH_MEMORY, "Zorvane::Folian::COS::Filter::DecodeJbig2", 30);
     auto input = std::make_shared<IO::ConstMemBuffer>(length ? data : nullptr, static_cast<std::int64_t>(length));
     // Offsets are 32-bit: globals beyond 4 GiB cannot be told apart.
     if (globalsLength > length || globalsLength > 0xFFFFFFFFu)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::COS::Filter::DecodeJbig2", 21);
     Jbig2Stream stream(input, nullptr, static_cast<std::uint32_t>(globalsLength));
+    stream.SetPageBound(width, height);
     stream.DocumentStart();
     stream.GetProperties();
     // The page is decoded by now and its size known, so the room is made

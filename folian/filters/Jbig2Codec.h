@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Zorvane::Folian::COS::Filter {
 
@@ -15,6 +16,11 @@ class FilterOutput;
 // adapter's frames (Jbig2Stream.h) pass through.
 // The first globalsLength bytes are the global segments, which are decoded
 // first, in a context of their own.
-std::size_t DecodeJbig2(const unsigned char* data, std::size_t length, std::size_t globalsLength, FilterOutput& out);
+// `width` and `height`, when not 0, are the image's size: the page and each
+// region may not be larger ("Folian::ERR_PDF_OBJECT_DAMAGED" from
+// Jbig2Stream::GetProperties, before jbig2dec allocates for them), and an
+// image beyond the decoded-size limit is refused before decoding.
+std::size_t DecodeJbig2(const unsigned char* data, std::size_t length, std::size_t globalsLength, FilterOutput& out,
+                        std::uint32_t width = 0, std::uint32_t height = 0);
 
 } // namespace Zorvane::Folian::COS::Filter

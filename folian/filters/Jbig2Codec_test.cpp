@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 #include "folian/cos/testing/RaisesFrame.h"
@@ -18,18 +23,21 @@ using namespace Testing;
 
 constexpr const char* kGetProperties = "Zorvane::Folian::COS::Filter::Jbig2Stream::GetProperties";
 
-std::string Decode(const std::string& segments, std::size_t globalsLength = 0)
+std::string Decode(const std::string& segments, std::size_t globalsLength = 0, std::uint32_t width = 0,
+                   std::uint32_t height = 0)
 {
     HeapOutput out;
-    const std::size_t n =
-        DecodeJbig2(reinterpret_cast<const unsigned char*>(segments.data()), segments.size(), globalsLength, out);
+    const std::size_t n = DecodeJbig2(reinterpret_cast<const unsigned char*>(segments.data()), segments.size(),
+                                      globalsLength, out, width, height);
     return out.Copy(n);
 }
 
-std::string DecodeOrReport(const std::string& segments, std::size_t globalsLength)
+// With the image's size as the bound, as the filter decodes them.
+std::string DecodeOrReport(const std::string& segments, std::size_t globalsLength, std::uint32_t width,
+                           std::uint32_t height)
 {
     try {
-        return Decode(segments, globalsLength);
+        return Decode(segments, globalsLength, width, height);
     } catch (const Quelm::Errors& errors) {
         ADD_FAILURE() << "raised " << errors.back().Code << " from " << errors.back().Function << ":"
                       << errors.back().Line;
@@ -68,7 +76,8 @@ TEST(Jbig2CodecTest, CorpusImagesEqualJbig2decInverted)
         ASSERT_TRUE(oracle.Bitmap);
         EXPECT_EQ(oracle.Width, listed.Width);
         EXPECT_EQ(oracle.Height, listed.Height);
-        EXPECT_TRUE(DecodeOrReport(globals + page, globals.size()) == Inverted(oracle)) << "rows differ";
+        EXPECT_TRUE(DecodeOrReport(globals + page, globals.size(), listed.Width, listed.Height) == Inverted(oracle))
+            << "rows differ";
         // The same page with its dictionaries moved to global segments, the
         // way multi-page scans share them.
         std::string shared, rest;
@@ -77,7 +86,7 @@ TEST(Jbig2CodecTest, CorpusImagesEqualJbig2decInverted)
             Pnm split;
             ASSERT_TRUE(Jbig2Oracle(name + "-split", rest, shared, split));
             EXPECT_TRUE(split.Samples == oracle.Samples);
-            EXPECT_TRUE(DecodeOrReport(shared + rest, shared.size()) == Inverted(split))
+            EXPECT_TRUE(DecodeOrReport(shared + rest, shared.size(), listed.Width, listed.Height) == Inverted(split))
                 << "rows differ with global segments";
         }
     }
@@ -227,6 +236,183 @@ TEST(Jbig2CodecTest, PagesBeyondTheLimitsAreRefused)
     Quelm::ScopedLimits lower(limits);
     EXPECT_TRUE(RaisesFrame([&] { Decode(BlankPage(0, 1, 800, 800, false)); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::DecodeJbig2", 30));
+}
+
+// The image dictionary's size bounds the page and every region: beyond it
+// the stream is refused before jbig2dec allocates anything for it.
+TEST(Jbig2CodecTest, PagesAndRegionsBeyondTheImageAreRefused)
+{
+    const std::uint32_t width = 64, height = 32;
+    const std::string end = Jbig2Segment(9, 49, 1, "");
+    // A striped page of unknown height, stripes of at most 16 rows.
+    auto striped = [&](std::uint32_t endRow) {
+        std::string info = PageInformation(width, 0xFFFFFFFF, 0);
+        info[info.size() - 2] = '\x80';
+        info[info.size() - 1] = 16;
+        std::string row(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            row[i] = static_cast<char>(endRow >> (24 - 8 * i));
+        return Jbig2Segment(0, 48, 1, info) + Jbig2Segment(1, 50, 1, row) + end;
+    };
+    // An immediate generic region (MMR, no data) of the given size.
+    auto region = [&](std::uint32_t w, std::uint32_t h) {
+        std::string info;
+        for (const std::uint32_t v : {w, h, 0u, 0u})
+            for (int i = 0; i < 4; ++i)
+                info += static_cast<char>(v >> (24 - 8 * i));
+        info += '\0';      // combination operator
+        info += '\x01';    // MMR
+        info += std::string(4, '\0');
+        return Jbig2Segment(0, 48, 1, PageInformation(width, height, 0)) + Jbig2Segment(1, 38, 1, info) + end;
+    };
+    struct Case {
+        const char* name;
+        std::string segments;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"page of the image's size", BlankPage(0, 1, width, height, false), false},
+        {"smaller page", BlankPage(0, 1, width - 1, height - 1, false), false},
+        {"huge page", BlankPage(0, 1, 60000, 60000, false), true},
+        {"one column more", BlankPage(0, 1, width + 1, height, false), true},
+        {"one row more", BlankPage(0, 1, width, height + 1, false), true},
+        {"stripe within", striped(height - 1), false},
+        {"stripe beyond", striped(4000000), true},
+        {"region within", region(width, height), false},
+        {"region too wide", region(1u << 30, 1), true},
+        {"region too high", region(1, 1u << 30), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            EXPECT_TRUE(RaisesFrame([&] { Decode(c.segments, 0, width, height); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
+                                    kGetProperties, 644));
+        } else {
+            EXPECT_NO_THROW(Decode(c.segments, 0, width, height));
+        }
+    }
+    // The image itself beyond one stream's decoded size: refused before
+    // decoding.
+    EXPECT_TRUE(RaisesFrame([&] { Decode(BlankPage(0, 1, 8, 8, false), 0, 1u << 31, 1u << 31); },
+                            "Folian::ERR_NOT_ENOUGH_MEMORY", "Zorvane::Folian::COS::Filter::DecodeJbig2", 30));
+}
+
+// The data offset of the first segment of the type in embedded segments,
+// or npos.
+std::size_t SegmentDataAt(const std::string& segments, int type)
+{
+    for (std::size_t pos = 0; pos + 11 <= segments.size();) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(segments[at]); };
+        const std::uint32_t number = (std::uint32_t(byte(pos)) << 24) | (std::uint32_t(byte(pos + 1)) << 16) |
+                                     (std::uint32_t(byte(pos + 2)) << 8) | byte(pos + 3);
+        const unsigned char flags = byte(pos + 4);
+        const std::uint32_t referred = byte(pos + 5) >> 5;
+        if (referred == 7)
+            return std::string::npos;
+        std::size_t at = pos + 6 + referred * (number <= 256 ? 1 : number <= 65536 ? 2 : 4);
+        at += (flags & 0x40) ? 4 : 1;
+        if (at + 4 > segments.size())
+            return std::string::npos;
+        const std::uint32_t length = (std::uint32_t(byte(at)) << 24) | (std::uint32_t(byte(at + 1)) << 16) |
+                                     (std::uint32_t(byte(at + 2)) << 8) | byte(at + 3);
+        at += 4;
+        if ((flags & 0x3F) == type)
+            return at;
+        if (length == 0xFFFFFFFF)
+            return std::string::npos;
+        pos = at + length;
+    }
+    return std::string::npos;
+}
+
+void PutBig32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+long RssKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long kib = 0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
+            break;
+    if (status)
+        std::fclose(status);
+    return kib;
+}
+
+// Corpus pages whose segment headers claim far more than the image needs:
+// each is decoded with the image's size as the bound, in a child process
+// whose peak memory and time are measured. Before the bound, the page claim
+// made jbig2dec allocate and clear about 1 GB (1.9 GB peak, 2.9 s), and the
+// symbol count (as a 1-byte insertion into pdfjs's
+// bitmap-symbol-texthuffrefine.pdf made it) 530 MB of symbol lists.
+TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
+{
+    struct Case {
+        const char* name;
+        int segmentType;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"page information claiming about 1 GB", 48, "Folian::ERR_PDF_OBJECT_DAMAGED"},
+        {"symbol dictionary claiming 67 million new symbols", 0, "Folian::ERR_NOT_ENOUGH_MEMORY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page, globals;
+        ListedImage image;
+        for (const ListedImage& listed : CorpusImages("jbig2")) {
+            if (ExtractCorpusJbig2(listed, page, globals) && SegmentDataAt(page, c.segmentType) != std::string::npos &&
+                listed.Width >= 100) {
+                image = listed;
+                break;
+            }
+        }
+        ASSERT_GE(image.Width, 100) << "no corpus page to mutate";
+        const std::size_t at = SegmentDataAt(page, c.segmentType);
+        if (c.segmentType == 48) {
+            PutBig32(page, at + 4,
+                     static_cast<std::uint32_t>(std::min<std::uint64_t>(8000000000ull / image.Width, 0x7FFFFFFF)));
+        } else {
+            // Past the flags and the AT pixels the flags ask for: the
+            // exported and the new symbol counts.
+            const unsigned flags = (static_cast<unsigned char>(page[at]) << 8) | static_cast<unsigned char>(page[at + 1]);
+            std::size_t counts = at + 2;
+            if (!(flags & 1))
+                counts += ((flags >> 10) & 3) == 0 ? 8 : 2;
+            if ((flags & 2) && !(flags & 0x1000))
+                counts += 4;
+            PutBig32(page, counts + 4, 0x04000000);
+        }
+        const std::string segments = globals + page;
+
+        const long before = RssKiB();
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int code = 2;
+            try {
+                Decode(segments, globals.size(), image.Width, image.Height);
+                code = 0;
+            } catch (const Quelm::Errors& errors) {
+                code = errors.back().Code == c.code ? 1 : 3;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        struct rusage usage {};
+        ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "refused with " << c.code;
+        EXPECT_LT(usage.ru_maxrss - before, 96 * 1024) << "peak " << usage.ru_maxrss << " KiB, " << before << " at fork";
+        EXPECT_LT(elapsed, std::chrono::seconds(2));
+    }
 }
 
 // Hostile variants of real streams: every one ends in rows or a frame,

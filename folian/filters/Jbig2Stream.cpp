@@ -19,11 +19,14 @@ constexpr const char* kEnd = "Zorvane::Folian::COS::Filter::Jbig2Stream::Documen
 constexpr std::int32_t kOutputFailed = -500;
 
 // A kit status as a frame; the kit's memory ceiling reads like any other
-// decompression bomb.
+// decompression bomb, and a page larger than its image like any other
+// image that disagrees with its dictionary.
 void CheckStatus(JB2_Error status, const char* function, int line)
 {
     if (status == JB2_ERR_MEMORY)
         Raise(ERR_NOT_ENOUGH_MEMORY, function, line, ToWString(status));
+    if (status == JB2_ERR_BOUND)
+        Raise(ERR_PDF_OBJECT_DAMAGED, function, line, ToWString(status));
     if (status != JB2_OK)
         Raise(ERR_UNKNOWN, function, line, ToWString(status));
 }
@@ -107,6 +110,8 @@ void Jbig2Stream::DocumentStart()
     CheckStatus(JB2_Document_Start(&handle_, Allocate, nullptr, Free, nullptr, Read, this, nullptr, 0), kStart, 625);
     if (globalsLength_)
         CheckStatus(JB2_Document_Set_Globals_Length(handle_, globalsLength_), kStart, 627);
+    if (boundWidth_ && boundHeight_)
+        CheckStatus(JB2_Document_Set_Page_Bound(handle_, boundWidth_, boundHeight_), kStart, 629);
 }
 
 void Jbig2Stream::GetProperties()

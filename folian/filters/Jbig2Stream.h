@@ -43,6 +43,14 @@ public:
     void Decompress();
     void DocumentEnd();
 
+    // The largest page the caller can use, set before DocumentStart: a page
+    // or region beyond it raises "Folian::ERR_PDF_OBJECT_DAMAGED" from
+    // GetProperties before anything is allocated for it. 0 for none.
+    void SetPageBound(std::uint32_t width, std::uint32_t height)
+    {
+        boundWidth_ = width;
+        boundHeight_ = height;
+    }
     void SetOutput(IO::StreamPtr output) { output_ = std::move(output); }
     void SetInvert(bool invert) { invert_ = invert ? 1 : 0; }
 
@@ -72,6 +80,8 @@ private:
     IO::StreamPtr output_;
     std::int64_t inputSize_ = 0;
     std::uint32_t globalsLength_ = 0;
+    std::uint32_t boundWidth_ = 0;
+    std::uint32_t boundHeight_ = 0;
     std::uint64_t written_ = 0;
     std::vector<unsigned char> inverted_;
 };

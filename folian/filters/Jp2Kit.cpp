@@ -139,9 +139,12 @@ bool WithinLimits(const HeaderScan& scan)
     if (pixels > limits.streamDecodedSize || channels > limits.streamDecodedSize / pixels)
         return false;
     const std::uint64_t planeBytes = (scan.componentSamples + scan.paletteChannels * pixels) * 4;
-    const std::uint64_t tableBytes = scan.tiles * (kBytesPerTile + kBytesPerTileComponent * scan.components);
-    return scan.componentSamples <= limits.scratchBufferCeiling && planeBytes <= limits.scratchBufferCeiling &&
-           tableBytes <= limits.scratchBufferCeiling - planeBytes;
+    if (scan.componentSamples > limits.scratchBufferCeiling || planeBytes > limits.scratchBufferCeiling)
+        return false;
+    // The tile count alone can reach 2^64 (a grid far from its tile origin
+    // with 1-pixel tiles): divided, so that the product cannot wrap.
+    const std::uint64_t perTile = kBytesPerTile + kBytesPerTileComponent * scan.components;
+    return scan.tiles <= (limits.scratchBufferCeiling - planeBytes) / perTile;
 }
 
 struct MemoryInput {
@@ -202,6 +205,8 @@ struct JP2_Decomp {
     unsigned char* input;
     std::uint64_t inputSize;
     std::uint64_t inputCapacity;
+    bool inputRead;
+    JP2_Error inputStatus;
 
     // 0 before the image was read, then the status of reading it.
     bool measured;
@@ -315,25 +320,38 @@ std::int32_t ColorSpaceOf(const opj_image_t* image, bool& ycc)
     }
 }
 
-JP2_Error Measure(JP2_Decomp* kit)
+JP2_Error EnsureInput(JP2_Decomp* kit)
 {
-    JP2_Error status = ReadAllInput(kit);
+    if (!kit->inputRead) {
+        kit->inputRead = true;
+        kit->inputStatus = ReadAllInput(kit);
+    }
+    return kit->inputStatus;
+}
+
+JP2_Error ScanHeaders(JP2_Decomp* kit, HeaderScan& scan, OPJ_CODEC_FORMAT& format)
+{
+    const JP2_Error status = EnsureInput(kit);
     if (status != JP2_OK)
         return status;
-
-    HeaderScan scan;
-    OPJ_CODEC_FORMAT format;
     if (kit->inputSize >= sizeof kJp2Signature && std::memcmp(kit->input, kJp2Signature, sizeof kJp2Signature) == 0) {
         format = OPJ_CODEC_JP2;
-        if (!ScanJp2(kit->input, kit->inputSize, scan))
-            return JP2_ERR_HEADER;
-    } else if (kit->inputSize >= 4 && std::memcmp(kit->input, kCodestreamStart, 4) == 0) {
-        format = OPJ_CODEC_J2K;
-        if (!ScanSiz(kit->input, kit->inputSize, scan))
-            return JP2_ERR_HEADER;
-    } else {
-        return JP2_ERR_FORMAT;
+        return ScanJp2(kit->input, kit->inputSize, scan) ? JP2_OK : JP2_ERR_HEADER;
     }
+    if (kit->inputSize >= 4 && std::memcmp(kit->input, kCodestreamStart, 4) == 0) {
+        format = OPJ_CODEC_J2K;
+        return ScanSiz(kit->input, kit->inputSize, scan) ? JP2_OK : JP2_ERR_HEADER;
+    }
+    return JP2_ERR_FORMAT;
+}
+
+JP2_Error Measure(JP2_Decomp* kit)
+{
+    HeaderScan scan;
+    OPJ_CODEC_FORMAT format = OPJ_CODEC_J2K;
+    JP2_Error status = ScanHeaders(kit, scan, format);
+    if (status != JP2_OK)
+        return status;
     if (!WithinLimits(scan))
         return JP2_ERR_MEMORY;
 
@@ -444,25 +462,33 @@ void FillRow(const Plane& plane, std::uint32_t gridX0, std::uint32_t gridY, std:
         out[x] = plane.To8(plane.At(row, gridX0 + x));
 }
 
-// sYCC to RGB at the components' own precision (all three share the luma's
-// range), then to 8 bits.
+// A sample brought to another component's range, in 64 bits.
+std::int64_t Rescale(std::int64_t v, std::int64_t fromMax, std::int64_t toMax)
+{
+    return fromMax == toMax ? v : (v * toMax + fromMax / 2) / fromMax;
+}
+
+// sYCC to RGB at the luma's precision, then to 8 bits. Chroma of another
+// precision is brought to the luma's range first, and the sums are formed
+// in 64 bits: with up to 31 bits per component, y + 1.402 cr exceeds 32.
 void FillYccRows(const Plane* planes, std::uint32_t gridX0, std::uint32_t gridY, std::uint32_t width, unsigned char* r,
                  unsigned char* g, unsigned char* b)
 {
     const OPJ_INT32* rows[3] = {planes[0].Row(gridY), planes[1].Row(gridY), planes[2].Row(gridY)};
-    const std::int32_t upb = planes[0].max;
-    const std::int32_t half = std::int32_t(1u << (planes[0].prec - 1));
+    const std::int64_t upb = planes[0].max;
+    const std::int64_t half = std::int64_t(1) << (planes[0].prec - 1);
+    // Truncated toward zero, as openjpeg's own tool converts.
+    auto channel = [&](std::int64_t y, double term) {
+        const std::int64_t value = y + static_cast<std::int64_t>(term);
+        return planes[0].To8(static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, upb)));
+    };
     for (std::uint32_t x = 0; x < width; ++x) {
-        const std::int32_t y = planes[0].At(rows[0], gridX0 + x);
-        const std::int32_t cb = planes[1].At(rows[1], gridX0 + x) - half;
-        const std::int32_t cr = planes[2].At(rows[2], gridX0 + x) - half;
-        const std::int32_t red = y + static_cast<std::int32_t>(1.402f * static_cast<float>(cr));
-        const std::int32_t green =
-            y - static_cast<std::int32_t>(0.344f * static_cast<float>(cb) + 0.714f * static_cast<float>(cr));
-        const std::int32_t blue = y + static_cast<std::int32_t>(1.772f * static_cast<float>(cb));
-        r[x] = planes[0].To8(std::clamp(red, 0, upb));
-        g[x] = planes[0].To8(std::clamp(green, 0, upb));
-        b[x] = planes[0].To8(std::clamp(blue, 0, upb));
+        const std::int64_t y = planes[0].At(rows[0], gridX0 + x);
+        const double cb = static_cast<double>(Rescale(planes[1].At(rows[1], gridX0 + x), planes[1].max, upb) - half);
+        const double cr = static_cast<double>(Rescale(planes[2].At(rows[2], gridX0 + x), planes[2].max, upb) - half);
+        r[x] = channel(y, 1.402 * cr);
+        g[x] = channel(y, -(0.344 * cb + 0.714 * cr));
+        b[x] = channel(y, 1.772 * cb);
     }
 }
 
@@ -508,6 +534,21 @@ JP2_Error JP2_Decompress_SetProp(JP2_Decomp_Handle handle, std::int32_t option, 
     default:
         return JP2_ERR_OPTION;
     }
+}
+
+JP2_Error JP2_Decompress_GetHeaderSize(JP2_Decomp_Handle handle, std::uint32_t* width, std::uint32_t* height)
+{
+    if (!handle || !width || !height)
+        return JP2_ERR_ARGUMENT;
+    HeaderScan scan;
+    OPJ_CODEC_FORMAT format = OPJ_CODEC_J2K;
+    const JP2_Error status = ScanHeaders(handle, scan, format);
+    if (status != JP2_OK)
+        return status;
+    // Both come from 32-bit fields.
+    *width = static_cast<std::uint32_t>(scan.width);
+    *height = static_cast<std::uint32_t>(scan.height);
+    return JP2_OK;
 }
 
 JP2_Error JP2_Decompress_GetProp(JP2_Decomp_Handle handle, std::int32_t property, std::uint64_t* value,

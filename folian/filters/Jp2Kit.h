@@ -85,6 +85,10 @@ JP2_Error JP2_Decompress_Start(JP2_Decomp_Handle* handle, JP2_Alloc_Func alloc, 
                                JP2_Free_Func release, JP2_Callback_Param releaseParam, JP2_Read_Func read,
                                JP2_Callback_Param readParam);
 JP2_Error JP2_Decompress_SetProp(JP2_Decomp_Handle handle, std::int32_t option, std::intptr_t value);
+// The size of the image grid as the headers give it, read without decoding
+// anything (JP2_ERR_HEADER when they cannot be read), so that a caller can
+// refuse a size it did not expect before the decoder allocates for it.
+JP2_Error JP2_Decompress_GetHeaderSize(JP2_Decomp_Handle handle, std::uint32_t* width, std::uint32_t* height);
 // The first query reads and decodes the image, so that the properties are
 // those of the final image; it answers that work's failure.
 JP2_Error JP2_Decompress_GetProp(JP2_Decomp_Handle handle, std::int32_t property, std::uint64_t* value,

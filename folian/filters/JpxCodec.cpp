@@ -24,6 +24,16 @@ std::size_t DecodeJpx(const unsigned char* data, std::size_t length, const JpxDe
     JpxStream stream(input, nullptr);
     stream.DecompressStart();
     stream.SetDecompProperties();
+    // A size other than the dictionary's is refused before openjpeg decodes
+    // (and allocates) the image that the header claims: a small stream can
+    // claim nearly a gigabyte of sample planes.
+    std::uint32_t headerWidth = 0, headerHeight = 0;
+    if (stream.FindHeaderSize(headerWidth, headerHeight)) {
+        if (params.Width != headerWidth)
+            Raise(ERR_PDF_OBJECT_DAMAGED, kJPXDecode, 1030);
+        if (params.Height != headerHeight)
+            Raise(ERR_PDF_OBJECT_DAMAGED, kJPXDecode, 1035);
+    }
     stream.GetProperties();
     if (params.Width != stream.Width())
         Raise(ERR_PDF_OBJECT_DAMAGED, kJPXDecode, 1030);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -120,6 +126,51 @@ TEST(JpxCodecTest, SubsampledChromaIsBroughtToTheGridAndConverted)
     EXPECT_EQ(decoded.Info.Components, 3u);
     EXPECT_EQ(decoded.Info.ColorSpaceCode, 20u);
     EXPECT_TRUE(decoded.Samples == oracle.Samples) << "samples differ";
+}
+
+// sYCC whose chroma has more bits than its luma: the chroma is brought to
+// the luma's range before converting. The codestream is a plain 8-bit one
+// with the chroma components' precision raised to 16 bits in SIZ, so that
+// neutral chroma decodes at the middle of the 16-bit range; the image must
+// come out grey, not saturated.
+TEST(JpxCodecTest, SyccChromaOfHigherPrecisionConvertsInRange)
+{
+    const int width = 16, height = 8;
+    std::string raw = Pattern(width, height, 1, 255, 4);
+    raw += std::string(2 * width * height, '\x80');
+    std::string codestream = CompressJpx("ycc-precision", width, height, raw, ".raw",
+                                         "-F " + std::to_string(width) + "," + std::to_string(height) + ",3,8,u",
+                                         ".j2k");
+    ASSERT_GT(codestream.size(), 51u);
+    // SOC, SIZ, Lsiz, Rsiz, eight grid fields, Csiz: the component table.
+    ASSERT_EQ(static_cast<unsigned char>(codestream[3]), 0x51);
+    for (int c = 1; c < 3; ++c) {
+        ASSERT_EQ(codestream[42 + 3 * c], 7);
+        codestream[42 + 3 * c] = 15;
+    }
+    const std::string coded = WrapJp2(codestream, width, height, 3, EnumeratedColr(18), "");
+    const Decoded decoded = Decode(coded, width, height);
+    ASSERT_EQ(decoded.Samples.size(), std::size_t(width) * height * 3);
+    EXPECT_EQ(decoded.Info.ColorSpaceCode, 20u);
+    int differing = 0;
+    for (std::size_t i = 0; i < decoded.Samples.size(); i += 3) {
+        const int y = static_cast<unsigned char>(raw[i / 3]);
+        for (int k = 0; k < 3; ++k)
+            differing += std::abs(static_cast<unsigned char>(decoded.Samples[i + k]) - y) > 1;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A tile grid far from its origin with 1-pixel tiles: 2^53 tiles, whose
+// table estimate times 10,240 bytes wraps to 0 in 64 bits.
+TEST(JpxCodecTest, TileCountBeyondTheLimitsIsRefused)
+{
+    const std::uint32_t x1 = 1u << 27, y1 = 1u << 26;
+    std::string codestream = std::string("\xFF\x4F\xFF\x51", 4) + Big16(41) + Big16(0) + Big32(x1) + Big32(y1) +
+                             Big32(x1 - 8) + Big32(y1 - 8) + Big32(1) + Big32(1) + Big32(0) + Big32(0) + Big16(1) +
+                             std::string("\x07\x01\x01", 3) + std::string("\xFF\xD9", 2);
+    EXPECT_TRUE(RaisesFrame([&] { Decode(codestream, 8, 8); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+                            "Zorvane::Folian::COS::Filter::JpxStream::GetProperties", 718));
 }
 
 TEST(JpxCodecTest, PaletteImagesArriveExpanded)
@@ -264,6 +315,55 @@ TEST(JpxCodecTest, DamagedInputEndsInAFrame)
             EXPECT_FALSE(errors.empty());
         }
     }
+}
+
+long RssKiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long kib = 0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld", &kib) == 1)
+            break;
+    if (status)
+        std::fclose(status);
+    return kib;
+}
+
+// A small codestream whose header claims 9000 x 9000 pixels (nearly 1 GB of
+// openjpeg's sample planes, within the limits) in an image dictionary of
+// 64 x 64: refused by the dictionary's size check before openjpeg is handed
+// the header at all, so what openjpeg would allocate for it never matters.
+// Decoded in a child process whose peak memory and time are measured.
+TEST(JpxCodecTest, HeaderSizeOtherThanTheDictionarysCostsNothing)
+{
+    std::string coded =
+        CompressJpx("claim", 64, 64, PnmText(64, 64, 3, 255, Pattern(64, 64, 3, 255, 5)), ".ppm", "", ".j2k");
+    ASSERT_GT(coded.size(), 24u);
+    for (const std::size_t at : {8u, 12u, 24u, 28u}) // Xsiz, Ysiz, XTsiz, YTsiz
+        coded.replace(at, 4, Big32(9000));
+    const long before = RssKiB();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 2;
+        try {
+            Decode(coded, 64, 64);
+            code = 0;
+        } catch (const Quelm::Errors& errors) {
+            code = errors.back().Code == "Folian::ERR_PDF_OBJECT_DAMAGED" && errors.back().Line == 1030 ? 1 : 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "refused by the width check";
+    EXPECT_LT(usage.ru_maxrss - before, 64 * 1024) << "peak " << usage.ru_maxrss << " KiB, " << before << " at fork";
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
 TEST(JpxCodecTest, ImageBeyondTheLimitsIsRefused)

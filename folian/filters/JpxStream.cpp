@@ -149,6 +149,13 @@ void JpxStream::SetDecompProperties()
     CheckStatus(JP2_Decompress_SetProp(handle_, JP2_OPT_ALL_COMPONENTS, 1), kSetProps, 651);
 }
 
+bool JpxStream::FindHeaderSize(std::uint32_t& width, std::uint32_t& height)
+{
+    if (!handle_)
+        Raise(ERR_INCONSISTENCY, kGetProps, 711);
+    return JP2_Decompress_GetHeaderSize(handle_, &width, &height) == JP2_OK;
+}
+
 void JpxStream::GetProperties()
 {
     if (!handle_)

@@ -34,6 +34,9 @@ public:
 
     void DecompressStart();
     void SetDecompProperties();
+    // The image grid's size as the headers give it, without decoding; false
+    // when the headers cannot be read (GetProperties then reports that).
+    bool FindHeaderSize(std::uint32_t& width, std::uint32_t& height);
     // Reads the image's size, components, depth and colour space. Palette
     // images are refused with "Folian::ERR_PDF_UNSUPPORTED_FEATURE", but the
     // kit expands palettes itself and never reports one.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "quelm/Secret.h"
+
 namespace Zorvane::Folian::COS {
 
 namespace {
@@ -142,7 +144,12 @@ std::string Md5Digest(std::string_view data)
     }
     std::uint8_t digest[16];
     Md5Final(context, digest);
-    return std::string(reinterpret_cast<const char*>(digest), 16);
+    std::string result(reinterpret_cast<const char*>(digest), 16);
+    // The digests made here are keys: the state that held the key's bytes
+    // goes with them.
+    Quelm::WipeBytes(&context, sizeof context);
+    Quelm::WipeBytes(digest, sizeof digest);
+    return result;
 }
 
 } // namespace Zorvane::Folian::COS

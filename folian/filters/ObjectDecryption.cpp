@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "folian/ErrorCodes.h"
 #include "folian/cos/ScratchBuffer.h"
@@ -9,6 +10,7 @@
 #include "folian/filters/Rc4.h"
 #include "quelm/3rd/aes/AesCipher.h"
 #include "quelm/Format.h"
+#include "quelm/Secret.h"
 
 namespace Zorvane::Folian::COS {
 
@@ -21,7 +23,10 @@ constexpr const char* kFunction = "Zorvane::Folian::COS::Encrypt_Algorithm_3_1";
 // first, and "sAlT" for AES.
 std::string ObjectKeyInput(const std::string& key, const ObjID& id, bool aes)
 {
-    std::string input = key;
+    // Room for all of it first: growing would free a copy of the key unwiped.
+    std::string input;
+    input.reserve(key.size() + 9);
+    input = key;
     const auto number = static_cast<std::uint64_t>(id.Number);
     input.push_back(static_cast<char>(number & 0xFF));
     input.push_back(static_cast<char>((number >> 8) & 0xFF));
@@ -37,11 +42,15 @@ void DecryptRC4(std::string& data, const std::string& key, const ObjID& id)
 {
     if (data.empty())
         return;
-    const std::string digest = Md5Digest(ObjectKeyInput(key, id, false));
+    // The object key, its hash input and the key schedule are secrets like
+    // the file key.
+    const Quelm::WipedString input{ObjectKeyInput(key, id, false)};
+    const Quelm::WipedString digest{Md5Digest(input.Value)};
     const std::size_t keyLength = std::min<std::size_t>(key.size() + 5, 16);
     Rc4State state;
-    Rc4SetKey(state, digest.data(), static_cast<std::int32_t>(keyLength));
+    Rc4SetKey(state, digest.Value.data(), static_cast<std::int32_t>(keyLength));
     Rc4Crypt(state, data.data(), data.size());
+    Quelm::WipeBytes(&state, sizeof state);
 }
 
 void DecryptAES(std::string& data, const std::string& key, const ObjID& id)
@@ -55,12 +64,12 @@ void DecryptAES(std::string& data, const std::string& key, const ObjID& id)
     if (length < 32)
         Raise(ERR_PDF_OBJECT_DAMAGED, kFunction, 120);
 
-    const std::string input = ObjectKeyInput(key, id, true);
+    const Quelm::WipedString input{ObjectKeyInput(key, id, true)};
     // A 5- or 6-byte file key would ask for a 112- or 120-bit AES key, which
     // AES does not have; AESV2 is always 128-bit in practice.
-    if (input.size() < 16)
+    if (input.Value.size() < 16)
         Raise(ERR_PDF_OBJECT_DAMAGED, kFunction, 124);
-    const std::string digest = Md5Digest(input);
+    const Quelm::WipedString digest{Md5Digest(input.Value)};
 
     // The buffer's lock also guards the cipher's one-time table set-up.
     ScratchBuffer buffer;
@@ -68,10 +77,13 @@ void DecryptAES(std::string& data, const std::string& key, const ObjID& id)
     {
         Quelm::AesCipher cipher;
         cipher.SetKeySize(128);
-        cipher.SetKey(reinterpret_cast<const std::uint8_t*>(digest.data()));
+        cipher.SetKey(reinterpret_cast<const std::uint8_t*>(digest.Value.data()));
         // The first block is the IV: its output is dropped, and block 2 is
         // chained to it.
         cipher.DecryptCbc(reinterpret_cast<const std::uint8_t*>(data.data()), out, length / 16);
+        // The key schedule is the object key in another form.
+        static_assert(std::is_trivially_destructible_v<Quelm::AesCipher>);
+        Quelm::WipeBytes(&cipher, sizeof cipher);
     }
 
     // Lenient unpadding: a last byte of 0 removes nothing.

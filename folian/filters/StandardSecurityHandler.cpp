@@ -10,6 +10,7 @@
 #include "folian/filters/ObjectDecryption.h"
 #include "folian/filters/Rc4.h"
 #include "quelm/Format.h"
+#include "quelm/Secret.h"
 
 namespace Zorvane::Folian::COS {
 
@@ -25,28 +26,10 @@ constexpr unsigned char kPadding[32] = {
     0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A,
 };
 
-// Overwrites secrets before their memory goes back; the volatile access
-// keeps the compiler from dropping the stores as dead.
-void Wipe(std::string& secret)
-{
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        p[i] = 0;
-    secret.clear();
-}
+using Quelm::Wipe;
+using Quelm::WipedString;
 
-void Wipe(void* secret, std::size_t size)
-{
-    volatile unsigned char* p = static_cast<unsigned char*>(secret);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
-
-// Holds a secret on the stack of an algorithm and wipes it on every way out.
-struct WipedString {
-    std::string Value;
-    ~WipedString() { Wipe(Value); }
-};
+void Wipe(void* secret, std::size_t size) { Quelm::WipeBytes(secret, size); }
 
 std::string PadPassword(const std::string& password)
 {

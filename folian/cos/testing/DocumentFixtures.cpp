@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "folian/ErrorCodes.h"
 #include "folian/cos/Object.h"
@@ -206,6 +207,19 @@ bool ReverseDecoder::DecodeStream(Object& stream, ObjectSource*) const
     stream.Entries.Erase("DecodeParams");
     ++Decoded;
     return true;
+}
+
+FailingDecoder::FailingDecoder(std::string code) : code_(std::move(code)), previous_(RegisterStreamDecoder(this)) {}
+
+FailingDecoder::~FailingDecoder() { RegisterStreamDecoder(previous_); }
+
+bool FailingDecoder::DecodeStream(Object& stream, ObjectSource*) const
+{
+    if (!stream.Entries.Get("Filter"))
+        return false;
+    if (code_.empty())
+        throw std::bad_alloc();
+    Quelm::Raise(Quelm::ErrorData(code_), "Zorvane::Folian::COS::Testing::FailingDecoder::DecodeStream", 1);
 }
 
 } // namespace Zorvane::Folian::COS::Testing

@@ -124,4 +124,23 @@ private:
     const StreamDecoder* previous_;
 };
 
+// A stand-in for the filters layer that fails every stream with a filter,
+// registered for its lifetime: it raises one frame of the code given
+// ("Zorvane::Folian::COS::Testing::FailingDecoder::DecodeStream" line 1),
+// or throws std::bad_alloc when the code is empty. Injects the failures a
+// reader must tell apart: damage, and memory or state going wrong.
+class FailingDecoder : public StreamDecoder {
+public:
+    explicit FailingDecoder(std::string code);
+    ~FailingDecoder();
+    FailingDecoder(const FailingDecoder&) = delete;
+    FailingDecoder& operator=(const FailingDecoder&) = delete;
+
+    bool DecodeStream(Object& stream, ObjectSource* source) const override;
+
+private:
+    std::string code_;
+    const StreamDecoder* previous_;
+};
+
 } // namespace Zorvane::Folian::COS::Testing

@@ -37,7 +37,8 @@ def name_bytes(name) -> bytes:
     out = bytearray()
     i = 0
     while i < len(raw):
-        if raw[i] == 0x23 and i + 3 <= len(raw):
+        hexdigits = b'0123456789abcdefABCDEF'
+        if raw[i] == 0x23 and i + 3 <= len(raw) and raw[i + 1] in hexdigits and raw[i + 2] in hexdigits:
             out.append(int(raw[i + 1:i + 3], 16))
             i += 3
         else:

@@ -1,5 +1,5 @@
-// Every PDF of the corpus through the document layer, each in a child
-// process of its own with a time limit, on all cores. Writes
+// Every PDF of the corpus through the document layer and the typed document,
+// each in a child process of its own with a time limit, on all cores. Writes
 // corpus-report.tsv into the build folder and fails on a crash or a hang,
 // on a file qpdf checks as ok that does not open or fails to decode a
 // stream qpdf decodes too (or an object), and on encrypted files that do
@@ -45,6 +45,7 @@ struct Outcome {
     long Objects = 0, Decoded = 0, Failed = 0, StrictFailed = 0, ObjectFailures = 0;
     std::string Code, Function, Note;
     int Line = 0;
+    long TypedObjects = 0, TypedFailed = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -54,7 +55,7 @@ Outcome Parse(const std::string& line)
     std::stringstream in(line);
     for (std::string cell; std::getline(in, cell, '\t');)
         f.push_back(cell);
-    if (f.size() < 9 || (f[0] != "ok" && f[0] != "error"))
+    if (f.size() < 12 || (f[0] != "ok" && f[0] != "error"))
         return o;
     o.Kind = f[0];
     o.Objects = std::atol(f[1].c_str());
@@ -65,7 +66,9 @@ Outcome Parse(const std::string& line)
     o.Code = f[6];
     o.Function = f[7];
     o.Line = std::atoi(f[8].c_str());
-    o.Note = f.size() > 9 ? f[9] : "";
+    o.Note = f[9];
+    o.TypedObjects = std::atol(f[10].c_str());
+    o.TypedFailed = std::atol(f[11].c_str());
     return o;
 }
 
@@ -189,9 +192,9 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
 
     std::vector<std::string> failures;
     std::map<std::string, long> counts;
-    long objects = 0, decoded = 0, failed = 0;
+    long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0;
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
-    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\n";
+    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
         const Outcome& o = outcomes[i];
@@ -209,6 +212,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
                 failures.push_back(label + ": a stream qpdf decodes fails: " + Describe(o));
             if (qpdfOk && o.ObjectFailures > 0)
                 failures.push_back(label + ": an object fails to read: " + Describe(o));
+            // Through handles, what the file layer reads and decodes loads.
+            if (o.Kind == "ok" && (o.TypedObjects + o.TypedFailed != o.Objects + o.ObjectFailures ||
+                                   o.TypedFailed != o.Failed + o.ObjectFailures))
+                failures.push_back(label + ": the typed document loads " + std::to_string(o.TypedObjects) +
+                                   " objects, " + std::to_string(o.TypedFailed) + " fail: " + Describe(o));
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -222,14 +230,17 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         objects += o.Objects;
         decoded += o.Decoded;
         failed += o.Failed;
+        typed += o.TypedObjects;
+        typedFailed += o.TypedFailed;
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
-               << o.Code << '\n';
+               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed << '\n';
     }
     report.close();
 
     std::cout << "corpus: " << files.size() << " files, " << counts["ok"] << " ok, " << counts["error"] << " error, "
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
-              << decoded << " streams decoded, " << failed << " failed (" << PLOTMERE_BINARY_DIR
+              << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
+              << " failed (" << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
