@@ -123,6 +123,7 @@ Dictionary_Font::Dictionary_Font(Document* document, const COS::ObjectPtr& objec
                 CharProcs[entry.Key] = std::move(proc);
         }
     }
+    Resources = SwapablePtr<Dictionary_Resource>(document, entries.Get("Resources"), false);
 }
 
 COS::ObjectPtr Dictionary_Font::SaveSerialize() const
@@ -161,6 +162,7 @@ COS::ObjectPtr Dictionary_Font::SaveSerialize() const
             SetObject(procs, glyph, proc);
         entries.Set("CharProcs", procs);
     }
+    SetObject(result, "Resources", Resources);
     return result;
 }
 

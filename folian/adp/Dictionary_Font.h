@@ -9,6 +9,7 @@
 #include "folian/adp/Dictionary_CID_Font.h"
 #include "folian/adp/Dictionary_Encoding.h"
 #include "folian/adp/Dictionary_FontDescriptor.h"
+#include "folian/adp/Dictionary_Resource.h"
 #include "folian/adp/Stream_CMap.h"
 #include "folian/adp/Stream_Font_ToUnicode.h"
 
@@ -59,6 +60,7 @@ public:
     double FontMatrix[6] = {0, 0, 0, 0, 0, 0};
     // Ascending glyph names.
     std::map<std::string, SwapablePtr<Stream>> CharProcs;
+    SwapablePtr<Dictionary_Resource> Resources;
 };
 
 // The name written for a subtype.

@@ -220,7 +220,8 @@ TEST(FontDictionary, CharProcsInGlyphOrderAndUnknownKeysDropped)
     auto d = OpenWith({{3, "stream:0 0 d0"}, {4, "stream:1 0 d0"}, {5, "stream:2 0 d0"}});
     const Dictionary_Font font(
         d.get(), Parse("<< /Type /Font /Subtype /Type3 /Private 1 /CharProcs << /b 3 0 R /ab 4 0 R /a 5 0 R /n 6 >> "
-                       "/Name /F1 >>"));
+                       "/Name /F1 /Resources << /ProcSet [/PDF] >> >>"));
+    ASSERT_TRUE(font.Resources.IsSet());
     std::vector<std::string> glyphs;
     for (const auto& [glyph, proc] : font.CharProcs)
         glyphs.push_back(glyph);
@@ -230,6 +231,7 @@ TEST(FontDictionary, CharProcsInGlyphOrderAndUnknownKeysDropped)
     EXPECT_FALSE(written->Entries.Get("Private"));
     EXPECT_EQ(written->Entries[0].Key, "Type");
     EXPECT_EQ(written->Entries[1].Key, "Subtype");
+    EXPECT_EQ(written->Entries[written->Entries.Count() - 1].Key, "Resources");
     ExpectStableWriteBack(d.get(), font);
 }
 
