@@ -67,14 +67,15 @@ public:
         // Every earlier record starts at or before this one, so what they
         // cover from here on is one run up to the largest last CID so far.
         std::uint64_t covered = 0; // one past the largest last CID so far
+        firsts_.reserve(items.size());
         pieces_.reserve(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::uint64_t first = std::max<std::uint64_t>(items[i].first, covered);
             const std::uint64_t last = items[i].last;
             if (first > last)
                 continue;
-            pieces_.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last),
-                               static_cast<std::uint32_t>(i)});
+            firsts_.push_back(static_cast<std::uint32_t>(first));
+            pieces_.push_back({static_cast<std::uint32_t>(last), static_cast<std::uint32_t>(i)});
             covered = last + 1;
         }
     }
@@ -82,21 +83,21 @@ public:
     // Null when no record holds the CID.
     const Item* Find(std::uint32_t cid) const
     {
-        auto it = std::upper_bound(pieces_.begin(), pieces_.end(), cid,
-                                   [](std::uint32_t value, const Piece& piece) { return value < piece.first; });
-        if (it == pieces_.begin())
+        // The first CIDs alone, packed, keep the search in cache.
+        const auto it = std::upper_bound(firsts_.begin(), firsts_.end(), cid);
+        if (it == firsts_.begin())
             return nullptr;
-        --it;
-        return cid <= it->last ? &items_[it->item] : nullptr;
+        const Piece& piece = pieces_[static_cast<std::size_t>(it - firsts_.begin()) - 1];
+        return cid <= piece.last ? &items_[piece.item] : nullptr;
     }
 
 private:
     struct Piece {
-        std::uint32_t first;
         std::uint32_t last;
         std::uint32_t item;
     };
     const std::vector<Item>& items_;
+    std::vector<std::uint32_t> firsts_;
     std::vector<Piece> pieces_;
 };
 
