@@ -3,7 +3,9 @@
 // poppler's pdffonts for type, name, embedding, ToUnicode and the Type 0
 // encoding name; qpdf's decoded stream data (the objects oracle) for every
 // font file, ToUnicode and CMap stream; pikepdf's expansion of W, W2 and
-// Differences.
+// Differences; pikepdf's reading for the keys and values a font is written
+// back with; and every font class reached written, read back and written
+// again to the same object.
 //
 // Stated differences, each from a rule of the font classes:
 // - pdffonts also lists fonts of annotation appearances and of patterns'
@@ -130,7 +132,7 @@ std::vector<std::string> RunProbe(const fs::path& file, const std::string& passw
 }
 
 struct FileCheck {
-    long Fonts = 0, Compared = 0, Errors = 0, Streams = 0, Widths = 0, Differences = 0, OnlyPdffonts = 0;
+    long Fonts = 0, Compared = 0, Errors = 0, Streams = 0, Widths = 0, Differences = 0, OnlyPdffonts = 0, Written = 0;
     std::vector<std::string> Failures;
 };
 
@@ -150,8 +152,10 @@ FileCheck CheckFile(const std::string& rel, const fs::path& fontOracle, const fs
             check.Errors += f[2] == "error";
         } else if (f.size() >= 4 && f[0] == "data") {
             data[f[1]] = f[3];
-        } else if (f.size() >= 4 && (f[0] == "w" || f[0] == "w2" || f[0] == "diff")) {
+        } else if (f.size() >= 4 && (f[0] == "w" || f[0] == "w2" || f[0] == "diff" || f[0] == "written")) {
             details[f[0] + " " + f[1]].insert(f[2] + " " + f[3]);
+        } else if (f.size() >= 3 && f[0] == "unstable") {
+            check.Failures.push_back(rel + " " + f[2] + " " + f[1] + ": written, read back and written again differs");
         }
     }
     std::set<std::string> listed;
@@ -193,6 +197,8 @@ FileCheck CheckFile(const std::string& rel, const fs::path& fontOracle, const fs
         const std::size_t count = values.size();
         if (key[0] == 'd')
             check.Differences += static_cast<long>(count);
+        else if (key[1] == 'r')
+            check.Written += static_cast<long>(count);
         else
             check.Widths += static_cast<long>(count);
         if (it == theirs.end() || it->second != values)
@@ -251,6 +257,7 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
         total.Widths += c.Widths;
         total.Differences += c.Differences;
         total.OnlyPdffonts += c.OnlyPdffonts;
+        total.Written += c.Written;
         for (const std::string& f : c.Failures)
             ADD_FAILURE() << f;
         // A file qpdf checks as ok builds every font it reaches.
@@ -259,7 +266,8 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
     std::cout << "fonts: " << total.Fonts << " reached, " << total.Compared << " compared with pdffonts, "
               << total.OnlyPdffonts << " listed by pdffonts only, " << total.Errors << " failed; " << total.Streams
               << " streams equal to qpdf's data; " << total.Widths << " CID metrics and " << total.Differences
-              << " Differences codes equal to pikepdf's" << std::endl;
+              << " Differences codes equal to pikepdf's; " << total.Written
+              << " fonts written back as their rules give from pikepdf's reading" << std::endl;
     EXPECT_GT(total.Compared, 100);
 }
 

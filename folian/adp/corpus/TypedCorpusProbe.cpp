@@ -99,6 +99,27 @@ std::string Num(double value)
     return text;
 }
 
+// Written, read back and written again: the same object, without a raise.
+template <class T>
+bool WritesBackStably(ADP::Document& document, const T& object)
+{
+    try {
+        const COS::ObjectPtr first = object.SaveSerialize();
+        const COS::ObjectPtr second = T(&document, first).SaveSerialize();
+        return *first == *second;
+    } catch (const Quelm::Errors&) {
+        return false;
+    }
+}
+
+template <class T>
+void CheckWriteBack(ADP::Document& document, FontResult& result, const ADP::SwapablePtr<T>& handle, const char* role)
+{
+    if (handle && !WritesBackStably(document, *handle.operator->()))
+        result.Details.push_back(std::string("unstable\t") + std::to_string(handle.GetObjID().Number) + '\t' + role +
+                                 "\t-");
+}
+
 // Ranges wider than this are left out of the CID listing on both sides.
 constexpr std::uint64_t kWidestListedRange = 70000;
 
@@ -289,6 +310,7 @@ private:
             ADP::Dictionary_Font& font = *handle.operator->();
             record.BaseFont = font.BaseFont;
             record.Type = FontType(font, record, result_);
+            using ADP::SubtypeName;
             record.Encoding = font.Encoding;
             if (font.ToUnicode) {
                 StreamDigest(result_, "ToUnicode", font.ToUnicode);
@@ -304,8 +326,38 @@ private:
                 (void)proc.IsSet();
             if (font.Resources)
                 Resources(COS::MakeReference(font.Resources.GetObjID()), depth + 1);
-            // Write-back never fails on what was read.
-            (void)font.SaveSerialize();
+            // Write-back never fails on what was read, and reads back the
+            // same; the font's keys as written, for the comparison with the
+            // file.
+            CheckWriteBack(document_, result_, handle, "Font");
+            CheckWriteBack(document_, result_, font.ToUnicode, "ToUnicode");
+            CheckWriteBack(document_, result_, font.EncodingCMap, "CMap");
+            CheckWriteBack(document_, result_, font.EncodingDictionary, "Encoding");
+            CheckWriteBack(document_, result_, font.FontDescriptor, "FontDescriptor");
+            if (font.EncodingDictionary)
+                CheckWriteBack(document_, result_, font.EncodingDictionary->Differences, "Differences");
+            for (const auto& descendant : font.DescendantFonts) {
+                CheckWriteBack(document_, result_, descendant, "CIDFont");
+                CheckWriteBack(document_, result_, descendant->FontDescriptor, "FontDescriptor");
+                CheckWriteBack(document_, result_, descendant->CIDSystemInfo, "CIDSystemInfo");
+            }
+            for (const auto* descriptor : {&font.FontDescriptor}) {
+                if (*descriptor) {
+                    CheckWriteBack(document_, result_, (*descriptor)->FontFile, "FontFile");
+                    CheckWriteBack(document_, result_, (*descriptor)->FontFile2, "FontFile2");
+                    CheckWriteBack(document_, result_, (*descriptor)->FontFile3, "FontFile3");
+                }
+            }
+            const COS::ObjectPtr written = font.SaveSerialize();
+            std::string keys;
+            for (const COS::Dictionary::Entry& entry : written->Entries)
+                keys += (keys.empty() ? "" : " ") + entry.Key;
+            std::string widths;
+            for (double width : font.Widths)
+                widths += (widths.empty() ? "" : " ") + Num(width);
+            result_.Details.push_back("written\t" + std::to_string(record.Number) + '\t' + keys + '\t' +
+                                      SubtypeName(font.subtype) + ' ' + std::to_string(font.FirstChar) + ' ' +
+                                      std::to_string(font.LastChar) + " [" + widths + "]");
         } catch (const Quelm::Errors&) {
             ++result_.Errors;
             record.Type = "error";

@@ -9,6 +9,15 @@ OUT_DIR/index.tsv, holding:
   w         object  cid   width                        (CIDFont W)
   w2        object  cid   w1y vx vy                    (CIDFont W2)
   diff      object  code  glyph                        (a font's Differences)
+  written   object  keys  subtype first last [widths]  (a font as written back)
+
+The written line is what the font dictionary's write-back gives by its
+rules, worked out from pikepdf's reading of the file: the keys in their
+fixed order (a key whose value the font cannot hold left out, FirstChar,
+LastChar and Widths only with widths, FontBBox and FontMatrix for Type 3
+only), the subtype (the empty name as TrueType), FirstChar and LastChar
+(the integer part when it is 0..255, else 0 and 255) and the widths (an
+element that is not a number as 0).
 
 The W and W2 lines expand the arrays with pikepdf: records in file order,
 sorted by first CID keeping the file's order among equal ones, and each CID
@@ -97,6 +106,77 @@ def expand(array, values):
     return table
 
 
+def is_name(value):
+    return isinstance(value, pikepdf.Name)
+
+
+def indirect(value):
+    try:
+        return value.is_indirect
+    except Exception:  # noqa: BLE001 - a direct scalar
+        return False
+
+
+def type_is(value, name, missing_ok=False):
+    kind = value.get('/Type') if isinstance(value, (pikepdf.Dictionary, pikepdf.Stream)) else None
+    return (kind is None and missing_ok) or kind == name
+
+
+def char_code(value, default):
+    if not isinstance(value, (int, float, pikepdf.Object)) or isinstance(value, bool):
+        return default
+    try:
+        text = str(value)
+        number = int(text.split('.')[0]) if '.' in text else int(value)
+    except (TypeError, ValueError):
+        return default
+    return number if 0 <= number <= 255 else default
+
+
+def written(font):
+    subtype = str(font.get('/Subtype'))[1:] if is_name(font.get('/Subtype')) else ''
+    subtype = subtype or 'TrueType'
+    keys = ['Type', 'Subtype']
+    if is_name(font.get('/BaseFont')):
+        keys.append('BaseFont')
+    encoding = font.get('/Encoding')
+    if is_name(encoding) or isinstance(encoding, pikepdf.Dictionary) or (
+            isinstance(encoding, pikepdf.Stream) and type_is(encoding, '/CMap')):
+        keys.append('Encoding')
+    unicode = font.get('/ToUnicode')
+    if unicode is not None and (indirect(unicode) or (isinstance(unicode, pikepdf.Stream) and
+                                                      type_is(unicode, '/CMap', True))):
+        keys.append('ToUnicode')
+    if is_name(font.get('/Name')):
+        keys.append('Name')
+    widths = []
+    if isinstance(font.get('/Widths'), pikepdf.Array):
+        for item in font.Widths:
+            try:
+                widths.append(float(item) if not isinstance(item, (pikepdf.Name, pikepdf.String)) else 0.0)
+            except (TypeError, ValueError):
+                widths.append(0.0)
+    if widths:
+        keys += ['FirstChar', 'LastChar', 'Widths']
+    descriptor = font.get('/FontDescriptor')
+    if descriptor is not None and (indirect(descriptor) or type_is(descriptor, '/FontDescriptor')):
+        keys.append('FontDescriptor')
+    fonts = font.get('/DescendantFonts')
+    if isinstance(fonts, pikepdf.Array) and len(fonts) == 1 and (indirect(fonts[0]) or type_is(fonts[0], '/Font')):
+        keys.append('DescendantFonts')
+    if subtype == 'Type3':
+        keys += ['FontBBox', 'FontMatrix']
+    procs = font.get('/CharProcs')
+    if isinstance(procs, pikepdf.Dictionary) and any(indirect(procs[k]) for k in procs.keys()):
+        keys.append('CharProcs')
+    resources = font.get('/Resources')
+    if resources is not None and (indirect(resources) or isinstance(resources, pikepdf.Dictionary)):
+        keys.append('Resources')
+    first = char_code(font.get('/FirstChar'), 0)
+    last = char_code(font.get('/LastChar'), 255)
+    return [' '.join(keys), '%s %d %d [%s]' % (subtype, first, last, ' '.join(num(w) for w in widths))]
+
+
 def dump_file(job):
     corpus, out, index, rel, password = job
     path = os.path.join(corpus, rel)
@@ -112,6 +192,8 @@ def dump_file(job):
                     continue
                 number = str(obj.objgen[0])
                 subtype = obj.get('/Subtype')
+                if subtype not in ('/CIDFontType0', '/CIDFontType2'):
+                    rows.append(['written', number] + written(obj))
                 if subtype in ('/CIDFontType0', '/CIDFontType2'):
                     for key, tag, n in (('/W', 'w', 1), ('/W2', 'w2', 3)):
                         if isinstance(obj.get(key), pikepdf.Array):
