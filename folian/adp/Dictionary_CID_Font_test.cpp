@@ -53,6 +53,8 @@ TEST(CIDFont, WidthsReadSortedAndWrittenGrouped)
         // Equal first CIDs keep the file's order, whatever the sort does.
         {"[7 9 100 7 [200] 2 [1] 7 8 300]", "(2,2,1)(7,9,100)(7,7,200)(7,8,300)", "[2 [1] 7 9 100 7 [200] 7 8 300]"},
         {"/W", "", ""},
+        // The widest range stays one record.
+        {"[0 4294967295 500]", "(0,4294967295,500)", "[0 4294967295 500]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.w);
@@ -212,6 +214,11 @@ TEST(CIDRangeIndex, FirstRecordHoldingTheCIDWins)
         EXPECT_EQ(found, linear);
         EXPECT_EQ(found ? found->width : -1, c.width);
     }
+    const std::vector<W> whole = {{0, 4294967295u, 7}, {4294967295u, 4294967295u, 8}};
+    const CIDRangeIndex<W> wholeIndex(whole);
+    EXPECT_EQ(wholeIndex.Find(4294967295u), &whole[0]);
+    EXPECT_EQ(wholeIndex.Find(0), &whole[0]);
+    EXPECT_EQ(CIDRangeIndex<W>(std::vector<W>()).Find(0), nullptr);
 }
 
 } // namespace

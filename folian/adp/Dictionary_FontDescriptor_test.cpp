@@ -37,8 +37,8 @@ TEST(FontDescriptor, ChecksTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);
-        EXPECT_TRUE(RaisesFrame([&] { Dictionary_FontDescriptor(nullptr, Parse(std::string("<< ") + c.entries + " >>")); },
-                                c.code, c.function, 0));
+        const std::string text = std::string("<< ") + c.entries + " >>";
+        EXPECT_TRUE(RaisesFrame([&] { Dictionary_FontDescriptor(nullptr, Parse(text)); }, c.code, c.function, 0));
     }
 }
 
@@ -74,8 +74,8 @@ TEST(FontDescriptor, ValuesKeptAsRead)
     // The rectangle's factory takes only four-element arrays, so a short box
     // leaves the member empty instead of failing the descriptor.
     EXPECT_FALSE(Dictionary_FontDescriptor(nullptr, Parse("<< /Flags 4 /FontBBox [0 0 1000] >>")).FontBBox.IsSet());
-    EXPECT_EQ(Dictionary_FontDescriptor(nullptr, Parse("<< /Flags 4 /FontBBox [9 9 1 1] >>")).FontBBox->llx.value.integer,
-              1);
+    const Dictionary_FontDescriptor swapped(nullptr, Parse("<< /Flags 4 /FontBBox [9 9 1 1] >>"));
+    EXPECT_EQ(swapped.FontBBox->llx.value.integer, 1);
     EXPECT_FALSE(SwapablePtr<Dictionary_FontDescriptor_CIDFonts_Style>(d.get(), Parse("/Foo")).IsSet());
     // A dictionary under FontFile gives no handle; a reference to one fails when reached.
     const Dictionary_FontDescriptor late(d.get(), Parse("<< /Flags 4 /FontFile 5 0 R >>"));

@@ -202,7 +202,8 @@ FileCheck CheckFile(const std::string& rel, const fs::path& fontOracle, const fs
         else
             check.Widths += static_cast<long>(count);
         if (it == theirs.end() || it->second != values)
-            check.Failures.push_back(rel + " " + key + ": " + std::to_string(count) + " entries differ from pikepdf's " +
+            check.Failures.push_back(rel + " " + key + ": " + std::to_string(count) +
+                                     " entries differ from pikepdf's " +
                                      std::to_string(it == theirs.end() ? 0 : it->second.size()));
     }
     // Stream data against qpdf's decoding.

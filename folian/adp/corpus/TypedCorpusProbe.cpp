@@ -427,8 +427,8 @@ int main(int argc, char** argv)
     }
     if (fontsOnly) {
         for (const FontRecord& r : fonts.Records)
-            std::cout << "font\t" << r.Number << '\t' << r.Type << '\t' << r.BaseFont << '\t' << (r.Embedded ? "yes" : "no") << '\t'
-                      << (r.Unicode ? "yes" : "no") << '\t' << r.Encoding << '\t' << r.FileKey << '\t' << r.Magic
+            std::cout << "font\t" << r.Number << '\t' << r.Type << '\t' << r.BaseFont << '\t'
+                      << (r.Embedded ? "yes" : "no") << '\t' << (r.Unicode ? "yes" : "no") << '\t' << r.Encoding << '\t' << r.FileKey << '\t' << r.Magic
                       << '\n';
         for (const std::string& line : fonts.Details)
             std::cout << line << '\n';
