@@ -46,6 +46,8 @@ struct Outcome {
     std::string Code, Function, Note;
     int Line = 0;
     long TypedObjects = 0, TypedFailed = 0;
+    // fonts
+    long Fonts = 0, FontErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -69,6 +71,11 @@ Outcome Parse(const std::string& line)
     o.Note = f[9];
     o.TypedObjects = std::atol(f[10].c_str());
     o.TypedFailed = std::atol(f[11].c_str());
+    // fonts
+    if (f.size() >= 14) {
+        o.Fonts = std::atol(f[12].c_str());
+        o.FontErrors = std::atol(f[13].c_str());
+    }
     return o;
 }
 
@@ -194,7 +201,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0;
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
-    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed\n";
+    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
+           // fonts
+           << "\tfonts\tfont_errors"
+           << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
         const Outcome& o = outcomes[i];
@@ -217,6 +227,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
                                    o.TypedFailed != o.Failed + o.ObjectFailures))
                 failures.push_back(label + ": the typed document loads " + std::to_string(o.TypedObjects) +
                                    " objects, " + std::to_string(o.TypedFailed) + " fail: " + Describe(o));
+            // fonts: every font a qpdf-"ok" file reaches builds.
+            if (qpdfOk && o.Kind == "ok" && o.FontErrors > 0)
+                failures.push_back(label + ": " + std::to_string(o.FontErrors) + " of " + std::to_string(o.Fonts) +
+                                   " fonts fail to build");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -233,7 +247,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         typed += o.TypedObjects;
         typedFailed += o.TypedFailed;
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
-               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed << '\n';
+               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed
+               // fonts
+               << '\t' << o.Fonts << '\t' << o.FontErrors
+               << '\n';
     }
     report.close();
 

@@ -7,18 +7,32 @@
 //     folian_typed_corpus_probe FILE [PASSWORD]
 //
 // Output (tab-separated, one line): the low-level columns (CorpusWalk.h),
-// then objects loaded through the typed document and those that failed.
+// then objects loaded through the typed document and those that failed,
+// then the fonts reachable from the pages' resources and those that failed
+// to build.
+//
+//     folian_typed_corpus_probe --fonts FILE [PASSWORD]
+//
+// prints one line per reachable font instead: "font", object number, type,
+// BaseFont, embedded, ToUnicode, encoding name, font file key, the file's
+// first bytes (tab-separated); then lines of stream digests ("data"), CID
+// metrics ("w", "w2") and Differences ("diff").
 
+#include <cstdio>
+#include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "folian/adp/Base.h"
+#include "folian/adp/Dictionary_Font.h"
 #include "folian/adp/Document.h"
 #include "folian/adp/Module.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
+#include "folian/filters/Md5.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusWalk.h"
 #include "quelm/Text.h"
@@ -47,12 +61,326 @@ void WalkTyped(ADP::Document& document, TypedResult& r)
     }
 }
 
+// Fonts: the pages' resources (the page tree walked through low-level
+// objects), forms and Type 3 fonts included; every font built through the
+// typed classes, with what it holds reached through its handles.
+
+struct FontRecord {
+    std::int64_t Number = 0;
+    std::string Type, BaseFont, Encoding;
+    // The font file key and the first bytes of its data, hex.
+    std::string FileKey, Magic;
+    bool Embedded = false, Unicode = false;
+};
+
+struct FontResult {
+    long Fonts = 0, Errors = 0;
+    std::vector<FontRecord> Records;
+    // Further lines of the font listing: stream data digests, the CID
+    // metrics of every CID that W and W2 name, the Differences maps.
+    std::vector<std::string> Details;
+};
+
+std::string Hex(const std::string& digest)
+{
+    static const char* const kDigits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : digest) {
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 15]);
+    }
+    return out;
+}
+
+std::string Num(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// Written, read back and written again: the same object, without a raise.
+template <class T>
+bool WritesBackStably(ADP::Document& document, const T& object)
+{
+    try {
+        const COS::ObjectPtr first = object.SaveSerialize();
+        const COS::ObjectPtr second = T(&document, first).SaveSerialize();
+        return *first == *second;
+    } catch (const Quelm::Errors&) {
+        return false;
+    }
+}
+
+template <class T>
+void CheckWriteBack(ADP::Document& document, FontResult& result, const ADP::SwapablePtr<T>& handle, const char* role)
+{
+    if (handle && !WritesBackStably(document, *handle.operator->()))
+        result.Details.push_back(std::string("unstable\t") + std::to_string(handle.GetObjID().Number) + '\t' + role +
+                                 "\t-");
+}
+
+// Ranges wider than this are left out of the CID listing on both sides.
+constexpr std::uint64_t kWidestListedRange = 70000;
+
+template <class Handle>
+void StreamDigest(FontResult& result, const char* role, const Handle& handle)
+{
+    if (handle && handle.IsIndirect())
+        result.Details.push_back(std::string("data\t") + std::to_string(handle.GetObjID().Number) + '\t' + role +
+                                 '\t' + Hex(COS::Md5Digest(handle.operator->()->data)));
+}
+
+void CIDMetrics(FontResult& result, const ADP::SwapablePtr<ADP::Dictionary_CID_Font>& handle)
+{
+    if (!handle.IsIndirect())
+        return;
+    const ADP::Dictionary_CID_Font& font = *handle.operator->();
+    const std::string number = std::to_string(handle.GetObjID().Number);
+    const ADP::CIDRangeIndex<ADP::Dictionary_CID_Font::WItem> w(font.W);
+    std::set<std::uint32_t> cids;
+    for (const auto& item : font.W) {
+        if (item.last >= item.first && std::uint64_t{item.last} - item.first < kWidestListedRange)
+            for (std::uint64_t c = item.first; c <= item.last; ++c)
+                cids.insert(static_cast<std::uint32_t>(c));
+    }
+    for (std::uint32_t cid : cids)
+        result.Details.push_back("w\t" + number + '\t' + std::to_string(cid) + '\t' + Num(w.Find(cid)->width));
+    const ADP::CIDRangeIndex<ADP::Dictionary_CID_Font::W2Item> w2(font.W2);
+    cids.clear();
+    for (const auto& item : font.W2) {
+        if (item.last >= item.first && std::uint64_t{item.last} - item.first < kWidestListedRange)
+            for (std::uint64_t c = item.first; c <= item.last; ++c)
+                cids.insert(static_cast<std::uint32_t>(c));
+    }
+    for (std::uint32_t cid : cids) {
+        const auto* item = w2.Find(cid);
+        result.Details.push_back("w2\t" + number + '\t' + std::to_string(cid) + '\t' + Num(item->w1y) + ' ' +
+                                 Num(item->vx) + ' ' + Num(item->vy));
+    }
+}
+
+std::string FileSubtype(const ADP::SwapablePtr<ADP::Stream_FontFile>& file)
+{
+    return file && file->Subtype ? file->Subtype->value : std::string();
+}
+
+// The type as pdffonts names it: the font's subtype refined by the font file
+// key and its Subtype.
+std::string FontType(ADP::Dictionary_Font& font, FontRecord& record, FontResult& result)
+{
+    using Subtype = ADP::Dictionary_Font::Subtype;
+    bool& embedded = record.Embedded;
+    embedded = false;
+    ADP::SwapablePtr<ADP::Dictionary_FontDescriptor> descriptor = font.FontDescriptor;
+    bool cid = false, cidType2 = false;
+    if (font.subtype == Subtype::Type0) {
+        if (font.DescendantFonts.empty())
+            return "unknown";
+        ADP::Dictionary_CID_Font* descendant = font.DescendantFonts.front().operator->();
+        CIDMetrics(result, font.DescendantFonts.front());
+        cid = true;
+        cidType2 = descendant->subtype == ADP::Dictionary_CID_Font::Subtype::CIDFontType2;
+        descriptor = descendant->FontDescriptor;
+        (void)(descendant->CIDSystemInfo ? descendant->CIDSystemInfo->Supplement : 0);
+        if (descendant->CIDToGIDMap)
+            (void)descendant->CIDToGIDMap->data.size();
+    }
+    std::string key, fileSubtype;
+    if (descriptor) {
+        ADP::Dictionary_FontDescriptor* d = descriptor.operator->();
+        for (auto [name, file] : {std::pair{"FontFile", &d->FontFile}, std::pair{"FontFile2", &d->FontFile2},
+                                  std::pair{"FontFile3", &d->FontFile3}}) {
+            if (file->IsSet()) {
+                StreamDigest(result, name, *file);
+                if (key.empty()) {
+                    key = name;
+                    fileSubtype = FileSubtype(*file);
+                    record.FileKey = name;
+                    record.Magic = Hex((*file)->data.substr(0, 4));
+                }
+            }
+        }
+    }
+    embedded = !key.empty();
+    const bool openType = key == "FontFile3" && fileSubtype == "OpenType";
+    if (cid) {
+        if (cidType2)
+            return openType ? "CID TrueType (OT)" : "CID TrueType";
+        if (key == "FontFile3")
+            return openType ? "CID Type 0C (OT)" : "CID Type 0C";
+        return "CID Type 0";
+    }
+    switch (font.subtype) {
+    case Subtype::Type3:
+        return "Type 3";
+    case Subtype::TrueType:
+        return openType ? "TrueType (OT)" : "TrueType";
+    default:
+        if (key == "FontFile2")
+            return "TrueType";
+        if (key == "FontFile3")
+            return openType ? "Type 1C (OT)" : "Type 1C";
+        return "Type 1";
+    }
+}
+
+class FontWalker {
+public:
+    FontWalker(ADP::Document& document, FontResult& result) : document_(document), result_(result) {}
+
+    void Run()
+    {
+        const COS::ObjID root = document_.GetFileDocument().GetRootID();
+        COS::ObjectPtr catalog = Get(COS::MakeReference(root));
+        if (catalog && catalog->IsDictionary())
+            Node(catalog->Entries.Get("Pages"), 0);
+    }
+
+private:
+    static constexpr int kDepth = 64;
+
+    COS::ObjectPtr Get(const COS::ObjectPtr& value)
+    {
+        if (!value || !value->IsReference())
+            return value;
+        COS::ObjectPtr target;
+        if (document_.GetCOSObject(*value, target).HasErrors())
+            return nullptr;
+        return target;
+    }
+
+    // Each indirect object once; direct ones by their depth alone.
+    bool First(const COS::ObjectPtr& value)
+    {
+        return !value || !value->IsReference() || seen_.insert(value->ID).second;
+    }
+
+    void Node(const COS::ObjectPtr& value, int depth)
+    {
+        if (depth > kDepth || !First(value))
+            return;
+        const COS::ObjectPtr node = Get(value);
+        if (!node || !node->IsDictionary())
+            return;
+        Resources(node->Entries.Get("Resources"), depth + 1);
+        const COS::ObjectPtr kids = Get(node->Entries.Get("Kids"));
+        if (kids && kids->IsArray()) {
+            for (const COS::ObjectPtr& kid : kids->Elements)
+                Node(kid, depth + 1);
+        }
+    }
+
+    void Resources(const COS::ObjectPtr& value, int depth)
+    {
+        if (depth > kDepth || !First(value))
+            return;
+        const COS::ObjectPtr resources = Get(value);
+        if (!resources || !resources->IsDictionary())
+            return;
+        if (const COS::ObjectPtr fonts = Get(resources->Entries.Get("Font")); fonts && fonts->IsDictionary()) {
+            for (const COS::Dictionary::Entry& entry : fonts->Entries)
+                Font(entry.Value, depth + 1);
+        }
+        if (const COS::ObjectPtr xobjects = Get(resources->Entries.Get("XObject"));
+            xobjects && xobjects->IsDictionary()) {
+            for (const COS::Dictionary::Entry& entry : xobjects->Entries) {
+                if (!First(entry.Value))
+                    continue;
+                const COS::ObjectPtr xobject = Get(entry.Value);
+                if (!xobject || !xobject->IsStream())
+                    continue;
+                const COS::ObjectPtr subtype = Get(xobject->Entries.Get("Subtype"));
+                if (subtype && subtype->IsName() && subtype->Text == "Form")
+                    Resources(xobject->Entries.Get("Resources"), depth + 1);
+            }
+        }
+    }
+
+    void Font(const COS::ObjectPtr& value, int depth)
+    {
+        if (!value || !value->IsReference() || !First(value))
+            return;
+        ++result_.Fonts;
+        FontRecord record;
+        record.Number = value->ID.Number;
+        ADP::SwapablePtr<ADP::Dictionary_Font> handle(&document_, value, false);
+        try {
+            ADP::Memory::AutoLockPtr lock(handle);
+            ADP::Dictionary_Font& font = *handle.operator->();
+            record.BaseFont = font.BaseFont;
+            record.Type = FontType(font, record, result_);
+            using ADP::SubtypeName;
+            record.Encoding = font.Encoding;
+            if (font.ToUnicode) {
+                StreamDigest(result_, "ToUnicode", font.ToUnicode);
+                record.Unicode = true;
+            }
+            StreamDigest(result_, "CMap", font.EncodingCMap);
+            if (font.EncodingDictionary && font.EncodingDictionary->Differences) {
+                for (const auto& [code, glyph] : font.EncodingDictionary->Differences->Differences)
+                    result_.Details.push_back("diff\t" + std::to_string(record.Number) + '\t' + std::to_string(code) +
+                                              '\t' + glyph);
+            }
+            for (const auto& [glyph, proc] : font.CharProcs)
+                (void)proc.IsSet();
+            if (font.Resources)
+                Resources(COS::MakeReference(font.Resources.GetObjID()), depth + 1);
+            // Write-back never fails on what was read, and reads back the
+            // same; the font's keys as written, for the comparison with the
+            // file.
+            CheckWriteBack(document_, result_, handle, "Font");
+            CheckWriteBack(document_, result_, font.ToUnicode, "ToUnicode");
+            CheckWriteBack(document_, result_, font.EncodingCMap, "CMap");
+            CheckWriteBack(document_, result_, font.EncodingDictionary, "Encoding");
+            CheckWriteBack(document_, result_, font.FontDescriptor, "FontDescriptor");
+            if (font.EncodingDictionary)
+                CheckWriteBack(document_, result_, font.EncodingDictionary->Differences, "Differences");
+            for (const auto& descendant : font.DescendantFonts) {
+                CheckWriteBack(document_, result_, descendant, "CIDFont");
+                CheckWriteBack(document_, result_, descendant->FontDescriptor, "FontDescriptor");
+                CheckWriteBack(document_, result_, descendant->CIDSystemInfo, "CIDSystemInfo");
+            }
+            for (const auto* descriptor : {&font.FontDescriptor}) {
+                if (*descriptor) {
+                    CheckWriteBack(document_, result_, (*descriptor)->FontFile, "FontFile");
+                    CheckWriteBack(document_, result_, (*descriptor)->FontFile2, "FontFile2");
+                    CheckWriteBack(document_, result_, (*descriptor)->FontFile3, "FontFile3");
+                }
+            }
+            const COS::ObjectPtr written = font.SaveSerialize();
+            std::string keys;
+            for (const COS::Dictionary::Entry& entry : written->Entries)
+                keys += (keys.empty() ? "" : " ") + entry.Key;
+            std::string widths;
+            for (double width : font.Widths)
+                widths += (widths.empty() ? "" : " ") + Num(width);
+            result_.Details.push_back("written\t" + std::to_string(record.Number) + '\t' + keys + '\t' +
+                                      SubtypeName(font.subtype) + ' ' + std::to_string(font.FirstChar) + ' ' +
+                                      std::to_string(font.LastChar) + " [" + widths + "]");
+        } catch (const Quelm::Errors&) {
+            ++result_.Errors;
+            record.Type = "error";
+        }
+        result_.Records.push_back(record);
+    }
+
+    ADP::Document& document_;
+    FontResult& result_;
+    std::set<COS::ObjID> seen_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool fontsOnly = argc > 1 && std::string(argv[1]) == "--fonts";
+    if (fontsOnly) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::cerr << "usage: folian_typed_corpus_probe FILE [PASSWORD]\n";
+        std::cerr << "usage: folian_typed_corpus_probe [--fonts] FILE [PASSWORD]\n";
         return 2;
     }
     Quelm::WString libDir, path;
@@ -67,25 +395,50 @@ int main(int argc, char** argv)
     }
     COS::Testing::WalkResult low;
     TypedResult typed;
+    FontResult fonts;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
         ADP::Document document(std::make_shared<IO::File>(path), handler, nullptr);
-        COS::Testing::WalkDocument(document.GetFileDocument(), low);
-        WalkTyped(document, typed);
+        if (!fontsOnly) {
+            COS::Testing::WalkDocument(document.GetFileDocument(), low);
+            WalkTyped(document, typed);
+            // The walk above loaded every record as a stub; the fonts are
+            // built in a document of their own.
+            ADP::Document fontDocument(std::make_shared<IO::File>(path),
+                                       std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
+            FontWalker(fontDocument, fonts).Run();
+        } else {
+            FontWalker(document, fonts).Run();
+        }
     } catch (const Quelm::Errors& errors) {
         low = COS::Testing::WalkResult();
         typed = TypedResult();
+        fonts = FontResult();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
         low = COS::Testing::WalkResult();
         typed = TypedResult();
+        fonts = FontResult();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
     }
-    std::cout << COS::Testing::FormatResult(low) << '\t' << typed.Objects << '\t' << typed.Failed << std::endl;
+    if (fontsOnly) {
+        for (const FontRecord& r : fonts.Records)
+            std::cout << "font\t" << r.Number << '\t' << r.Type << '\t' << r.BaseFont << '\t'
+                      << (r.Embedded ? "yes" : "no") << '\t' << (r.Unicode ? "yes" : "no") << '\t' << r.Encoding << '\t' << r.FileKey << '\t' << r.Magic
+                      << '\n';
+        for (const std::string& line : fonts.Details)
+            std::cout << line << '\n';
+        std::cout.flush();
+        ADP::UnInitialize();
+        return low.Outcome == "error" ? 1 : 0;
+    }
+    std::cout << COS::Testing::FormatResult(low) << '\t' << typed.Objects << '\t' << typed.Failed
+              // fonts
+              << '\t' << fonts.Fonts << '\t' << fonts.Errors << std::endl;
     ADP::UnInitialize();
     return 0;
 }

@@ -46,8 +46,12 @@ std::unique_ptr<Document> OpenWith(const std::vector<std::pair<std::int64_t, std
     t.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     std::int64_t size = 3;
     for (const auto& [number, body] : objects) {
+        // "stream:data", or "stream{entries}:data" for a stream dictionary
+        // with entries.
         if (body.rfind("stream:", 0) == 0)
             t.Stream(number, "", body.substr(7));
+        else if (body.rfind("stream{", 0) == 0 && body.find("}:") != std::string::npos)
+            t.Stream(number, body.substr(7, body.find("}:") - 7), body.substr(body.find("}:") + 2));
         else
             t.Obj(number, body);
         size = std::max(size, number + 1);
