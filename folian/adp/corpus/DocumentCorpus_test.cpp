@@ -46,6 +46,8 @@ struct Outcome {
     std::string Code, Function, Note;
     int Line = 0;
     long TypedObjects = 0, TypedFailed = 0;
+    // Painting resources.
+    long Shadings = 0, Patterns = 0, GStates = 0, PaintErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -69,6 +71,13 @@ Outcome Parse(const std::string& line)
     o.Note = f[9];
     o.TypedObjects = std::atol(f[10].c_str());
     o.TypedFailed = std::atol(f[11].c_str());
+    // Painting resources.
+    if (f.size() >= 16) {
+        o.Shadings = std::atol(f[12].c_str());
+        o.Patterns = std::atol(f[13].c_str());
+        o.GStates = std::atol(f[14].c_str());
+        o.PaintErrors = std::atol(f[15].c_str());
+    }
     return o;
 }
 
@@ -193,8 +202,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     std::vector<std::string> failures;
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0;
+    long paint[4] = {0, 0, 0, 0};
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
-    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed\n";
+    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
+           << "\tshadings\tpatterns\tgstates\tpaint_errors"
+           << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
         const Outcome& o = outcomes[i];
@@ -217,6 +229,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
                                    o.TypedFailed != o.Failed + o.ObjectFailures))
                 failures.push_back(label + ": the typed document loads " + std::to_string(o.TypedObjects) +
                                    " objects, " + std::to_string(o.TypedFailed) + " fail: " + Describe(o));
+            // Painting resources: each builds, writes and reads back alike.
+            if (qpdfOk && o.PaintErrors > 0)
+                failures.push_back(label + ": " + std::to_string(o.PaintErrors) +
+                                   " graphics states, patterns or shadings fail to build or to round-trip");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -233,14 +249,22 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         typed += o.TypedObjects;
         typedFailed += o.TypedFailed;
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
-               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed << '\n';
+               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed;
+        // Painting resources.
+        report << '\t' << o.Shadings << '\t' << o.Patterns << '\t' << o.GStates << '\t' << o.PaintErrors;
+        report << '\n';
+        paint[0] += o.Shadings;
+        paint[1] += o.Patterns;
+        paint[2] += o.GStates;
+        paint[3] += o.PaintErrors;
     }
     report.close();
 
     std::cout << "corpus: " << files.size() << " files, " << counts["ok"] << " ok, " << counts["error"] << " error, "
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
               << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
-              << " failed (" << PLOTMERE_BINARY_DIR
+              << " failed; " << paint[0] << " shadings, " << paint[1] << " patterns, " << paint[2]
+              << " graphics states, " << paint[3] << " paint errors (" << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
