@@ -10,6 +10,7 @@
 // then objects loaded through the typed document and those that failed,
 // then the painting resources (see PaintWalk).
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -62,7 +63,8 @@ void WalkTyped(ADP::Document& document, TypedResult& r)
 // typed classes; each is written back and read again, and a failure to
 // build, a write that throws or a second write that differs counts in
 // paint_errors. With PLOTMERE_PAINT_IDS set, one line per indirect shading
-// or pattern goes to stderr: "paint N S<type>" or "paint N P<kind>".
+// or pattern goes to stderr: "paint N S<type>" or "paint N P<kind>", and
+// "paint N M <hash>" for a mesh shading's data.
 
 struct PaintResult {
     long Shadings = 0, Patterns = 0, GStates = 0, Errors = 0;
@@ -165,8 +167,7 @@ private:
                 return;
             ++r_.Shadings;
             if (const ADP::Shading* shading = Built(handle)) {
-                if (entry->IsReference() && ids_)
-                    std::cerr << "paint " << entry->ID.Number << " S" << shading->ShadingType << "\n";
+                ShadingId(entry, *shading);
                 RoundTrip<ADP::Shading>(*shading);
             }
         });
@@ -187,8 +188,7 @@ private:
             return;
         ++r_.Shadings;
         if (const ADP::Shading* shading = Built(handle)) {
-            if (entry && entry->IsReference() && ids_)
-                std::cerr << "paint " << entry->ID.Number << " S" << shading->ShadingType << "\n";
+            ShadingId(entry, *shading);
             RoundTrip<ADP::Shading>(*shading);
         }
     }
@@ -231,6 +231,22 @@ private:
     {
         if (ids_ && entry && entry->IsReference())
             std::cerr << "paint " << entry->ID.Number << " " << kind << "\n";
+    }
+
+    // Mesh data as a hash (FNV-1a 64), to compare with another reader's.
+    void ShadingId(const COS::ObjectPtr& entry, const ADP::Shading& shading)
+    {
+        if (!ids_ || !entry || !entry->IsReference())
+            return;
+        std::cerr << "paint " << entry->ID.Number << " S" << shading.ShadingType << "\n";
+        if (!shading.IsMesh())
+            return;
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (unsigned char c : shading.data)
+            hash = (hash ^ c) * 0x100000001b3ull;
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        std::cerr << "paint " << entry->ID.Number << " M " << text << "\n";
     }
 
     template <class T>
