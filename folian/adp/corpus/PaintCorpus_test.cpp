@@ -2,13 +2,17 @@
 // unencrypted file that qpdf checks as ok, each shading type and pattern kind
 // that `mutool info -S -P` reports for an object is what the typed classes
 // read for it, and each mesh shading's data equal qpdf's decoding
-// (the fixture paint_oracle.py writes both).
+// (the fixture paint_oracle.py writes both); and every graphics state
+// reached from the pages' resources writes back what pikepdf reads, after
+// the class's normalisations (the fixture's "?" marks a key written by
+// another class, compared by presence only).
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <set>
 #include <string>
@@ -60,7 +64,7 @@ std::set<std::string> ProbeIds(const fs::path& file, const fs::path& scratch)
     return ids;
 }
 
-TEST(PaintCorpus, ShadingTypesPatternKindsAndMeshDataAgreeWithMutoolAndQpdf)
+TEST(PaintCorpus, ShadingsPatternsAndGraphicsStatesAgreeWithMutoolQpdfAndPikepdf)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
     const fs::path oracle(ADP_PAINT_ORACLE_DIR);
@@ -78,9 +82,35 @@ TEST(PaintCorpus, ShadingTypesPatternKindsAndMeshDataAgreeWithMutoolAndQpdf)
         if (expected.empty())
             continue;
         const std::set<std::string> found = ProbeIds(corpus / file, scratch);
+        // Graphics states: "N G KEY VALUE"; the keys each one writes.
+        const auto stateKey = [](const std::string& row) -> std::string {
+            const std::size_t g = row.find(" G ");
+            if (g == std::string::npos)
+                return {};
+            const std::size_t end = row.find(' ', g + 3);
+            return row.substr(0, end);
+        };
+        std::set<std::string> states, keys;
         for (const std::string& row : expected) {
             ++rows;
-            EXPECT_TRUE(found.count(row)) << file << ": mutool or qpdf give \"" << row << "\"";
+            const std::string key = stateKey(row);
+            if (!key.empty()) {
+                states.insert(row.substr(0, row.find(' ')));
+                keys.insert(key);
+                if (row.size() >= 2 && row.compare(row.size() - 2, 2, " ?") == 0) {
+                    bool present = false;
+                    for (const std::string& f : found)
+                        present = present || stateKey(f) == key;
+                    EXPECT_TRUE(present) << file << ": no entry for \"" << key << "\"";
+                    continue;
+                }
+            }
+            EXPECT_TRUE(found.count(row)) << file << ": mutool, qpdf or pikepdf give \"" << row << "\"";
+        }
+        for (const std::string& f : found) {
+            const std::string key = stateKey(f);
+            if (!key.empty() && states.count(f.substr(0, f.find(' '))))
+                EXPECT_TRUE(keys.count(key)) << file << ": written but not read by pikepdf: \"" << f << "\"";
         }
     }
     EXPECT_GT(files, 0);

@@ -21,6 +21,7 @@
 #include "folian/adp/Document.h"
 #include "folian/adp/Module.h"
 #include "folian/adp/Dictionary_GraphicsStateParameter.h"
+#include "folian/adp/Dictionary_GroupAttributes.h"
 #include "folian/adp/Dictionary_Pattern_Type2.h"
 #include "folian/adp/Readers.h"
 #include "folian/adp/Shading.h"
@@ -28,6 +29,7 @@
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
+#include "folian/cos/testing/Canon.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusWalk.h"
 #include "quelm/Text.h"
@@ -64,7 +66,8 @@ void WalkTyped(ADP::Document& document, TypedResult& r)
 // build, a write that throws or a second write that differs counts in
 // paint_errors. With PLOTMERE_PAINT_IDS set, one line per indirect shading
 // or pattern goes to stderr: "paint N S<type>" or "paint N P<kind>", and
-// "paint N M <hash>" for a mesh shading's data.
+// "paint N M <hash>" for a mesh shading's data, "paint N G KEY VALUE" for
+// each written entry of a graphics state (canonical text, Canon.h).
 
 struct PaintResult {
     long Shadings = 0, Patterns = 0, GStates = 0, Errors = 0;
@@ -112,6 +115,7 @@ private:
         const COS::ObjectPtr node = Resolve(value);
         if (!node || !node->IsDictionary())
             return;
+        Group(node->Entries.Get("Group"));
         Resources(node->Entries.Get("Resources"), depth);
         if (const COS::ObjectPtr kids = Resolve(node->Entries.Get("Kids")); kids && kids->IsArray()) {
             for (const COS::ObjectPtr& kid : kids->Elements)
@@ -133,8 +137,12 @@ private:
                 return;
             ++r_.GStates;
             if (const T* state = Built(handle)) {
+                StateId(entry, *state);
                 RoundTrip<T>(*state);
                 SoftMask(state->SMaskDictionary, depth);
+                if (state->HTHalftone)
+                    if (const ADP::Halftone* halftone = Built(state->HTHalftone))
+                        RoundTrip<ADP::Halftone>(*halftone);
             }
         });
         ForEach(resources, "Pattern", [&](const COS::ObjectPtr& entry) {
@@ -173,8 +181,10 @@ private:
         });
         ForEach(resources, "XObject", [&](const COS::ObjectPtr& entry) {
             const COS::ObjectPtr form = Resolve(entry);
-            if (form && form->IsStream())
+            if (form && form->IsStream()) {
+                Group(form->Entries.Get("Group"));
                 Resources(form->Entries.Get("Resources"), depth + 1);
+            }
         });
     }
 
@@ -190,6 +200,21 @@ private:
         if (const ADP::Shading* shading = Built(handle)) {
             ShadingId(entry, *shading);
             RoundTrip<ADP::Shading>(*shading);
+        }
+    }
+
+    // Transparency groups of pages and forms: built and round-tripped only.
+    void Group(const COS::ObjectPtr& value)
+    {
+        if (!value || !First(value))
+            return;
+        try {
+            ADP::SwapablePtr<ADP::Dictionary_GroupAttributes> handle(&document_, value);
+            if (handle)
+                if (const ADP::Dictionary_GroupAttributes* group = Built(handle))
+                    RoundTrip<ADP::Dictionary_GroupAttributes>(*group);
+        } catch (const Quelm::Errors&) {
+            ++r_.Errors;
         }
     }
 
@@ -247,6 +272,21 @@ private:
         char text[17];
         std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
         std::cerr << "paint " << entry->ID.Number << " M " << text << "\n";
+    }
+
+    // The written entries of a graphics state, one line per key.
+    void StateId(const COS::ObjectPtr& entry, const ADP::Dictionary_GraphicsStateParameter& state)
+    {
+        if (!ids_ || !entry || !entry->IsReference())
+            return;
+        try {
+            const COS::ObjectPtr written = state.SaveSerialize();
+            for (const COS::Dictionary::Entry& e : written->Entries) {
+                std::cerr << "paint " << entry->ID.Number << " G " << COS::Testing::Esc(e.Key) << " "
+                          << COS::Testing::Canon(*e.Value) << "\n";
+            }
+        } catch (const Quelm::Errors&) {
+        }
     }
 
     template <class T>
