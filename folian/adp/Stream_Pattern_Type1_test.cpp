@@ -117,6 +117,26 @@ TEST(ShadingPattern, WrittenFormsAndResourceMapTests)
     EXPECT_EQ(tiling->TilingType, 0);
 }
 
+// The resource map's rule: the tiling test first, then any reference or
+// fitting dictionary as a shading pattern.
+TEST(ShadingPattern, ResourceMapClassifies)
+{
+    auto doc = OpenObjects({
+        Strm(5, kTiling, "cell"),
+        Obj(6, "<< /PatternType 2 /Shading 7 0 R >>"),
+        Obj(7, "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 1] /Function << /FunctionType 2 "
+               "/Domain [0 1] /N 1 >> >>"),
+    });
+    const Dictionary2<SwapablePtr<Stream_Pattern_Type1>, SwapablePtr<Dictionary_Pattern_Type2>> patterns(
+        doc.get(), Parse("<< /P0 5 0 R /P1 6 0 R /P2 << /PatternType 2 >> /P3 3 /P4 << /Type /Font >> >>"));
+    EXPECT_EQ(patterns.firstEntries.size(), 1u);
+    EXPECT_TRUE(patterns.firstEntries.count("P0"));
+    EXPECT_EQ(patterns.secondEntries.size(), 2u);
+    EXPECT_TRUE(patterns.secondEntries.count("P1") && patterns.secondEntries.count("P2"));
+    const Dictionary<SwapablePtr<Shading>> shadings(doc.get(), Parse("<< /S0 7 0 R /S1 99 0 R /S2 /Name >>"));
+    EXPECT_EQ(shadings.entries.size(), 2u);
+}
+
 TEST(SoftMask, Cases)
 {
     auto doc = OpenObjects({
