@@ -366,8 +366,10 @@ int main(int argc, char** argv)
         low.Code = "std::exception";
         low.Note = e.what();
     }
-    std::cout << COS::Testing::FormatResult(low) << '\t' << typed.Objects << '\t' << typed.Failed << '\t' << paint.Shadings
-              << '\t' << paint.Patterns << '\t' << paint.GStates << '\t' << paint.Errors << std::endl;
+    std::cout << COS::Testing::FormatResult(low) << '\t' << typed.Objects << '\t' << typed.Failed;
+    // Painting resources.
+    std::cout << '\t' << paint.Shadings << '\t' << paint.Patterns << '\t' << paint.GStates << '\t' << paint.Errors;
+    std::cout << std::endl;
     ADP::UnInitialize();
     return 0;
 }
