@@ -210,6 +210,45 @@ TEST(FormXObject, Refusals)
     EXPECT_FALSE(SwapablePtr<Stream_XObject_Form>(doc.get(), Parse("<< >>"), false).IsSet());
 }
 
+TEST(ReferenceDictionary, PairsTakeOneFormEach)
+{
+    auto doc = OpenObjects({Obj(5, "<< /Type /Filespec /F (x.pdf) >>"), Obj(6, "7"), Obj(7, "(label)")});
+    const struct {
+        const char* text;
+        bool file, fileString, page, label;
+        const char* written;
+    } cases[] = {
+        {"<< /F << /Type /Filespec /F (a.pdf) >> /Page 2 >>", true, false, true, false,
+         "<</F <</Type /Filespec /F \"a.pdf\">> /Page 2>>"},
+        {"<< /F (a.pdf) /Page (ii) /ID [<01> 5] >>", false, true, false, true,
+         "<</F \"a.pdf\" /Page \"ii\" /ID [\"\\x01\" null]>>"},
+        {"<< /F 5 0 R /Page 6 0 R >>", true, false, true, false, "<</F 5 0 R /Page 6 0 R>>"},
+        {"<< /F 6 0 R /Page 7 0 R /ID 7 0 R >>", false, false, false, true, "<</Page 7 0 R /ID 7 0 R>>"},
+        {"<< /F 5 /Page /Two >>", false, false, false, false, "<<>>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Dictionary_Reference ref(doc.get(), Parse(c.text));
+        EXPECT_EQ(ref.F.IsSet(), c.file);
+        EXPECT_EQ(ref.FString.IsSet(), c.fileString);
+        EXPECT_EQ(ref.Page.IsSet(), c.page);
+        EXPECT_EQ(ref.PageLabel.IsSet(), c.label);
+        const COS::ObjectPtr written = ref.SaveSerialize();
+        EXPECT_EQ(Dump(written), c.written);
+        EXPECT_EQ(Dump(Dictionary_Reference(doc.get(), written).SaveSerialize()), c.written);
+    }
+}
+
+TEST(ResourceDictionary, KeepsItsEntriesUnchanged)
+{
+    auto doc = OpenObjects({});
+    const char* text = "<< /XObject << /Im1 5 0 R >> /ProcSet [/PDF /ImageC] /Font << /F1 << /Type /Font >> >> >>";
+    const Dictionary_Resource resources(doc.get(), Parse(text));
+    EXPECT_EQ(Dump(resources.SaveSerialize()), Dump(Parse(text)));
+    EXPECT_TRUE(SwapablePtr<Dictionary_Resource>(doc.get(), Parse("<< >>"), false).IsSet());
+    EXPECT_FALSE(SwapablePtr<Dictionary_Resource>(doc.get(), Parse("[1]"), false).IsSet());
+}
+
 TEST(PostScriptXObject, KeysAndFactory)
 {
     auto doc = OpenObjects({
