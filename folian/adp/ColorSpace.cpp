@@ -64,21 +64,29 @@ std::int32_t FamilyOf(const COS::Object& space)
 // The chain is walked once over the low-level objects at build time: a
 // reference met twice is a cycle, and no chain may pass the depth limit.
 // Targets that cannot be read end the walk; their own load reports them.
+// A space's own chain stops at an ICC profile: reading the profile stream
+// means decoding it, and its alternate is checked when the profile itself
+// is built.
 class ChainCheck {
 public:
-    explicit ChainCheck(Document* document) : document_(document) {}
+    ChainCheck(Document* document, bool followProfiles, const char* function)
+        : document_(document), followProfiles_(followProfiles), function_(function)
+    {
+    }
 
-    void Run(const COS::ObjectPtr& space)
+    void Run(const COS::ObjectPtr& space, std::uint32_t depth)
     {
         const std::uint32_t limit = Quelm::GetLimits().colorSpaceDepth;
         COS::ObjectPtr current = space;
+        if (!current || !(current = Follow(current)))
+            return;
         bool baseOfIndexed = false;
-        for (std::uint32_t depth = 1;; ++depth) {
+        for (;; ++depth) {
             if (depth > limit)
-                Raise(ERR_PDF_RESOURCE_DAMAGED, kConstructor, 81);
+                Raise(ERR_PDF_RESOURCE_DAMAGED, function_, 81);
             const std::int32_t family = FamilyOf(*current);
             if (baseOfIndexed && (family == ColorSpace::Indexed || family == ColorSpace::Pattern))
-                Raise(ERR_PDF_RESOURCE_DAMAGED, kConstructor, 84);
+                Raise(ERR_PDF_RESOURCE_DAMAGED, function_, 84);
             baseOfIndexed = family == ColorSpace::Indexed;
             COS::ObjectPtr next = Next(*current, family);
             if (!next || !(next = Follow(next)))
@@ -104,6 +112,8 @@ private:
         case ColorSpace::DeviceN:
             return Element(space, 2);
         case ColorSpace::ICCBased: {
+            if (!followProfiles_)
+                return nullptr;
             COS::ObjectPtr profile = Element(space, 1);
             if (!profile || !(profile = Follow(profile)) || !profile->IsStream())
                 return nullptr;
@@ -121,7 +131,7 @@ private:
         if (!value->IsReference())
             return value;
         if (std::find(seen_.begin(), seen_.end(), value->ID) != seen_.end())
-            Raise(ERR_PDF_RESOURCE_DAMAGED, kConstructor, 125);
+            Raise(ERR_PDF_RESOURCE_DAMAGED, function_, 125);
         seen_.push_back(value->ID);
         COS::ObjectPtr target;
         if (!document_ || document_->GetCOSObject(*value, target).HasErrors())
@@ -130,6 +140,8 @@ private:
     }
 
     Document* document_;
+    bool followProfiles_;
+    const char* function_;
     std::vector<COS::ObjID> seen_;
 };
 
@@ -155,6 +167,15 @@ constexpr double kLabRange[4] = {-100, 100, -100, 100};
 
 } // namespace
 
+namespace Detail {
+
+void CheckColorSpaceChain(Document* document, const COS::ObjectPtr& space, std::uint32_t depth, const char* function)
+{
+    ChainCheck(document, true, function).Run(space, depth);
+}
+
+} // namespace Detail
+
 ColorSpace::ColorSpace(std::int32_t family_) : CommonProperties(0), family(family_)
 {
     // Every member already holds the family defaults.
@@ -172,7 +193,7 @@ ColorSpace::ColorSpace(Document* document, const COS::ObjectPtr& object) : Commo
     }
     if (!object->IsArray())
         Raise(ERR_PDF_SYNTAX, kConstructor, 153);
-    ChainCheck(document).Run(object);
+    ChainCheck(document, false, kConstructor).Run(object, 1);
     ReadArray(document, *object);
 }
 

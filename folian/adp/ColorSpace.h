@@ -80,4 +80,14 @@ private:
     void ReadArray(Document* document, const COS::Object& array);
 };
 
+namespace Detail {
+
+// The chain of spaces below `space` (the space itself at `depth`), ICC
+// profiles and their alternates followed; a cycle or a chain beyond the
+// depth limit raises "Folian::ERR_PDF_RESOURCE_DAMAGED" from `function`.
+void CheckColorSpaceChain(Document* document, const COS::ObjectPtr& space, std::uint32_t depth,
+                          const char* function);
+
+} // namespace Detail
+
 } // namespace Zorvane::Folian::ADP

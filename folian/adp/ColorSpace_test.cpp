@@ -198,7 +198,7 @@ TEST(ColorSpace, ChainRulings)
         Obj(20, "<< /FunctionType 2 /Domain [0 1] /N 1 >>"),
     });
     const char* damaged = "Folian::ERR_PDF_RESOURCE_DAMAGED";
-    for (int number : {5, 6, 7, 8, 10, 13}) {
+    for (int number : {5, 6, 7, 10, 13}) {
         SCOPED_TRACE(number);
         SwapablePtr<ColorSpace> space(doc.get(), Ref(number), false);
         EXPECT_TRUE(RaisesFrame([&] { (void)space->family; }, damaged, kCtor, 0));
@@ -211,6 +211,12 @@ TEST(ColorSpace, ChainRulings)
         SCOPED_TRACE(text);
         EXPECT_TRUE(RaisesFrame([&] { ColorSpace(doc.get(), Parse(text)); }, damaged, kCtor, 0));
     }
+    // A profile whose alternate leads back to it is refused when the profile
+    // is built; the space that names the profile does not read it.
+    SwapablePtr<ColorSpace> icc(doc.get(), Ref(8), false);
+    EXPECT_EQ(icc->family, ColorSpace::ICCBased);
+    EXPECT_TRUE(RaisesFrame([&] { (void)icc->ICCProfile->N; }, damaged,
+                            "Zorvane::Folian::ADP::Stream_ICC_Profile::Stream_ICC_Profile", 0));
     // Sixteen spaces deep is still allowed; the seventeenth is not.
     std::string allowed = "/DeviceRGB";
     for (int i = 0; i < 15; ++i)

@@ -6,6 +6,7 @@
 #include "folian/adp/Containers.h"
 #include "folian/adp/Elements.h"
 #include "folian/adp/Function.h"
+#include "folian/adp/Stream_XObject_Form.h"
 #include "folian/adp/Values.h"
 
 namespace Zorvane::Folian::ADP {

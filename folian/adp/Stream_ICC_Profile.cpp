@@ -13,6 +13,9 @@ Stream_ICC_Profile::Stream_ICC_Profile(Document* document, const COS::ObjectPtr&
     if (!value)
         Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::ADP::Stream_ICC_Profile::Stream_ICC_Profile", 26);
     GetUInt8(document, value, N, true);
+    // The profile is the first space of its alternate's chain.
+    Detail::CheckColorSpaceChain(document, entries.Get("Alternate"), 2,
+                                 "Zorvane::Folian::ADP::Stream_ICC_Profile::Stream_ICC_Profile");
     Alternate = SwapablePtr<ColorSpace>(document, entries.Get("Alternate"), false);
     if ((value = entries.Get("Range"))) {
         GetArrayOfDouble(document, value, Range, false);

@@ -50,6 +50,8 @@ struct Outcome {
     long Fonts = 0, FontErrors = 0;
     // Painting resources.
     long Shadings = 0, Patterns = 0, GStates = 0, PaintErrors = 0;
+    // Image XObjects reachable from the pages, and those that failed.
+    long Images = 0, ImageErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -84,6 +86,11 @@ Outcome Parse(const std::string& line)
         o.Patterns = std::atol(f[15].c_str());
         o.GStates = std::atol(f[16].c_str());
         o.PaintErrors = std::atol(f[17].c_str());
+    }
+    // Image XObjects.
+    if (f.size() >= 20) {
+        o.Images = std::atol(f[18].c_str());
+        o.ImageErrors = std::atol(f[19].c_str());
     }
     return o;
 }
@@ -171,6 +178,16 @@ bool IsKnownRefusal(const Outcome& o)
            (o.Function == "Zorvane::Folian::COS::StandardSecurityHandler::OnDocumentOpen" && o.Line == 834);
 }
 
+// Images of qpdf-ok files that are refused by rule: /Width /Height (a name
+// for the width, no height) fails the strict Width reader; poppler refuses
+// it too ("Bad image parameters").
+long KnownImageFailures(const std::string& file)
+{
+    static const std::map<std::string, long> known = {{"pdfjs/issue4575.pdf", 1}};
+    const auto it = known.find(file);
+    return it == known.end() ? 0 : it->second;
+}
+
 std::string Describe(const Outcome& o)
 {
     return o.Kind + " " + o.Code + " " + o.Function + ":" + std::to_string(o.Line) + " " + o.Note;
@@ -208,7 +225,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
 
     std::vector<std::string> failures;
     std::map<std::string, long> counts;
-    long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0;
+    long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0, images = 0, imageErrors = 0;
     long paint[4] = {0, 0, 0, 0};
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
     report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
@@ -216,6 +233,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
            << "\tfonts\tfont_errors"
            // Painting resources.
            << "\tshadings\tpatterns\tgstates\tpaint_errors"
+           // Image XObjects.
+           << "\timages\timage_errors"
            << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
@@ -247,6 +266,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.PaintErrors > 0)
                 failures.push_back(label + ": " + std::to_string(o.PaintErrors) +
                                    " graphics states, patterns or shadings fail to build or to round-trip");
+            // Every image a well-formed file draws with builds, but for
+            // the images the strict rules refuse.
+            if (qpdfOk && o.ImageErrors != KnownImageFailures(run.File))
+                failures.push_back(label + ": " + std::to_string(o.ImageErrors) + " image XObjects fail: " +
+                                   Describe(o));
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -262,12 +286,16 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         failed += o.Failed;
         typed += o.TypedObjects;
         typedFailed += o.TypedFailed;
+        images += o.Images;
+        imageErrors += o.ImageErrors;
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
                << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed
                // fonts
                << '\t' << o.Fonts << '\t' << o.FontErrors;
         // Painting resources.
         report << '\t' << o.Shadings << '\t' << o.Patterns << '\t' << o.GStates << '\t' << o.PaintErrors;
+        // Image XObjects.
+        report << '\t' << o.Images << '\t' << o.ImageErrors;
         report << '\n';
         paint[0] += o.Shadings;
         paint[1] += o.Patterns;
@@ -280,7 +308,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
               << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
               << " failed; " << paint[0] << " shadings, " << paint[1] << " patterns, " << paint[2]
-              << " graphics states, " << paint[3] << " paint errors (" << PLOTMERE_BINARY_DIR
+              << " graphics states, " << paint[3] << " paint errors; images " << images << ", " << imageErrors
+              << " failed (" << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;

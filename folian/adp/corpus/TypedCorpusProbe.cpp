@@ -9,7 +9,8 @@
 // Output (tab-separated, one line): the low-level columns (CorpusWalk.h),
 // then objects loaded through the typed document and those that failed,
 // then the fonts reachable from the pages' resources and those that failed
-// to build, then the painting resources (see PaintWalk).
+// to build, then the painting resources (see PaintWalk), then the image
+// XObjects reachable from the pages and those that failed.
 //
 //     folian_typed_corpus_probe --fonts FILE [PASSWORD]
 //
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "folian/adp/Base.h"
+#include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/Dictionary_Font.h"
 #include "folian/adp/Dictionary_GraphicsStateParameter.h"
 #include "folian/adp/Dictionary_GroupAttributes.h"
@@ -668,6 +670,7 @@ int main(int argc, char** argv)
     TypedResult typed;
     FontResult fonts;
     PaintResult paint;
+    ADP::Testing::ImageWalk images;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -683,6 +686,8 @@ int main(int argc, char** argv)
             ADP::Document painting(std::make_shared<IO::File>(path),
                                    std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             PaintWalk(painting, paint).Run();
+            ADP::Document imageDocument(std::make_shared<IO::File>(path), handler, nullptr);
+            ADP::Testing::WalkImages(imageDocument, images);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -691,6 +696,7 @@ int main(int argc, char** argv)
         typed = TypedResult();
         fonts = FontResult();
         paint = PaintResult();
+        images = ADP::Testing::ImageWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -698,6 +704,7 @@ int main(int argc, char** argv)
         typed = TypedResult();
         fonts = FontResult();
         paint = PaintResult();
+        images = ADP::Testing::ImageWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -718,6 +725,8 @@ int main(int argc, char** argv)
               << '\t' << fonts.Fonts << '\t' << fonts.Errors;
     // Painting resources.
     std::cout << '\t' << paint.Shadings << '\t' << paint.Patterns << '\t' << paint.GStates << '\t' << paint.Errors;
+    // Image columns.
+    std::cout << '\t' << images.Images << '\t' << images.Errors;
     std::cout << std::endl;
     ADP::UnInitialize();
     return 0;
