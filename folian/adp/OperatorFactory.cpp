@@ -191,7 +191,7 @@ std::unique_ptr<Operator> Construct(std::int32_t code, const COS::Content::Opera
         PLOTMERE_MAKE(Operator_K);
         PLOTMERE_MAKE(Operator_k);
         PLOTMERE_MAKE(Operator_sh);
-        // inline image: typed once its colour space class is in
+        PLOTMERE_MAKE(Operator_BI_ID_EI);
         PLOTMERE_MAKE(Operator_Do);
         PLOTMERE_MAKE(Operator_MP);
         PLOTMERE_MAKE(Operator_DP);
@@ -337,7 +337,7 @@ std::unique_ptr<Operator> Operator::Clone() const
         PLOTMERE_CLONE(Operator_K);
         PLOTMERE_CLONE(Operator_k);
         PLOTMERE_CLONE(Operator_sh);
-
+        PLOTMERE_CLONE(Operator_BI_ID_EI);
         PLOTMERE_CLONE(Operator_Do);
         PLOTMERE_CLONE(Operator_MP);
         PLOTMERE_CLONE(Operator_DP);

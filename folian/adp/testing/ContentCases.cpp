@@ -19,7 +19,12 @@ COS::Content::Operator Tokenize(const std::string& content)
         ADD_FAILURE() << "no operator in " << content;
         return {};
     }
-    return consumer.Operators().front();
+    COS::Content::Operator op = consumer.Operators().front();
+    // Inline images are written "<<entries>> (data) BIIDEI" here, so that
+    // entries the tokenizer itself would refuse reach the typed layer.
+    if (op.Keyword == "BIIDEI")
+        op.Keyword = COS::Content::Operator::kInlineImage;
+    return op;
 }
 
 std::string Written(const Operator& op)

@@ -11,7 +11,8 @@
 
 namespace Zorvane::Folian::ADP::Content::Testing {
 
-// The first low-level operator of a content text.
+// The first low-level operator of a content text; the keyword BIIDEI
+// stands for an inline image with the operands as given.
 COS::Content::Operator Tokenize(const std::string& content);
 
 // Each operator written back as "operands|keyword", joined by "; ".
