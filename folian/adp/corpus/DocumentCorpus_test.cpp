@@ -46,6 +46,8 @@ struct Outcome {
     std::string Code, Function, Note;
     int Line = 0;
     long TypedObjects = 0, TypedFailed = 0;
+    // Content columns.
+    long Operators = 0, ContentErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -69,6 +71,11 @@ Outcome Parse(const std::string& line)
     o.Note = f[9];
     o.TypedObjects = std::atol(f[10].c_str());
     o.TypedFailed = std::atol(f[11].c_str());
+    // Content columns, after the typed ones.
+    if (f.size() >= 14) {
+        o.Operators = std::atol(f[12].c_str());
+        o.ContentErrors = std::atol(f[13].c_str());
+    }
     return o;
 }
 
@@ -193,8 +200,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     std::vector<std::string> failures;
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0;
+    long operators = 0, contentErrors = 0; // content columns
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
-    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed\n";
+    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
+           << "\toperators\tcontent_errors" // content columns
+           << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
         const Outcome& o = outcomes[i];
@@ -232,8 +242,12 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         failed += o.Failed;
         typed += o.TypedObjects;
         typedFailed += o.TypedFailed;
+        operators += o.Operators;       // content columns
+        contentErrors += o.ContentErrors;
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
-               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed << '\n';
+               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed << '\t'
+               << o.Operators << '\t' << o.ContentErrors // content columns
+               << '\n';
     }
     report.close();
 
@@ -242,6 +256,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
               << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
               << " failed (" << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
+    std::cout << "content: " << operators << " typed operators, " << contentErrors << " page contents failed"
+              << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }
