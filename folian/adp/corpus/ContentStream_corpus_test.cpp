@@ -4,6 +4,7 @@
 // and parsed again.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -313,6 +314,65 @@ TEST(ContentStreamCorpusTest, TypedOperatorsMatchPikepdfAndSurviveTheWriter)
     for (const auto& [name, count] : explained)
         std::printf("  %3d page(s): %s\n", count, name.c_str());
     EXPECT_GE(identical * 100, compared * 99);
+}
+
+// A bounded mutation run: corpus pages with bytes overwritten, dropped or
+// repeated must parse or raise error frames, never crash or hang (run it
+// in the sanitizer build). Deterministic: a fixed seed.
+TEST(ContentStreamCorpusTest, MutatedContentRaisesOnlyErrorFrames)
+{
+    const std::string dir = COS_CONTENT_CORPUS_DIR;
+    const std::vector<Page> pages = ReadIndex(dir);
+    ASSERT_GT(pages.size(), 500u) << "no oracle in " << dir;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char kTokens[] = "[]<>()/ \n0.-BIDEqQcmTJ\"'";
+    int runs = 0, raised = 0;
+    // Every 8th page, small pages whole and large ones cut to 64 KB, a few
+    // variants each.
+    for (std::size_t i = 0; i < pages.size(); i += 8) {
+        std::string original = ReadFile(dir + "/" + pages[i].id + ".bin");
+        if (original.size() > 65536)
+            original.resize(65536);
+        if (original.empty())
+            continue;
+        for (int variant = 0; variant < 6; ++variant) {
+            std::string content = original;
+            for (int edit = 0; edit < 1 + variant; ++edit) {
+                const std::size_t at = next() % content.size();
+                switch (next() % 3) {
+                case 0:
+                    content[at] = (next() & 1) ? kTokens[next() % (sizeof kTokens - 1)] : static_cast<char>(next());
+                    break;
+                case 1:
+                    content.erase(at, 1 + next() % 16);
+                    break;
+                default:
+                    content.insert(at, content.substr(at, 1 + next() % 64));
+                    break;
+                }
+                if (content.empty())
+                    content = "q";
+            }
+            ++runs;
+            Operators list;
+            try {
+                ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&content), pages[i].minor, list);
+                std::string written;
+                WriteContentStream(list, pages[i].minor, {1, 100, 0, false},
+                                   std::make_shared<IO::StringBuffer>(&written));
+            } catch (const Quelm::Errors& errors) {
+                EXPECT_FALSE(errors.empty());
+                ++raised;
+            }
+        }
+    }
+    std::printf("mutation run: %d mutated contents, %d raised error frames\n", runs, raised);
 }
 
 } // namespace
