@@ -3,7 +3,21 @@
 // Inputs: <build>/bench/cad_big.content (cad_big.pdf's decoded content) and
 // the corpus pages (<build>/folian/cos/content_corpus/*.bin).
 //
-// FIGURES (filled in below after the run by hand).
+// Figures on the development machine (RelWithDebInfo, one thread on an
+// 8-core VM shared with other builds), MB = 10^6 bytes, each beside its peer
+// measured in the same session:
+//   BM_ParseContentStream_CadBig   404 ms CPU, 64 MB/s, 5.1 million operators/s,
+//     104 bytes of heap per parsed operator (cad_big.pdf: 27,255,283 content
+//     bytes, 2,048,378 operators)
+//     peers: the content tokenizer alone (bench_cos) 150 ms, 174 MB/s, so the
+//     typed layer costs 2.7 times the tokenizer; mutool draw -F bbox on
+//     cad_big.pdf 0.61 to 0.64 s, so the typed parse takes 0.65 of it (the
+//     goal of one half is not reached: about a third of the typed cost is the
+//     allocation of one operator and one list node per operator);
+//     pikepdf.parse_content_stream 8.05 s, 3.4 MB/s
+//   BM_ParseContentStream_CorpusPages  111 ms, 51 MB/s, 3.1 million
+//     operators/s (970 corpus pages)
+//   BM_WriteContentStream_CadBig   538 ms, 48 MB/s written
 
 #include <malloc.h>
 
@@ -65,12 +79,15 @@ void BM_ParseContentStream_CadBig(benchmark::State& state)
     std::size_t operators = 0;
     double bytesPerOperator = 0;
     for (auto _ : state) {
+        // mallinfo2 walks the heap: kept out of the timing.
+        state.PauseTiming();
         const std::size_t before = HeapInUse();
         auto list = std::make_unique<Operators>();
+        state.ResumeTiming();
         ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&content), 4, *list);
+        state.PauseTiming();
         bytesPerOperator = static_cast<double>(HeapInUse() - before) / static_cast<double>(list->size());
         operators += list->size();
-        state.PauseTiming();
         list.reset();
         state.ResumeTiming();
     }
