@@ -3,6 +3,7 @@
 // tokenizer's corpus test, fixture cos_content_corpus), and written back
 // and parsed again.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -210,6 +211,27 @@ bool SamePrefix(const Lines& ours, const Lines& other)
     return true;
 }
 
+// The stamp put back together: remaining 2x2 part, then the scales, the
+// rotation and the translation.
+std::array<double, 6> Recomposed(const DrawingMatrix& d)
+{
+    using M = std::array<double, 6>;
+    auto times = [](const M& x, const M& y) {
+        return M{x[0] * y[0] + x[1] * y[2],        x[0] * y[1] + x[1] * y[3],        x[2] * y[0] + x[3] * y[2],
+                 x[2] * y[1] + x[3] * y[3],        x[4] * y[0] + x[5] * y[2] + y[4], x[4] * y[1] + x[5] * y[3] + y[5]};
+    };
+    M rotation{1, 0, 0, 1, 0, 0};
+    if (d.rotation == 90)
+        rotation = {0, -1, 1, 0, 0, 0};
+    else if (d.rotation == 180)
+        rotation = {-1, 0, 0, -1, 0, 0};
+    else if (d.rotation == 270)
+        rotation = {0, 1, -1, 0, 0, 0};
+    M m = times(M{d.a, d.b, d.c, d.d, d.e, d.f}, M{d.scaleX, 0, 0, d.scaleY, 0, 0});
+    m = times(m, rotation);
+    return times(m, M{1, 0, 0, 1, d.translateX, d.translateY});
+}
+
 struct Page {
     std::string id, file, page, status;
     int minor = 4;
@@ -267,8 +289,17 @@ TEST(ContentStreamCorpusTest, TypedOperatorsMatchPikepdfAndSurviveTheWriter)
             }
         }
 
-        // The lossless form for the rendering check (render_round_trip.py).
+        // The lossless form for the rendering check (render_round_trip.py),
+        // and the stamps recomposed for the matrix check (ctm_trace.py).
         if (error.empty()) {
+            std::ofstream stamps(std::string(ADP_WRITTEN_DIR) + "/" + p.id + ".ctm");
+            stamps.precision(17);
+            for (const auto& op : list)
+                if (const auto* drawing = dynamic_cast<const DrawingOperator*>(op.get())) {
+                    const std::array<double, 6> m = Recomposed(drawing->drawingMatrix);
+                    stamps << op->type << ' ' << m[0] << ' ' << m[1] << ' ' << m[2] << ' ' << m[3] << ' ' << m[4]
+                           << ' ' << m[5] << '\n';
+                }
             try {
                 std::string lossless;
                 WriteContentStream(list, p.minor, {0, 100, 1, false}, std::make_shared<IO::StringBuffer>(&lossless));
