@@ -1,4 +1,8 @@
 #!/usr/bin/python3
+Last run: 741 of 749 compared pages match (39 end in annotation
+appearances), 221 left out; not yet explained: pdfjs/issue16287,
+issue20319_2, issue9017_reduced, tiling_patterns_variations and
+pypdf-samples/GeoTopo-komprimiert pages 22, 32, 42, 78.
 """Checks the reader's matrix stamps against `mutool trace`.
 
 For every page with stamps (WRITTEN_DIR/<id>.ctm, written by
