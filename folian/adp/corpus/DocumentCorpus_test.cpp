@@ -52,6 +52,8 @@ struct Outcome {
     long Shadings = 0, Patterns = 0, GStates = 0, PaintErrors = 0;
     // Image XObjects reachable from the pages, and those that failed.
     long Images = 0, ImageErrors = 0;
+    // Content columns.
+    long Operators = 0, ContentErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -91,6 +93,11 @@ Outcome Parse(const std::string& line)
     if (f.size() >= 20) {
         o.Images = std::atol(f[18].c_str());
         o.ImageErrors = std::atol(f[19].c_str());
+    }
+    // Content columns.
+    if (f.size() >= 22) {
+        o.Operators = std::atol(f[20].c_str());
+        o.ContentErrors = std::atol(f[21].c_str());
     }
     return o;
 }
@@ -227,6 +234,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0, images = 0, imageErrors = 0;
     long paint[4] = {0, 0, 0, 0};
+    long operators = 0, contentErrors = 0; // content columns
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
     report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
            // fonts
@@ -235,6 +243,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
            << "\tshadings\tpatterns\tgstates\tpaint_errors"
            // Image XObjects.
            << "\timages\timage_errors"
+           << "\toperators\tcontent_errors" // content columns
            << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
@@ -296,6 +305,9 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         report << '\t' << o.Shadings << '\t' << o.Patterns << '\t' << o.GStates << '\t' << o.PaintErrors;
         // Image XObjects.
         report << '\t' << o.Images << '\t' << o.ImageErrors;
+        report << '\t' << o.Operators << '\t' << o.ContentErrors; // content columns
+        operators += o.Operators;
+        contentErrors += o.ContentErrors;
         report << '\n';
         paint[0] += o.Shadings;
         paint[1] += o.Patterns;
@@ -311,6 +323,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
               << " graphics states, " << paint[3] << " paint errors; images " << images << ", " << imageErrors
               << " failed (" << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
+    std::cout << "content: " << operators << " typed operators, " << contentErrors << " page contents failed"
+              << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

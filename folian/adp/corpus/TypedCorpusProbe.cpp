@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "folian/adp/Base.h"
+#include "folian/adp/ContentStream.h"
 #include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/Dictionary_Font.h"
 #include "folian/adp/Dictionary_GraphicsStateParameter.h"
@@ -41,6 +42,7 @@
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
+#include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/Canon.h"
 #include "folian/filters/Md5.h"
 #include "folian/filters/StandardSecurityHandler.h"
@@ -643,6 +645,84 @@ private:
     std::set<COS::ObjID> visited_;
 };
 
+// ---- content operators: columns operators, content_errors ----
+// Pages are reached through low-level objects: Kids walked from the
+// catalog's Pages with a visited set, each page's Contents (one stream or an
+// array) decoded and joined with one space, then parsed.
+
+struct ContentColumns {
+    long Operators = 0, Errors = 0;
+};
+
+COS::ObjectPtr ResolveLow(COS::Document& file, const COS::ObjectPtr& object)
+{
+    if (object && object->IsReference())
+        return file.ReadIndirectObjectByID(object->ID);
+    return object;
+}
+
+std::string DecodedData(COS::Document& file, const COS::ObjectPtr& object)
+{
+    const COS::ObjectPtr stream = ResolveLow(file, object);
+    if (!stream || !stream->IsStream())
+        return {};
+    COS::Object copy(*stream);
+    file.DecodeIndirectObject(copy);
+    return copy.Text;
+}
+
+void CollectPages(COS::Document& file, const COS::ObjectPtr& node, std::set<COS::ObjID>& visited, int depth,
+                  std::vector<COS::ObjectPtr>& pages)
+{
+    if (depth > 64 || !node)
+        return;
+    if (node->IsReference() && !visited.insert(node->ID).second)
+        return;
+    const COS::ObjectPtr dictionary = ResolveLow(file, node);
+    if (!dictionary || !dictionary->IsDictionary())
+        return;
+    const COS::ObjectPtr kids = ResolveLow(file, dictionary->Entries.Get("Kids"));
+    if (!kids || !kids->IsArray()) {
+        pages.push_back(dictionary);
+        return;
+    }
+    for (const COS::ObjectPtr& kid : kids->Elements)
+        CollectPages(file, kid, visited, depth + 1, pages);
+}
+
+void WalkContents(COS::Document& file, ContentColumns& r)
+{
+    const COS::ObjectPtr catalog = file.ReadIndirectObjectByID(file.GetRootID());
+    if (!catalog || !catalog->IsDictionary())
+        return;
+    std::vector<COS::ObjectPtr> pages;
+    std::set<COS::ObjID> visited;
+    CollectPages(file, catalog->Entries.Get("Pages"), visited, 0, pages);
+    for (const COS::ObjectPtr& page : pages) {
+        ADP::Content::Operators list;
+        try {
+            const COS::ObjectPtr contents = ResolveLow(file, page->Entries.Get("Contents"));
+            std::string data;
+            if (contents && contents->IsArray()) {
+                for (const COS::ObjectPtr& part : contents->Elements) {
+                    if (!data.empty())
+                        data += ' ';
+                    data += DecodedData(file, part);
+                }
+            } else if (contents) {
+                data = DecodedData(file, page->Entries.Get("Contents"));
+            }
+            if (!data.empty())
+                ADP::Content::ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&data),
+                                                 file.GetMinorVersion(), list);
+        } catch (const Quelm::Errors&) {
+            ++r.Errors;
+        }
+        r.Operators += static_cast<long>(list.size());
+    }
+}
+// ---- end of content operators ----
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -671,6 +751,7 @@ int main(int argc, char** argv)
     FontResult fonts;
     PaintResult paint;
     ADP::Testing::ImageWalk images;
+    ContentColumns content;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -678,6 +759,7 @@ int main(int argc, char** argv)
         if (!fontsOnly) {
             COS::Testing::WalkDocument(document.GetFileDocument(), low);
             WalkTyped(document, typed);
+            WalkContents(document.GetFileDocument(), content);
             // The walk above loaded every record as a stub; the fonts are
             // built in a document of their own.
             ADP::Document fontDocument(std::make_shared<IO::File>(path),
@@ -697,6 +779,7 @@ int main(int argc, char** argv)
         fonts = FontResult();
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
+        content = ContentColumns();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -705,6 +788,7 @@ int main(int argc, char** argv)
         fonts = FontResult();
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
+        content = ContentColumns();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -727,6 +811,8 @@ int main(int argc, char** argv)
     std::cout << '\t' << paint.Shadings << '\t' << paint.Patterns << '\t' << paint.GStates << '\t' << paint.Errors;
     // Image columns.
     std::cout << '\t' << images.Images << '\t' << images.Errors;
+    // Content columns.
+    std::cout << '\t' << content.Operators << '\t' << content.Errors;
     std::cout << std::endl;
     ADP::UnInitialize();
     return 0;

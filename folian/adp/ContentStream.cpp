@@ -1,0 +1,115 @@
+#include "folian/adp/ContentStream.h"
+
+#include "folian/adp/GraphicsStateOperators.h"
+#include "folian/cos/ContentReader.h"
+#include "folian/cos/ContentWriter.h"
+#include "folian/filters/ContentDecoder.h"
+
+namespace Zorvane::Folian::ADP::Content {
+
+Consumer::~Consumer() = default;
+Container::~Container() = default;
+Operators::~Operators() = default;
+Writer::~Writer() = default;
+
+bool Operators::Consume(const Operator& op)
+{
+    list_.push_back(op.Clone());
+    return true;
+}
+
+void Operators::Enumerate(Consumer& consumer)
+{
+    for (const std::unique_ptr<Operator>& op : list_)
+        if (!consumer.Consume(*op))
+            return;
+}
+
+Reader::Reader(std::int32_t minorVersion_, Content::Consumer& target_)
+    : minorVersion(minorVersion_), target(target_), adoptingList_(dynamic_cast<Operators*>(&target_))
+{
+}
+
+Reader::~Reader() = default;
+
+namespace {
+
+// M × ctm in the PDF convention.
+ADP::Matrix Concatenate(const ADP::Matrix& m, const ADP::Matrix& ctm)
+{
+    return ADP::Matrix(m.a * ctm.a + m.b * ctm.c, m.a * ctm.b + m.b * ctm.d, m.c * ctm.a + m.d * ctm.c,
+                       m.c * ctm.b + m.d * ctm.d, m.e * ctm.a + m.f * ctm.c + ctm.e, m.e * ctm.b + m.f * ctm.d + ctm.f);
+}
+
+} // namespace
+
+bool Reader::Consume(const COS::Content::Operator& op)
+{
+    created_.clear();
+    Operator::Create(op, minorVersion, false, created_);
+    bool any = false;
+    for (std::unique_ptr<Operator>& typed : created_) {
+        switch (typed->type) {
+        case kq:
+            savedMatrices.push_back(ctm);
+            break;
+        case kQ:
+            if (!savedMatrices.empty()) {
+                ctm = savedMatrices.back();
+                savedMatrices.pop_back();
+            }
+            break;
+        case kcm:
+            ctm = Concatenate(static_cast<const Operator_cm&>(*typed).matrix, ctm);
+            break;
+        default:
+            break;
+        }
+        if (auto* drawing = dynamic_cast<DrawingOperator*>(typed.get())) {
+            DrawingMatrix& stamp = drawing->drawingMatrix;
+            stamp = DrawingMatrix();
+            stamp.a = ctm.a;
+            stamp.b = ctm.b;
+            stamp.c = ctm.c;
+            stamp.d = ctm.d;
+            stamp.e = ctm.e;
+            stamp.f = ctm.f;
+            stamp.DecomposeDrawingMatrix();
+        }
+        if (adoptingList_) {
+            // Same answer as Operators::Consume, without the copy.
+            adoptingList_->Adopt(std::move(typed));
+            any = true;
+        } else if (target.Consume(*typed)) {
+            any = true;
+        }
+    }
+    created_.clear();
+    return any;
+}
+
+bool Writer::Consume(const Operator& op)
+{
+    COS::Content::Operator low;
+    op.SaveSerialize(low);
+    return target.Consume(low);
+}
+
+void ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target)
+{
+    Reader reader(minorVersion, target);
+    COS::Content::Decoder decoder(false, minorVersion, reader);
+    COS::Content::Reader tokenizer(stream, minorVersion, false);
+    tokenizer.Enumerate(decoder);
+}
+
+void WriteContentStream(Container& container, std::int32_t minorVersion,
+                        const COS::Content::InlineImageEncodeOptions& encodingSettings, const IO::StreamPtr& stream)
+{
+    COS::Content::Writer contentWriter(stream, minorVersion);
+    COS::Content::Encoder encoder(minorVersion, encodingSettings, contentWriter);
+    Writer writer(encoder);
+    container.Enumerate(writer);
+}
+
+} // namespace Zorvane::Folian::ADP::Content

@@ -1,0 +1,158 @@
+// Typed parse and write of content streams, run by hand:
+//   cmake --build <build> --target bench_cos_inputs && <build>/bin/bench_content
+// Inputs: <build>/bench/cad_big.content (cad_big.pdf's decoded content) and
+// the corpus pages (<build>/folian/cos/content_corpus/*.bin).
+//
+// Figures on the development machine (RelWithDebInfo, one thread on an
+// 8-core VM shared with other builds), MB = 10^6 bytes, each beside its peer
+// measured in the same session:
+//   BM_ParseContentStream_CadBig   404 ms CPU, 64 MB/s, 5.1 million operators/s,
+//     104 bytes of heap per parsed operator (cad_big.pdf: 27,255,283 content
+//     bytes, 2,048,378 operators)
+//     peers: the content tokenizer alone (bench_cos) 150 ms, 174 MB/s, so the
+//     typed layer costs 2.7 times the tokenizer; mutool draw -F bbox on
+//     cad_big.pdf 0.61 to 0.64 s, so the typed parse takes 0.65 of it (the
+//     goal of one half is not reached: about a third of the typed cost is the
+//     allocation of one operator and one list node per operator);
+//     pikepdf.parse_content_stream 8.05 s, 3.4 MB/s
+//   BM_ParseContentStream_CorpusPages  111 ms, 51 MB/s, 3.1 million
+//     operators/s (970 corpus pages)
+//   BM_WriteContentStream_CadBig   538 ms, 48 MB/s written
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <benchmark/benchmark.h>
+
+#include "folian/adp/ContentStream.h"
+#include "folian/adp/Module.h"
+#include "folian/cos/StringBuffer.h"
+#include "quelm/Text.h"
+
+namespace Zorvane::Folian::ADP::Content {
+namespace {
+
+std::string Folder(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    return value && *value ? value : fallback;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Initialise()
+{
+    static const bool done = [] {
+        Quelm::WString folder;
+        Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
+        return !ADP::Initialize({folder}, u"").HasErrors();
+    }();
+    (void)done;
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+const std::string& CadBig()
+{
+    static const std::string content = ReadFile(Folder("COS_BENCH_DIR", ADP_BENCH_DIR) + "/cad_big.content");
+    return content;
+}
+
+void BM_ParseContentStream_CadBig(benchmark::State& state)
+{
+    Initialise();
+    const std::string& content = CadBig();
+    if (content.empty()) {
+        state.SkipWithError("no cad_big.content: build the target bench_cos_inputs");
+        return;
+    }
+    std::size_t operators = 0;
+    double bytesPerOperator = 0;
+    for (auto _ : state) {
+        // mallinfo2 walks the heap: kept out of the timing.
+        state.PauseTiming();
+        const std::size_t before = HeapInUse();
+        auto list = std::make_unique<Operators>();
+        state.ResumeTiming();
+        ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&content), 4, *list);
+        state.PauseTiming();
+        bytesPerOperator = static_cast<double>(HeapInUse() - before) / static_cast<double>(list->size());
+        operators += list->size();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content.size()));
+    state.counters["operators/s"] = benchmark::Counter(static_cast<double>(operators), benchmark::Counter::kIsRate);
+    state.counters["bytes/operator"] = bytesPerOperator;
+}
+BENCHMARK(BM_ParseContentStream_CadBig)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_ParseContentStream_CorpusPages(benchmark::State& state)
+{
+    Initialise();
+    const std::string dir = Folder("COS_CORPUS_DIR", ADP_CORPUS_DIR);
+    std::vector<std::string> pages;
+    std::size_t bytes = 0;
+    if (std::filesystem::is_directory(dir))
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".bin") {
+                pages.push_back(ReadFile(entry.path().string()));
+                bytes += pages.back().size();
+            }
+    if (pages.empty()) {
+        state.SkipWithError("no corpus pages: build the target bench_cos_inputs");
+        return;
+    }
+    std::size_t operators = 0;
+    for (auto _ : state) {
+        for (const std::string& page : pages) {
+            Operators list;
+            try {
+                ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&page), 4, list);
+            } catch (const Quelm::Errors&) {
+                // A few corpus pages are damaged; what was read counts.
+            }
+            operators += list.size();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["operators/s"] = benchmark::Counter(static_cast<double>(operators), benchmark::Counter::kIsRate);
+    state.counters["pages"] = static_cast<double>(pages.size());
+}
+BENCHMARK(BM_ParseContentStream_CorpusPages)->Unit(benchmark::kMillisecond);
+
+void BM_WriteContentStream_CadBig(benchmark::State& state)
+{
+    Initialise();
+    const std::string& content = CadBig();
+    if (content.empty()) {
+        state.SkipWithError("no cad_big.content: build the target bench_cos_inputs");
+        return;
+    }
+    Operators list;
+    ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&content), 4, list);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        std::string out;
+        out.reserve(content.size() + content.size() / 4);
+        WriteContentStream(list, 4, {1, 100, 0, false}, std::make_shared<IO::StringBuffer>(&out));
+        written += out.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(written));
+}
+BENCHMARK(BM_WriteContentStream_CadBig)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+} // namespace Zorvane::Folian::ADP::Content
+
+BENCHMARK_MAIN();
