@@ -1,0 +1,243 @@
+#include "folian/adp/Dictionary_CID_Font.h"
+
+#include "folian/adp/Readers.h"
+#include "folian/cos/Object.h"
+
+namespace Zorvane::Folian::ADP {
+
+namespace {
+
+constexpr const char* kConstructor = "Zorvane::Folian::ADP::Dictionary_CID_Font::Dictionary_CID_Font";
+
+// The elements of "W" or "W2"; a reference that leads nowhere counts as
+// absent.
+const COS::Array* Elements(Document* document, const COS::ObjectPtr& value, COS::ObjectPtr& holder)
+{
+    if (!value)
+        return nullptr;
+    holder = value->IsReference() ? ResolveObject(document, value, false) : value;
+    if (!holder || !holder->IsArray())
+        return nullptr;
+    return &holder->Elements;
+}
+
+double StrictNumber(Document* document, const COS::ObjectPtr& value)
+{
+    double number = 0;
+    GetDouble(document, value, number, true);
+    return number;
+}
+
+// The last CID of a range: the integer part, whatever the sign; a
+// non-number raises from the low-level layer.
+std::uint32_t LastCID(const COS::ObjectPtr& value)
+{
+    return static_cast<std::uint32_t>(value->ToInt());
+}
+
+template <class Item>
+void SortByFirst(std::vector<Item>& items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.first < b.first; });
+}
+
+void ReadW(Document* document, const COS::ObjectPtr& value, std::vector<Dictionary_CID_Font::WItem>& items)
+{
+    COS::ObjectPtr holder;
+    const COS::Array* elements = Elements(document, value, holder);
+    if (!elements)
+        return;
+    const std::size_t count = elements->Size();
+    std::size_t i = 0;
+    while (i < count) {
+        Dictionary_CID_Font::WItem item;
+        GetIntegerT(document, elements->At(i), item.first, true);
+        if (i + 1 >= count)
+            break;
+        const COS::ObjectPtr next = ResolveObject(document, elements->At(i + 1), true);
+        if (next && next->IsArray()) {
+            std::uint32_t cid = item.first;
+            for (const COS::ObjectPtr& width : next->Elements) {
+                items.push_back({cid, cid, StrictNumber(document, width)});
+                ++cid;
+            }
+            i += 2;
+            continue;
+        }
+        if (!next)
+            Raise(ERR_WRONG_FORMAT, "Zorvane::Folian::COS::Object::ToInt", 182);
+        item.last = LastCID(next);
+        if (i + 2 >= count)
+            break;
+        item.width = StrictNumber(document, elements->At(i + 2));
+        items.push_back(item);
+        i += 3;
+    }
+    SortByFirst(items);
+}
+
+void ReadW2(Document* document, const COS::ObjectPtr& value, std::vector<Dictionary_CID_Font::W2Item>& items)
+{
+    COS::ObjectPtr holder;
+    const COS::Array* elements = Elements(document, value, holder);
+    if (!elements)
+        return;
+    const std::size_t count = elements->Size();
+    std::size_t i = 0;
+    while (i < count) {
+        Dictionary_CID_Font::W2Item item;
+        GetIntegerT(document, elements->At(i), item.first, true);
+        if (i + 1 >= count)
+            break;
+        const COS::ObjectPtr next = ResolveObject(document, elements->At(i + 1), true);
+        if (next && next->IsArray()) {
+            std::uint32_t cid = item.first;
+            const COS::Array& inner = next->Elements;
+            for (std::size_t k = 0; k + 3 <= inner.Size(); k += 3) {
+                items.push_back({cid, cid, StrictNumber(document, inner.At(k)), StrictNumber(document, inner.At(k + 1)),
+                                 StrictNumber(document, inner.At(k + 2))});
+                ++cid;
+            }
+            i += 2;
+            continue;
+        }
+        if (!next)
+            Raise(ERR_WRONG_FORMAT, "Zorvane::Folian::COS::Object::ToInt", 182);
+        item.last = LastCID(next);
+        if (i + 4 >= count)
+            break;
+        item.w1y = StrictNumber(document, elements->At(i + 2));
+        item.vx = StrictNumber(document, elements->At(i + 3));
+        item.vy = StrictNumber(document, elements->At(i + 4));
+        items.push_back(item);
+        i += 5;
+    }
+    SortByFirst(items);
+}
+
+// Single-CID records with consecutive CIDs share one leading CID and one
+// inner array; ranges are written out in full.
+template <class Item, class Range, class Values>
+COS::ObjectPtr WriteGrouped(const std::vector<Item>& items, Range writeRange, Values writeValues)
+{
+    auto result = std::make_shared<COS::Object>(COS::ObjectKind::Array);
+    std::size_t i = 0;
+    while (i < items.size()) {
+        const Item& item = items[i];
+        if (item.first != item.last) {
+            result->Elements.PushBack(MakeInteger(item.first));
+            result->Elements.PushBack(MakeInteger(item.last));
+            writeRange(*result, item);
+            ++i;
+            continue;
+        }
+        result->Elements.PushBack(MakeInteger(item.first));
+        auto inner = std::make_shared<COS::Object>(COS::ObjectKind::Array);
+        writeValues(*inner, item);
+        std::size_t j = i + 1;
+        while (j < items.size() && items[j].first == items[j].last &&
+               static_cast<std::uint64_t>(items[j].first) == static_cast<std::uint64_t>(items[j - 1].first) + 1) {
+            writeValues(*inner, items[j]);
+            ++j;
+        }
+        result->Elements.PushBack(inner);
+        i = j;
+    }
+    return result;
+}
+
+} // namespace
+
+Dictionary_CID_Font::Dictionary_CID_Font(Document* document, const COS::ObjectPtr& object)
+    : DictionaryBase(document, object)
+{
+    CheckDictionaryType(document, object, "Font", true, false);
+    const COS::Dictionary& entries = object->Entries;
+
+    const COS::ObjectPtr subtypeValue = entries.Get("Subtype");
+    if (!subtypeValue)
+        Raise(ERR_PDF_SYNTAX, kConstructor, 140);
+    std::string name;
+    GetName(document, subtypeValue, name, true);
+    if (name == "CIDFontType0")
+        subtype = Subtype::CIDFontType0;
+    else if (name == "CIDFontType2")
+        subtype = Subtype::CIDFontType2;
+    else
+        Raise(ERR_PDF_SYNTAX, kConstructor, 149);
+
+    const COS::ObjectPtr baseFont = entries.Get("BaseFont");
+    if (!baseFont)
+        Raise(ERR_PDF_SYNTAX, kConstructor, 153);
+    GetName(document, baseFont, BaseFont, true);
+
+    CIDSystemInfo = SwapablePtr<Dictionary_CID_SystemInfo>(document, entries.Get("CIDSystemInfo"));
+    FontDescriptor = SwapablePtr<Dictionary_FontDescriptor>(document, entries.Get("FontDescriptor"));
+    if (const COS::ObjectPtr dw = entries.Get("DW"))
+        GetDouble(document, dw, DW, false);
+    ReadW(document, entries.Get("W"), W);
+    if (const COS::ObjectPtr dw2 = entries.Get("DW2")) {
+        const COS::ObjectPtr value = dw2->IsReference() ? ResolveObject(document, dw2, true) : dw2;
+        if (value && value->IsArray() && value->Elements.Size() == 2) {
+            double pair[2] = {0, 0};
+            GetDouble(document, value->Elements.At(0), pair[0], true);
+            GetDouble(document, value->Elements.At(1), pair[1], true);
+            DW2[0] = pair[0];
+            DW2[1] = pair[1];
+        }
+    }
+    ReadW2(document, entries.Get("W2"), W2);
+    const COS::ObjectPtr map = entries.Get("CIDToGIDMap");
+    CIDToGIDMap = SwapablePtr<Stream>(document, map, true);
+    CIDToGIDMapName = SwapablePtr<Name>(document, map, true);
+}
+
+COS::ObjectPtr Dictionary_CID_Font::SaveSerialize() const
+{
+    COS::ObjectPtr result = DictionaryBase::SaveSerialize();
+    result->Entries.Set("Type", MakeName(std::string("Font")));
+    result->Entries.Set(
+        "Subtype", MakeName(std::string(subtype == Subtype::CIDFontType2 ? "CIDFontType2" : "CIDFontType0")));
+    result->Entries.Set("BaseFont", MakeName(BaseFont));
+    SetObject(result, "CIDSystemInfo", CIDSystemInfo);
+    SetObject(result, "FontDescriptor", FontDescriptor);
+    if (DW != 1000.0)
+        result->Entries.Set("DW", MakeNumber(DW));
+    if (!W.empty()) {
+        result->Entries.Set(
+            "W", WriteGrouped(
+                     W, [](COS::Object& array, const WItem& item) { array.Elements.PushBack(MakeNumber(item.width)); },
+                     [](COS::Object& array, const WItem& item) { array.Elements.PushBack(MakeNumber(item.width)); }));
+    }
+    if (DW2[0] != 880.0 || DW2[1] != -1000.0)
+        result->Entries.Set("DW2", MakeFixedArrayOfNumber(DW2, 2));
+    if (!W2.empty()) {
+        auto triple = [](COS::Object& array, const W2Item& item) {
+            array.Elements.PushBack(MakeNumber(item.w1y));
+            array.Elements.PushBack(MakeNumber(item.vx));
+            array.Elements.PushBack(MakeNumber(item.vy));
+        };
+        result->Entries.Set("W2", WriteGrouped(W2, triple, triple));
+    }
+    SetObject(result, "CIDToGIDMap", CIDToGIDMap);
+    SetObject(result, "CIDToGIDMap", CIDToGIDMapName);
+    return result;
+}
+
+bool Dictionary_CID_Font::Accepts(Document* document, const COS::Object& object)
+{
+    if (!object.IsDictionary())
+        return false;
+    const COS::ObjectPtr type = object.Entries.Get("Type");
+    if (!type)
+        return false;
+    try {
+        const COS::ObjectPtr value = ResolveObject(document, type, false);
+        return value && value->IsName() && value->Text == "Font";
+    } catch (const Quelm::Errors&) {
+        return false;
+    }
+}
+
+} // namespace Zorvane::Folian::ADP
