@@ -1,19 +1,84 @@
 #include "folian/adp/Dictionary_Resource.h"
 
+#include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
+#include "quelm/Format.h"
 
 namespace Zorvane::Folian::ADP {
+
+namespace {
+
+const char* const kProcSets[] = {"PDF", "Text", "ImageB", "ImageC", "ImageI"};
+
+// The categories are read leniently: a value that is not a dictionary, or a
+// reference that leads nowhere, leaves the map empty.
+COS::ObjectPtr Category(Document* document, const COS::ObjectPtr& value)
+{
+    COS::ObjectPtr resolved = ResolveObject(document, value, false);
+    return resolved && resolved->IsDictionary() ? resolved : nullptr;
+}
+
+} // namespace
+
+Dictionary_Resource::Dictionary_Resource() : ProcSet{PDF, Text, ImageB, ImageC, ImageI} {}
 
 Dictionary_Resource::Dictionary_Resource(Document* document, const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    kept_.Keep(*object, "Zorvane::Folian::ADP::Dictionary_Resource::Dictionary_Resource", 24);
+    const COS::Dictionary& e = object->Entries;
+    kept.KeepKeys(*object, {"ExtGState"}, "Zorvane::Folian::ADP::Dictionary_Resource::Dictionary_Resource", 40);
+    if (const COS::ObjectPtr v = e.Get("ColorSpace"))
+        ColorSpace.Fill(document, v, false);
+    kept.KeepKeys(*object, {"Pattern", "Shading", "XObject"},
+                  "Zorvane::Folian::ADP::Dictionary_Resource::Dictionary_Resource", 44);
+    if (const COS::ObjectPtr v = e.Get("Font"))
+        Font.Fill(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("ProcSet")) {
+        const COS::ObjectPtr array = ResolveObject(document, v, false);
+        if (array && array->IsArray()) {
+            for (const COS::ObjectPtr& element : array->Elements) {
+                const COS::ObjectPtr name = ResolveObject(document, element, false);
+                if (!name || !name->IsName())
+                    continue;
+                for (std::int32_t code = 0; code < 5; ++code) {
+                    if (name->Text == kProcSets[code])
+                        ProcSet.insert(code);
+                }
+            }
+        }
+    }
+    if (const COS::ObjectPtr v = e.Get("Properties")) {
+        if (const COS::ObjectPtr properties = Category(document, v))
+            Properties.Fill(document, properties);
+    }
 }
 
 COS::ObjectPtr Dictionary_Resource::SaveSerialize() const
 {
     COS::ObjectPtr result = DictionaryBase::SaveSerialize();
-    kept_.WriteInto(*result);
+    COS::Dictionary& e = result->Entries;
+    const auto map = [&](const char* key, const auto& dictionary, bool empty) {
+        if (!empty)
+            e.Set(key, dictionary.SaveSerialize());
+    };
+    Detail::KeptEntries::WriteKey(kept, *result, "ExtGState");
+    map("ColorSpace", ColorSpace, ColorSpace.entries.empty());
+    Detail::KeptEntries::WriteKey(kept, *result, "Pattern");
+    Detail::KeptEntries::WriteKey(kept, *result, "Shading");
+    Detail::KeptEntries::WriteKey(kept, *result, "XObject");
+    map("Font", Font, Font.entries.empty());
+    if (!ProcSet.empty()) {
+        COS::ObjectPtr names = std::make_shared<COS::Object>(COS::ObjectKind::Array);
+        for (const std::int32_t code : ProcSet) {
+            if (code < 0 || code > 4)
+                Raise(ERR_INCONSISTENCY, "Zorvane::Folian::ADP::Dictionary_Resource::SaveSerialize", 281,
+                      ToWString(code));
+            names->Elements.PushBack(MakeName(std::string(kProcSets[code])));
+        }
+        e.Set("ProcSet", names);
+    }
+    map("Properties", Properties,
+        Properties.firstEntries.empty() && Properties.secondEntries.empty() && Properties.thirdEntries.empty());
     return result;
 }
 

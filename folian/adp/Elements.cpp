@@ -89,6 +89,12 @@ void KeptEntries::KeepKeys(const COS::Object& source, std::initializer_list<cons
     }
 }
 
+void KeptEntries::WriteKey(const KeptEntries& kept, COS::Object& target, const char* key)
+{
+    if (const COS::ObjectPtr value = kept.entries_.Get(key))
+        target.Entries.Set(key, std::make_shared<COS::Object>(*value));
+}
+
 void KeptEntries::WriteInto(COS::Object& target) const
 {
     for (const COS::Dictionary::Entry& entry : entries_) {

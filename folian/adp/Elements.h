@@ -23,6 +23,8 @@ public:
                   int line);
     // Every kept entry not already present in the target, in read order.
     void WriteInto(COS::Object& target) const;
+    // One kept entry, when there is one, at the end of the target.
+    static void WriteKey(const KeptEntries& kept, COS::Object& target, const char* key);
 
 private:
     COS::Dictionary entries_;
