@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/Elements.h"
+#include "folian/adp/Stream_XObject_Form.h"
 #include "folian/adp/Values.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/testing/ObjectDump.h"

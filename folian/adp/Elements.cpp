@@ -203,29 +203,6 @@ bool Dictionary_FileSpecification::Accepts(Document* document, const COS::Object
     return object.IsDictionary() && NameIsAbsentOr(document, object, "Type", {"Filespec", "F", "FileSpec"});
 }
 
-// Stream_XObject_Form
-
-Stream_XObject_Form::Stream_XObject_Form(Document* document, const COS::ObjectPtr& object)
-    : StreamBase(document, object)
-{
-    kept.Keep(*object, "Zorvane::Folian::ADP::Stream_XObject_Form::Stream_XObject_Form", 24);
-}
-
-COS::ObjectPtr Stream_XObject_Form::SaveSerialize() const
-{
-    COS::ObjectPtr result = StreamBase::SaveSerialize();
-    kept.WriteInto(*result);
-    // The data are written decoded.
-    for (const char* key : {"Filter", "DecodeParms", "DecodeParams", "Length"})
-        result->Entries.Erase(key);
-    return result;
-}
-
-bool Stream_XObject_Form::Accepts(Document* document, const COS::Object& object)
-{
-    return object.IsStream() && NameIsAbsentOr(document, object, "Type", {"XObject"}) &&
-           NameIsAbsentOr(document, object, "Subtype", {"Form"});
-}
 
 // Stream_Metadata
 

@@ -100,19 +100,6 @@ public:
 
 
 
-// A form XObject: a stream whose "Type" is absent or "XObject" and whose
-// "Subtype" is absent or "Form"; data are the decoded content.
-class Stream_XObject_Form : public StreamBase {
-public:
-    Stream_XObject_Form(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Stream_XObject_Form"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
-};
-
 // A metadata stream: "Type" "Metadata" and "Subtype" "XML", both
 // required of a direct stream; a reference is shared unchecked.
 class Stream_Metadata : public StreamBase {

@@ -46,6 +46,8 @@ struct Outcome {
     std::string Code, Function, Note;
     int Line = 0;
     long TypedObjects = 0, TypedFailed = 0;
+    // Image XObjects reachable from the pages, and those that failed.
+    long Images = 0, ImageErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -69,6 +71,10 @@ Outcome Parse(const std::string& line)
     o.Note = f[9];
     o.TypedObjects = std::atol(f[10].c_str());
     o.TypedFailed = std::atol(f[11].c_str());
+    if (f.size() >= 14) {
+        o.Images = std::atol(f[12].c_str());
+        o.ImageErrors = std::atol(f[13].c_str());
+    }
     return o;
 }
 
@@ -155,6 +161,16 @@ bool IsKnownRefusal(const Outcome& o)
            (o.Function == "Zorvane::Folian::COS::StandardSecurityHandler::OnDocumentOpen" && o.Line == 834);
 }
 
+// Images of qpdf-ok files that are refused by rule: /Width /Height (a name
+// for the width, no height) fails the strict Width reader; poppler refuses
+// it too ("Bad image parameters").
+long KnownImageFailures(const std::string& file)
+{
+    static const std::map<std::string, long> known = {{"pdfjs/issue4575.pdf", 1}};
+    const auto it = known.find(file);
+    return it == known.end() ? 0 : it->second;
+}
+
 std::string Describe(const Outcome& o)
 {
     return o.Kind + " " + o.Code + " " + o.Function + ":" + std::to_string(o.Line) + " " + o.Note;
@@ -192,9 +208,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
 
     std::vector<std::string> failures;
     std::map<std::string, long> counts;
-    long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0;
+    long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0, images = 0, imageErrors = 0;
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
-    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed\n";
+    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
+           << "\timages\timage_errors"
+           << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
         const Outcome& o = outcomes[i];
@@ -217,6 +235,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
                                    o.TypedFailed != o.Failed + o.ObjectFailures))
                 failures.push_back(label + ": the typed document loads " + std::to_string(o.TypedObjects) +
                                    " objects, " + std::to_string(o.TypedFailed) + " fail: " + Describe(o));
+            // Every image a well-formed file draws with builds, but for
+            // the images the strict rules refuse.
+            if (qpdfOk && o.ImageErrors != KnownImageFailures(run.File))
+                failures.push_back(label + ": " + std::to_string(o.ImageErrors) + " image XObjects fail: " +
+                                   Describe(o));
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -232,15 +255,19 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         failed += o.Failed;
         typed += o.TypedObjects;
         typedFailed += o.TypedFailed;
+        images += o.Images;
+        imageErrors += o.ImageErrors;
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
-               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed << '\n';
+               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed;
+        report << '\t' << o.Images << '\t' << o.ImageErrors;
+        report << '\n';
     }
     report.close();
 
     std::cout << "corpus: " << files.size() << " files, " << counts["ok"] << " ok, " << counts["error"] << " error, "
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
               << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
-              << " failed (" << PLOTMERE_BINARY_DIR
+              << " failed; images " << images << ", " << imageErrors << " failed (" << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;

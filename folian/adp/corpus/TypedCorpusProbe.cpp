@@ -7,7 +7,8 @@
 //     folian_typed_corpus_probe FILE [PASSWORD]
 //
 // Output (tab-separated, one line): the low-level columns (CorpusWalk.h),
-// then objects loaded through the typed document and those that failed.
+// then objects loaded through the typed document and those that failed,
+// then the image XObjects reachable from the pages and those that failed.
 
 #include <iostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "folian/adp/Base.h"
 #include "folian/adp/Document.h"
 #include "folian/adp/Module.h"
+#include "folian/adp/corpus/ImageWalk.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
@@ -67,25 +69,35 @@ int main(int argc, char** argv)
     }
     COS::Testing::WalkResult low;
     TypedResult typed;
+    ADP::Testing::ImageWalk images;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
         ADP::Document document(std::make_shared<IO::File>(path), handler, nullptr);
         COS::Testing::WalkDocument(document.GetFileDocument(), low);
         WalkTyped(document, typed);
+        // The walk above holds every record as a stub; the images are
+        // built as images in a document of their own.
+        ADP::Document imageDocument(std::make_shared<IO::File>(path), handler, nullptr);
+        ADP::Testing::WalkImages(imageDocument, images);
     } catch (const Quelm::Errors& errors) {
         low = COS::Testing::WalkResult();
         typed = TypedResult();
+        images = ADP::Testing::ImageWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
         low = COS::Testing::WalkResult();
         typed = TypedResult();
+        images = ADP::Testing::ImageWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
     }
-    std::cout << COS::Testing::FormatResult(low) << '\t' << typed.Objects << '\t' << typed.Failed << std::endl;
+    std::cout << COS::Testing::FormatResult(low) << '\t' << typed.Objects << '\t' << typed.Failed;
+    // Image columns.
+    std::cout << '\t' << images.Images << '\t' << images.Errors;
+    std::cout << std::endl;
     ADP::UnInitialize();
     return 0;
 }

@@ -1,0 +1,53 @@
+#include "folian/adp/Stream_XObject_PostScript.h"
+
+#include "folian/adp/Readers.h"
+#include "folian/cos/Object.h"
+
+namespace Zorvane::Folian::ADP {
+
+namespace {
+
+COS::ObjectPtr View(const COS::Object& object)
+{
+    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
+}
+
+bool TypeAccepted(Document* document, const COS::ObjectPtr& object)
+{
+    return CheckDictionaryType(document, object, "XObject", false, true) ||
+           CheckDictionaryType(document, object, "Xobject", false, true);
+}
+
+} // namespace
+
+Stream_XObject_PostScript::Stream_XObject_PostScript(Document* document, const COS::ObjectPtr& object)
+    : StreamBase(document, object)
+{
+    if (!TypeAccepted(document, object))
+        Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Stream_XObject_PostScript::Stream_XObject_PostScript", 29);
+    CheckDictionaryNameValue(document, object, "Subtype", "PS", true, false);
+    Level1 = SwapablePtr<Stream>(document, object->Entries.Get("Level1"), false);
+}
+
+COS::ObjectPtr Stream_XObject_PostScript::SaveSerialize() const
+{
+    COS::ObjectPtr result = StreamBase::SaveSerialize();
+    result->Entries.Set("Type", MakeName(std::string("XObject")));
+    result->Entries.Set("Subtype", MakeName(std::string("PS")));
+    SetObject(result, "Level1", Level1);
+    return result;
+}
+
+bool Stream_XObject_PostScript::Accepts(Document* document, const COS::Object& object)
+{
+    if (!object.IsStream())
+        return false;
+    try {
+        return TypeAccepted(document, View(object)) &&
+               CheckDictionaryNameValue(document, View(object), "Subtype", "PS", false, false);
+    } catch (const Quelm::Errors&) {
+        return false;
+    }
+}
+
+} // namespace Zorvane::Folian::ADP
