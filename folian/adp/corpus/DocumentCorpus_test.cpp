@@ -48,6 +48,8 @@ struct Outcome {
     long TypedObjects = 0, TypedFailed = 0;
     // Image XObjects reachable from the pages, and those that failed.
     long Images = 0, ImageErrors = 0;
+    // Painting resources.
+    long Shadings = 0, Patterns = 0, GStates = 0, PaintErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -74,6 +76,13 @@ Outcome Parse(const std::string& line)
     if (f.size() >= 14) {
         o.Images = std::atol(f[12].c_str());
         o.ImageErrors = std::atol(f[13].c_str());
+    }
+    // Painting resources.
+    if (f.size() >= 18) {
+        o.Shadings = std::atol(f[14].c_str());
+        o.Patterns = std::atol(f[15].c_str());
+        o.GStates = std::atol(f[16].c_str());
+        o.PaintErrors = std::atol(f[17].c_str());
     }
     return o;
 }
@@ -209,9 +218,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     std::vector<std::string> failures;
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0, images = 0, imageErrors = 0;
+    long paint[4] = {0, 0, 0, 0};
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
     report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
            << "\timages\timage_errors"
+           << "\tshadings\tpatterns\tgstates\tpaint_errors"
            << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
@@ -240,6 +251,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.ImageErrors != KnownImageFailures(run.File))
                 failures.push_back(label + ": " + std::to_string(o.ImageErrors) + " image XObjects fail: " +
                                    Describe(o));
+            // Painting resources: each builds, writes and reads back alike.
+            if (qpdfOk && o.PaintErrors > 0)
+                failures.push_back(label + ": " + std::to_string(o.PaintErrors) +
+                                   " graphics states, patterns or shadings fail to build or to round-trip");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -260,14 +275,22 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
                << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed;
         report << '\t' << o.Images << '\t' << o.ImageErrors;
+        // Painting resources.
+        report << '\t' << o.Shadings << '\t' << o.Patterns << '\t' << o.GStates << '\t' << o.PaintErrors;
         report << '\n';
+        paint[0] += o.Shadings;
+        paint[1] += o.Patterns;
+        paint[2] += o.GStates;
+        paint[3] += o.PaintErrors;
     }
     report.close();
 
     std::cout << "corpus: " << files.size() << " files, " << counts["ok"] << " ok, " << counts["error"] << " error, "
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
               << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
-              << " failed; images " << images << ", " << imageErrors << " failed (" << PLOTMERE_BINARY_DIR
+              << " failed; images " << images << ", " << imageErrors << " failed; " << paint[0] << " shadings, "
+              << paint[1] << " patterns, " << paint[2] << " graphics states, " << paint[3] << " paint errors ("
+              << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
