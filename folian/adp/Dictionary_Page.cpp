@@ -1,5 +1,6 @@
 #include "folian/adp/Dictionary_Page.h"
 
+#include "folian/adp/Dictionary_GroupAttributes.h"
 #include "folian/adp/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/Dictionary_PageTreeNode.h"
 #include "folian/adp/Dictionary_Resource.h"
@@ -51,6 +52,8 @@ Dictionary_Page::Dictionary_Page(Document* document, const COS::ObjectPtr& objec
     }
     if (const COS::ObjectPtr v = e.Get("Rotate"))
         Rotate = SwapablePtr<Integer>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("Group"))
+        Group = Detail::MakeHandle<SwapablePtr<Dictionary_GroupAttributes>>(document, v, false);
     if (const COS::ObjectPtr v = e.Get("Thumb"))
         Thumb = SwapablePtr<Stream>(document, v, false);
     if (const COS::ObjectPtr v = e.Get("B"))
@@ -85,7 +88,6 @@ Dictionary_Page::Dictionary_Page(Document* document, const COS::ObjectPtr& objec
         GetDouble(document, v, UserUnit, false);
     if (const COS::ObjectPtr v = e.Get("VP"))
         VP = SwapablePtr<Array<SwapablePtr<Dictionary_Viewport>>>(document, v, false);
-    kept.KeepKeys(*object, {"Group"}, "Zorvane::Folian::ADP::Dictionary_Page::Dictionary_Page", 128);
 }
 
 Dictionary_Page::~Dictionary_Page() = default;
@@ -106,7 +108,7 @@ COS::ObjectPtr Dictionary_Page::SaveSerialize() const
     SetObject(result, "Contents", Contents);
     SetObject(result, "Contents", ContentsArray);
     SetObject(result, "Rotate", Rotate);
-    kept.WriteInto(*result);
+    SetObject(result, "Group", Group);
     SetObject(result, "Thumb", Thumb);
     SetObject(result, "B", B);
     SetObject(result, "Dur", Dur);

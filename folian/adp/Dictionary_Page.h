@@ -17,6 +17,7 @@ class Dictionary_Transition;
 class Dictionary_NavigationNode;
 class Dictionary_PagePiece;
 class Dictionary_InteractiveForm_Field;
+class Dictionary_GroupAttributes;
 
 // A page. It holds what the page itself states; Resources, MediaBox,
 // CropBox and Rotate may come from ancestors, which users look up along
@@ -45,6 +46,7 @@ public:
     SwapablePtr<Stream> Contents;
     SwapablePtr<Array<SwapablePtr<Stream>>> ContentsArray;
     SwapablePtr<Integer> Rotate;
+    SwapablePtr<Dictionary_GroupAttributes> Group;
     SwapablePtr<Stream> Thumb;
     SwapablePtr<Array<SwapablePtr<Dictionary_Bead>>> B;
     SwapablePtr<Number> Dur;
@@ -63,9 +65,6 @@ public:
     SwapablePtr<Dictionary_NavigationNode> PresSteps;
     double UserUnit = 1.0;
     SwapablePtr<Array<SwapablePtr<Dictionary_Viewport>>> VP;
-
-    // "Group", as read, until the group attributes have their class.
-    Detail::KeptEntries kept;
 };
 
 } // namespace Zorvane::Folian::ADP

@@ -138,7 +138,8 @@ TEST(Page, MembersAndWriteBack)
         {"<< /Type /Page /VP [<< /Type /Viewport >> 5] >>", "<< /Type /Page /VP [<< /Type /Viewport >> null] >>"},
         {"<< /Zed 1 /MediaBox [10 10 0 0] /Type /Page >>", "<< /Type /Page /MediaBox [0 0 10 10] >>"},
         {"<< /Type /Page /Group << /S /Transparency >> /Rotate 90 >>",
-         "<< /Type /Page /Rotate 90 /Group << /S /Transparency >> >>"},
+         "<< /Type /Page /Rotate 90 /Group << /Type /Group /S /Transparency >> >>"},
+        {"<< /Type /Page /Group 5 0 R >>", "<< /Type /Page /Group 5 0 R >>"},
         {"<< /Type /Page /Annots [8 0 R 9 0 R 7 0 R] >>", "<< /Type /Page /Annots [8 0 R 9 0 R null] >>"},
         {"<< /Type /Page /Trans << /S /Wipe /Di /Up >> /PresSteps << /Next 3 0 R /X 1 >> >>",
          "<< /Type /Page /Trans << /S /Wipe /Di /Up >> /PresSteps << /Next 3 0 R >> >>"},
@@ -227,7 +228,12 @@ TEST(Resource, MapsAndProcSet)
                          {4, "<< /F1 3 0 R >>"},
                          {5, "<< /Type /OCG /Name (a) >>"},
                          {6, "[/ICCBased 7 0 R]"},
-                         {7, "stream:x"}});
+                         {7, "stream:x"},
+                         {8, "streamdict:/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray|x"},
+                         {9, "streamdict:/Subtype /Form /BBox [0 0 1 1]|q Q"},
+                         {10, "streamdict:/Subtype /PS|x"},
+                         {11, "streamdict:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                              "/Resources << >>|q Q"}});
     Document* d = doc.get();
     const struct {
         const char* in;
@@ -239,15 +245,23 @@ TEST(Resource, MapsAndProcSet)
         {"<< /Font << /F2 5 /F1 3 0 R >> >>", "<< /Font << /F1 3 0 R >> >>"},
         {"<< /Properties << /P << /Type /X >> /Q 5 0 R /R 6 0 R >> >>", "<< /Properties << /Q 5 0 R /R 6 0 R >> >>"},
         {"<< /ColorSpace << /Z /DeviceRGB /A 6 0 R >> /XObject [1] >>",
-         "<< /ColorSpace << /A 6 0 R /Z /DeviceRGB >> /XObject [1] >>"},
-        {"<< /Shading 4 0 R /ExtGState << /G 3 0 R >> /Pattern << >> >>",
-         "<< /ExtGState << /G 3 0 R >> /Pattern << >> /Shading 4 0 R >>"},
+         "<< /ColorSpace << /A 6 0 R /Z /DeviceRGB >> >>"},
+        {"<< /Shading 4 0 R /ExtGState << /G 3 0 R >> /Pattern << >> >>", "<< /ExtGState << /G 3 0 R >> /Shading << /F1 3 0 R >> >>"},
+        {"<< /XObject << /I 8 0 R /F 9 0 R /P 10 0 R /N 3 0 R /D << /Subtype /Form >> >> >>",
+         "<< /XObject << /I 8 0 R /P 10 0 R /F 9 0 R /N 3 0 R >> >>"},
+        {"<< /Pattern << /T 11 0 R /S 3 0 R >> >>", "<< /Pattern << /T 11 0 R /S 3 0 R >> >>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundTrip<Dictionary_Resource>(d, c.in), Canon(c.out));
     const Dictionary_Resource properties(d, Parse("<< /Properties << /P << /Type /X >> /Q 5 0 R /R 6 0 R >> >>"));
     EXPECT_EQ(properties.Properties.firstEntries.size(), 1u);
     EXPECT_EQ(properties.Properties.thirdEntries.size(), 1u);
+    const Dictionary_Resource xobjects(d, Parse("<< /XObject << /I 8 0 R /F 9 0 R /P 10 0 R /N 3 0 R >> >>"));
+    EXPECT_EQ(xobjects.XObject.firstEntries.count("I"), 1u);
+    EXPECT_EQ(xobjects.XObject.secondEntries.count("P"), 1u);
+    EXPECT_EQ(xobjects.XObject.thirdEntries.size(), 2u);
+    // Nothing behind a reference is built.
+    EXPECT_EQ(xobjects.XObject.thirdEntries.at("F").GetRep()->Object, nullptr);
     EXPECT_EQ(Dump(Dictionary_Resource().SaveSerialize()), Canon("<< /ProcSet [/PDF /Text /ImageB /ImageC /ImageI] >>"));
     Dictionary_Resource odd;
     odd.ProcSet.insert(7);

@@ -1,6 +1,15 @@
 #include "folian/adp/Dictionary_Resource.h"
 
+#include "folian/adp/ColorSpace.h"
+#include "folian/adp/Dictionary_Font.h"
+#include "folian/adp/Dictionary_GraphicsStateParameter.h"
+#include "folian/adp/Dictionary_Pattern_Type2.h"
 #include "folian/adp/Readers.h"
+#include "folian/adp/Shading.h"
+#include "folian/adp/Stream_Pattern_Type1.h"
+#include "folian/adp/Stream_XObject_Form.h"
+#include "folian/adp/Stream_XObject_Image.h"
+#include "folian/adp/Stream_XObject_PostScript.h"
 #include "folian/cos/Object.h"
 #include "quelm/Format.h"
 
@@ -26,11 +35,20 @@ Dictionary_Resource::Dictionary_Resource(Document* document, const COS::ObjectPt
     : DictionaryBase(document, object)
 {
     const COS::Dictionary& e = object->Entries;
-    kept.KeepKeys(*object, {"ExtGState"}, "Zorvane::Folian::ADP::Dictionary_Resource::Dictionary_Resource", 40);
+    if (const COS::ObjectPtr v = e.Get("ExtGState"))
+        ExtGState.Fill(document, v, false);
     if (const COS::ObjectPtr v = e.Get("ColorSpace"))
         ColorSpace.Fill(document, v, false);
-    kept.KeepKeys(*object, {"Pattern", "Shading", "XObject"},
-                  "Zorvane::Folian::ADP::Dictionary_Resource::Dictionary_Resource", 44);
+    if (const COS::ObjectPtr v = e.Get("Pattern")) {
+        if (const COS::ObjectPtr patterns = Category(document, v))
+            Pattern.Fill(document, patterns);
+    }
+    if (const COS::ObjectPtr v = e.Get("Shading"))
+        Shading.Fill(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("XObject")) {
+        if (const COS::ObjectPtr xobjects = Category(document, v))
+            XObject.Fill(document, xobjects);
+    }
     if (const COS::ObjectPtr v = e.Get("Font"))
         Font.Fill(document, v, false);
     if (const COS::ObjectPtr v = e.Get("ProcSet")) {
@@ -53,6 +71,8 @@ Dictionary_Resource::Dictionary_Resource(Document* document, const COS::ObjectPt
     }
 }
 
+Dictionary_Resource::~Dictionary_Resource() = default;
+
 COS::ObjectPtr Dictionary_Resource::SaveSerialize() const
 {
     COS::ObjectPtr result = DictionaryBase::SaveSerialize();
@@ -61,11 +81,12 @@ COS::ObjectPtr Dictionary_Resource::SaveSerialize() const
         if (!empty)
             e.Set(key, dictionary.SaveSerialize());
     };
-    Detail::KeptEntries::WriteKey(kept, *result, "ExtGState");
+    map("ExtGState", ExtGState, ExtGState.entries.empty());
     map("ColorSpace", ColorSpace, ColorSpace.entries.empty());
-    Detail::KeptEntries::WriteKey(kept, *result, "Pattern");
-    Detail::KeptEntries::WriteKey(kept, *result, "Shading");
-    Detail::KeptEntries::WriteKey(kept, *result, "XObject");
+    map("Pattern", Pattern, Pattern.firstEntries.empty() && Pattern.secondEntries.empty());
+    map("Shading", Shading, Shading.entries.empty());
+    map("XObject", XObject,
+        XObject.firstEntries.empty() && XObject.secondEntries.empty() && XObject.thirdEntries.empty());
     map("Font", Font, Font.entries.empty());
     if (!ProcSet.empty()) {
         COS::ObjectPtr names = std::make_shared<COS::Object>(COS::ObjectKind::Array);

@@ -46,7 +46,10 @@ std::unique_ptr<Document> OpenWith(const std::vector<std::pair<std::int64_t, std
     t.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     std::int64_t size = 3;
     for (const auto& [number, body] : objects) {
-        if (body.rfind("stream:", 0) == 0)
+        if (body.rfind("streamdict:", 0) == 0) {
+            const std::size_t bar = body.find('|');
+            t.Stream(number, body.substr(11, bar - 11), body.substr(bar + 1));
+        } else if (body.rfind("stream:", 0) == 0)
             t.Stream(number, "", body.substr(7));
         else
             t.Obj(number, body);
