@@ -50,6 +50,8 @@ struct Outcome {
     long Images = 0, ImageErrors = 0;
     // Painting resources.
     long Shadings = 0, Patterns = 0, GStates = 0, PaintErrors = 0;
+    // Pages reached from the catalog; 1 when reaching them failed.
+    long Pages = 0, PageErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -83,6 +85,11 @@ Outcome Parse(const std::string& line)
         o.Patterns = std::atol(f[15].c_str());
         o.GStates = std::atol(f[16].c_str());
         o.PaintErrors = std::atol(f[17].c_str());
+    }
+    // Pages.
+    if (f.size() >= 20) {
+        o.Pages = std::atol(f[18].c_str());
+        o.PageErrors = std::atol(f[19].c_str());
     }
     return o;
 }
@@ -219,10 +226,12 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0, images = 0, imageErrors = 0;
     long paint[4] = {0, 0, 0, 0};
+    long pages = 0;
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
     report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
            << "\timages\timage_errors"
            << "\tshadings\tpatterns\tgstates\tpaint_errors"
+           << "\tpages\tpage_errors"
            << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
@@ -255,6 +264,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.PaintErrors > 0)
                 failures.push_back(label + ": " + std::to_string(o.PaintErrors) +
                                    " graphics states, patterns or shadings fail to build or to round-trip");
+            // Pages: the typed catalog's page tree has qpdf's page count.
+            if (qpdfOk && o.Kind == "ok" && (o.PageErrors > 0 || std::to_string(o.Pages) != m->second.QpdfPages))
+                failures.push_back(label + ": " + std::to_string(o.Pages) + " pages (" +
+                                   std::to_string(o.PageErrors) + " errors), qpdf " + m->second.QpdfPages);
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -277,11 +290,14 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         report << '\t' << o.Images << '\t' << o.ImageErrors;
         // Painting resources.
         report << '\t' << o.Shadings << '\t' << o.Patterns << '\t' << o.GStates << '\t' << o.PaintErrors;
+        // Pages.
+        report << '\t' << o.Pages << '\t' << o.PageErrors;
         report << '\n';
         paint[0] += o.Shadings;
         paint[1] += o.Patterns;
         paint[2] += o.GStates;
         paint[3] += o.PaintErrors;
+        pages += o.Pages;
     }
     report.close();
 
@@ -289,7 +305,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
               << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
               << " failed; images " << images << ", " << imageErrors << " failed; " << paint[0] << " shadings, "
-              << paint[1] << " patterns, " << paint[2] << " graphics states, " << paint[3] << " paint errors ("
+              << paint[1] << " patterns, " << paint[2] << " graphics states, " << paint[3] << " paint errors; " << pages << " pages ("
               << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
     for (const std::string& f : failures)

@@ -9,7 +9,8 @@
 // Output (tab-separated, one line): the low-level columns (CorpusWalk.h),
 // then objects loaded through the typed document and those that failed,
 // then the image XObjects reachable from the pages and those that failed,
-// then the painting resources (see PaintWalk).
+// then the painting resources (see PaintWalk), then the pages reached from
+// the catalog and whether that failed.
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,9 @@
 #include "folian/adp/Document.h"
 #include "folian/adp/Module.h"
 #include "folian/adp/corpus/ImageWalk.h"
+#include "folian/adp/Dictionary_Catalog.h"
 #include "folian/adp/Dictionary_GraphicsStateParameter.h"
+#include "folian/adp/Dictionary_PageTreeNode.h"
 #include "folian/adp/Dictionary_Pattern_Type2.h"
 #include "folian/adp/Readers.h"
 #include "folian/adp/Shading.h"
@@ -67,6 +70,24 @@ void WalkTyped(ADP::Document& document, TypedResult& r)
 // paint_errors. With PLOTMERE_PAINT_IDS set, one line per indirect shading
 // or pattern goes to stderr: "paint N S<type>" or "paint N P<kind>", and
 // "paint N M <hash>" for a mesh shading's data.
+
+// Pages: the leaves of the page tree reached from the typed catalog, and
+// whether reaching them failed (1, with the error code in the note).
+struct PagesResult {
+    std::size_t Pages = 0;
+    int Errors = 0;
+};
+
+void WalkPages(ADP::Document& document, PagesResult& r)
+{
+    try {
+        ADP::SwapablePtr<ADP::Dictionary_Catalog> catalog = document.GetCatalog();
+        r.Pages = ADP::CollectPages(catalog->Pages).size();
+    } catch (const Quelm::Errors&) {
+        r.Pages = 0;
+        r.Errors = 1;
+    }
+}
 
 struct PaintResult {
     long Shadings = 0, Patterns = 0, GStates = 0, Errors = 0;
@@ -305,6 +326,7 @@ int main(int argc, char** argv)
     TypedResult typed;
     ADP::Testing::ImageWalk images;
     PaintResult paint;
+    PagesResult pages;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -319,11 +341,15 @@ int main(int argc, char** argv)
         ADP::Document painting(std::make_shared<IO::File>(path),
                                std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
         PaintWalk(painting, paint).Run();
+        // Pages, in a document of their own too.
+        ADP::Document paged(std::make_shared<IO::File>(path), handler, nullptr);
+        WalkPages(paged, pages);
     } catch (const Quelm::Errors& errors) {
         low = COS::Testing::WalkResult();
         typed = TypedResult();
         images = ADP::Testing::ImageWalk();
         paint = PaintResult();
+        pages = PagesResult();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -331,6 +357,7 @@ int main(int argc, char** argv)
         typed = TypedResult();
         images = ADP::Testing::ImageWalk();
         paint = PaintResult();
+        pages = PagesResult();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -340,6 +367,8 @@ int main(int argc, char** argv)
     std::cout << '\t' << images.Images << '\t' << images.Errors;
     // Painting-resource columns.
     std::cout << '\t' << paint.Shadings << '\t' << paint.Patterns << '\t' << paint.GStates << '\t' << paint.Errors;
+    // Page columns.
+    std::cout << '\t' << pages.Pages << '\t' << pages.Errors;
     std::cout << std::endl;
     ADP::UnInitialize();
     return 0;

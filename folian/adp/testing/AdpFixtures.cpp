@@ -108,6 +108,14 @@ COS::TempStore& DocumentProbe::SwapStore(Document& document)
     return document.swapStore_;
 }
 
+std::size_t DocumentProbe::BuiltRecords(Document& document)
+{
+    std::size_t built = 0;
+    for (const Memory::ObjRepPtr& record : document.records_)
+        built += record.GetRep()->Object != nullptr;
+    return built;
+}
+
 void DocumentProbe::AddRedoStep(Document& document)
 {
     document.redoSteps_.push_back(std::make_unique<Document::UndoStep>());

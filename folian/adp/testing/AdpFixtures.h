@@ -74,6 +74,8 @@ public:
     static COS::TempStore& SwapStore(Document& document);
     static void AddRedoStep(Document& document);
     static std::size_t RedoSteps(Document& document);
+    // Records whose typed object is built.
+    static std::size_t BuiltRecords(Document& document);
 };
 
 } // namespace Zorvane::Folian::ADP
