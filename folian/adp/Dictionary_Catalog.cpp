@@ -47,6 +47,8 @@ Dictionary_Catalog::Dictionary_Catalog(Document* document, const COS::ObjectPtr&
     if (!pages)
         Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::ADP::Dictionary_Catalog::Dictionary_Catalog", 52);
     Pages = SwapablePtr<Dictionary_PageTreeNode>(document, pages, false);
+    if (!Pages)
+        pagesAsRead.KeepKeys(*object, {"Pages"}, "Zorvane::Folian::ADP::Dictionary_Catalog::Dictionary_Catalog", 55);
     if (const COS::ObjectPtr v = e.Get("PageLabels"))
         PageLabels = Make<SwapablePtr<PageLabelTree>>(document, v);
     if (const COS::ObjectPtr v = e.Get("Names"))
@@ -131,7 +133,12 @@ COS::ObjectPtr Dictionary_Catalog::SaveSerialize() const
     auto result = std::make_shared<COS::Object>(COS::ObjectKind::Dictionary);
     result->Entries.Set("Type", MakeName(std::string("Catalog")));
     SetObject(result, "Version", Version);
-    SetObject(result, "Pages", Pages);
+    // Required when read: a value that gave no node is written back as it
+    // was, so that what is written can always be read again.
+    if (Pages)
+        SetObject(result, "Pages", Pages);
+    else
+        Detail::KeptEntries::WriteKey(pagesAsRead, *result, "Pages");
     SetObject(result, "PageLabels", PageLabels);
     SetObject(result, "Names", Names);
     SetObject(result, "Dests", DestsMap);

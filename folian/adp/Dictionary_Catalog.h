@@ -77,6 +77,9 @@ public:
     SwapablePtr<ColorSpace> DefaultGray;
     SwapablePtr<ColorSpace> DefaultRGB;
     SwapablePtr<ColorSpace> DefaultCMYK;
+
+    // "Pages" as read when it gave no node (a number, say).
+    Detail::KeptEntries pagesAsRead;
 };
 
 } // namespace Zorvane::Folian::ADP
