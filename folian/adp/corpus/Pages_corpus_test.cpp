@@ -47,6 +47,8 @@ using ResourceKey = std::tuple<int, std::string, std::string, std::int64_t, int>
 struct Oracle {
     std::map<int, OraclePage> pages;
     std::set<ResourceKey> resources;
+    // page -> the page dictionary's keys (hex).
+    std::map<int, std::set<std::string>> keys;
 };
 
 Oracle ReadOracle(const std::string& file)
@@ -77,6 +79,11 @@ Oracle ReadOracle(const std::string& file)
             std::string category, hex;
             s >> page >> category >> hex >> number >> generation;
             oracle.resources.emplace(page, category, hex, number, generation);
+        } else if (kind == "key") {
+            int page = 0;
+            std::string hex;
+            s >> page >> hex;
+            oracle.keys[page].insert(hex);
         }
     }
     return oracle;
@@ -144,7 +151,16 @@ struct FileResult {
     std::vector<std::string> pageDumps;
     std::size_t builtAfterCatalog = 0;
     std::size_t resourceEntries = 0, oracleEntries = 0;
+    // Page keys the class knows that were in the file but not written back
+    // (a value of a kind the key does not take).
+    std::size_t droppedKeys = 0;
 };
+
+const char* const kPageKeys[] = {"Parent", "LastModified", "Resources", "MediaBox", "CropBox", "BleedBox",
+                                 "TrimBox", "ArtBox", "BoxColorInfo", "Contents", "Rotate", "Group", "Thumb", "B",
+                                 "Dur", "Trans", "Annots", "AA", "Metadata", "PieceInfo", "StructParents", "ID",
+                                 "PZ", "SeparationInfo", "Tabs", "TemplateInstantiated", "PresSteps", "UserUnit",
+                                 "VP"};
 
 std::string Subtype(Document* document, const Memory::SwapablePtrBase& handle)
 {
@@ -187,6 +203,24 @@ FileResult Walk(const std::string& file, const Oracle& oracle, bool full)
             result.pageDumps.push_back(dump);
             if (!full)
                 continue;
+            // Written keys against pikepdf's: nothing invented, the known
+            // keys kept (unknown ones are dropped by design, "Type" is
+            // always written).
+            if (const auto k = oracle.keys.find(number); k != oracle.keys.end()) {
+                const COS::ObjectPtr written = typed->SaveSerialize();
+                std::set<std::string> ourKeys;
+                for (const COS::Dictionary::Entry& entry : written->Entries)
+                    ourKeys.insert(Hex(entry.Key));
+                for (const std::string& key : ourKeys) {
+                    if (key != Hex("Type") && !k->second.count(key))
+                        result.problems.push_back("page " + std::to_string(number) + " writes a key not read");
+                }
+                for (const char* key : kPageKeys) {
+                    if (k->second.count(Hex(key)) && !ourKeys.count(Hex(key)) &&
+                        !(std::string(key) == "UserUnit" && typed->UserUnit == 1.0))
+                        ++result.droppedKeys;
+                }
+            }
             const auto o = oracle.pages.find(number);
             if (o != oracle.pages.end() && leaves[i].MediaBox) {
                 const Rectangle& box = *SwapablePtr<Rectangle>(leaves[i].MediaBox).operator->();
@@ -263,7 +297,7 @@ TEST(PagesCorpus, PageTreesAgreeWithQpdfPdfinfoAndPikepdf)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
     const auto manifest = COS::Testing::ReadManifest(corpus);
-    std::size_t files = 0, pages = 0, ours = 0, theirs = 0, lazy = 0, refused = 0;
+    std::size_t files = 0, pages = 0, ours = 0, theirs = 0, lazy = 0, refused = 0, dropped = 0;
     std::vector<std::string> failures;
     for (const auto& [file, entry] : manifest) {
         if (entry.QpdfCheck != "ok" || entry.Encrypted)
@@ -282,6 +316,7 @@ TEST(PagesCorpus, PageTreesAgreeWithQpdfPdfinfoAndPikepdf)
         pages += first.pages;
         ours += first.resourceEntries;
         theirs += first.oracleEntries;
+        dropped += first.droppedKeys;
         lazy += first.builtAfterCatalog == 1;
         if (std::to_string(first.pages) != entry.QpdfPages)
             failures.push_back(file + ": " + std::to_string(first.pages) + " pages, qpdf " + entry.QpdfPages);
@@ -299,8 +334,8 @@ TEST(PagesCorpus, PageTreesAgreeWithQpdfPdfinfoAndPikepdf)
             failures.push_back(file + ": pages differ when swapped");
     }
     std::printf("pages: %zu files (%zu refused by the file layer), %zu pages, %zu lazy catalogs; resource "
-                "entries %zu of pikepdf's %zu\n",
-                files, refused, pages, lazy, ours, theirs);
+                "entries %zu of pikepdf's %zu; %zu known page keys of an unfit kind dropped\n",
+                files, refused, pages, lazy, ours, theirs, dropped);
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

@@ -8,6 +8,8 @@ __) holding lines
   res <page> <category> <name> <number> <generation> (pikepdf, the page's
                                                       own /Resources; 0 0
                                                       for a direct value)
+  key <page> <name>                                  (pikepdf, the keys of
+                                                      the page dictionary)
 
 Usage: list_pages.py CORPUS_DIR OUT_DIR
 """
@@ -46,6 +48,8 @@ def boxes(path, lines):
 def resources(path, lines):
     with pikepdf.open(path, inherit_page_attributes=False) as pdf:
         for index, page in enumerate(pdf.pages, 1):
+            for key in page.obj.keys():
+                lines.append('key %d %s' % (index, key[1:].encode('latin-1', 'replace').hex()))
             res = page.obj.get('/Resources')
             if not isinstance(res, pikepdf.Dictionary):
                 continue
