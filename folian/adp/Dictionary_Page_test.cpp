@@ -216,6 +216,14 @@ TEST(PageTreeWalk, OrderInheritanceAndBounds)
                           {4, "<< /Type /Pages /Parent 3 0 R /Kids [] /Count 0 >>"}});
     EXPECT_TRUE(RaisesFrame([&] { ParentChain(SwapablePtr<Dictionary_PageTreeNode>(loop.get(), Ref(3), false)); },
                             "Folian::ERR_PDF_STRUCTURE", "Zorvane::Folian::ADP::ParentChain", 0));
+    // A Parent chain of 100,000 nodes ends at the depth bound.
+    std::vector<std::pair<std::int64_t, std::string>> parents;
+    for (std::int64_t n = 3; n < 100003; ++n)
+        parents.emplace_back(n, "<< /Type /Pages /Parent " + std::to_string(n + 1) + " 0 R /Kids [] /Count 0 >>");
+    parents.emplace_back(100003, "<< /Type /Pages /Kids [] /Count 0 >>");
+    auto tall = OpenWith(parents);
+    EXPECT_TRUE(RaisesFrame([&] { ParentChain(SwapablePtr<Dictionary_PageTreeNode>(tall.get(), Ref(3), false)); },
+                            "Folian::ERR_PDF_STRUCTURE", "Zorvane::Folian::ADP::ParentChain", 0));
     // A kid that is neither a node nor a page stops the walk.
     auto broken = OpenWith({{3, "<< /Type /Pages /Kids [7 0 R] /Count 1 >>"}, {7, "12"}});
     EXPECT_TRUE(RaisesFrame([&] { CollectPages(SwapablePtr<Dictionary_PageTreeNode>(broken.get(), Ref(3), false)); },
