@@ -172,6 +172,17 @@ std::string Subtype(Document* document, const Memory::SwapablePtrBase& handle)
     return subtype && subtype->IsName() ? subtype->Text : "";
 }
 
+// Written keys are all keys of the file, "Type" (and a node's required
+// ones) aside: unknown keys are dropped by design, nothing is invented.
+void CheckKeys(const COS::ObjectPtr& written, const std::set<std::string>& read, const std::string& what,
+               std::vector<std::string>& problems)
+{
+    for (const COS::Dictionary::Entry& entry : written->Entries) {
+        if (entry.Key != "Type" && !read.count(Hex(entry.Key)))
+            problems.push_back(what + " writes the key " + entry.Key + " that was not read");
+    }
+}
+
 FileResult Walk(const std::string& file, const Oracle& oracle, bool full)
 {
     FileResult result;
@@ -186,12 +197,16 @@ FileResult Walk(const std::string& file, const Oracle& oracle, bool full)
         std::string written;
         if (full && !RoundTrips(d, *catalog.operator->(), written))
             result.problems.push_back("catalog write-back differs");
+        if (full && oracle.keys.count(0))
+            CheckKeys(catalog->SaveSerialize(), oracle.keys.at(0), "the catalog", result.problems);
         const std::vector<PageTreeLeaf> leaves = CollectPages(root);
         result.pages = leaves.size();
         if (full && root) {
             SwapablePtr<Dictionary_PageTreeNode> node = root;
             if (!RoundTrips(d, *node.operator->(), written))
                 result.problems.push_back("root node write-back differs");
+            if (oracle.keys.count(-1))
+                CheckKeys(node->SaveSerialize(), oracle.keys.at(-1), "the root node", result.problems);
         }
         for (std::size_t i = 0; i < leaves.size(); ++i) {
             const int number = static_cast<int>(i + 1);

@@ -10,6 +10,9 @@ __) holding lines
                                                       for a direct value)
   key <page> <name>                                  (pikepdf, the keys of
                                                       the page dictionary)
+  key 0 <name>, key -1 <name>                        (the same of the
+                                                      catalog and of the
+                                                      root of the page tree)
 
 Usage: list_pages.py CORPUS_DIR OUT_DIR
 """
@@ -47,6 +50,12 @@ def boxes(path, lines):
 
 def resources(path, lines):
     with pikepdf.open(path, inherit_page_attributes=False) as pdf:
+        for key in pdf.Root.keys():
+            lines.append('key 0 %s' % key[1:].encode('latin-1', 'replace').hex())
+        root = pdf.Root.get('/Pages')
+        if isinstance(root, pikepdf.Dictionary):
+            for key in root.keys():
+                lines.append('key -1 %s' % key[1:].encode('latin-1', 'replace').hex())
         for index, page in enumerate(pdf.pages, 1):
             for key in page.obj.keys():
                 lines.append('key %d %s' % (index, key[1:].encode('latin-1', 'replace').hex()))
