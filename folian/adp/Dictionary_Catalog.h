@@ -35,7 +35,8 @@ public:
         SwapablePtr<Dictionary_Destination> destinationDictionary;
         SwapablePtr<Dictionary_Action> action;
     };
-    using Dests = Dictionary3<SwapablePtr<Destination>, SwapablePtr<Dictionary_Destination>, SwapablePtr<Dictionary_Action>>;
+    using Dests =
+        Dictionary3<SwapablePtr<Destination>, SwapablePtr<Dictionary_Destination>, SwapablePtr<Dictionary_Action>>;
 
     Dictionary_Catalog(Document* document, const COS::ObjectPtr& object);
     ~Dictionary_Catalog() override;

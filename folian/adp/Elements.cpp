@@ -336,10 +336,12 @@ bool Dictionary_Appearance::Accepts(Document*, const COS::Object& object)
 
 // Dictionary_AppearanceCharacteristics
 
-Dictionary_AppearanceCharacteristics::Dictionary_AppearanceCharacteristics(Document* document, const COS::ObjectPtr& object)
+Dictionary_AppearanceCharacteristics::Dictionary_AppearanceCharacteristics(Document* document,
+                                                                           const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    kept.Keep(*object, "Zorvane::Folian::ADP::Dictionary_AppearanceCharacteristics::Dictionary_AppearanceCharacteristics", 24);
+    kept.Keep(*object,
+              "Zorvane::Folian::ADP::Dictionary_AppearanceCharacteristics::Dictionary_AppearanceCharacteristics", 24);
 }
 
 COS::ObjectPtr Dictionary_AppearanceCharacteristics::SaveSerialize() const
@@ -393,7 +395,8 @@ bool Dictionary_SignatureFieldLock::Accepts(Document*, const COS::Object& object
 Dictionary_SignatureFieldSeedValue::Dictionary_SignatureFieldSeedValue(Document* document, const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    kept.Keep(*object, "Zorvane::Folian::ADP::Dictionary_SignatureFieldSeedValue::Dictionary_SignatureFieldSeedValue", 24);
+    kept.Keep(*object,
+              "Zorvane::Folian::ADP::Dictionary_SignatureFieldSeedValue::Dictionary_SignatureFieldSeedValue", 24);
 }
 
 COS::ObjectPtr Dictionary_SignatureFieldSeedValue::SaveSerialize() const
@@ -501,7 +504,8 @@ bool Dictionary_MarkInformation::Accepts(Document*, const COS::Object& object)
 Dictionary_WebCapture_Information::Dictionary_WebCapture_Information(Document* document, const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    kept.Keep(*object, "Zorvane::Folian::ADP::Dictionary_WebCapture_Information::Dictionary_WebCapture_Information", 24);
+    kept.Keep(*object,
+              "Zorvane::Folian::ADP::Dictionary_WebCapture_Information::Dictionary_WebCapture_Information", 24);
 }
 
 COS::ObjectPtr Dictionary_WebCapture_Information::SaveSerialize() const
@@ -696,7 +700,8 @@ bool Dictionary_PageLabel::Accepts(Document* document, const COS::Object& object
 
 // Dictionary_ApplicationData
 
-Dictionary_ApplicationData::Dictionary_ApplicationData(Document* document, const COS::ObjectPtr& object) : DictionaryBase(document, object)
+Dictionary_ApplicationData::Dictionary_ApplicationData(Document* document, const COS::ObjectPtr& object)
+    : DictionaryBase(document, object)
 {
     kept.Keep(*object, "Zorvane::Folian::ADP::Dictionary_ApplicationData::Dictionary_ApplicationData", 24);
 }

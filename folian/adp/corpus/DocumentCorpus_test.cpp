@@ -305,7 +305,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
               << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
               << " failed; images " << images << ", " << imageErrors << " failed; " << paint[0] << " shadings, "
-              << paint[1] << " patterns, " << paint[2] << " graphics states, " << paint[3] << " paint errors; " << pages << " pages ("
+              << paint[1] << " patterns, " << paint[2] << " graphics states, " << paint[3] << " paint errors; "
+              << pages << " pages ("
               << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
     for (const std::string& f : failures)
