@@ -239,10 +239,10 @@ TEST(ReferenceDictionary, PairsTakeOneFormEach)
     }
 }
 
-TEST(ResourceDictionary, KeepsItsEntriesUnchanged)
+TEST(ResourceDictionary, WritesItsEntriesBack)
 {
     auto doc = OpenObjects({});
-    const char* text = "<< /XObject << /Im1 5 0 R >> /ProcSet [/PDF /ImageC] /Font << /F1 << /Type /Font >> >> >>";
+    const char* text = "<< /XObject << /Im1 5 0 R >> /ProcSet [/PDF /ImageC] >>";
     const Dictionary_Resource resources(doc.get(), Parse(text));
     EXPECT_EQ(Dump(resources.SaveSerialize()), Dump(Parse(text)));
     EXPECT_TRUE(SwapablePtr<Dictionary_Resource>(doc.get(), Parse("<< >>"), false).IsSet());

@@ -54,6 +54,8 @@ struct Outcome {
     long Images = 0, ImageErrors = 0;
     // Content columns.
     long Operators = 0, ContentErrors = 0;
+    // Pages reached from the catalog; 1 when reaching them failed.
+    long Pages = 0, PageErrors = 0;
 };
 
 Outcome Parse(const std::string& line)
@@ -98,6 +100,11 @@ Outcome Parse(const std::string& line)
     if (f.size() >= 22) {
         o.Operators = std::atol(f[20].c_str());
         o.ContentErrors = std::atol(f[21].c_str());
+    }
+    // Pages.
+    if (f.size() >= 24) {
+        o.Pages = std::atol(f[22].c_str());
+        o.PageErrors = std::atol(f[23].c_str());
     }
     return o;
 }
@@ -235,6 +242,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0, images = 0, imageErrors = 0;
     long paint[4] = {0, 0, 0, 0};
     long operators = 0, contentErrors = 0; // content columns
+    long pages = 0;
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
     report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
            // fonts
@@ -244,6 +252,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
            // Image XObjects.
            << "\timages\timage_errors"
            << "\toperators\tcontent_errors" // content columns
+           << "\tpages\tpage_errors"
            << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
@@ -280,6 +289,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.ImageErrors != KnownImageFailures(run.File))
                 failures.push_back(label + ": " + std::to_string(o.ImageErrors) + " image XObjects fail: " +
                                    Describe(o));
+            // Pages: the typed catalog's page tree has qpdf's page count.
+            if (qpdfOk && o.Kind == "ok" && (o.PageErrors > 0 || std::to_string(o.Pages) != m->second.QpdfPages))
+                failures.push_back(label + ": " + std::to_string(o.Pages) + " pages (" +
+                                   std::to_string(o.PageErrors) + " errors), qpdf " + m->second.QpdfPages);
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -308,6 +321,9 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         report << '\t' << o.Operators << '\t' << o.ContentErrors; // content columns
         operators += o.Operators;
         contentErrors += o.ContentErrors;
+        // Pages.
+        report << '\t' << o.Pages << '\t' << o.PageErrors;
+        pages += o.Pages;
         report << '\n';
         paint[0] += o.Shadings;
         paint[1] += o.Patterns;
@@ -323,8 +339,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
               << " graphics states, " << paint[3] << " paint errors; images " << images << ", " << imageErrors
               << " failed (" << PLOTMERE_BINARY_DIR
               << "/corpus-report.tsv)" << std::endl;
-    std::cout << "content: " << operators << " typed operators, " << contentErrors << " page contents failed"
-              << std::endl;
+    std::cout << "content: " << operators << " typed operators, " << contentErrors << " page contents failed; "
+              << pages << " pages" << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

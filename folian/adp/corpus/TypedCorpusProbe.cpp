@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "folian/adp/Base.h"
+#include "folian/adp/Dictionary_Catalog.h"
+#include "folian/adp/Dictionary_PageTreeNode.h"
 #include "folian/adp/ContentStream.h"
 #include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/Dictionary_Font.h"
@@ -723,6 +725,24 @@ void WalkContents(COS::Document& file, ContentColumns& r)
 }
 // ---- end of content operators ----
 
+// Pages: the leaves of the page tree reached from the typed catalog, and
+// whether reaching them failed (1, with the error code in the note).
+struct PagesResult {
+    std::size_t Pages = 0;
+    int Errors = 0;
+};
+
+void WalkPages(ADP::Document& document, PagesResult& r)
+{
+    try {
+        ADP::SwapablePtr<ADP::Dictionary_Catalog> catalog = document.GetCatalog();
+        r.Pages = ADP::CollectPages(catalog->Pages).size();
+    } catch (const Quelm::Errors&) {
+        r.Pages = 0;
+        r.Errors = 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -752,6 +772,7 @@ int main(int argc, char** argv)
     PaintResult paint;
     ADP::Testing::ImageWalk images;
     ContentColumns content;
+    PagesResult pages;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -770,6 +791,9 @@ int main(int argc, char** argv)
             PaintWalk(painting, paint).Run();
             ADP::Document imageDocument(std::make_shared<IO::File>(path), handler, nullptr);
             ADP::Testing::WalkImages(imageDocument, images);
+            // Pages, in a document of their own too.
+            ADP::Document paged(std::make_shared<IO::File>(path), handler, nullptr);
+            WalkPages(paged, pages);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -780,6 +804,7 @@ int main(int argc, char** argv)
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
         content = ContentColumns();
+        pages = PagesResult();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -789,6 +814,7 @@ int main(int argc, char** argv)
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
         content = ContentColumns();
+        pages = PagesResult();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -813,6 +839,8 @@ int main(int argc, char** argv)
     std::cout << '\t' << images.Images << '\t' << images.Errors;
     // Content columns.
     std::cout << '\t' << content.Operators << '\t' << content.Errors;
+    // Page columns.
+    std::cout << '\t' << pages.Pages << '\t' << pages.Errors;
     std::cout << std::endl;
     ADP::UnInitialize();
     return 0;

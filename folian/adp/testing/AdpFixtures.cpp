@@ -46,9 +46,12 @@ std::unique_ptr<Document> OpenWith(const std::vector<std::pair<std::int64_t, std
     t.Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     std::int64_t size = 3;
     for (const auto& [number, body] : objects) {
-        // "stream:data", or "stream{entries}:data" for a stream dictionary
-        // with entries.
-        if (body.rfind("stream:", 0) == 0)
+        // "stream:data", "stream{entries}:data" or "streamdict:entries|data"
+        // for a stream dictionary with entries.
+        if (body.rfind("streamdict:", 0) == 0) {
+            const std::size_t bar = body.find('|');
+            t.Stream(number, body.substr(11, bar - 11), body.substr(bar + 1));
+        } else if (body.rfind("stream:", 0) == 0)
             t.Stream(number, "", body.substr(7));
         else if (body.rfind("stream{", 0) == 0 && body.find("}:") != std::string::npos)
             t.Stream(number, body.substr(7, body.find("}:") - 7), body.substr(body.find("}:") + 2));
@@ -107,6 +110,14 @@ COS::TempStore& DocumentProbe::NewestStepStore(Document& document)
 COS::TempStore& DocumentProbe::SwapStore(Document& document)
 {
     return document.swapStore_;
+}
+
+std::size_t DocumentProbe::BuiltRecords(Document& document)
+{
+    std::size_t built = 0;
+    for (const Memory::ObjRepPtr& record : document.records_)
+        built += record.GetRep()->Object != nullptr;
+    return built;
 }
 
 void DocumentProbe::AddRedoStep(Document& document)

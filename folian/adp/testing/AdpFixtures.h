@@ -30,7 +30,8 @@ COS::ObjectPtr Parse(const std::string& text);
 
 // A typed document whose objects 1 and 2 are a catalog and an empty page
 // tree, followed by the given objects (number, body) and the trailer
-// entries besides Size and Root.
+// entries besides Size and Root. A body "stream:DATA" is a stream without
+// entries, "streamdict:ENTRIES|DATA" one with them.
 std::unique_ptr<Document> OpenWith(const std::vector<std::pair<std::int64_t, std::string>>& objects,
                                    const std::string& trailerEntries = {});
 
@@ -73,6 +74,8 @@ public:
     static COS::TempStore& SwapStore(Document& document);
     static void AddRedoStep(Document& document);
     static std::size_t RedoSteps(Document& document);
+    // Records whose typed object is built.
+    static std::size_t BuiltRecords(Document& document);
 };
 
 } // namespace Zorvane::Folian::ADP

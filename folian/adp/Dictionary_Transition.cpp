@@ -1,0 +1,107 @@
+#include "folian/adp/Dictionary_Transition.h"
+
+#include "folian/adp/Readers.h"
+#include "folian/cos/Object.h"
+
+namespace Zorvane::Folian::ADP {
+
+Dictionary_Transition::Dictionary_Transition(Document* document, const COS::ObjectPtr& object)
+    : DictionaryBase(document, object)
+{
+    const COS::Dictionary& e = object->Entries;
+    if (const COS::ObjectPtr v = e.Get("Type"))
+        Type = SwapablePtr<Name>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("S"))
+        S = SwapablePtr<Name>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("D"))
+        D = SwapablePtr<Number>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("Dm"))
+        Dm = SwapablePtr<Name>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("M"))
+        M = SwapablePtr<Name>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("Di")) {
+        DiNumber = SwapablePtr<Number>(document, v, true);
+        DiName = SwapablePtr<Name>(document, v, true);
+    }
+    if (const COS::ObjectPtr v = e.Get("SS"))
+        SS = SwapablePtr<Number>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("B"))
+        B = SwapablePtr<Boolean>(document, v, false);
+}
+
+COS::ObjectPtr Dictionary_Transition::SaveSerialize() const
+{
+    COS::ObjectPtr result = DictionaryBase::SaveSerialize();
+    SetObject(result, "Type", Type);
+    SetObject(result, "S", S);
+    SetObject(result, "D", D);
+    SetObject(result, "Dm", Dm);
+    SetObject(result, "M", M);
+    SetObject(result, "Di", DiNumber);
+    SetObject(result, "Di", DiName);
+    SetObject(result, "SS", SS);
+    SetObject(result, "B", B);
+    return result;
+}
+
+bool Dictionary_Transition::Accepts(Document*, const COS::Object& object)
+{
+    return object.IsDictionary();
+}
+
+Dictionary_NavigationNode::Dictionary_NavigationNode(Document* document, const COS::ObjectPtr& object)
+    : DictionaryBase(document, object)
+{
+    // Direct nodes nest inside one low-level object: bounded like any
+    // nesting.
+    Detail::NestingGuard guard("Zorvane::Folian::ADP::Dictionary_NavigationNode::Dictionary_NavigationNode", 56);
+    const COS::Dictionary& e = object->Entries;
+    if (const COS::ObjectPtr v = e.Get("Type"))
+        Type = SwapablePtr<Name>(document, v, false);
+    if (const COS::ObjectPtr v = e.Get("Next"))
+        Next = SwapablePtr<Dictionary_NavigationNode>(document, v);
+    if (const COS::ObjectPtr v = e.Get("Prev"))
+        Prev = SwapablePtr<Dictionary_NavigationNode>(document, v);
+    if (const COS::ObjectPtr v = e.Get("Dur"))
+        Dur = SwapablePtr<Number>(document, v, false);
+}
+
+COS::ObjectPtr Dictionary_NavigationNode::SaveSerialize() const
+{
+    COS::ObjectPtr result = DictionaryBase::SaveSerialize();
+    SetObject(result, "Type", Type);
+    SetObject(result, "Next", Next);
+    SetObject(result, "Prev", Prev);
+    SetObject(result, "Dur", Dur);
+    return result;
+}
+
+bool Dictionary_NavigationNode::Accepts(Document*, const COS::Object& object)
+{
+    return object.IsDictionary();
+}
+
+Dictionary_PagePiece::Dictionary_PagePiece(Document* document, const COS::ObjectPtr& object)
+    : DictionaryBase(document, object)
+{
+    for (const COS::Dictionary::Entry& entry : object->Entries) {
+        SwapablePtr<Dictionary_ApplicationData> data(document, entry.Value);
+        if (data)
+            entries[entry.Key] = std::move(data);
+    }
+}
+
+COS::ObjectPtr Dictionary_PagePiece::SaveSerialize() const
+{
+    COS::ObjectPtr result = DictionaryBase::SaveSerialize();
+    for (const auto& [key, data] : entries)
+        SetObject(result, key, data);
+    return result;
+}
+
+bool Dictionary_PagePiece::Accepts(Document*, const COS::Object& object)
+{
+    return object.IsDictionary();
+}
+
+} // namespace Zorvane::Folian::ADP
