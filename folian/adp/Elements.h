@@ -84,8 +84,8 @@ public:
     Detail::KeptEntries kept;
 };
 
-// A file specification dictionary: "Type" absent, "Filespec", "F" or
-// "FileSpec". A string file specification gives no handle.
+// A Filespec dictionary (a file named by the document): "Type" absent, "Filespec", "F" or
+// "FileSpec". A file named by a plain string gives no handle.
 class Dictionary_FileSpecification : public DictionaryBase {
 public:
     Dictionary_FileSpecification(Document* document, const COS::ObjectPtr& object);

@@ -120,7 +120,7 @@ TEST(NameTrees, Failures)
         EXPECT_THROW(Files(d, Parse(node)), Quelm::Errors);
     }
 
-    // A string file specification stands as an empty value; it cannot be
+    // A file named by a plain string stands as an empty value; it cannot be
     // written back.
     const Files strings(d, Parse("<< /Names [(f) (file.txt) (g) 5 0 R] >>"));
     ASSERT_EQ(strings.names.size(), 2u);
