@@ -1,5 +1,6 @@
 #include "folian/adp/Dictionary_CID_Font.h"
 
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -227,17 +228,7 @@ COS::ObjectPtr Dictionary_CID_Font::SaveSerialize() const
 
 bool Dictionary_CID_Font::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr type = object.Entries.Get("Type");
-    if (!type)
-        return false;
-    try {
-        const COS::ObjectPtr value = ResolveObject(document, type, false);
-        return value && value->IsName() && value->Text == "Font";
-    } catch (const Quelm::Errors&) {
-        return false;
-    }
+    return Detail::HasTypeName(document, object, "Font");
 }
 
 } // namespace Zorvane::Folian::ADP
