@@ -1,5 +1,8 @@
 #include "folian/adp/Dictionary_CID_Font.h"
 
+#include <array>
+
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -42,51 +45,26 @@ void SortByFirst(std::vector<Item>& items)
                      [](const Item& a, const Item& b) { return a.first < b.first; });
 }
 
-void ReadW(Document* document, const COS::ObjectPtr& value, std::vector<Dictionary_CID_Font::WItem>& items)
+// W and W2 share one layout: a first CID followed either by an array with
+// `N` numbers for each CID from it on, or by a last CID and `N` numbers for
+// the whole range. `make` builds a record from first, last and the numbers.
+template <std::size_t N, class Item, class Make>
+void ReadGrouped(Document* document, const COS::ObjectPtr& value, std::vector<Item>& items, Make make)
 {
     COS::ObjectPtr holder;
     const COS::Array* elements = Elements(document, value, holder);
     if (!elements)
         return;
+    auto numbers = [&](const COS::Array& array, std::size_t at) {
+        std::array<double, N> values{};
+        for (std::size_t k = 0; k < N; ++k)
+            values[k] = StrictNumber(document, array.At(at + k));
+        return values;
+    };
     const std::size_t count = elements->Size();
     std::size_t i = 0;
     while (i < count) {
-        Dictionary_CID_Font::WItem item;
-        GetIntegerT(document, elements->At(i), item.first, true);
-        if (i + 1 >= count)
-            break;
-        const COS::ObjectPtr next = ResolveObject(document, elements->At(i + 1), true);
-        if (next && next->IsArray()) {
-            std::uint32_t cid = item.first;
-            for (const COS::ObjectPtr& width : next->Elements) {
-                items.push_back({cid, cid, StrictNumber(document, width)});
-                ++cid;
-            }
-            i += 2;
-            continue;
-        }
-        if (!next)
-            Raise(ERR_WRONG_FORMAT, "Zorvane::Folian::COS::Object::ToInt", 182);
-        item.last = LastCID(next);
-        if (i + 2 >= count)
-            break;
-        item.width = StrictNumber(document, elements->At(i + 2));
-        items.push_back(item);
-        i += 3;
-    }
-    SortByFirst(items);
-}
-
-void ReadW2(Document* document, const COS::ObjectPtr& value, std::vector<Dictionary_CID_Font::W2Item>& items)
-{
-    COS::ObjectPtr holder;
-    const COS::Array* elements = Elements(document, value, holder);
-    if (!elements)
-        return;
-    const std::size_t count = elements->Size();
-    std::size_t i = 0;
-    while (i < count) {
-        Dictionary_CID_Font::W2Item item;
+        Item item;
         GetIntegerT(document, elements->At(i), item.first, true);
         if (i + 1 >= count)
             break;
@@ -94,9 +72,8 @@ void ReadW2(Document* document, const COS::ObjectPtr& value, std::vector<Diction
         if (next && next->IsArray()) {
             std::uint32_t cid = item.first;
             const COS::Array& inner = next->Elements;
-            for (std::size_t k = 0; k + 3 <= inner.Size(); k += 3) {
-                items.push_back({cid, cid, StrictNumber(document, inner.At(k)), StrictNumber(document, inner.At(k + 1)),
-                                 StrictNumber(document, inner.At(k + 2))});
+            for (std::size_t k = 0; k + N <= inner.Size(); k += N) {
+                items.push_back(make(cid, cid, numbers(inner, k)));
                 ++cid;
             }
             i += 2;
@@ -105,15 +82,26 @@ void ReadW2(Document* document, const COS::ObjectPtr& value, std::vector<Diction
         if (!next)
             Raise(ERR_WRONG_FORMAT, "Zorvane::Folian::COS::Object::ToInt", 182);
         item.last = LastCID(next);
-        if (i + 4 >= count)
+        if (i + 1 + N >= count)
             break;
-        item.w1y = StrictNumber(document, elements->At(i + 2));
-        item.vx = StrictNumber(document, elements->At(i + 3));
-        item.vy = StrictNumber(document, elements->At(i + 4));
-        items.push_back(item);
-        i += 5;
+        items.push_back(make(item.first, item.last, numbers(*elements, i + 2)));
+        i += 2 + N;
     }
     SortByFirst(items);
+}
+
+void ReadW(Document* document, const COS::ObjectPtr& value, std::vector<Dictionary_CID_Font::WItem>& items)
+{
+    ReadGrouped<1>(document, value, items, [](std::uint32_t first, std::uint32_t last, const std::array<double, 1>& v) {
+        return Dictionary_CID_Font::WItem{first, last, v[0]};
+    });
+}
+
+void ReadW2(Document* document, const COS::ObjectPtr& value, std::vector<Dictionary_CID_Font::W2Item>& items)
+{
+    ReadGrouped<3>(document, value, items, [](std::uint32_t first, std::uint32_t last, const std::array<double, 3>& v) {
+        return Dictionary_CID_Font::W2Item{first, last, v[0], v[1], v[2]};
+    });
 }
 
 // Single-CID records with consecutive CIDs share one leading CID and one
@@ -227,17 +215,7 @@ COS::ObjectPtr Dictionary_CID_Font::SaveSerialize() const
 
 bool Dictionary_CID_Font::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr type = object.Entries.Get("Type");
-    if (!type)
-        return false;
-    try {
-        const COS::ObjectPtr value = ResolveObject(document, type, false);
-        return value && value->IsName() && value->Text == "Font";
-    } catch (const Quelm::Errors&) {
-        return false;
-    }
+    return Detail::HasTypeName(document, object, "Font");
 }
 
 } // namespace Zorvane::Folian::ADP

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -179,17 +180,7 @@ bool Dictionary_Font::GetWidth(std::uint8_t code, double& width) const
 
 bool Dictionary_Font::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr type = object.Entries.Get("Type");
-    if (!type)
-        return false;
-    try {
-        const COS::ObjectPtr value = Resolved(document, type);
-        return value && value->IsName() && value->Text == "Font";
-    } catch (const Quelm::Errors&) {
-        return false;
-    }
+    return Detail::HasTypeName(document, object, "Font");
 }
 
 } // namespace Zorvane::Folian::ADP

@@ -1,5 +1,6 @@
 #include "folian/adp/Dictionary_FontDescriptor.h"
 
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -100,17 +101,7 @@ COS::ObjectPtr Dictionary_FontDescriptor::SaveSerialize() const
 
 bool Dictionary_FontDescriptor::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr type = object.Entries.Get("Type");
-    if (!type)
-        return false;
-    try {
-        const COS::ObjectPtr value = ResolveObject(document, type, false);
-        return value && value->IsName() && value->Text == "FontDescriptor";
-    } catch (const Quelm::Errors&) {
-        return false;
-    }
+    return Detail::HasTypeName(document, object, "FontDescriptor");
 }
 
 } // namespace Zorvane::Folian::ADP

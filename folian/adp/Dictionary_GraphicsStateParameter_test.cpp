@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/testing/PaintFixtures.h"
+#include "folian/adp/testing/RoundTrip.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 
@@ -36,9 +37,7 @@ std::unique_ptr<Document> States()
 // What a graphics state writes; the written form reads to the same.
 std::string Written(Document& doc, const char* text)
 {
-    const COS::ObjectPtr written = GState(&doc, Parse(text)).SaveSerialize();
-    EXPECT_EQ(Dump(GState(&doc, written).SaveSerialize()), Dump(written));
-    return Dump(written);
+    return Testing::WrittenForm<GState>(doc, Parse(text));
 }
 
 TEST(GraphicsStateParameter, WrittenForms)

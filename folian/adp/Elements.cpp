@@ -1,5 +1,6 @@
 #include "folian/adp/Elements.h"
 
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -7,11 +8,7 @@ namespace Zorvane::Folian::ADP {
 
 namespace {
 
-// The factories' tests read a shared object; the readers take a handle.
-COS::ObjectPtr View(const COS::Object& object)
-{
-    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-}
+using Detail::View;
 
 bool TypeCode(Document* document, const COS::Object& object, int family, int code)
 {

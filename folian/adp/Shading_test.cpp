@@ -5,6 +5,7 @@
 #include "folian/adp/Dictionary_Pattern_Type2.h"
 #include "folian/adp/Stream_Pattern_Type1.h"
 #include "folian/adp/testing/PaintFixtures.h"
+#include "folian/adp/testing/RoundTrip.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 
@@ -18,6 +19,7 @@ using Testing::OpenObjects;
 using Testing::Parse;
 using Testing::Ref;
 using Testing::Strm;
+using Testing::Target;
 
 constexpr const char* kCtor = "Zorvane::Folian::ADP::Shading::Shading";
 constexpr const char* kMesh = "/BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1 0 1 0 1] ";
@@ -40,19 +42,10 @@ std::unique_ptr<Document> Shadings()
     });
 }
 
-COS::ObjectPtr Target(Document& doc, std::int64_t number)
-{
-    COS::ObjectPtr target;
-    EXPECT_FALSE(doc.GetCOSObject(*Ref(number), target).HasErrors());
-    return target;
-}
-
 // What a shading writes, and that the written form reads to the same.
 std::string Written(Document& doc, const COS::ObjectPtr& object)
 {
-    const COS::ObjectPtr written = Shading(&doc, object).SaveSerialize();
-    EXPECT_EQ(Dump(Shading(&doc, written).SaveSerialize()), Dump(written));
-    return Dump(written);
+    return Testing::WrittenForm<Shading>(doc, object);
 }
 
 TEST(Shading, WrittenForms)

@@ -6,6 +6,7 @@
 #include "folian/adp/Dictionary_Pattern_Type2.h"
 #include "folian/adp/Dictionary_SoftMask.h"
 #include "folian/adp/testing/PaintFixtures.h"
+#include "folian/adp/testing/RoundTrip.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 
@@ -19,24 +20,11 @@ using Testing::OpenObjects;
 using Testing::Parse;
 using Testing::Ref;
 using Testing::Strm;
+using Testing::Target;
+using Testing::WrittenForm;
 
 constexpr const char* kTiling = "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
                                 "/YStep 10 /Resources << >> ";
-
-COS::ObjectPtr Target(Document& doc, std::int64_t number)
-{
-    COS::ObjectPtr target;
-    EXPECT_FALSE(doc.GetCOSObject(*Ref(number), target).HasErrors());
-    return target;
-}
-
-template <class T>
-std::string Written(Document& doc, const COS::ObjectPtr& object)
-{
-    const COS::ObjectPtr written = T(&doc, object).SaveSerialize();
-    EXPECT_EQ(Dump(T(&doc, written).SaveSerialize()), Dump(written));
-    return Dump(written);
-}
 
 TEST(TilingPattern, WrittenForms)
 {
@@ -76,7 +64,7 @@ TEST(TilingPattern, WrittenForms)
             continue;
         }
         try {
-            EXPECT_EQ(Written<Stream_Pattern_Type1>(*doc, object), c.written);
+            EXPECT_EQ(WrittenForm<Stream_Pattern_Type1>(*doc, object), c.written);
         } catch (const Quelm::Errors& errors) {
             ADD_FAILURE() << errors.back().Code << " from " << errors.back().Function << ":" << errors.back().Line;
         }
@@ -92,12 +80,12 @@ TEST(ShadingPattern, WrittenFormsAndResourceMapTests)
                "/Domain [0 1] /N 1 >> >>"),
         Strm(8, std::string("/Type /XObject ") + kTiling, ""),
     });
-    EXPECT_EQ(Written<Dictionary_Pattern_Type2>(*doc, Parse("<< /PatternType 2 >>")),
+    EXPECT_EQ(WrittenForm<Dictionary_Pattern_Type2>(*doc, Parse("<< /PatternType 2 >>")),
               "<</Type /Pattern /PatternType 2>>");
-    EXPECT_EQ(Written<Dictionary_Pattern_Type2>(
+    EXPECT_EQ(WrittenForm<Dictionary_Pattern_Type2>(
                   *doc, Parse("<< /PatternType 2 /Shading 7 0 R /Matrix [1 0 0 1 0 0] /ExtGState << /CA 1 >> >>")),
               "<</Type /Pattern /PatternType 2 /Shading 7 0 R /ExtGState <</Type /ExtGState /CA 1>>>>");
-    EXPECT_EQ(Written<Dictionary_Pattern_Type2>(*doc, Parse("<< /PatternType 2 /Matrix [1 2 3] /Shading 99 0 R >>")),
+    EXPECT_EQ(WrittenForm<Dictionary_Pattern_Type2>(*doc, Parse("<< /PatternType 2 /Matrix [1 2 3] /Shading 99 0 R >>")),
               "<</Type /Pattern /PatternType 2>>");
     EXPECT_TRUE(RaisesFrame([&] { Dictionary_Pattern_Type2(doc.get(), Parse("<< /PatternType 1 >>")); },
                             "Folian::ERR_PDF_SYNTAX",
@@ -164,7 +152,7 @@ TEST(SoftMask, Cases)
         if (!c.written)
             EXPECT_THROW(Dictionary_SoftMask(doc.get(), Parse(c.text)), Quelm::Errors);
         else
-            EXPECT_EQ(Written<Dictionary_SoftMask>(*doc, Parse(c.text)), c.written);
+            EXPECT_EQ(WrittenForm<Dictionary_SoftMask>(*doc, Parse(c.text)), c.written);
     }
     const Dictionary_SoftMask name(doc.get(), Parse("<< /S /Alpha /G 5 0 R /TR /Identity >>"));
     EXPECT_TRUE(name.TRName.IsSet() && !name.TRFunction.IsSet());
@@ -195,7 +183,7 @@ TEST(GroupAttributes, Cases)
         if (!c.written)
             EXPECT_THROW(Dictionary_GroupAttributes(doc.get(), Parse(c.text)), Quelm::Errors);
         else
-            EXPECT_EQ(Written<Dictionary_GroupAttributes>(*doc, Parse(c.text)), c.written);
+            EXPECT_EQ(WrittenForm<Dictionary_GroupAttributes>(*doc, Parse(c.text)), c.written);
     }
     EXPECT_TRUE(SwapablePtr<Dictionary_GroupAttributes>(doc.get(), Ref(5)).IsSet());
     EXPECT_FALSE(SwapablePtr<Dictionary_GroupAttributes>(doc.get(), Parse("<< /Type /Mask >>")).IsSet());

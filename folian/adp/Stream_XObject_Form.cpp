@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Module.h"
 #include "folian/cos/Object.h"
@@ -12,16 +13,8 @@ namespace {
 
 constexpr const char* kConstructor = "Zorvane::Folian::ADP::Stream_XObject_Form::Stream_XObject_Form";
 
-COS::ObjectPtr View(const COS::Object& object)
-{
-    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-}
-
-bool TypeAccepted(Document* document, const COS::ObjectPtr& object)
-{
-    return CheckDictionaryType(document, object, "XObject", false, true) ||
-           CheckDictionaryType(document, object, "Xobject", false, true);
-}
+using Detail::View;
+using Detail::XObjectTypeAccepted;
 
 // A private copy of an entry no class models yet.
 COS::ObjectPtr Keep(const COS::ObjectPtr& value)
@@ -71,7 +64,7 @@ COS::ObjectPtr Dictionary_Reference::SaveSerialize() const
 Stream_XObject_Form::Stream_XObject_Form(Document* document, const COS::ObjectPtr& object)
     : StreamBase(document, object)
 {
-    if (!TypeAccepted(document, object))
+    if (!XObjectTypeAccepted(document, object))
         Raise(ERR_PDF_SYNTAX, kConstructor, 77);
     CheckDictionaryNameValue(document, object, "Subtype", "Form", true, true);
 
@@ -137,7 +130,7 @@ bool Stream_XObject_Form::Accepts(Document* document, const COS::Object& object)
     if (!object.IsStream())
         return false;
     try {
-        return TypeAccepted(document, View(object)) &&
+        return XObjectTypeAccepted(document, View(object)) &&
                CheckDictionaryNameValue(document, View(object), "Subtype", "Form", false, true);
     } catch (const Quelm::Errors&) {
         return false;

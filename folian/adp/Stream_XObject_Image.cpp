@@ -1,5 +1,6 @@
 #include "folian/adp/Stream_XObject_Image.h"
 
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -9,23 +10,15 @@ namespace {
 
 constexpr const char* kConstructor = "Zorvane::Folian::ADP::Stream_XObject_Image::Stream_XObject_Image";
 
-COS::ObjectPtr View(const COS::Object& object)
-{
-    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-}
-
-bool TypeAccepted(Document* document, const COS::ObjectPtr& object)
-{
-    return CheckDictionaryType(document, object, "XObject", false, true) ||
-           CheckDictionaryType(document, object, "Xobject", false, true);
-}
+using Detail::View;
+using Detail::XObjectTypeAccepted;
 
 } // namespace
 
 Stream_XObject_Image::Stream_XObject_Image(Document* document, const COS::ObjectPtr& object)
     : StreamBase(document, object)
 {
-    if (!TypeAccepted(document, object))
+    if (!XObjectTypeAccepted(document, object))
         Raise(ERR_PDF_SYNTAX, kConstructor, 31);
     CheckDictionaryNameValue(document, object, "Subtype", "Image", true, false);
 
@@ -107,7 +100,7 @@ bool Stream_XObject_Image::Accepts(Document* document, const COS::Object& object
     if (!object.IsStream())
         return false;
     try {
-        return TypeAccepted(document, View(object)) &&
+        return XObjectTypeAccepted(document, View(object)) &&
                CheckDictionaryNameValue(document, View(object), "Subtype", "Image", false, false);
     } catch (const Quelm::Errors&) {
         return false;

@@ -1,5 +1,6 @@
 #include "folian/adp/Stream_XObject_PostScript.h"
 
+#include "folian/adp/AcceptHelpers.h"
 #include "folian/adp/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -7,23 +8,15 @@ namespace Zorvane::Folian::ADP {
 
 namespace {
 
-COS::ObjectPtr View(const COS::Object& object)
-{
-    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-}
-
-bool TypeAccepted(Document* document, const COS::ObjectPtr& object)
-{
-    return CheckDictionaryType(document, object, "XObject", false, true) ||
-           CheckDictionaryType(document, object, "Xobject", false, true);
-}
+using Detail::View;
+using Detail::XObjectTypeAccepted;
 
 } // namespace
 
 Stream_XObject_PostScript::Stream_XObject_PostScript(Document* document, const COS::ObjectPtr& object)
     : StreamBase(document, object)
 {
-    if (!TypeAccepted(document, object))
+    if (!XObjectTypeAccepted(document, object))
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Stream_XObject_PostScript::Stream_XObject_PostScript", 29);
     CheckDictionaryNameValue(document, object, "Subtype", "PS", true, false);
     Level1 = SwapablePtr<Stream>(document, object->Entries.Get("Level1"), false);
@@ -43,7 +36,7 @@ bool Stream_XObject_PostScript::Accepts(Document* document, const COS::Object& o
     if (!object.IsStream())
         return false;
     try {
-        return TypeAccepted(document, View(object)) &&
+        return XObjectTypeAccepted(document, View(object)) &&
                CheckDictionaryNameValue(document, View(object), "Subtype", "PS", false, false);
     } catch (const Quelm::Errors&) {
         return false;

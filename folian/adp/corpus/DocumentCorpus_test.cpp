@@ -5,14 +5,7 @@
 // stream qpdf decodes too (or an object), and on encrypted files that do
 // not open with their known password or open with a wrong one.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "folian/adp/corpus/ProbeRunner.h"
 #include "folian/filters/corpus/CorpusFiles.h"
-
-extern char** environ;
 
 namespace Zorvane::Folian::COS {
 namespace {
@@ -114,72 +106,32 @@ Outcome Parse(const std::string& line)
 std::vector<Outcome> RunAll(const std::vector<ProbeRun>& runs, const fs::path& corpus, const fs::path& scratch,
                             double limitSeconds, unsigned jobs)
 {
-    using Clock = std::chrono::steady_clock;
-    struct Running {
-        std::size_t Index;
-        Clock::time_point Start;
-        bool Killed = false;
-    };
+    std::vector<std::vector<std::string>> args;
+    for (const ProbeRun& run : runs) {
+        args.push_back({(corpus / run.File).string()});
+        args.back().insert(args.back().end(), run.Args.begin(), run.Args.end());
+    }
+    const std::vector<Testing::ProbeResult> results =
+        Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, limitSeconds, jobs);
     std::vector<Outcome> outcomes(runs.size());
-    std::map<pid_t, Running> running;
-    std::size_t next = 0;
-    fs::create_directories(scratch);
-    auto outputOf = [&](std::size_t i) { return (scratch / (std::to_string(i) + ".out")).string(); };
-
-    while (next < runs.size() || !running.empty()) {
-        while (next < runs.size() && running.size() < jobs) {
-            const std::string out = outputOf(next);
-            std::vector<std::string> args{CORPUS_PROBE_PATH, (corpus / runs[next].File).string()};
-            args.insert(args.end(), runs[next].Args.begin(), runs[next].Args.end());
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (rc != 0) {
-                outcomes[next].Note = "could not start the probe";
-                ++next;
-                continue;
-            }
-            running[pid] = Running{next, Clock::now()};
-            ++next;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Testing::ProbeResult& r = results[i];
+        Outcome& o = outcomes[i];
+        switch (r.End) {
+        case Testing::ProbeResult::NotStarted:
+            o.Note = "could not start the probe";
+            break;
+        case Testing::ProbeResult::TimedOut:
+            o.Kind = "timeout";
+            break;
+        case Testing::ProbeResult::Died:
+            o.Kind = "crash";
+            o.Note = r.Death;
+            break;
+        case Testing::ProbeResult::Exited:
+            o = Parse(r.Line);
+            break;
         }
-        int status = 0;
-        const pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done > 0) {
-            const auto it = running.find(done);
-            if (it == running.end())
-                continue;
-            Outcome& o = outcomes[it->second.Index];
-            if (it->second.Killed) {
-                o.Kind = "timeout";
-            } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                std::ifstream in(outputOf(it->second.Index));
-                std::string line;
-                std::getline(in, line);
-                o = Parse(line);
-            } else {
-                o.Kind = "crash";
-                o.Note = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                             : "exit " + std::to_string(WEXITSTATUS(status));
-            }
-            running.erase(it);
-            continue;
-        }
-        const auto now = Clock::now();
-        for (auto& [pid, r] : running) {
-            if (!r.Killed && std::chrono::duration<double>(now - r.Start).count() > limitSeconds) {
-                kill(pid, SIGKILL);
-                r.Killed = true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return outcomes;
 }

@@ -5,6 +5,7 @@
 #include "folian/adp/ColorSpace.h"
 #include "folian/adp/Readers.h"
 #include "folian/adp/Stream_XObject_Image.h"
+#include "folian/adp/corpus/WalkHelpers.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/Object.h"
 
@@ -26,15 +27,7 @@ public:
     }
 
 private:
-    COS::ObjectPtr Resolve(const COS::ObjectPtr& value)
-    {
-        if (!value || !value->IsReference())
-            return value;
-        COS::ObjectPtr target;
-        if (document_.GetCOSObject(*value, target).HasErrors())
-            return nullptr;
-        return target;
-    }
+    COS::ObjectPtr Resolve(const COS::ObjectPtr& value) { return DocumentTarget(document_, value); }
 
     // A page-tree node or page; `inherited` is the nearest Resources above.
     void Node(const COS::ObjectPtr& value, COS::ObjectPtr inherited, int depth)

@@ -8,15 +8,7 @@
 //
 // PLOTMERE_MUTATION_SEED reruns with other mutations.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,10 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include "folian/adp/corpus/ProbeRunner.h"
 #include "folian/filters/corpus/CorpusFiles.h"
 #include "folian/filters/corpus/CorpusTools.h"
-
-extern char** environ;
 
 namespace Zorvane::Folian::COS {
 namespace {
@@ -123,72 +114,17 @@ struct Child {
 // time limit is killed (and counts as a timeout).
 void RunAll(std::vector<Child>& children, const fs::path& scratch, unsigned jobs)
 {
-    using Clock = std::chrono::steady_clock;
-    struct Running {
-        std::size_t Index;
-        Clock::time_point Start;
-        bool Killed = false;
-    };
-    std::map<pid_t, Running> running;
-    std::size_t next = 0;
-    auto outputOf = [&](std::size_t i) { return (scratch / (std::to_string(i) + ".out")).string(); };
-    while (next < children.size() || !running.empty()) {
-        while (next < children.size() && running.size() < jobs) {
-            const std::string out = outputOf(next);
-            std::vector<std::string> args{CORPUS_PROBE_PATH, children[next].Input};
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (rc != 0) {
-                children[next].Outcome = "not started";
-                ++next;
-                continue;
-            }
-            running[pid] = Running{next, Clock::now()};
-            ++next;
-        }
-        int status = 0;
-        struct rusage usage {};
-        const pid_t done = wait4(-1, &status, WNOHANG, &usage);
-        if (done > 0) {
-            const auto it = running.find(done);
-            if (it == running.end())
-                continue;
-            Child& c = children[it->second.Index];
-            c.Seconds = std::chrono::duration<double>(Clock::now() - it->second.Start).count();
-            c.PeakKiB = usage.ru_maxrss;
-            if (it->second.Killed) {
-                c.Outcome = "timeout";
-            } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-                std::ifstream in(outputOf(it->second.Index));
-                std::string line;
-                std::getline(in, line);
-                c.Outcome = line.substr(0, line.find('\t'));
-                if (c.Outcome != "ok" && c.Outcome != "error")
-                    c.Outcome = "crash";
-            } else {
-                c.Outcome = WIFSIGNALED(status) ? "crash (signal " + std::to_string(WTERMSIG(status)) + ")"
-                                                : "crash (exit " + std::to_string(WEXITSTATUS(status)) + ")";
-            }
-            running.erase(it);
-            continue;
-        }
-        const auto now = Clock::now();
-        for (auto& [pid, r] : running) {
-            if (!r.Killed && std::chrono::duration<double>(now - r.Start).count() > kTimeLimitSeconds) {
-                kill(pid, SIGKILL);
-                r.Killed = true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<std::vector<std::string>> args;
+    for (const Child& c : children)
+        args.push_back({c.Input});
+    const std::vector<Testing::ProbeResult> results =
+        Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, kTimeLimitSeconds, jobs);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Testing::ProbeResult& r = results[i];
+        Child& c = children[i];
+        c.Seconds = r.Seconds;
+        c.PeakKiB = r.PeakKiB;
+        c.Outcome = r.End == Testing::ProbeResult::Died ? "crash (" + r.Death + ")" : r.Outcome();
     }
 }
 

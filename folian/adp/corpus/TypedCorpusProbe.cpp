@@ -32,6 +32,7 @@
 #include "folian/adp/Dictionary_PageTreeNode.h"
 #include "folian/adp/ContentStream.h"
 #include "folian/adp/corpus/ImageWalk.h"
+#include "folian/adp/corpus/WalkHelpers.h"
 #include "folian/adp/Dictionary_Font.h"
 #include "folian/adp/Dictionary_GraphicsStateParameter.h"
 #include "folian/adp/Dictionary_GroupAttributes.h"
@@ -254,21 +255,10 @@ public:
 private:
     static constexpr int kDepth = 64;
 
-    COS::ObjectPtr Get(const COS::ObjectPtr& value)
-    {
-        if (!value || !value->IsReference())
-            return value;
-        COS::ObjectPtr target;
-        if (document_.GetCOSObject(*value, target).HasErrors())
-            return nullptr;
-        return target;
-    }
+    COS::ObjectPtr Get(const COS::ObjectPtr& value) { return ADP::Testing::DocumentTarget(document_, value); }
 
     // Each indirect object once; direct ones by their depth alone.
-    bool First(const COS::ObjectPtr& value)
-    {
-        return !value || !value->IsReference() || seen_.insert(value->ID).second;
-    }
+    bool First(const COS::ObjectPtr& value) { return seen_.First(value); }
 
     void Node(const COS::ObjectPtr& value, int depth)
     {
@@ -381,7 +371,7 @@ private:
 
     ADP::Document& document_;
     FontResult& result_;
-    std::set<COS::ObjID> seen_;
+    ADP::Testing::FirstVisits seen_;
 };
 
 // ---- Painting resources -------------------------------------------------
@@ -429,10 +419,7 @@ private:
     }
 
     // True the first time an indirect object is met.
-    bool First(const COS::ObjectPtr& object)
-    {
-        return !object || !object->IsReference() || visited_.insert(object->ID).second;
-    }
+    bool First(const COS::ObjectPtr& object) { return visited_.First(object); }
 
     void PageNode(const COS::ObjectPtr& value, int depth)
     {
@@ -644,7 +631,7 @@ private:
     ADP::Document& document_;
     PaintResult& r_;
     const bool ids_;
-    std::set<COS::ObjID> visited_;
+    ADP::Testing::FirstVisits visited_;
 };
 
 // ---- content operators: columns operators, content_errors ----
