@@ -11,6 +11,7 @@
 #include "folian/adp/Dictionary_Transition.h"
 #include "folian/adp/Dictionary_ZorvFonts.h"
 #include "folian/adp/testing/AdpFixtures.h"
+#include "folian/adp/testing/RoundTrip.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 
@@ -21,32 +22,10 @@ using COS::Testing::Dump;
 using Folian::Testing::RaisesFrame;
 using Testing::OpenWith;
 using Testing::Parse;
+using Testing::Canon;
+using Testing::Code;
 using Testing::Ref;
-
-std::string Canon(const std::string& text)
-{
-    return Dump(Parse(text));
-}
-
-template <class T>
-std::string RoundTrip(Document* document, const std::string& text)
-{
-    const T first(document, Parse(text));
-    const COS::ObjectPtr written = first.SaveSerialize();
-    const T second(document, written);
-    EXPECT_EQ(Dump(second.SaveSerialize()), Dump(written)) << text;
-    return Dump(written);
-}
-
-std::string Code(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& errors) {
-        return errors.empty() ? "empty" : errors.back().Code;
-    }
-    return "none";
-}
+using Testing::RoundTrip;
 
 // 3 a page tree, 4 an action, 5 a font, 6 a dictionary without Type, 7 a
 // destination array, 8 a stream.

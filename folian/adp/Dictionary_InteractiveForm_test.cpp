@@ -8,6 +8,7 @@
 #include "folian/adp/Dictionary_Page.h"
 #include "folian/adp/Dictionary_Resource.h"
 #include "folian/adp/testing/AdpFixtures.h"
+#include "folian/adp/testing/RoundTrip.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 
@@ -19,32 +20,10 @@ using Field = Dictionary_InteractiveForm_Field;
 using Folian::Testing::RaisesFrame;
 using Testing::OpenWith;
 using Testing::Parse;
+using Testing::Canon;
+using Testing::Code;
 using Testing::Ref;
-
-std::string Canon(const std::string& text)
-{
-    return Dump(Parse(text));
-}
-
-template <class T>
-std::string RoundTrip(Document* document, const std::string& text)
-{
-    const T first(document, Parse(text));
-    const COS::ObjectPtr written = first.SaveSerialize();
-    const T second(document, written);
-    EXPECT_EQ(Dump(second.SaveSerialize()), Dump(written)) << text;
-    return Dump(written);
-}
-
-std::string Code(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& errors) {
-        return errors.empty() ? "empty" : errors.back().Code;
-    }
-    return "none";
-}
+using Testing::RoundTrip;
 
 // 3 a field, 4 an array of fields, 5 a stream, 6 a page, 7 a link.
 std::unique_ptr<Document> FormFile()

@@ -8,6 +8,7 @@
 #include "folian/adp/Dictionary_Separation.h"
 #include "folian/adp/Dictionary_Transition.h"
 #include "folian/adp/testing/AdpFixtures.h"
+#include "folian/adp/testing/RoundTrip.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "quelm/Limits.h"
@@ -19,34 +20,10 @@ using COS::Testing::Dump;
 using Folian::Testing::RaisesFrame;
 using Testing::OpenWith;
 using Testing::Parse;
+using Testing::Canon;
+using Testing::Code;
 using Testing::Ref;
-
-// Written, read again and written again: the same text both times.
-template <class T>
-std::string RoundTrip(Document* document, const std::string& text)
-{
-    const T first(document, Parse(text));
-    const COS::ObjectPtr written = first.SaveSerialize();
-    const T second(document, written);
-    EXPECT_EQ(Dump(second.SaveSerialize()), Dump(written)) << text;
-    return Dump(written);
-}
-
-// The dump of PDF text, for comparing with what was written.
-std::string Canon(const std::string& text)
-{
-    return Dump(Parse(text));
-}
-
-std::string Code(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& errors) {
-        return errors.empty() ? "empty" : errors.back().Code;
-    }
-    return "none";
-}
+using Testing::RoundTrip;
 
 // 3 a page, 4 a node, 5 a content stream, 6 an array of contents, 7 a
 // number, 8 a widget, 9 a link annotation, 10 a resource dictionary.

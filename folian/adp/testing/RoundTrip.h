@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "folian/adp/Document.h"
+#include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/Object.h"
 #include "folian/cos/testing/ObjectDump.h"
 
-// Round trips of typed objects for the tests of painting resources.
+// Round trips of typed objects, for the tests of the typed classes.
 
 namespace Zorvane::Folian::ADP::Testing {
 
@@ -25,5 +27,21 @@ std::string WrittenForm(Document& doc, const COS::ObjectPtr& object)
     EXPECT_EQ(Dump(T(&doc, written).SaveSerialize()), Dump(written));
     return Dump(written);
 }
+
+// The same for PDF text: written, read again and written again, the same
+// text both times; gives the written text.
+template <class T>
+std::string RoundTrip(Document* document, const std::string& text)
+{
+    SCOPED_TRACE(text);
+    return WrittenForm<T>(*document, Parse(text));
+}
+
+// The dump of PDF text, for comparing with what was written.
+std::string Canon(const std::string& text);
+
+// The code of the outermost frame f raises, "empty" for an empty list,
+// "none" when it raises nothing.
+std::string Code(const std::function<void()>& f);
 
 } // namespace Zorvane::Folian::ADP::Testing
