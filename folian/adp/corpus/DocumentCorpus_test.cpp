@@ -32,22 +32,26 @@ struct ProbeRun {
     enum Purpose { Main, Password, WrongPassword } Why = Main;
 };
 
+// The report's count columns after the error, in order. The probe prints
+// each as name=value, so a layer adds its counts here and in the probe.
+const std::vector<std::string> kCountColumns = {
+    "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
+    "images", "image_errors", "operators", "content_errors", "pages", "page_errors",
+};
+
 struct Outcome {
     std::string Kind = "crash"; // ok, error, crash, timeout
     long Objects = 0, Decoded = 0, Failed = 0, StrictFailed = 0, ObjectFailures = 0;
     std::string Code, Function, Note;
     int Line = 0;
-    long TypedObjects = 0, TypedFailed = 0;
-    // fonts
-    long Fonts = 0, FontErrors = 0;
-    // Painting resources.
-    long Shadings = 0, Patterns = 0, GStates = 0, PaintErrors = 0;
-    // Image XObjects reachable from the pages, and those that failed.
-    long Images = 0, ImageErrors = 0;
-    // Content columns.
-    long Operators = 0, ContentErrors = 0;
-    // Pages reached from the catalog; 1 when reaching them failed.
-    long Pages = 0, PageErrors = 0;
+    std::map<std::string, long> Counts;
+
+    // A count the probe did not print (it failed before that layer) is 0.
+    long operator[](const std::string& name) const
+    {
+        const auto it = Counts.find(name);
+        return it == Counts.end() ? 0 : it->second;
+    }
 };
 
 Outcome Parse(const std::string& line)
@@ -57,7 +61,7 @@ Outcome Parse(const std::string& line)
     std::stringstream in(line);
     for (std::string cell; std::getline(in, cell, '\t');)
         f.push_back(cell);
-    if (f.size() < 12 || (f[0] != "ok" && f[0] != "error"))
+    if (f.size() < 10 || (f[0] != "ok" && f[0] != "error"))
         return o;
     o.Kind = f[0];
     o.Objects = std::atol(f[1].c_str());
@@ -69,34 +73,10 @@ Outcome Parse(const std::string& line)
     o.Function = f[7];
     o.Line = std::atoi(f[8].c_str());
     o.Note = f[9];
-    o.TypedObjects = std::atol(f[10].c_str());
-    o.TypedFailed = std::atol(f[11].c_str());
-    // fonts
-    if (f.size() >= 14) {
-        o.Fonts = std::atol(f[12].c_str());
-        o.FontErrors = std::atol(f[13].c_str());
-    }
-    // Painting resources.
-    if (f.size() >= 18) {
-        o.Shadings = std::atol(f[14].c_str());
-        o.Patterns = std::atol(f[15].c_str());
-        o.GStates = std::atol(f[16].c_str());
-        o.PaintErrors = std::atol(f[17].c_str());
-    }
-    // Image XObjects.
-    if (f.size() >= 20) {
-        o.Images = std::atol(f[18].c_str());
-        o.ImageErrors = std::atol(f[19].c_str());
-    }
-    // Content columns.
-    if (f.size() >= 22) {
-        o.Operators = std::atol(f[20].c_str());
-        o.ContentErrors = std::atol(f[21].c_str());
-    }
-    // Pages.
-    if (f.size() >= 24) {
-        o.Pages = std::atol(f[22].c_str());
-        o.PageErrors = std::atol(f[23].c_str());
+    for (std::size_t i = 10; i < f.size(); ++i) {
+        const std::size_t eq = f[i].find('=');
+        if (eq != std::string::npos)
+            o.Counts[f[i].substr(0, eq)] = std::atol(f[i].c_str() + eq + 1);
     }
     return o;
 }
@@ -191,21 +171,13 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
 
     std::vector<std::string> failures;
     std::map<std::string, long> counts;
-    long objects = 0, decoded = 0, failed = 0, typed = 0, typedFailed = 0, images = 0, imageErrors = 0;
-    long paint[4] = {0, 0, 0, 0};
-    long operators = 0, contentErrors = 0; // content columns
-    long pages = 0;
+    long objects = 0, decoded = 0, failed = 0;
+    std::map<std::string, long> totals;
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
-    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror\ttyped_objects\ttyped_failed"
-           // fonts
-           << "\tfonts\tfont_errors"
-           // Painting resources.
-           << "\tshadings\tpatterns\tgstates\tpaint_errors"
-           // Image XObjects.
-           << "\timages\timage_errors"
-           << "\toperators\tcontent_errors" // content columns
-           << "\tpages\tpage_errors"
-           << "\n";
+    report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror";
+    for (const std::string& name : kCountColumns)
+        report << '\t' << name;
+    report << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
         const Outcome& o = outcomes[i];
@@ -224,27 +196,27 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.ObjectFailures > 0)
                 failures.push_back(label + ": an object fails to read: " + Describe(o));
             // Through handles, what the file layer reads and decodes loads.
-            if (o.Kind == "ok" && (o.TypedObjects + o.TypedFailed != o.Objects + o.ObjectFailures ||
-                                   o.TypedFailed != o.Failed + o.ObjectFailures))
-                failures.push_back(label + ": the typed document loads " + std::to_string(o.TypedObjects) +
-                                   " objects, " + std::to_string(o.TypedFailed) + " fail: " + Describe(o));
+            if (o.Kind == "ok" && (o["typed_objects"] + o["typed_failed"] != o.Objects + o.ObjectFailures ||
+                                   o["typed_failed"] != o.Failed + o.ObjectFailures))
+                failures.push_back(label + ": the typed document loads " + std::to_string(o["typed_objects"]) +
+                                   " objects, " + std::to_string(o["typed_failed"]) + " fail: " + Describe(o));
             // fonts: every font a qpdf-"ok" file reaches builds.
-            if (qpdfOk && o.Kind == "ok" && o.FontErrors > 0)
-                failures.push_back(label + ": " + std::to_string(o.FontErrors) + " of " + std::to_string(o.Fonts) +
+            if (qpdfOk && o.Kind == "ok" && o["font_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["font_errors"]) + " of " + std::to_string(o["fonts"]) +
                                    " fonts fail to build");
             // Painting resources: each builds, writes and reads back alike.
-            if (qpdfOk && o.PaintErrors > 0)
-                failures.push_back(label + ": " + std::to_string(o.PaintErrors) +
+            if (qpdfOk && o["paint_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["paint_errors"]) +
                                    " graphics states, patterns or shadings fail to build or to round-trip");
             // Every image a well-formed file draws with builds, but for
             // the images the strict rules refuse.
-            if (qpdfOk && o.ImageErrors != KnownImageFailures(run.File))
-                failures.push_back(label + ": " + std::to_string(o.ImageErrors) + " image XObjects fail: " +
+            if (qpdfOk && o["image_errors"] != KnownImageFailures(run.File))
+                failures.push_back(label + ": " + std::to_string(o["image_errors"]) + " image XObjects fail: " +
                                    Describe(o));
             // Pages: the typed catalog's page tree has qpdf's page count.
-            if (qpdfOk && o.Kind == "ok" && (o.PageErrors > 0 || std::to_string(o.Pages) != m->second.QpdfPages))
-                failures.push_back(label + ": " + std::to_string(o.Pages) + " pages (" +
-                                   std::to_string(o.PageErrors) + " errors), qpdf " + m->second.QpdfPages);
+            if (qpdfOk && o.Kind == "ok" && (o["page_errors"] > 0 || std::to_string(o["pages"]) != m->second.QpdfPages))
+                failures.push_back(label + ": " + std::to_string(o["pages"]) + " pages (" +
+                                   std::to_string(o["page_errors"]) + " errors), qpdf " + m->second.QpdfPages);
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
@@ -258,41 +230,23 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         objects += o.Objects;
         decoded += o.Decoded;
         failed += o.Failed;
-        typed += o.TypedObjects;
-        typedFailed += o.TypedFailed;
-        images += o.Images;
-        imageErrors += o.ImageErrors;
         report << run.File << '\t' << o.Kind << '\t' << o.Objects << '\t' << o.Decoded << '\t' << o.Failed << '\t'
-               << o.Code << '\t' << o.TypedObjects << '\t' << o.TypedFailed
-               // fonts
-               << '\t' << o.Fonts << '\t' << o.FontErrors;
-        // Painting resources.
-        report << '\t' << o.Shadings << '\t' << o.Patterns << '\t' << o.GStates << '\t' << o.PaintErrors;
-        // Image XObjects.
-        report << '\t' << o.Images << '\t' << o.ImageErrors;
-        report << '\t' << o.Operators << '\t' << o.ContentErrors; // content columns
-        operators += o.Operators;
-        contentErrors += o.ContentErrors;
-        // Pages.
-        report << '\t' << o.Pages << '\t' << o.PageErrors;
-        pages += o.Pages;
+               << o.Code;
+        for (const std::string& name : kCountColumns) {
+            report << '\t' << o[name];
+            totals[name] += o[name];
+        }
         report << '\n';
-        paint[0] += o.Shadings;
-        paint[1] += o.Patterns;
-        paint[2] += o.GStates;
-        paint[3] += o.PaintErrors;
     }
     report.close();
 
     std::cout << "corpus: " << files.size() << " files, " << counts["ok"] << " ok, " << counts["error"] << " error, "
               << counts["crash"] << " crash, " << counts["timeout"] << " timeout; " << objects << " objects, "
-              << decoded << " streams decoded, " << failed << " failed; typed " << typed << " loaded, " << typedFailed
-              << " failed; " << paint[0] << " shadings, " << paint[1] << " patterns, " << paint[2]
-              << " graphics states, " << paint[3] << " paint errors; images " << images << ", " << imageErrors
-              << " failed (" << PLOTMERE_BINARY_DIR
-              << "/corpus-report.tsv)" << std::endl;
-    std::cout << "content: " << operators << " typed operators, " << contentErrors << " page contents failed; "
-              << pages << " pages" << std::endl;
+              << decoded << " streams decoded, " << failed << " failed (" << PLOTMERE_BINARY_DIR
+              << "/corpus-report.tsv)\n  totals:";
+    for (const std::string& name : kCountColumns)
+        std::cout << ' ' << name << '=' << totals[name];
+    std::cout << std::endl;
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

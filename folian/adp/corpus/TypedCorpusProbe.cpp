@@ -817,17 +817,23 @@ int main(int argc, char** argv)
         ADP::UnInitialize();
         return low.Outcome == "error" ? 1 : 0;
     }
-    std::cout << COS::Testing::FormatResult(low) << '\t' << typed.Objects << '\t' << typed.Failed
-              // fonts
-              << '\t' << fonts.Fonts << '\t' << fonts.Errors;
-    // Painting resources.
-    std::cout << '\t' << paint.Shadings << '\t' << paint.Patterns << '\t' << paint.GStates << '\t' << paint.Errors;
-    // Image columns.
-    std::cout << '\t' << images.Images << '\t' << images.Errors;
-    // Content columns.
-    std::cout << '\t' << content.Operators << '\t' << content.Errors;
-    // Page columns.
-    std::cout << '\t' << pages.Pages << '\t' << pages.Errors;
+    // The low-level fields first, then each layer's counts as named cells.
+    std::cout << COS::Testing::FormatResult(low);
+    const auto column = [](const char* name, long value) { std::cout << '\t' << name << '=' << value; };
+    column("typed_objects", typed.Objects);
+    column("typed_failed", typed.Failed);
+    column("fonts", fonts.Fonts);
+    column("font_errors", fonts.Errors);
+    column("shadings", paint.Shadings);
+    column("patterns", paint.Patterns);
+    column("gstates", paint.GStates);
+    column("paint_errors", paint.Errors);
+    column("images", images.Images);
+    column("image_errors", images.Errors);
+    column("operators", content.Operators);
+    column("content_errors", content.Errors);
+    column("pages", pages.Pages);
+    column("page_errors", pages.Errors);
     std::cout << std::endl;
     ADP::UnInitialize();
     return 0;
