@@ -112,7 +112,7 @@ def write_object(lines, kind, name, obj, existing):
             continue
         hexkey = name_bytes(pikepdf.Name(key)).hex()
         lines.append('val %s %s %s' % (name, hexkey, text))
-        if key in BY_VALUE and value.is_indirect and not isinstance(value, pikepdf.Stream):
+        if key in BY_VALUE and getattr(value, 'is_indirect', False) and not isinstance(value, pikepdf.Stream):
             lines.append('ref %s %s %s' % (name, hexkey, canon(value, existing, top=True)))
 
 
