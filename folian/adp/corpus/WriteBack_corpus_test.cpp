@@ -28,7 +28,8 @@
 #include "quelm/Text.h"
 
 // What the typed catalog, page tree nodes, pages, resource dictionaries,
-// interactive form and fields write back, key by key, against pikepdf's
+// interactive form and fields (from the form and the pages' widgets) write
+// back, key by key, against pikepdf's
 // reading of the same objects (testing/list_pages.py writes it first, a
 // CTest fixture), on every corpus file that qpdf checks as ok and that is
 // not encrypted. Both sides are in the shared canonical text; references
@@ -540,6 +541,7 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
             SwapablePtr<Dictionary_Resource> r = handle;
             Compare(kResources, file, ident, r->SaveSerialize(), oracle, tally);
         };
+        std::vector<SwapablePtr<Dictionary_InteractiveForm_Field>> widgets;
         std::vector<SwapablePtr<Dictionary_PageTreeNode>> nodes{catalog->Pages};
         while (!nodes.empty()) {
             SwapablePtr<Dictionary_PageTreeNode> node = nodes.back();
@@ -562,18 +564,26 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
                 where = file + " " + pageIdent;
                 Compare(kPage, file, pageIdent, page->SaveSerialize(), oracle, tally);
                 resources(page->Resources, pageIdent);
+                if (page->Annots.IsSet()) {
+                    auto annots = page->Annots;
+                    for (const auto& annot : annots->items) {
+                        if (annot.first.IsSet())
+                            widgets.push_back(annot.first);
+                    }
+                }
             }
         }
 
-        if (!catalog->AcroForm.IsSet())
-            return true;
-        SwapablePtr<Dictionary_InteractiveForm> form = catalog->AcroForm;
-        const std::string formIdent = form.IsIndirect() ? Ident(form.GetObjID()) : std::string("form@catalog");
-        where = file + " " + formIdent;
-        Compare(kForm, file, formIdent, form->SaveSerialize(), oracle, tally);
-        resources(form->DR, formIdent, "dr@");
-        std::vector<SwapablePtr<Dictionary_InteractiveForm_Field>> fields(form->Fields.items.rbegin(),
-                                                                          form->Fields.items.rend());
+        // The form's fields first, then the widgets only the pages list.
+        std::vector<SwapablePtr<Dictionary_InteractiveForm_Field>> fields(widgets.rbegin(), widgets.rend());
+        if (catalog->AcroForm.IsSet()) {
+            SwapablePtr<Dictionary_InteractiveForm> form = catalog->AcroForm;
+            const std::string formIdent = form.IsIndirect() ? Ident(form.GetObjID()) : std::string("form@catalog");
+            where = file + " " + formIdent;
+            Compare(kForm, file, formIdent, form->SaveSerialize(), oracle, tally);
+            resources(form->DR, formIdent, "dr@");
+            fields.insert(fields.end(), form->Fields.items.rbegin(), form->Fields.items.rend());
+        }
         while (!fields.empty()) {
             SwapablePtr<Dictionary_InteractiveForm_Field> field = fields.back();
             fields.pop_back();

@@ -135,6 +135,7 @@ def written_objects(path, lines):
             return
         write_object(lines, 'catalog', ident(root), root, existing)
         seen = set()
+        widgets = []
         stack = [root.get('/Pages')]
         while stack:
             node = stack.pop()
@@ -146,14 +147,20 @@ def written_objects(path, lines):
             if isinstance(kids, pikepdf.Array):
                 stack.extend(reversed(list(kids)))
             resources_object(lines, node.get('/Resources'), ident(node), 'res@', seen, existing)
+            annots = node.get('/Annots')
+            if isinstance(annots, pikepdf.Array):
+                widgets.extend(a for a in annots if isinstance(a, pikepdf.Dictionary) and a.get('/Subtype') == '/Widget')
+        stack = []
         form = root.get('/AcroForm')
-        if not isinstance(form, pikepdf.Dictionary):
-            return
-        form_name = ident(form) if form.is_indirect else 'form@catalog'
-        write_object(lines, 'form', form_name, form, existing)
-        resources_object(lines, form.get('/DR'), form_name, 'dr@', seen, existing)
-        fields = form.get('/Fields')
-        stack = list(reversed(list(fields))) if isinstance(fields, pikepdf.Array) else []
+        if isinstance(form, pikepdf.Dictionary):
+            form_name = ident(form) if form.is_indirect else 'form@catalog'
+            write_object(lines, 'form', form_name, form, existing)
+            resources_object(lines, form.get('/DR'), form_name, 'dr@', seen, existing)
+            fields = form.get('/Fields')
+            if isinstance(fields, pikepdf.Array):
+                stack = list(reversed(list(fields)))
+        # The fields from the form first, then widgets only the pages list.
+        stack = list(reversed(widgets)) + stack
         while stack:
             field = stack.pop()
             if not isinstance(field, pikepdf.Dictionary) or not field.is_indirect or field.objgen in seen:
