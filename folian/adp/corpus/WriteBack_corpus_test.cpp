@@ -29,13 +29,12 @@
 
 // What the typed catalog, page tree nodes, pages, resource dictionaries,
 // interactive form and fields (from the form and the pages' widgets) write
-// back, key by key, against pikepdf's
-// reading of the same objects (testing/list_pages.py writes it first, a
-// CTest fixture), on every corpus file that qpdf checks as ok and that is
-// not encrypted. Both sides are in the shared canonical text; references
-// stay references. A difference is allowed only when one of the named
-// rules below explains it; each written dictionary's keys also come in the
-// class's own order.
+// back, key by key, against pikepdf's reading of the same objects
+// (testing/list_pages.py writes it first, a CTest fixture), on every corpus
+// file that qpdf checks as ok and that is not encrypted. Both sides are in
+// the shared canonical text; references stay references. A difference is
+// allowed only when one of the named rules below explains it; each written
+// dictionary's keys also come in the class's own order.
 
 namespace Zorvane::Folian::ADP {
 namespace {
