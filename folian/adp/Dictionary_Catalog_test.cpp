@@ -118,6 +118,24 @@ TEST(Catalog, ReadsAndWritesInTableOrder)
                             "Zorvane::Folian::ADP::Dictionary_Catalog::Dictionary_Catalog", 0));
 }
 
+// Every key the class knows, given in reverse: written in the table's order.
+TEST(Catalog, WritesEveryKeyInTableOrder)
+{
+    auto doc = CatalogFile();
+    const Testing::EntryTexts entries = {
+        {"Type", "/Catalog"}, {"Version", "/1.7"}, {"Pages", "3 0 R"}, {"PageLabels", "6 0 R"}, {"Names", "6 0 R"},
+        {"Dests", "6 0 R"}, {"ViewerPreferences", "6 0 R"}, {"PageLayout", "/OneColumn"},
+        {"PageMode", "/UseOutlines"}, {"Outlines", "6 0 R"}, {"Threads", "6 0 R"}, {"OpenAction", "4 0 R"},
+        {"AA", "6 0 R"}, {"URI", "6 0 R"}, {"AcroForm", "6 0 R"}, {"Metadata", "8 0 R"}, {"StructTreeRoot", "6 0 R"},
+        {"MarkInfo", "6 0 R"}, {"Lang", "(en)"}, {"SpiderInfo", "6 0 R"}, {"OutputIntents", "6 0 R"},
+        {"PieceInfo", "6 0 R"}, {"OCProperties", "6 0 R"}, {"Perms", "6 0 R"}, {"Legal", "6 0 R"},
+        {"Requirements", "6 0 R"}, {"Collection", "6 0 R"}, {"NeedsRendering", "true"}, {"ZorvStdFonts", "6 0 R"},
+        {"ZorvSysFonts", "6 0 R"}, {"DefaultGray", "/DeviceGray"}, {"DefaultRGB", "/DeviceRGB"},
+        {"DefaultCMYK", "/DeviceCMYK"}};
+    EXPECT_EQ(RoundTrip<Dictionary_Catalog>(doc.get(), Testing::DictionaryText(entries, true)),
+              Canon(Testing::DictionaryText(entries, false)));
+}
+
 TEST(Catalog, OpeningBuildsTheCatalogOnly)
 {
     auto doc = OpenWith({});

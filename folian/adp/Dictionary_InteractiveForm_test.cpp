@@ -67,6 +67,33 @@ TEST(InteractiveForm, WriteBackTable)
                             0));
 }
 
+// Every key each class knows, given in reverse: written in the table's
+// order (a widget's keys after the field's).
+TEST(InteractiveForm, WritesEveryKeyInTableOrder)
+{
+    auto doc = OpenWith({{3, "<< /FT /Tx /T (a) >>"},
+                         {4, "[3 0 R]"},
+                         {5, "stream:<xdp/>"},
+                         {6, "<< /Type /Page >>"},
+                         {7, "<< /A 1 >>"},
+                         {8, "<< /Type /OCG /Name (layer) >>"}});
+    const Testing::EntryTexts form = {{"Fields", "[3 0 R]"}, {"NeedAppearances", "true"}, {"SigFlags", "3"},
+                                      {"CO", "4 0 R"},       {"DR", "7 0 R"},            {"DA", "(/Helv 0 Tf)"},
+                                      {"Q", "1"},            {"XFA", "5 0 R"}};
+    EXPECT_EQ(RoundTrip<Dictionary_InteractiveForm>(doc.get(), Testing::DictionaryText(form, true)),
+              Canon(Testing::DictionaryText(form, false)));
+    const Testing::EntryTexts field = {
+        {"FT", "/Tx"}, {"Parent", "3 0 R"}, {"Kids", "[3 0 R]"}, {"T", "(t)"}, {"TU", "(tu)"}, {"TM", "(tm)"},
+        {"Ff", "4096"}, {"V", "(v)"}, {"DV", "(dv)"}, {"AA", "7 0 R"}, {"DA", "(/Helv 0 Tf)"}, {"Q", "2"},
+        {"DS", "(font: 12pt)"}, {"RV", "(rv)"}, {"Opt", "[(a) (b)]"}, {"MaxLen", "8"}, {"TI", "1"}, {"I", "[0]"},
+        {"Lock", "7 0 R"}, {"SV", "7 0 R"}, {"Type", "/Annot"}, {"Subtype", "/Widget"}, {"Rect", "[0 0 10 20]"},
+        {"Contents", "(c)"}, {"P", "6 0 R"}, {"NM", "(nm)"}, {"M", "(yesterday)"}, {"F", "4"}, {"AP", "7 0 R"},
+        {"AS", "/Off"}, {"StructParent", "3"}, {"OC", "8 0 R"}, {"H", "/P"}, {"MK", "7 0 R"}, {"A", "7 0 R"},
+        {"BS", "7 0 R"}, {"ZorvAPTemplate", "/DarkGray"}};
+    EXPECT_EQ(RoundTrip<Field>(doc.get(), Testing::DictionaryText(field, true)),
+              Canon(Testing::DictionaryText(field, false)));
+}
+
 TEST(InteractiveFormField, WriteBackTable)
 {
     auto doc = FormFile();

@@ -143,6 +143,29 @@ TEST(Page, MembersAndWriteBack)
     EXPECT_FALSE(SwapablePtr<Dictionary_Page>(d, Parse("<< /MediaBox [0 0 1 1] >>"), false).IsSet());
 }
 
+// Every key each class knows, given in reverse: written in the table's
+// order.
+TEST(PageTreeNode, WritesEveryKeyInTableOrder)
+{
+    auto doc = PagesFile();
+    Document* d = doc.get();
+    const Testing::EntryTexts node = {{"Type", "/Pages"},       {"Parent", "4 0 R"},      {"Kids", "[3 0 R]"},
+                                      {"Count", "1"},           {"Resources", "10 0 R"},  {"MediaBox", "[0 0 1 1]"},
+                                      {"CropBox", "[0 0 2 2]"}, {"Rotate", "90"}};
+    EXPECT_EQ(RoundTrip<Dictionary_PageTreeNode>(d, Testing::DictionaryText(node, true)),
+              Canon(Testing::DictionaryText(node, false)));
+    const Testing::EntryTexts page = {
+        {"Type", "/Page"}, {"Parent", "4 0 R"}, {"LastModified", "(D:20200101000000Z)"}, {"Resources", "10 0 R"},
+        {"MediaBox", "[0 0 1 1]"}, {"CropBox", "[0 0 2 2]"}, {"BleedBox", "[0 0 3 3]"}, {"TrimBox", "[0 0 4 4]"},
+        {"ArtBox", "[0 0 5 5]"}, {"BoxColorInfo", "10 0 R"}, {"Contents", "5 0 R"}, {"Rotate", "90"},
+        {"Group", "10 0 R"}, {"Thumb", "5 0 R"}, {"B", "6 0 R"}, {"Dur", "2.5"}, {"Trans", "10 0 R"},
+        {"Annots", "6 0 R"}, {"AA", "10 0 R"}, {"Metadata", "5 0 R"}, {"PieceInfo", "10 0 R"},
+        {"StructParents", "7"}, {"ID", "(id)"}, {"PZ", "1.5"}, {"SeparationInfo", "10 0 R"}, {"Tabs", "/R"},
+        {"TemplateInstantiated", "/T1"}, {"PresSteps", "10 0 R"}, {"UserUnit", "2"}, {"VP", "6 0 R"}};
+    EXPECT_EQ(RoundTrip<Dictionary_Page>(d, Testing::DictionaryText(page, true)),
+              Canon(Testing::DictionaryText(page, false)));
+}
+
 // n nodes, each the only kid of the one before; the last holds a page.
 std::unique_ptr<Document> Chain(std::int64_t n, bool cycle)
 {
@@ -207,18 +230,26 @@ TEST(PageTreeWalk, OrderInheritanceAndBounds)
                             "Folian::ERR_PDF_STRUCTURE", "Zorvane::Folian::ADP::CollectPages", 0));
 }
 
+// 3 a font, 4 a font map, 5 an optional-content group, 6 a colour space,
+// 7 a stream, 8 an image, 9 a form, 10 a PostScript XObject, 11 a tiling
+// pattern.
+std::unique_ptr<Document> ResourcesFile()
+{
+    return OpenWith({{3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                    {4, "<< /F1 3 0 R >>"},
+                    {5, "<< /Type /OCG /Name (a) >>"},
+                    {6, "[/ICCBased 7 0 R]"},
+                    {7, "stream:x"},
+                    {8, "streamdict:/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray|x"},
+                    {9, "streamdict:/Subtype /Form /BBox [0 0 1 1]|q Q"},
+                    {10, "streamdict:/Subtype /PS|x"},
+                    {11, "streamdict:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
+                         "/Resources << >>|q Q"}});
+}
+
 TEST(Resource, MapsAndProcSet)
 {
-    auto doc = OpenWith({{3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
-                         {4, "<< /F1 3 0 R >>"},
-                         {5, "<< /Type /OCG /Name (a) >>"},
-                         {6, "[/ICCBased 7 0 R]"},
-                         {7, "stream:x"},
-                         {8, "streamdict:/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray|x"},
-                         {9, "streamdict:/Subtype /Form /BBox [0 0 1 1]|q Q"},
-                         {10, "streamdict:/Subtype /PS|x"},
-                         {11, "streamdict:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 "
-                              "/Resources << >>|q Q"}});
+    auto doc = ResourcesFile();
     Document* d = doc.get();
     const struct {
         const char* in;
@@ -252,6 +283,26 @@ TEST(Resource, MapsAndProcSet)
     odd.ProcSet.insert(7);
     EXPECT_TRUE(RaisesFrame([&] { odd.SaveSerialize(); }, "Folian::ERR_INCONSISTENCY",
                             "Zorvane::Folian::ADP::Dictionary_Resource::SaveSerialize", 0));
+}
+
+// Every category, given in reverse: written in the table's order, each
+// map's entries in their kinds' order and then by name.
+TEST(Resource, WritesEveryKeyInTableOrder)
+{
+    auto doc = ResourcesFile();
+    const Testing::EntryTexts entries = {{"ExtGState", "<< /G 3 0 R >>"},
+                                         {"ColorSpace", "<< /Z /DeviceRGB /A 6 0 R >>"},
+                                         {"Pattern", "<< /T 11 0 R /S 3 0 R >>"},
+                                         {"Shading", "<< /S 3 0 R >>"},
+                                         {"XObject", "<< /I 8 0 R /P 10 0 R /F 9 0 R >>"},
+                                         {"Font", "<< /F1 3 0 R >>"},
+                                         {"ProcSet", "[/PDF /ImageC]"},
+                                         {"Properties", "<< /Q 5 0 R >>"}};
+    EXPECT_EQ(RoundTrip<Dictionary_Resource>(doc.get(), Testing::DictionaryText(entries, true)),
+              Canon("<< /ExtGState << /G 3 0 R >> /ColorSpace << /A 6 0 R /Z /DeviceRGB >> "
+                    "/Pattern << /T 11 0 R /S 3 0 R >> /Shading << /S 3 0 R >> "
+                    "/XObject << /I 8 0 R /P 10 0 R /F 9 0 R >> /Font << /F1 3 0 R >> /ProcSet [/PDF /ImageC] "
+                    "/Properties << /Q 5 0 R >> >>"));
 }
 
 } // namespace

@@ -16,6 +16,16 @@ std::string Canon(const std::string& text)
     return COS::Testing::Dump(Parse(text));
 }
 
+std::string DictionaryText(const EntryTexts& entries, bool reversed)
+{
+    std::string out = "<<";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& [key, value] = entries[reversed ? entries.size() - 1 - i : i];
+        out += " /" + key + " " + value;
+    }
+    return out + " >>";
+}
+
 std::string Code(const std::function<void()>& f)
 {
     try {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,11 @@ std::string RoundTrip(Document* document, const std::string& text)
 
 // The dump of PDF text, for comparing with what was written.
 std::string Canon(const std::string& text);
+
+// A dictionary of key/value texts, in the given order or reversed: a class
+// that writes in its own order turns the reversed one into the other.
+using EntryTexts = std::vector<std::pair<std::string, std::string>>;
+std::string DictionaryText(const EntryTexts& entries, bool reversed);
 
 // The code of the outermost frame f raises, "empty" for an empty list,
 // "none" when it raises nothing.

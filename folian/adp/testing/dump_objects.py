@@ -78,6 +78,14 @@ def entries(obj, existing, dropped) -> str:
     return dictionary(pairs)
 
 
+def object_ids(path, password=''):
+    """The (number, generation) of every object qpdf's cross-reference
+    table names, in its order."""
+    table = subprocess.run(['qpdf', '--password=' + password, '--show-xref', path],
+                           capture_output=True, text=True).stdout
+    return [(int(m.group(1)), int(m.group(2))) for m in re.finditer(r'^(\d+)/(\d+): ', table, re.M)]
+
+
 def filters(stream) -> str:
     value = stream.stream_dict.get('/Filter')
     if value is None:
@@ -97,10 +105,7 @@ def dump_file(job):
             pdf = None
     if pdf is None:
         return None
-    # qpdf's cross-reference table names every object it holds.
-    table = subprocess.run(['qpdf', '--password=' + password, '--show-xref', os.path.join(corpus, rel)],
-                           capture_output=True, text=True).stdout
-    ids = [(int(m.group(1)), int(m.group(2))) for m in re.finditer(r'^(\d+)/(\d+): ', table, re.M)]
+    ids = object_ids(os.path.join(corpus, rel), password)
     existing = set(ids)
     lines = []
     with pdf:

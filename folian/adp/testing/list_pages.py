@@ -13,6 +13,25 @@ __) holding lines
   key 0 <name>, key -1 <name>                        (the same of the
                                                       catalog and of the
                                                       root of the page tree)
+  obj <kind> <ident>                                 (pikepdf, an object
+                                                      the typed write-back
+                                                      is compared with)
+  val <ident> <name> <canonical text>                (one key of it)
+  ref <ident> <name> <canonical text>                (the object behind a
+                                                      key whose value the
+                                                      typed class holds by
+                                                      value, when the file
+                                                      gives a reference)
+
+The objects are the catalog, every dictionary reached from its /Pages
+through /Kids (nodes and pages), each page's own /Resources, the /AcroForm
+and every field reached from its /Fields through /Kids, and the form's
+/DR. ident is N.G for an indirect object; a direct resource dictionary is
+res@ and its page's N.G (dr@ and the form's ident for /DR), a direct form
+form@catalog; other direct objects are left out. Values are in
+the corpus oracles' canonical text (dump_objects.py): references as
+references, a reference to an object the file lacks as null, null values
+left out. Names are hex.
 
 Usage: list_pages.py CORPUS_DIR OUT_DIR
 """
@@ -24,6 +43,9 @@ import subprocess
 import sys
 
 import pikepdf
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dump_objects import canon, name_bytes, object_ids  # noqa: E402
 
 BOX = re.compile(rb'^Page\s+(\d+)\s+MediaBox:\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)', re.M)
 ROT = re.compile(rb'^Page\s+(\d+)\s+rot:\s+(-?\d+)', re.M)
@@ -73,6 +95,83 @@ def resources(path, lines):
                     lines.append('res %d %s %s %d %d' % (index, category, name, number, generation))
 
 
+def ident(obj):
+    return '%d.%d' % obj.objgen
+
+
+# Keys whose values the typed classes hold by value (written inline).
+BY_VALUE = {'/Kids', '/Fields'} | {'/' + c for c in CATEGORIES + ['ProcSet']}
+
+
+def write_object(lines, kind, name, obj, existing):
+    lines.append('obj %s %s' % (kind, name))
+    for key in obj.keys():
+        value = obj.get(key)
+        text = None if value is None else canon(value, existing)
+        if text is None or text == 'null':
+            continue
+        hexkey = name_bytes(pikepdf.Name(key)).hex()
+        lines.append('val %s %s %s' % (name, hexkey, text))
+        if key in BY_VALUE and getattr(value, 'is_indirect', False) and not isinstance(value, pikepdf.Stream):
+            lines.append('ref %s %s %s' % (name, hexkey, canon(value, existing, top=True)))
+
+
+def resources_object(lines, res, holder, prefix, seen, existing):
+    if not isinstance(res, pikepdf.Dictionary) or isinstance(res, pikepdf.Stream):
+        return
+    name = ident(res) if res.is_indirect else prefix + holder
+    if name not in seen:
+        seen.add(name)
+        write_object(lines, 'resources', name, res, existing)
+
+
+def written_objects(path, lines):
+    existing = set(object_ids(path))
+    # Walked by hand: pdf.pages would repair the tree (direct or repeated
+    # pages) before we see it.
+    with pikepdf.open(path, inherit_page_attributes=False) as pdf:
+        root = pdf.Root
+        if not isinstance(root, pikepdf.Dictionary) or not root.is_indirect:
+            return
+        write_object(lines, 'catalog', ident(root), root, existing)
+        seen = set()
+        widgets = []
+        stack = [root.get('/Pages')]
+        while stack:
+            node = stack.pop()
+            if not isinstance(node, pikepdf.Dictionary) or not node.is_indirect or node.objgen in seen:
+                continue
+            seen.add(node.objgen)
+            kids = node.get('/Kids')
+            write_object(lines, 'tree', ident(node), node, existing)
+            if isinstance(kids, pikepdf.Array):
+                stack.extend(reversed(list(kids)))
+            resources_object(lines, node.get('/Resources'), ident(node), 'res@', seen, existing)
+            annots = node.get('/Annots')
+            if isinstance(annots, pikepdf.Array):
+                widgets.extend(a for a in annots if isinstance(a, pikepdf.Dictionary) and a.get('/Subtype') == '/Widget')
+        stack = []
+        form = root.get('/AcroForm')
+        if isinstance(form, pikepdf.Dictionary):
+            form_name = ident(form) if form.is_indirect else 'form@catalog'
+            write_object(lines, 'form', form_name, form, existing)
+            resources_object(lines, form.get('/DR'), form_name, 'dr@', seen, existing)
+            fields = form.get('/Fields')
+            if isinstance(fields, pikepdf.Array):
+                stack = list(reversed(list(fields)))
+        # The fields from the form first, then widgets only the pages list.
+        stack = list(reversed(widgets)) + stack
+        while stack:
+            field = stack.pop()
+            if not isinstance(field, pikepdf.Dictionary) or not field.is_indirect or field.objgen in seen:
+                continue
+            seen.add(field.objgen)
+            write_object(lines, 'field', ident(field), field, existing)
+            kids = field.get('/Kids')
+            if isinstance(kids, pikepdf.Array):
+                stack.extend(reversed(list(kids)))
+
+
 def one(args):
     corpus, out, name = args
     path = os.path.join(corpus, name)
@@ -84,6 +183,10 @@ def one(args):
     try:
         resources(path, lines)
     except Exception:  # noqa: BLE001 - nor one pikepdf cannot open resource lines
+        pass
+    try:
+        written_objects(path, lines)
+    except Exception:  # noqa: BLE001 - nor object lines
         pass
     with open(os.path.join(out, name.replace('/', '__') + '.txt'), 'w', encoding='ascii') as f:
         f.write('\n'.join(lines) + ('\n' if lines else ''))
