@@ -198,7 +198,6 @@ TEST(ContentStreamCorpusTest, TypedOperatorsMatchPikepdfAndSurviveTheWriter)
     const std::vector<Page> pages = ReadIndex(dir);
     ASSERT_GT(pages.size(), 500u) << "no oracle in " << dir << ": run through ctest (fixture cos_content_corpus)";
 
-    std::filesystem::create_directories(ADP_WRITTEN_DIR);
     int compared = 0, identical = 0, noOracle = 0;
     std::map<std::string, int> explained;
     for (const Page& p : pages) {
@@ -231,16 +230,6 @@ TEST(ContentStreamCorpusTest, TypedOperatorsMatchPikepdfAndSurviveTheWriter)
             }
         }
 
-        // The lossless form for the rendering check (render_round_trip.py).
-        if (error.empty()) {
-            try {
-                std::string lossless;
-                WriteContentStream(list, p.minor, {0, 100, 1, false}, std::make_shared<IO::StringBuffer>(&lossless));
-                std::ofstream(std::string(ADP_WRITTEN_DIR) + "/" + p.id + ".bin", std::ios::binary) << lossless;
-            } catch (const Quelm::Errors&) {
-                // Counted above.
-            }
-        }
         if (p.status == "oracle-failed") {
             ++noOracle;
             continue;
