@@ -207,10 +207,10 @@ struct Verdict {
 // runs mutool joins); stamps may paint nothing (n without W, empty text).
 // What mutool paints from inside other content is taken out by its
 // nesting: the events under a form's bounding-box clip (the clip carries
-// the form's Matrix times the Do's stamp), under a tile or a soft mask,
-// under the clip of a pattern fill whose cells mutool draws in place, and
-// the annotation appearances after the page's content, each under its own
-// clip at the end.
+// the form's Matrix times the Do's stamp), under a tile, in a soft mask's
+// own content, under the clip of a pattern fill whose cells mutool draws
+// in place, and the annotation appearances after the page's content, each
+// under its own clip at the end.
 Verdict Match(const TracePage& page, const std::vector<Stamp>& stamps, const Tolerance& tolerance)
 {
     Verdict v;
@@ -224,8 +224,16 @@ Verdict Match(const TracePage& page, const std::vector<Stamp>& stamps, const Tol
     };
     std::vector<Open> clips; // clips matched to path-painting stamps, innermost last
     auto skip = [&](int depth) { skipDepth = depth; };
+    int maskDepth = -1; // inside a soft mask's own content
     for (std::size_t i = 0; i < page.events.size(); ++i) {
         const Event& e = page.events[i];
+        if (maskDepth >= 0) {
+            if (e.tag == "end_clip_mask" && e.depth == maskDepth)
+                maskDepth = -1;
+            else
+                ++v.nested;
+            continue;
+        }
         if (skipDepth >= 0) {
             if (e.depth > skipDepth) {
                 ++v.nested;
@@ -235,8 +243,12 @@ Verdict Match(const TracePage& page, const std::vector<Stamp>& stamps, const Tol
         }
         while (!clips.empty() && clips.back().depth >= e.depth)
             clips.pop_back();
-        if (e.tag == "tile" || e.tag == "clip_mask") {
+        if (e.tag == "tile") {
             skip(e.depth);
+            continue;
+        }
+        if (e.tag == "clip_mask") {
+            maskDepth = e.depth;
             continue;
         }
         const Kind kind = KindOf(e.tag);

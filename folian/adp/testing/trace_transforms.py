@@ -13,8 +13,9 @@ test. One file per PDF (its path with / as __, then .tr), lines
   <depth> <event> [<a> <b> <c> <d> <e> <f>]
         each painting event of that page in order, with the transform=
         mutool prints; depth is the nesting of clips, groups, masks and
-        tiles (the indentation of the trace); pop_clip, group, tile and
-        clip_mask (a soft mask) carry no transform
+        tiles (the indentation of the trace); pop_clip, group, tile,
+        clip_mask (a soft mask, whose own content runs to end_clip_mask;
+        what it masks follows) and end_clip_mask carry no transform
   annots <count>
         the entries of the page's /Annots (pikepdf)
   form <name> <a> <b> <c> <d> <e> <f>
@@ -59,6 +60,10 @@ def trace(argv):
     lines = []
     page = None
     for line in out.split('\n'):
+        if line.lstrip().startswith('</clip_mask>'):
+            # The soft mask's own content ends; what it masks follows.
+            lines.append('%d end_clip_mask' % ((len(line) - len(line.lstrip())) // 4))
+            continue
         m = TAG.match(line)
         if not m:
             if line.startswith('</page>') and page is not None:
