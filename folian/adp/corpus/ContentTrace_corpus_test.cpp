@@ -1,7 +1,9 @@
 // The content reader's matrix stamps against what `mutool trace` paints
 // (fixture step folian_adp_trace_oracle): every page of every qpdf-"ok"
 // file, the content parsed through the reader, each stamp recomposed and
-// premultiplied by the page's base transform as mutool builds it.
+// premultiplied by the page's base transform as mutool builds it: each
+// painting event equals a stamp in order, and each painting stamp is
+// painted by some event.
 
 #include <algorithm>
 #include <array>
@@ -307,7 +309,7 @@ Verdict Match(const TracePage& page, const std::vector<Stamp>& stamps, const Tol
             }
             if (k < stamps.size()) {
                 j = k;
-                ++v.formBlocks;
+                    ++v.formBlocks;
                 skip(clips.back().depth);
                 clips.pop_back();
                 continue;
@@ -359,6 +361,42 @@ Verdict Match(const TracePage& page, const std::vector<Stamp>& stamps, const Tol
         return v;
     }
     return v;
+}
+
+// The other way round: every stamp of a painting operator other than n
+// (which paints only a clip) equals some event of its kind on the page.
+// mutool joins the text runs of one text object, and equal stamps paint
+// alike, so each distinct stamp is looked for anywhere on the page.
+std::string Unpainted(const TracePage& page, const std::vector<Stamp>& stamps, const Tolerance& tolerance)
+{
+    std::set<std::pair<int, Matrix6>> seen;
+    for (const Stamp& s : stamps) {
+        if (s.type == kn || !seen.insert({s.type, s.m}).second)
+            continue;
+        bool painted = false;
+        for (const Event& e : page.events) {
+            if (!e.painting)
+                continue;
+            const Kind kind = KindOf(e.tag);
+            if (s.type == kTJ ? kind == Kind::Text && tolerance.Close(s.m, e.m)
+                : s.type == kBI_ID_EI || s.type == kDo
+                    ? (kind == Kind::Image && tolerance.Close(s.image, e.m)) ||
+                          (e.tag == "clip_path" && s.type == kDo && page.forms.count(s.form) &&
+                           tolerance.Close(Times(page.forms.at(s.form), s.m), e.m))
+                    : kind == Kind::Path && tolerance.Close(s.m, e.m)) {
+                painted = true;
+                break;
+            }
+        }
+        if (!painted) {
+            std::ostringstream m;
+            m.precision(9);
+            m << "no event paints the stamp of type " << s.type << " [" << s.m[0] << ' ' << s.m[1] << ' ' << s.m[2]
+              << ' ' << s.m[3] << ' ' << s.m[4] << ' ' << s.m[5] << "]";
+            return m.str();
+        }
+    }
+    return {};
 }
 
 std::set<std::string> QpdfOkFiles()
@@ -443,7 +481,7 @@ TEST(ContentTraceCorpusTest, StampsEqualTheTransformsOfMutoolTrace)
         ++compared;
         for (const Event& e : tp.events)
             events += e.painting;
-        const Verdict v = Match(tp, stamps, tolerance);
+        Verdict v = Match(tp, stamps, tolerance);
         matched += v.matched;
         total.worst = std::max(total.worst, v.worst);
         total.formBlocks += v.formBlocks;
@@ -451,13 +489,16 @@ TEST(ContentTraceCorpusTest, StampsEqualTheTransformsOfMutoolTrace)
         total.annotationBlocks += v.annotationBlocks;
         total.patternCells += v.patternCells;
         total.glyphEvents += v.glyphEvents;
+        if (v.failure.empty())
+            v.failure = Unpainted(tp, stamps, tolerance);
         if (v.failure.empty()) {
             ++equal;
             continue;
         }
         ADD_FAILURE() << p.file << " page " << p.page << " (" << p.id << "): " << v.failure;
     }
-    std::printf("stamps vs mutool trace: %d of %d pages equal; %d of %d traced painting events equal a stamp, "
+    std::printf("stamps vs mutool trace: %d of %d pages equal both ways; %d of %d traced painting events equal a "
+                "stamp, "
                 "largest deviation %.3g of the tolerance's scale\n",
                 equal, compared, matched, events, total.worst);
     std::printf("  taken out by nesting: %d form XObjects, %d annotation appearances, %d pattern fills drawn in "
