@@ -1,6 +1,6 @@
 // The content reader's matrix stamps against what `mutool trace` paints
-// (fixture step folian_adp_trace_oracle): every page of every qpdf-"ok"
-// file, the content parsed through the reader, each stamp recomposed and
+// (fixture step folian_adp_trace_oracle): every page of every file that
+// qpdf checks as ok or with warnings, the content parsed through the reader, each stamp recomposed and
 // premultiplied by the page's base transform as mutool builds it: each
 // painting event equals a stamp in order, and each painting stamp is
 // painted by some event.
@@ -411,6 +411,18 @@ std::set<std::string> QpdfOkFiles()
     return files;
 }
 
+// The files of which mutool trace gives no complete page, with what mutool
+// says; each of their pages is left out.
+const std::map<std::string, const char*> kUntraced{
+    {"pdfjs/ContentStreamCycleType3insideType3.pdf", "a Type 3 glyph draws its own font, exception stack overflow"},
+    {"qpdf/object-stream-self-ref.pdf", "an object stream that holds itself, then a recursive Type 3 font"},
+    {"pdfjs/issue15893_reduced.pdf", "it asks for a password that qpdf and pikepdf do without"},
+    {"qpdf/bad-encryption-length.pdf", "it asks for a password that qpdf and pikepdf do without"},
+    {"pdfjs/issue4575.pdf", "an image of width zero ends the page run"},
+    {"pdfjs/poppler-91414-0-54.pdf", "it finds no page 0 in the page tree"},
+    {"qpdf/append-xref-loop.pdf", "a looping cross-reference section loses object 2, a malformed page tree"},
+};
+
 TEST(ContentTraceCorpusTest, StampsEqualTheTransformsOfMutoolTrace)
 {
     const std::string dir = COS_CONTENT_CORPUS_DIR;
@@ -434,8 +446,12 @@ TEST(ContentTraceCorpusTest, StampsEqualTheTransformsOfMutoolTrace)
         }
         const auto found = trace->second.find(std::atoi(p.page.c_str()) + 1);
         if (found == trace->second.end() || !found->second.ended || !found->second.boxed) {
-            ++leftOut["mutool trace gives no complete page (it cannot open the file or fails on the page)"];
-            std::printf("  left out: %s page %s, no trace\n", p.file.c_str(), p.page.c_str());
+            const auto known = kUntraced.find(p.file);
+            if (known == kUntraced.end()) {
+                ADD_FAILURE() << p.file << " page " << p.page << ": mutool trace gives no complete page";
+                continue;
+            }
+            ++leftOut[std::string("mutool trace fails: ") + known->second];
             continue;
         }
         const TracePage& tp = found->second;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes what `mutool trace` paints on every page of every corpus file that
-qpdf checks as ok, for the matrix comparison of the content reader's corpus
-test. One file per PDF (its path with / as __, then .tr), lines
+qpdf checks as ok or with warnings, for the matrix comparison of the
+content reader's corpus test. One file per PDF (its path with / as __,
+then .tr), lines
 
   page <n> <x0> <y0> <x1> <y1>
         the page's bounds as mutool trace gives them (mediabox=); n
