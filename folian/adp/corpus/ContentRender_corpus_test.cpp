@@ -110,6 +110,8 @@ TEST(ContentRenderCorpusTest, RewrittenContentRendersPixelIdentical)
                 outcomes["same"], toRender, files, seconds, unchanged, unwritten.size());
     for (const auto& [outcome, count] : outcomes)
         std::printf("  %4d %s\n", count, outcome.c_str());
+    for (const auto& [id, why] : unwritten)
+        std::printf("  not written: %s, %s\n", id.c_str(), why.c_str());
     EXPECT_EQ(outcomes["same"] + outcomes["the original does not render either"], toRender);
 }
 
