@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/ContentStream.h"
+#include "folian/adp/corpus/ContentPages.h"
 #include "folian/cos/ContentReader.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/Canon.h"
@@ -26,15 +27,8 @@
 namespace Zorvane::Folian::ADP::Content {
 namespace {
 
+using namespace Testing;
 using Lines = std::vector<std::string>;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Lines SplitLines(const std::string& text)
 {
@@ -43,19 +37,6 @@ Lines SplitLines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
-        start = tab + 1;
-    }
 }
 
 std::string Join(const std::vector<std::string>& fields)
@@ -211,52 +192,12 @@ bool SamePrefix(const Lines& ours, const Lines& other)
     return true;
 }
 
-// The stamp put back together: remaining 2x2 part, then the scales, the
-// rotation and the translation.
-std::array<double, 6> Recomposed(const DrawingMatrix& d)
-{
-    using M = std::array<double, 6>;
-    auto times = [](const M& x, const M& y) {
-        return M{x[0] * y[0] + x[1] * y[2],        x[0] * y[1] + x[1] * y[3],        x[2] * y[0] + x[3] * y[2],
-                 x[2] * y[1] + x[3] * y[3],        x[4] * y[0] + x[5] * y[2] + y[4], x[4] * y[1] + x[5] * y[3] + y[5]};
-    };
-    M rotation{1, 0, 0, 1, 0, 0};
-    if (d.rotation == 90)
-        rotation = {0, -1, 1, 0, 0, 0};
-    else if (d.rotation == 180)
-        rotation = {-1, 0, 0, -1, 0, 0};
-    else if (d.rotation == 270)
-        rotation = {0, 1, -1, 0, 0, 0};
-    M m = times(M{d.a, d.b, d.c, d.d, d.e, d.f}, M{d.scaleX, 0, 0, d.scaleY, 0, 0});
-    m = times(m, rotation);
-    return times(m, M{1, 0, 0, 1, d.translateX, d.translateY});
-}
-
-struct Page {
-    std::string id, file, page, status;
-    int minor = 4;
-};
-
-std::vector<Page> ReadIndex(const std::string& dir)
-{
-    std::vector<Page> pages;
-    std::ifstream index(dir + "/index.tsv");
-    for (std::string line; std::getline(index, line);) {
-        const std::vector<std::string> f = Fields(line);
-        if (f.size() < 5)
-            continue;
-        pages.push_back({f[0], f[1], f[2], f[4], std::atoi(f[3].c_str())});
-    }
-    return pages;
-}
-
 TEST(ContentStreamCorpusTest, TypedOperatorsMatchPikepdfAndSurviveTheWriter)
 {
     const std::string dir = COS_CONTENT_CORPUS_DIR;
     const std::vector<Page> pages = ReadIndex(dir);
     ASSERT_GT(pages.size(), 500u) << "no oracle in " << dir << ": run through ctest (fixture cos_content_corpus)";
 
-    std::filesystem::create_directories(ADP_WRITTEN_DIR);
     int compared = 0, identical = 0, noOracle = 0;
     std::map<std::string, int> explained;
     for (const Page& p : pages) {
@@ -289,25 +230,6 @@ TEST(ContentStreamCorpusTest, TypedOperatorsMatchPikepdfAndSurviveTheWriter)
             }
         }
 
-        // The lossless form for the rendering check (render_round_trip.py),
-        // and the stamps recomposed for the matrix check (ctm_trace.py).
-        if (error.empty()) {
-            std::ofstream stamps(std::string(ADP_WRITTEN_DIR) + "/" + p.id + ".ctm");
-            stamps.precision(17);
-            for (const auto& op : list)
-                if (const auto* drawing = dynamic_cast<const DrawingOperator*>(op.get())) {
-                    const std::array<double, 6> m = Recomposed(drawing->drawingMatrix);
-                    stamps << op->type << ' ' << m[0] << ' ' << m[1] << ' ' << m[2] << ' ' << m[3] << ' ' << m[4]
-                           << ' ' << m[5] << '\n';
-                }
-            try {
-                std::string lossless;
-                WriteContentStream(list, p.minor, {0, 100, 1, false}, std::make_shared<IO::StringBuffer>(&lossless));
-                std::ofstream(std::string(ADP_WRITTEN_DIR) + "/" + p.id + ".bin", std::ios::binary) << lossless;
-            } catch (const Quelm::Errors&) {
-                // Counted above.
-            }
-        }
         if (p.status == "oracle-failed") {
             ++noOracle;
             continue;

@@ -1,19 +1,22 @@
 #!/usr/bin/python3
-Last run: 867 pages rendered identical, 0 differ, 103 without a written
-form (pages whose parse fails, files pikepdf cannot open without a
-password); no qpdf content errors.
 """Renders corpus pages with their content as the typed writer wrote it.
 
-For every page that ContentStream_corpus_test wrote back losslessly
-(WRITTEN_DIR/<id>.bin, ids of the content oracle's index.tsv), the page's
-Contents is replaced by those bytes, and the page is rendered before and
-after with `pdftoppm -r 72 -gray`; the two images must be equal byte for
-byte. `qpdf --check` of the rewritten file must report no content error.
-Run by hand (it renders every page twice):
+WRITTEN_DIR holds <id>.bin for each page that the rendering test of the
+typed corpus tests wrote back losslessly and whose bytes changed (ids of
+the content oracle's index.tsv). For each file, every such page's Contents
+is replaced by those bytes in one copy, and each page is rendered from the
+copy and from the unchanged file (both saved by pikepdf, so that only the
+content differs) with `pdftoppm -r 72 -gray`. `qpdf --check` of the copy
+must report no content error. Files are worked on in parallel. Writes
+RESULT, one line a page and one a file:
 
-  render_round_trip.py CORPUS_DIR ORACLE_DIR WRITTEN_DIR [STEP]
+  <id> same|differs|unrendered|unopened (unrendered: not even the original)
+  qpdf <file> ok|<the last lines of qpdf --check where it names content>
+
+Usage: render_round_trip.py CORPUS_DIR ORACLE_DIR WRITTEN_DIR RESULT
 """
 
+import multiprocessing
 import os
 import subprocess
 import sys
@@ -25,44 +28,73 @@ import pikepdf
 def render(path, page):
     out = subprocess.run(['pdftoppm', '-r', '72', '-gray', '-f', str(page + 1), '-l', str(page + 1), path],
                          capture_output=True, timeout=120)
-    return out.stdout
+    return out.stdout if out.returncode == 0 else None
+
+
+def passwords(corpus):
+    result = {}
+    with open(os.path.join(corpus, 'passwords.tsv'), encoding='utf-8') as f:
+        next(f)
+        for line in f:
+            parts = line.rstrip('\n').split('\t')
+            if len(parts) >= 2:
+                result.setdefault(parts[0], []).append(parts[1])
+    return result
+
+
+def one(job):
+    corpus, written, rel, pages, secrets = job
+    pdf = None
+    for password in [''] + secrets:
+        try:
+            pdf = pikepdf.open(os.path.join(corpus, rel), password=password, inherit_page_attributes=False)
+            break
+        except Exception:  # noqa: BLE001 - tried with the next password
+            pdf = None
+    if pdf is None:
+        return ['%s unopened' % ident for ident, _ in pages]
+    lines = []
+    with tempfile.TemporaryDirectory() as tmp, pdf:
+        original = os.path.join(tmp, 'a.pdf')
+        changed = os.path.join(tmp, 'b.pdf')
+        pdf.save(original)
+        for ident, page in pages:
+            with open(os.path.join(written, ident + '.bin'), 'rb') as f:
+                pdf.pages[page].obj.Contents = pdf.make_stream(f.read())
+        pdf.save(changed)
+        check = subprocess.run(['qpdf', '--check', changed], capture_output=True, text=True, timeout=120,
+                               errors='replace')
+        text = check.stdout + check.stderr
+        complaints = [l for l in text.splitlines() if 'content' in l.lower() and
+                      ('error' in l.lower() or 'warning' in l.lower())]
+        lines.append('qpdf %s %s' % (rel, ' | '.join(complaints)[-300:] if complaints else 'ok'))
+        for ident, page in pages:
+            before, after = render(original, page), render(changed, page)
+            # unrendered: pdftoppm cannot render the original page either.
+            lines.append('%s %s' % (ident, 'unrendered' if before is None else
+                                    'same' if before == after else 'differs'))
+    return lines
 
 
 def main():
-    corpus, oracle, written = sys.argv[1:4]
-    step = int(sys.argv[4]) if len(sys.argv) > 4 else 1
-    rows = [l.rstrip('\n').split('\t') for l in open(os.path.join(oracle, 'index.tsv'), encoding='utf-8')]
-    same = differ = skipped = check_errors = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        for n, row in enumerate(rows[::step]):
-            ident, rel, page = row[0], row[1], int(row[2])
-            path = os.path.join(written, ident + '.bin')
-            if not os.path.exists(path):
-                skipped += 1
-                continue
-            try:
-                pdf = pikepdf.open(os.path.join(corpus, rel), inherit_page_attributes=False)
-            except Exception:
-                skipped += 1
-                continue
-            with pdf:
-                original = os.path.join(tmp, 'a.pdf')
-                changed = os.path.join(tmp, 'b.pdf')
-                pdf.save(original)
-                pdf.pages[page].obj.Contents = pdf.make_stream(open(path, 'rb').read())
-                pdf.save(changed)
-            check = subprocess.run(['qpdf', '--check', changed], capture_output=True, text=True, timeout=120)
-            if 'content' in (check.stdout + check.stderr).lower() and 'error' in (check.stdout + check.stderr).lower():
-                check_errors += 1
-                print('qpdf --check:', rel, page, check.stdout.strip()[-200:])
-            if render(original, page) == render(changed, page):
-                same += 1
-            else:
-                differ += 1
-                print('differs:', rel, 'page', page, ident)
-    print('rendered %d pages identical, %d differ, %d skipped; %d with qpdf content errors'
-          % (same, differ, skipped, check_errors))
+    corpus, oracle, written, result = sys.argv[1:5]
+    secrets = passwords(corpus)
+    files = {}
+    with open(os.path.join(oracle, 'index.tsv'), encoding='utf-8') as f:
+        for line in f:
+            ident, rel, page = line.rstrip('\n').split('\t')[:3]
+            if os.path.exists(os.path.join(written, ident + '.bin')):
+                files.setdefault(rel, []).append((ident, int(page)))
+    jobs = [(corpus, written, rel, pages, secrets.get(rel, [])) for rel, pages in sorted(files.items())]
+    # The largest files first, so that the pool ends together.
+    jobs.sort(key=lambda job: -len(job[3]))
+    with multiprocessing.Pool(len(os.sched_getaffinity(0))) as pool:
+        results = pool.map(one, jobs, chunksize=1)
+    with open(result, 'w', encoding='utf-8') as f:
+        for lines in results:
+            f.write(''.join(line + '\n' for line in lines))
+    return 0
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())
