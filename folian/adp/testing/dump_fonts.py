@@ -35,7 +35,7 @@ import sys
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from dump_page_contents import passwords  # noqa: E402
+from corpus_index import manifest, passwords  # noqa: E402
 
 WIDEST = 70000
 
@@ -224,13 +224,8 @@ def main():
     os.makedirs(out, exist_ok=True)
     secrets = passwords(corpus)
     jobs = []
-    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            cells = line.rstrip('\n').split('\t')
-            if len(cells) > 4 and cells[4] == 'ok' and os.path.exists(os.path.join(corpus, cells[0])):
-                password = secrets.get(cells[0], [''])[0]
-                jobs.append((corpus, out, len(jobs), cells[0], password))
+    for row in manifest(corpus):
+        jobs.append((corpus, out, len(jobs), row['file'], secrets.get(row['file'], [''])[0]))
     with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
         done = pool.map(dump_file, jobs)
     with open(os.path.join(out, 'index.tsv'), 'w', encoding='utf-8') as f:

@@ -27,7 +27,8 @@ from decimal import Decimal
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from dump_page_contents import dictionary, esc, name_bytes, number, passwords  # noqa: E402
+from corpus_index import manifest, passwords  # noqa: E402
+from dump_page_contents import dictionary, esc, name_bytes, number  # noqa: E402
 
 
 class Resolved:
@@ -135,13 +136,7 @@ def main():
     corpus, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     secrets = passwords(corpus)
-    files = []
-    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            cells = line.rstrip('\n').split('\t')
-            if len(cells) > 4 and cells[4] == 'ok' and os.path.exists(os.path.join(corpus, cells[0])):
-                files.append(cells[0])
+    files = [row['file'] for row in manifest(corpus)]
     jobs = [(corpus, out, i, rel, secrets.get(rel, [])) for i, rel in enumerate(sorted(files))]
     with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
         rows = pool.map(dump_file, jobs, chunksize=1)

@@ -17,18 +17,12 @@ import sys
 
 import pikepdf
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
+from corpus_index import passwords  # noqa: E402
+
 ZONES = {"utc": "UTC0", "half": "XST-00:30"}
 
 
-def passwords(corpus):
-    known = {}
-    with open(os.path.join(corpus, "passwords.tsv"), encoding="utf-8") as f:
-        next(f)
-        for line in f:
-            parts = line.rstrip("\n").split("\t")
-            if len(parts) >= 2:
-                known.setdefault(parts[0], []).append(parts[1])
-    return known
 
 
 def pdf_files(corpus):

@@ -11,6 +11,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
+from corpus_index import manifest  # noqa: E402
+
 
 def one(args):
     corpus, out, name = args
@@ -28,13 +31,7 @@ def one(args):
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    names = []
-    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            cells = line.rstrip('\n').split('\t')
-            if len(cells) >= 5 and cells[4] == 'ok' and cells[2] == 'no':
-                names.append(cells[0])
+    names = [row['file'] for row in manifest(corpus, encrypted='no')]
     with multiprocessing.Pool(4) as pool:
         pool.map(one, [(corpus, out, n) for n in names])
     return 0

@@ -46,6 +46,8 @@ import pikepdf
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dump_objects import canon, name_bytes, object_ids  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
+from corpus_index import manifest  # noqa: E402
 
 BOX = re.compile(rb'^Page\s+(\d+)\s+MediaBox:\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)', re.M)
 ROT = re.compile(rb'^Page\s+(\d+)\s+rot:\s+(-?\d+)', re.M)
@@ -195,13 +197,7 @@ def one(args):
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    names = []
-    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            cells = line.rstrip('\n').split('\t')
-            if len(cells) >= 5 and cells[4] == 'ok' and cells[2] == 'no':
-                names.append(cells[0])
+    names = [row['file'] for row in manifest(corpus, encrypted='no')]
     with multiprocessing.Pool(3) as pool:
         pool.map(one, [(corpus, out, n) for n in names])
     return 0

@@ -28,6 +28,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
 import pikepdf  # noqa: E402
+from corpus_index import manifest  # noqa: E402
 from dump_page_contents import esc, name_bytes, number  # noqa: E402
 
 SHADING_TYPES = {
@@ -226,13 +227,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     for name in os.listdir(out):
         os.remove(os.path.join(out, name))
-    jobs = []
-    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            parts = line.rstrip('\n').split('\t')
-            if len(parts) >= 5 and parts[4] == 'ok' and parts[2] == 'no':
-                jobs.append((corpus, out, len(jobs), parts[0]))
+    jobs = [(corpus, out, i, row['file']) for i, row in enumerate(manifest(corpus, encrypted='no'))]
     with multiprocessing.Pool(3) as pool:
         pool.map(one, jobs)
 

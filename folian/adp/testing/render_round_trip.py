@@ -24,6 +24,9 @@ import tempfile
 
 import pikepdf
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
+from corpus_index import passwords  # noqa: E402
+
 
 def render(path, page):
     out = subprocess.run(['pdftoppm', '-r', '72', '-gray', '-f', str(page + 1), '-l', str(page + 1), path],
@@ -31,15 +34,6 @@ def render(path, page):
     return out.stdout if out.returncode == 0 else None
 
 
-def passwords(corpus):
-    result = {}
-    with open(os.path.join(corpus, 'passwords.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            parts = line.rstrip('\n').split('\t')
-            if len(parts) >= 2:
-                result.setdefault(parts[0], []).append(parts[1])
-    return result
 
 
 def one(job):

@@ -42,6 +42,9 @@ from decimal import Decimal
 
 import pikepdf
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
+from corpus_index import manifest, passwords  # noqa: E402
+
 PAINTING = {
     'fill_path', 'stroke_path', 'clip_path', 'clip_stroke_path', 'fill_text', 'stroke_text', 'clip_text',
     'clip_stroke_text', 'ignore_text', 'fill_image', 'fill_image_mask', 'clip_image_mask', 'fill_shade'
@@ -157,28 +160,14 @@ def one(job):
         return
 
 
-def passwords(corpus):
-    result = {}
-    with open(os.path.join(corpus, 'passwords.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            parts = line.rstrip('\n').split('\t')
-            if len(parts) >= 2:
-                result.setdefault(parts[0], []).append(parts[1])
-    return result
 
 
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     secrets = passwords(corpus)
-    jobs = []
-    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            cells = line.rstrip('\n').split('\t')
-            if len(cells) >= 5 and cells[4] in ('ok', 'warnings'):
-                jobs.append((corpus, out, cells[0], secrets.get(cells[0], [])))
+    jobs = [(corpus, out, row['file'], secrets.get(row['file'], []))
+            for row in manifest(corpus, checks=('ok', 'warnings'))]
     with multiprocessing.Pool(min(4, os.cpu_count() or 1)) as pool:
         pool.map(one, jobs, chunksize=1)
     return 0

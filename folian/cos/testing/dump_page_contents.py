@@ -26,6 +26,8 @@ from decimal import Decimal
 
 import pikepdf
 
+from corpus_index import manifest, passwords  # noqa: F401 - passwords is shared from here
+
 
 def esc(data: bytes) -> str:
     return ''.join(chr(c) if 0x21 <= c <= 0x7E and c not in (0x22, 0x5C) else '\\x%02x' % c for c in data)
@@ -107,16 +109,6 @@ def operator_line(instruction) -> str:
     return '\t'.join(fields)
 
 
-def passwords(corpus):
-    result = {}
-    path = os.path.join(corpus, 'passwords.tsv')
-    with open(path, encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            parts = line.rstrip('\n').split('\t')
-            if len(parts) >= 2:
-                result.setdefault(parts[0], []).append(parts[1])
-    return result
 
 
 def dump_file(job):
@@ -171,13 +163,7 @@ def main():
     corpus, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     secrets = passwords(corpus)
-    files = []
-    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
-        next(f)
-        for line in f:
-            rel = line.split('\t')[0]
-            if rel.endswith('.pdf') and os.path.exists(os.path.join(corpus, rel)):
-                files.append(rel)
+    files = [row['file'] for row in manifest(corpus, checks=None) if row['file'].endswith('.pdf')]
     jobs = [(corpus, out, i, rel, secrets.get(rel, [])) for i, rel in enumerate(sorted(files))]
     with multiprocessing.Pool(min(2, os.cpu_count() or 1)) as pool:
         results = pool.map(dump_file, jobs, chunksize=1)

@@ -1,0 +1,30 @@
+"""The corpus manifest and its known passwords, as every oracle script reads them."""
+
+import csv
+import os
+
+
+def passwords(corpus):
+    """File -> the passwords passwords.tsv knows for it, in file order."""
+    result = {}
+    with open(os.path.join(corpus, 'passwords.tsv'), encoding='utf-8') as f:
+        for row in csv.DictReader(f, delimiter='\t'):
+            if row.get('password') is not None:
+                result.setdefault(row['file'], []).append(row['password'])
+    return result
+
+
+def manifest(corpus, checks=('ok',), encrypted=None):
+    """The manifest's rows (dicts by column name) of files present in the corpus
+    whose qpdf check is one of `checks`, and, when `encrypted` is given, whose
+    encrypted column equals it ('yes' or 'no')."""
+    rows = []
+    with open(os.path.join(corpus, 'manifest.tsv'), encoding='utf-8') as f:
+        for row in csv.DictReader(f, delimiter='\t'):
+            if checks is not None and row['qpdf_check'] not in checks:
+                continue
+            if encrypted is not None and row['encrypted'] != encrypted:
+                continue
+            if os.path.exists(os.path.join(corpus, row['file'])):
+                rows.append(row)
+    return rows
