@@ -60,7 +60,12 @@ void Initialise()
     (void)done;
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Mapped blocks count too: large allocations bypass the heap arenas.
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 const std::string& CadBig()
 {
