@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,69 @@ void BM_ParseContentStream_CadBig(benchmark::State& state)
 }
 BENCHMARK(BM_ParseContentStream_CadBig)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// pages_1000.pdf's pages: the decoded contents one after the other, and an
+// index of one "offset length" line per page.
+const std::vector<std::string>& Pages1000()
+{
+    static const std::vector<std::string> pages = [] {
+        std::vector<std::string> result;
+        const std::string dir = Folder("COS_BENCH_DIR", ADP_BENCH_DIR);
+        const std::string all = ReadFile(dir + "/pages_1000.content");
+        std::ifstream index(dir + "/pages_1000.index");
+        std::size_t offset = 0, length = 0;
+        while (index >> offset >> length && offset + length <= all.size())
+            result.push_back(all.substr(offset, length));
+        return result;
+    }();
+    return pages;
+}
+
+std::size_t TotalSize(const std::vector<std::string>& pages)
+{
+    std::size_t bytes = 0;
+    for (const std::string& page : pages)
+        bytes += page.size();
+    return bytes;
+}
+
+// Every page into its own list, all kept until the end as a document's
+// contents would be: the heap figure includes each list's own overhead.
+void BM_ParseContentStream_Pages1000(benchmark::State& state)
+{
+    Initialise();
+    const std::vector<std::string>& pages = Pages1000();
+    if (pages.empty()) {
+        state.SkipWithError("no pages_1000.content: build the target bench_cos_inputs");
+        return;
+    }
+    std::size_t operators = 0;
+    double bytesPerOperator = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t before = HeapInUse();
+        std::vector<std::unique_ptr<Operators>> lists;
+        lists.reserve(pages.size());
+        state.ResumeTiming();
+        for (const std::string& page : pages) {
+            lists.push_back(std::make_unique<Operators>());
+            ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&page), 4, *lists.back());
+        }
+        state.PauseTiming();
+        std::size_t count = 0;
+        for (const auto& list : lists)
+            count += list->size();
+        bytesPerOperator = static_cast<double>(HeapInUse() - before) / static_cast<double>(count);
+        operators += count;
+        lists.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TotalSize(pages)));
+    state.counters["operators/s"] = benchmark::Counter(static_cast<double>(operators), benchmark::Counter::kIsRate);
+    state.counters["bytes/operator"] = bytesPerOperator;
+    state.counters["pages"] = static_cast<double>(pages.size());
+}
+BENCHMARK(BM_ParseContentStream_Pages1000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 void BM_ParseContentStream_CorpusPages(benchmark::State& state)
 {
     Initialise();
@@ -156,6 +221,32 @@ void BM_WriteContentStream_CadBig(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(written));
 }
 BENCHMARK(BM_WriteContentStream_CadBig)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_WriteContentStream_Pages1000(benchmark::State& state)
+{
+    Initialise();
+    const std::vector<std::string>& pages = Pages1000();
+    if (pages.empty()) {
+        state.SkipWithError("no pages_1000.content: build the target bench_cos_inputs");
+        return;
+    }
+    std::vector<std::unique_ptr<Operators>> lists;
+    for (const std::string& page : pages) {
+        lists.push_back(std::make_unique<Operators>());
+        ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&page), 4, *lists.back());
+    }
+    std::size_t written = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < lists.size(); ++i) {
+            std::string out;
+            out.reserve(pages[i].size() + pages[i].size() / 4);
+            WriteContentStream(*lists[i], 4, {1, 100, 0, false}, std::make_shared<IO::StringBuffer>(&out));
+            written += out.size();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(written));
+}
+BENCHMARK(BM_WriteContentStream_Pages1000)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 } // namespace Zorvane::Folian::ADP::Content
