@@ -1,23 +1,31 @@
 // Typed parse and write of content streams, run by hand:
 //   cmake --build <build> --target bench_cos_inputs && <build>/bin/bench_content
-// Inputs: <build>/bench/cad_big.content (cad_big.pdf's decoded content) and
-// the corpus pages (<build>/folian/cos/content_corpus/*.bin).
+// Inputs: <build>/bench/cad_big.content (cad_big.pdf's decoded content),
+// <build>/bench/pages_1000.content with pages_1000.index (the decoded
+// content of each of pages_1000.pdf's pages) and the corpus pages
+// (<build>/folian/cos/content_corpus/*.bin).
 //
 // Figures on the development machine (RelWithDebInfo, one thread on an
-// 8-core VM shared with other builds), MB = 10^6 bytes, each beside its peer
-// measured in the same session:
-//   BM_ParseContentStream_CadBig   404 ms CPU, 64 MB/s, 5.1 million operators/s,
-//     104 bytes of heap per parsed operator (cad_big.pdf: 27,255,283 content
-//     bytes, 2,048,378 operators)
-//     peers: the content tokenizer alone (bench_cos) 150 ms, 174 MB/s, so the
-//     typed layer costs 2.7 times the tokenizer; mutool draw -F bbox on
-//     cad_big.pdf 0.61 to 0.64 s, so the typed parse takes 0.65 of it (the
-//     goal of one half is not reached: about a third of the typed cost is the
-//     allocation of one operator and one list node per operator);
-//     pikepdf.parse_content_stream 8.05 s, 3.4 MB/s
-//   BM_ParseContentStream_CorpusPages  111 ms, 51 MB/s, 3.1 million
+// 8-core VM shared with other builds, best of three rounds), MB = 10^6
+// bytes, each beside its peer measured in the same session:
+//   BM_ParseContentStream_CadBig   222 ms CPU, 117 MB/s, 9.2 million
+//     operators/s, 80 bytes of heap per parsed operator (cad_big.pdf:
+//     27,255,283 content bytes, 2,048,378 operators)
+//     peers: mutool draw -F bbox on cad_big.pdf 0.57 s (0.56 s CPU), so the
+//     typed parse takes 0.39 of it; the content tokenizer alone (bench_cos)
+//     137 ms, 190 MB/s, so the typed layer costs 1.6 times the tokenizer;
+//     pikepdf.parse_content_stream 6.95 s, 3.9 MB/s
+//   BM_ParseContentStream_Pages1000  143 ms CPU for the 1,000 pages, 110
+//     MB/s, 8.2 million operators/s, 105 bytes of heap per operator with
+//     every page's list kept (16,474,086 content bytes, 1,168,424 operators)
+//     peer: mutool draw -F bbox on pages_1000.pdf 0.61 s (0.59 s CPU)
+//   BM_ParseContentStream_CorpusPages  76 ms, 74 MB/s, 4.5 million
 //     operators/s (970 corpus pages)
-//   BM_WriteContentStream_CadBig   538 ms, 48 MB/s written
+//   BM_WriteContentStream_CadBig   405 ms, 64 MB/s written
+//   BM_WriteContentStream_Pages1000  233 ms, 68 MB/s written
+// Where the typed parse of cad_big.pdf goes (perf): the tokenizer 47%, the
+// typed operators 29% (reading their numbers 12%), handing the operands
+// back to the tokenizer 7%, first touches of the lists' fresh storage 6%.
 
 #include <malloc.h>
 
