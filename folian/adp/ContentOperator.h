@@ -162,6 +162,8 @@ namespace Detail {
 // path into an operator list).
 void CreateInArena(const COS::Content::Operator& source, std::int32_t minorVersion, bool strict,
                    OperatorList& result, OperatorArena& arena);
+// Operator::Clone with the copy placed in arena.
+std::unique_ptr<Operator> CloneInArena(const Operator& source, OperatorArena& arena);
 
 } // namespace Detail
 

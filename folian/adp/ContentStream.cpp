@@ -14,7 +14,7 @@ Writer::~Writer() = default;
 
 bool Operators::Consume(const Operator& op)
 {
-    list_.push_back(op.Clone());
+    list_.push_back(Detail::CloneInArena(op, arena_));
     return true;
 }
 

@@ -32,8 +32,9 @@ public:
 };
 
 // The operators of one content stream in order, owned. Walked directly,
-// front to back, by type code. The operators the content reader makes for
-// the list, and the list's nodes, live in the list's arena.
+// front to back, by type code. Its operators (the clones it appends and
+// those the content reader makes for it) and its nodes live in the list's
+// arena.
 class Operators : public Consumer, public Container {
 public:
     using List = std::list<std::unique_ptr<Operator>, Detail::ArenaAllocator<std::unique_ptr<Operator>>>;

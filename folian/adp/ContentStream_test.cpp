@@ -148,8 +148,8 @@ TEST(ContentReaderTest, CompatibilityBracketsPassAsOperators)
 
 // The reader makes the operators of an operator list in the list's own
 // storage and those of any other target on the heap: both must be the same
-// operators with the same stamps, and clones taken from a list must outlive
-// it.
+// operators with the same stamps, and clones taken from a list (on the heap
+// or into another list) must outlive it.
 TEST(OperatorListTest, ListStorageGivesTheHeapOperators)
 {
     const std::string cases[] = {
@@ -177,9 +177,11 @@ TEST(OperatorListTest, ListStorageGivesTheHeapOperators)
         StoppingConsumer heap;
         Parse(content, heap);
         OperatorList clones;
+        Operators copied;
         {
             Operators list;
             Parse(content, list);
+            list.Enumerate(copied);
             ASSERT_EQ(list.size(), heap.received.size());
             std::size_t i = 0;
             for (const auto& op : list) {
@@ -191,9 +193,13 @@ TEST(OperatorListTest, ListStorageGivesTheHeapOperators)
             }
         }
         ASSERT_EQ(clones.size(), heap.received.size());
-        for (std::size_t i = 0; i < clones.size(); ++i) {
+        ASSERT_EQ(copied.size(), heap.received.size());
+        auto copy = copied.begin();
+        for (std::size_t i = 0; i < clones.size(); ++i, ++copy) {
             EXPECT_EQ(Testing::Written(*clones[i]), Testing::Written(*heap.received[i]));
             EXPECT_EQ(stampText(*clones[i]), stampText(*heap.received[i]));
+            EXPECT_EQ(Testing::Written(**copy), Testing::Written(*heap.received[i]));
+            EXPECT_EQ(stampText(**copy), stampText(*heap.received[i]));
         }
     }
 }

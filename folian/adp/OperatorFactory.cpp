@@ -296,14 +296,16 @@ void Detail::CreateInArena(const COS::Content::Operator& source, std::int32_t mi
     CreateOperators(source, minorVersion, strict, result, &arena);
 }
 
-std::unique_ptr<Operator> Operator::Clone() const
+namespace {
+
+std::unique_ptr<Operator> CloneOperator(const Operator& source, OperatorArena* arena)
 {
-    switch (type) {
+    switch (source.type) {
     case kNull:
-        return std::make_unique<Operator_Null>();
+        return Make<Operator_Null>(arena);
 #define PLOTMERE_CLONE(Class) \
     case Class::kType:        \
-        return std::make_unique<Class>(static_cast<const Class&>(*this))
+        return Make<Class>(arena, static_cast<const Class&>(source))
         PLOTMERE_CLONE(Operator_Undocumented);
         PLOTMERE_CLONE(Operator_q);
         PLOTMERE_CLONE(Operator_Q);
@@ -374,8 +376,17 @@ std::unique_ptr<Operator> Operator::Clone() const
 #undef PLOTMERE_CLONE
     default:
         Raise(ERR_INCONSISTENCY, "Zorvane::Folian::ADP::Content::Operator::Clone", 199,
-              ToWString(type));
+              ToWString(source.type));
     }
+}
+
+} // namespace
+
+std::unique_ptr<Operator> Operator::Clone() const { return CloneOperator(*this, nullptr); }
+
+std::unique_ptr<Operator> Detail::CloneInArena(const Operator& source, OperatorArena& arena)
+{
+    return CloneOperator(source, &arena);
 }
 
 } // namespace Zorvane::Folian::ADP::Content
