@@ -1,8 +1,55 @@
 #include "folian/adp/ContentOperator.h"
 
+#include <algorithm>
+
 namespace Zorvane::Folian::ADP::Content {
 
 Operator::~Operator() = default;
+
+void Operator::operator delete(Operator* op, std::destroying_delete_t)
+{
+    const bool inArena = op->inArena_;
+    void* storage = dynamic_cast<void*>(op);
+    op->~Operator();
+    if (!inArena)
+        ::operator delete(storage);
+}
+
+namespace Detail {
+
+namespace {
+
+// Small lists (glyph procedures, forms) stay small; long ones stop growing
+// their chunks below the size malloc would map on its own.
+constexpr std::size_t kFirstChunk = 512;
+constexpr std::size_t kLargestChunk = 64 * 1024;
+
+} // namespace
+
+OperatorArena::~OperatorArena()
+{
+    while (chunks_) {
+        Chunk* previous = chunks_->previous;
+        ::operator delete(chunks_);
+        chunks_ = previous;
+    }
+}
+
+void* OperatorArena::Grow(std::size_t size)
+{
+    constexpr std::size_t kHeader = (sizeof(Chunk) + kAlignment - 1) & ~(kAlignment - 1);
+    nextChunk_ = nextChunk_ == 0 ? kFirstChunk : std::min(nextChunk_ * 2, kLargestChunk);
+    const std::size_t bytes = std::max(nextChunk_, kHeader + size);
+    auto* chunk = static_cast<Chunk*>(::operator new(bytes));
+    chunk->previous = chunks_;
+    chunks_ = chunk;
+    char* start = reinterpret_cast<char*>(chunk) + kHeader;
+    next_ = start + size;
+    end_ = reinterpret_cast<char*>(chunk) + bytes;
+    return start;
+}
+
+} // namespace Detail
 DrawingOperator::~DrawingOperator() = default;
 TextDrawingOperator::~TextDrawingOperator() = default;
 

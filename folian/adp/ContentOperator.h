@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "folian/cos/ContentOperator.h"
@@ -34,6 +37,83 @@ enum OperatorType : std::int32_t {
 class Operator;
 using OperatorList = std::vector<std::unique_ptr<Operator>>;
 
+namespace Detail {
+
+// Storage for the operators and list nodes of one operator list. They live
+// as long as the list and are never freed one by one, so they are cut from
+// growing chunks without a per-object heap header or a call into malloc;
+// the chunks go with the arena.
+class OperatorArena {
+public:
+    // Enough for every operator class and list node; checked where objects
+    // are placed.
+    static constexpr std::size_t kAlignment = alignof(void*);
+
+    OperatorArena() = default;
+    OperatorArena(const OperatorArena&) = delete;
+    OperatorArena& operator=(const OperatorArena&) = delete;
+    ~OperatorArena();
+
+    void* Allocate(std::size_t size)
+    {
+        size = (size + kAlignment - 1) & ~(kAlignment - 1);
+        if (size > static_cast<std::size_t>(end_ - next_))
+            return Grow(size);
+        void* at = next_;
+        next_ += size;
+        return at;
+    }
+
+    // A new operator of class T placed here, marked so that deleting it
+    // runs its destructor only.
+    template <class T, class... Args>
+    std::unique_ptr<Operator> New(Args&&... args);
+
+private:
+    struct Chunk {
+        Chunk* previous;
+    };
+    void* Grow(std::size_t size);
+
+    Chunk* chunks_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    std::size_t nextChunk_ = 0;
+};
+
+// List nodes from an arena; giving one back does nothing.
+template <class T>
+class ArenaAllocator {
+public:
+    using value_type = T;
+
+    explicit ArenaAllocator(OperatorArena& arena) : arena_(&arena) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena_)
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        static_assert(alignof(T) <= OperatorArena::kAlignment);
+        return static_cast<T*>(arena_->Allocate(n * sizeof(T)));
+    }
+    void deallocate(T*, std::size_t) {}
+
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& other) const
+    {
+        return arena_ == other.arena_;
+    }
+
+private:
+    template <class U>
+    friend class ArenaAllocator;
+    OperatorArena* arena_;
+};
+
+} // namespace Detail
+
 // A typed content operator. Users switch on `type` and read the fields of
 // the class the code names.
 class Operator {
@@ -51,11 +131,50 @@ public:
 
     std::int32_t type = kNull;
 
+    // Operators live on the heap or in an operator list's arena; delete
+    // handles both.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size, Detail::OperatorArena& arena) { return arena.Allocate(size); }
+    // For a constructor that raised; the arena keeps its storage.
+    static void operator delete(void* storage) noexcept { ::operator delete(storage); }
+    static void operator delete(void*, Detail::OperatorArena&) noexcept {}
+    // Runs the destructor and frees the storage unless an arena owns it.
+    static void operator delete(Operator* op, std::destroying_delete_t);
+
 protected:
     explicit Operator(std::int32_t code) : type(code) {}
-    Operator(const Operator&) = default;
-    Operator& operator=(const Operator&) = default;
+    // A copy is a new object: where its storage lives is not copied.
+    Operator(const Operator& other) : type(other.type) {}
+    Operator& operator=(const Operator& other)
+    {
+        type = other.type;
+        return *this;
+    }
+
+private:
+    friend class Detail::OperatorArena;
+    bool inArena_ = false;
 };
+
+namespace Detail {
+
+// Operator::Create with the operators placed in arena (the content reader's
+// path into an operator list).
+void CreateInArena(const COS::Content::Operator& source, std::int32_t minorVersion, bool strict,
+                   OperatorList& result, OperatorArena& arena);
+// Operator::Clone with the copy placed in arena.
+std::unique_ptr<Operator> CloneInArena(const Operator& source, OperatorArena& arena);
+
+} // namespace Detail
+
+template <class T, class... Args>
+std::unique_ptr<Operator> Detail::OperatorArena::New(Args&&... args)
+{
+    static_assert(alignof(T) <= kAlignment);
+    std::unique_ptr<Operator> op(new (*this) T(std::forward<Args>(args)...));
+    op->inArena_ = true;
+    return op;
+}
 
 // The transformation in force at a painting operator, stamped by the
 // content reader and split into translation, right-angle rotation and axis

@@ -14,7 +14,7 @@ Writer::~Writer() = default;
 
 bool Operators::Consume(const Operator& op)
 {
-    list_.push_back(op.Clone());
+    list_.push_back(Detail::CloneInArena(op, arena_));
     return true;
 }
 
@@ -43,10 +43,33 @@ ADP::Matrix Concatenate(const ADP::Matrix& m, const ADP::Matrix& ctm)
 
 } // namespace
 
+DrawingOperator* Reader::AsDrawing(Operator& op)
+{
+    const std::type_info& type = typeid(op);
+    CastAnswer& answer = castAnswers_[static_cast<std::uint8_t>(op.type)];
+    if (answer.type != &type) {
+        DrawingOperator* drawing = dynamic_cast<DrawingOperator*>(&op);
+        answer.type = &type;
+        answer.drawing = drawing != nullptr;
+        answer.offset = drawing ? reinterpret_cast<char*>(drawing) - reinterpret_cast<char*>(&op) : 0;
+        return drawing;
+    }
+    return answer.drawing ? reinterpret_cast<DrawingOperator*>(reinterpret_cast<char*>(&op) + answer.offset) : nullptr;
+}
+
 bool Reader::Consume(const COS::Content::Operator& op)
 {
+    // Operators left behind by an error go at once: they may live in the
+    // target's arena, which need not outlive the reader.
+    struct Discard {
+        OperatorList& list;
+        ~Discard() { list.clear(); }
+    } discard{created_};
     created_.clear();
-    Operator::Create(op, minorVersion, false, created_);
+    if (adoptingList_)
+        Detail::CreateInArena(op, minorVersion, false, created_, adoptingList_->arena_);
+    else
+        Operator::Create(op, minorVersion, false, created_);
     bool any = false;
     for (std::unique_ptr<Operator>& typed : created_) {
         switch (typed->type) {
@@ -65,7 +88,7 @@ bool Reader::Consume(const COS::Content::Operator& op)
         default:
             break;
         }
-        if (auto* drawing = dynamic_cast<DrawingOperator*>(typed.get())) {
+        if (DrawingOperator* drawing = AsDrawing(*typed)) {
             DrawingMatrix& stamp = drawing->drawingMatrix;
             stamp = DrawingMatrix();
             stamp.a = ctm.a;
@@ -84,7 +107,6 @@ bool Reader::Consume(const COS::Content::Operator& op)
             any = true;
         }
     }
-    created_.clear();
     return any;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "folian/adp/ContentOperator.h"
@@ -29,12 +32,14 @@ public:
 };
 
 // The operators of one content stream in order, owned. Walked directly,
-// front to back, by type code.
+// front to back, by type code. Its operators (the clones it appends and
+// those the content reader makes for it) and its nodes live in the list's
+// arena.
 class Operators : public Consumer, public Container {
 public:
-    using List = std::list<std::unique_ptr<Operator>>;
+    using List = std::list<std::unique_ptr<Operator>, Detail::ArenaAllocator<std::unique_ptr<Operator>>>;
 
-    Operators() = default;
+    Operators() : list_(List::allocator_type(arena_)) {}
     Operators(const Operators&) = delete;
     Operators& operator=(const Operators&) = delete;
     ~Operators() override;
@@ -54,6 +59,9 @@ public:
     const List& list() const { return list_; }
 
 private:
+    friend class Reader;
+    // Declared first: it outlives the list's nodes and operators.
+    Detail::OperatorArena arena_;
     List list_;
 };
 
@@ -74,10 +82,23 @@ public:
     Content::Consumer& target;
 
 private:
+    // The operator's painting base, by a run-time cross-cast whose answer is
+    // kept per class: every operator of one class gives the same offset.
+    DrawingOperator* AsDrawing(Operator& op);
+
+    struct CastAnswer {
+        const std::type_info* type = nullptr;
+        bool drawing = false;
+        std::ptrdiff_t offset = 0;
+    };
+
     // Set when the target is an operator list: operators the reader made and
-    // would delete are moved into it instead of cloned.
+    // would delete are moved into it instead of cloned, and are made in its
+    // arena.
     Operators* adoptingList_ = nullptr;
     OperatorList created_;
+    // By the low byte of the type code; the class is checked on every use.
+    std::array<CastAnswer, 256> castAnswers_{};
 };
 
 // Turns typed operators back into low-level ones for target.

@@ -146,6 +146,82 @@ TEST(ContentReaderTest, CompatibilityBracketsPassAsOperators)
     EXPECT_EQ(Codes(list), "170 1 171 40");
 }
 
+// The reader makes the operators of an operator list in the list's own
+// storage and those of any other target on the heap: both must be the same
+// operators with the same stamps, and clones taken from a list (on the heap
+// or into another list) must outlive it.
+TEST(OperatorListTest, ListStorageGivesTheHeapOperators)
+{
+    const std::string cases[] = {
+        "q 2 0 0 2 10 10 cm 0 0 m 5 5 l 1 2 3 4 5 6 c 1 2 3 4 v 1 2 3 4 y h S Q S s f F f* B B* b b* n W n W* n",
+        "0 1 -1 0 0 0 cm BT /F1 12 Tf 10 20 TD (ab) Tj [(A) 120 (B)] TJ 1 2 (c) \" (d) ' 50 Tz 2 Tr 3 Ts "
+        "1 Tc 2 Tw 14 TL 1 0 0 1 5 5 Tm T* 3 4 Td ET",
+        "/P1 scn 0.5 0.25 0.125 /P2 SCN 1 0 0 RG 0 0 1 RG 0 0 1 0 k 0 0 0 1 K /CS0 cs /DeviceRGB CS 0.5 g 1 G 0.2 sc "
+        "0.1 0.2 0.3 SC",
+        "[3 2] 1 d [] 0 d 0.5 w 1 J 2 j 10 M /Perceptual ri 50 i /GS1 gs",
+        "/Span << /Lang (en) /ActualText (x) >> BDC EMC /Tag MP /Tag /Prop DP /Tag BMC EMC BX 1 /A xyz EX",
+        "-1 0 0 -1 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\xfe EI 10 0 d0 10 0 0 0 5 5 d1 /Sh1 sh /X Do",
+    };
+    auto stampText = [](const Operator& op) {
+        const auto* drawing = dynamic_cast<const DrawingOperator*>(&op);
+        if (!drawing)
+            return std::string("-");
+        const DrawingMatrix& m = drawing->drawingMatrix;
+        std::string out;
+        for (double v : {m.a, m.b, m.c, m.d, m.e, m.f, m.translateX, m.translateY, m.scaleX, m.scaleY, m.rotation})
+            out += std::to_string(v) + " ";
+        return out;
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content);
+        StoppingConsumer heap;
+        Parse(content, heap);
+        OperatorList clones;
+        Operators copied;
+        {
+            Operators list;
+            Parse(content, list);
+            list.Enumerate(copied);
+            ASSERT_EQ(list.size(), heap.received.size());
+            std::size_t i = 0;
+            for (const auto& op : list) {
+                const Operator& other = *heap.received[i++];
+                EXPECT_EQ(op->type, other.type);
+                EXPECT_EQ(Testing::Written(*op), Testing::Written(other));
+                EXPECT_EQ(stampText(*op), stampText(other));
+                clones.push_back(op->Clone());
+            }
+        }
+        ASSERT_EQ(clones.size(), heap.received.size());
+        ASSERT_EQ(copied.size(), heap.received.size());
+        auto copy = copied.begin();
+        for (std::size_t i = 0; i < clones.size(); ++i, ++copy) {
+            EXPECT_EQ(Testing::Written(*clones[i]), Testing::Written(*heap.received[i]));
+            EXPECT_EQ(stampText(*clones[i]), stampText(*heap.received[i]));
+            EXPECT_EQ(Testing::Written(**copy), Testing::Written(*heap.received[i]));
+            EXPECT_EQ(stampText(**copy), stampText(*heap.received[i]));
+        }
+    }
+}
+
+// Operators placed in an arena are deleted one at a time like heap ones
+// (their fields freed, their storage left to the arena), also when the
+// constructor raises.
+TEST(OperatorListTest, ArenaOperatorsAreDeletedOneByOne)
+{
+    Detail::OperatorArena arena;
+    for (int i = 0; i < 2000; ++i) {
+        std::unique_ptr<Operator> dash = arena.New<Operator_d>(Testing::Tokenize("[1 2 3 4 5 6 7 8] 0 d"), 7, false);
+        EXPECT_EQ(static_cast<const Operator_d&>(*dash).dashArray.size(), 8u);
+        std::unique_ptr<Operator> copy = dash->Clone();
+        dash.reset();
+        EXPECT_EQ(static_cast<const Operator_d&>(*copy).dashArray.size(), 8u);
+    }
+    EXPECT_TRUE(Folian::Testing::RaisesFrame(
+        [&] { arena.New<Operator_Tr>(Testing::Tokenize("9 Tr"), 7, false); }, "Folian::ERR_PDF_SYNTAX",
+        "Zorvane::Folian::ADP::Content::Operator_Tr::Operator_Tr", 1759));
+}
+
 std::string WriteText(Container& container)
 {
     std::string text;

@@ -127,13 +127,22 @@ std::int32_t Classify(const std::string& keyword)
     }
 }
 
+// On the heap, or in arena when there is one.
+template <class T, class... Args>
+std::unique_ptr<Operator> Make(OperatorArena* arena, Args&&... args)
+{
+    if (arena)
+        return arena->New<T>(std::forward<Args>(args)...);
+    return std::make_unique<T>(std::forward<Args>(args)...);
+}
+
 std::unique_ptr<Operator> Construct(std::int32_t code, const COS::Content::Operator& op, std::int32_t minorVersion,
-                                    bool strict)
+                                    bool strict, OperatorArena* arena)
 {
     switch (code) {
 #define PLOTMERE_MAKE(Class) \
     case Class::kType:       \
-        return std::make_unique<Class>(op, minorVersion, strict)
+        return Make<Class>(arena, op, minorVersion, strict)
         PLOTMERE_MAKE(Operator_q);
         PLOTMERE_MAKE(Operator_Q);
         PLOTMERE_MAKE(Operator_cm);
@@ -202,7 +211,7 @@ std::unique_ptr<Operator> Construct(std::int32_t code, const COS::Content::Opera
         PLOTMERE_MAKE(Operator_EX);
 #undef PLOTMERE_MAKE
     default:
-        return std::make_unique<Operator_Undocumented>(op, minorVersion, strict);
+        return Make<Operator_Undocumented>(arena, op, minorVersion, strict);
     }
 }
 
@@ -223,8 +232,10 @@ const std::string& ShorthandString(const COS::Content::Operator& op, std::size_t
 
 } // namespace
 
-void Operator::Create(const COS::Content::Operator& source, std::int32_t minorVersion, bool strict,
-                      OperatorList& result)
+namespace {
+
+void CreateOperators(const COS::Content::Operator& source, std::int32_t minorVersion, bool strict,
+                     OperatorList& result, OperatorArena* arena)
 {
     if (!result.empty())
         Raise(ERR_WRONG_PARAM, kCreate, 207, ToWString(result.size()));
@@ -235,22 +246,22 @@ void Operator::Create(const COS::Content::Operator& source, std::int32_t minorVe
         const double tx = ShorthandNumber(source, 0, 376);
         const double ty = ShorthandNumber(source, 1, 380);
         result.reserve(2);
-        result.push_back(std::make_unique<Operator_TL>(-ty));
-        result.push_back(std::make_unique<Operator_Td>(tx, ty));
+        result.push_back(Make<Operator_TL>(arena, -ty));
+        result.push_back(Make<Operator_Td>(arena, tx, ty));
         return;
     }
     case kTj: {
         CheckCount(source, 1, kCreate, 399);
         const std::string& text = ShorthandString(source, 0, 403);
-        result.push_back(std::make_unique<Operator_TJ>(Operator_TJ::Item(text)));
+        result.push_back(Make<Operator_TJ>(arena, Operator_TJ::Item(text)));
         return;
     }
     case kQuote: {
         CheckCount(source, 1, kCreate, 413);
         const std::string& text = ShorthandString(source, 0, 417);
         result.reserve(2);
-        result.push_back(std::make_unique<Operator_T_star>());
-        result.push_back(std::make_unique<Operator_TJ>(Operator_TJ::Item(text)));
+        result.push_back(Make<Operator_T_star>(arena));
+        result.push_back(Make<Operator_TJ>(arena, Operator_TJ::Item(text)));
         return;
     }
     case kDoubleQuote: {
@@ -259,26 +270,42 @@ void Operator::Create(const COS::Content::Operator& source, std::int32_t minorVe
         const double charSpacing = ShorthandNumber(source, 1, 437);
         const std::string& text = ShorthandString(source, 2, 441);
         result.reserve(4);
-        result.push_back(std::make_unique<Operator_Tw>(wordSpacing));
-        result.push_back(std::make_unique<Operator_Tc>(charSpacing));
-        result.push_back(std::make_unique<Operator_T_star>());
-        result.push_back(std::make_unique<Operator_TJ>(Operator_TJ::Item(text)));
+        result.push_back(Make<Operator_Tw>(arena, wordSpacing));
+        result.push_back(Make<Operator_Tc>(arena, charSpacing));
+        result.push_back(Make<Operator_T_star>(arena));
+        result.push_back(Make<Operator_TJ>(arena, Operator_TJ::Item(text)));
         return;
     }
     default:
-        result.push_back(Construct(code, source, minorVersion, strict));
+        result.push_back(Construct(code, source, minorVersion, strict, arena));
         return;
     }
 }
 
-std::unique_ptr<Operator> Operator::Clone() const
+} // namespace
+
+void Operator::Create(const COS::Content::Operator& source, std::int32_t minorVersion, bool strict,
+                      OperatorList& result)
 {
-    switch (type) {
+    CreateOperators(source, minorVersion, strict, result, nullptr);
+}
+
+void Detail::CreateInArena(const COS::Content::Operator& source, std::int32_t minorVersion, bool strict,
+                           OperatorList& result, OperatorArena& arena)
+{
+    CreateOperators(source, minorVersion, strict, result, &arena);
+}
+
+namespace {
+
+std::unique_ptr<Operator> CloneOperator(const Operator& source, OperatorArena* arena)
+{
+    switch (source.type) {
     case kNull:
-        return std::make_unique<Operator_Null>();
+        return Make<Operator_Null>(arena);
 #define PLOTMERE_CLONE(Class) \
     case Class::kType:        \
-        return std::make_unique<Class>(static_cast<const Class&>(*this))
+        return Make<Class>(arena, static_cast<const Class&>(source))
         PLOTMERE_CLONE(Operator_Undocumented);
         PLOTMERE_CLONE(Operator_q);
         PLOTMERE_CLONE(Operator_Q);
@@ -349,8 +376,17 @@ std::unique_ptr<Operator> Operator::Clone() const
 #undef PLOTMERE_CLONE
     default:
         Raise(ERR_INCONSISTENCY, "Zorvane::Folian::ADP::Content::Operator::Clone", 199,
-              ToWString(type));
+              ToWString(source.type));
     }
+}
+
+} // namespace
+
+std::unique_ptr<Operator> Operator::Clone() const { return CloneOperator(*this, nullptr); }
+
+std::unique_ptr<Operator> Detail::CloneInArena(const Operator& source, OperatorArena& arena)
+{
+    return CloneOperator(source, &arena);
 }
 
 } // namespace Zorvane::Folian::ADP::Content

@@ -28,7 +28,11 @@ public:
     Operator& operator=(Operator&&) noexcept = default;
     virtual ~Operator();
 
-    bool IsInlineImage() const { return Keyword == kInlineImage; }
+    // Asked of every operator: the length decides almost always.
+    bool IsInlineImage() const
+    {
+        return Keyword.size() == std::char_traits<char>::length(kInlineImage) && Keyword == kInlineImage;
+    }
 
     std::string Keyword;
     std::vector<ObjectPtr> Operands;

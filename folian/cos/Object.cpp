@@ -64,6 +64,53 @@ bool ParseLongInteger(std::string_view text, std::int64_t& value)
     return true;
 }
 
+// The common short forms of content numbers in one pass: an optional '-',
+// digits and at most one '.', at least one digit. With the digits as an
+// integer m below 2^53 and k digits after the '.', k at most 22, m and 10^k
+// are exact doubles and m / 10^k is one correctly rounded division: the
+// value from_chars gives. Without a '.', the value of ToInt. Anything else
+// is left to the general readers.
+bool ParseShortDecimal(const std::string& text, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (; p != end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            if (mantissa > kExact)
+                return false;
+            ++digits;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (*p == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || fraction > 22)
+        return false;
+    if (fraction < 0) {
+        // As an integer: "-0" is 0, not -0.
+        const auto whole = static_cast<std::int64_t>(mantissa);
+        value = static_cast<double>(negative ? -whole : whole);
+        return true;
+    }
+    const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 std::string_view IntegerPart(const std::string& text)
 {
     const std::size_t dot = text.find('.');
@@ -224,9 +271,11 @@ double Object::ToDouble() const
 {
     if (Kind != ObjectKind::Number)
         Raise(ERR_INCONSISTENCY, "Zorvane::Folian::COS::Object::ToDouble", 235);
+    double value = 0;
+    if (ParseShortDecimal(Text, value))
+        return value;
     if (Text.find('.') == std::string::npos)
         return static_cast<double>(ToInt());
-    double value = 0;
     if (ParseSimpleReal(Text, value))
         return value;
     if (!Quelm::Str2Double(Text, nullptr, value))

@@ -1,7 +1,11 @@
 #include "folian/cos/Object.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +170,46 @@ TEST(ObjectTest, ToDouble)
     EXPECT_TRUE(RaisesFrame([] { Num("5.-")->ToDouble(); }, "Quelm::wrongFormat", "Zorvane::Quelm::Str2Double", 124));
     EXPECT_TRUE(RaisesFrame([] { Object("x", true).ToDouble(); }, "Folian::ERR_INCONSISTENCY",
                             "Zorvane::Folian::COS::Object::ToDouble", 235));
+}
+
+// Short decimals take a one-division path; every value must be the one the
+// general reader gives (correctly rounded, as from_chars), at the edges of
+// that path too: 2^53 and beyond, 22 and 23 fraction digits, zeros and signs.
+TEST(ObjectTest, ToDoubleMatchesCorrectRounding)
+{
+    auto reference = [](const std::string& text) {
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+        return v;
+    };
+    const std::vector<std::string> edges = {
+        "9007199254740992",   "9007199254740993",   "900719925474099.3",  "900719925474099.5",
+        "0.9007199254740993", "-9007199254740993.", "0.1234567890123456789012", "0.12345678901234567890123",
+        "1.0000000000000000000001", "0.0000000000000000000001", "0.00000000000000000000001", "-0.0",
+        "0.", "-.0", "00000000000000000000000012.5", "123456789012345.678", "4.35", "2.675", "0.3",
+        "1.7976931348623157"};
+    for (const std::string& text : edges) {
+        const double expected = reference(text);
+        const double got = Num(text.c_str())->ToDouble();
+        EXPECT_EQ(got, expected) << text;
+        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << text;
+    }
+    // Integers read as ToInt does: "-0" is plain zero.
+    EXPECT_FALSE(std::signbit(Num("-0")->ToDouble()));
+    EXPECT_EQ(Num("-9007199254740993")->ToDouble(), static_cast<double>(-9007199254740993LL));
+
+    // Random short decimals, as content streams write them.
+    std::mt19937_64 random(15);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 18);
+        std::string text = random() % 2 ? "-" : "";
+        std::string body;
+        for (int d = 0; d < digits; ++d)
+            body.push_back(static_cast<char>('0' + random() % 10));
+        body.insert(random() % (body.size() + 1), ".");
+        text += body;
+        EXPECT_EQ(Num(text.c_str())->ToDouble(), reference(text)) << text;
+    }
 }
 
 TEST(ObjectTest, ToBoolean)
