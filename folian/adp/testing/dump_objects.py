@@ -27,7 +27,7 @@ from decimal import Decimal
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import manifest, passwords  # noqa: E402
+from corpus_index import manifest, open_pdf, passwords  # noqa: E402
 from dump_page_contents import dictionary, esc, name_bytes, number  # noqa: E402
 
 
@@ -97,13 +97,7 @@ def filters(stream) -> str:
 
 def dump_file(job):
     corpus, out, index, rel, secrets = job
-    pdf = None
-    for password in [''] + secrets:
-        try:
-            pdf = pikepdf.open(os.path.join(corpus, rel), password=password, inherit_page_attributes=False)
-            break
-        except Exception:
-            pdf = None
+    pdf, password = open_pdf(os.path.join(corpus, rel), secrets, inherit_page_attributes=False)
     if pdf is None:
         return None
     ids = object_ids(os.path.join(corpus, rel), password)

@@ -25,7 +25,7 @@ import tempfile
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import passwords  # noqa: E402
+from corpus_index import open_pdf, passwords  # noqa: E402
 
 
 def render(path, page):
@@ -38,13 +38,7 @@ def render(path, page):
 
 def one(job):
     corpus, written, rel, pages, secrets = job
-    pdf = None
-    for password in [''] + secrets:
-        try:
-            pdf = pikepdf.open(os.path.join(corpus, rel), password=password, inherit_page_attributes=False)
-            break
-        except Exception:  # noqa: BLE001 - tried with the next password
-            pdf = None
+    pdf, _ = open_pdf(os.path.join(corpus, rel), secrets, inherit_page_attributes=False)
     if pdf is None:
         return ['%s unopened' % ident for ident, _ in pages]
     lines = []

@@ -28,3 +28,16 @@ def manifest(corpus, checks=('ok',), encrypted=None):
             if os.path.exists(os.path.join(corpus, row['file'])):
                 rows.append(row)
     return rows
+
+
+def open_pdf(path, secrets, **options):
+    """The file opened with pikepdf with no password or the first known one
+    that works, and that password; (None, None) when none opens it."""
+    import pikepdf
+
+    for password in [''] + list(secrets):
+        try:
+            return pikepdf.open(path, password=password, **options), password
+        except Exception:  # noqa: BLE001 - tried with the next password
+            continue
+    return None, None

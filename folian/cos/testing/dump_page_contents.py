@@ -26,7 +26,7 @@ from decimal import Decimal
 
 import pikepdf
 
-from corpus_index import manifest, passwords  # noqa: F401 - passwords is shared from here
+from corpus_index import manifest, open_pdf, passwords  # noqa: F401 - passwords is shared from here
 
 
 def esc(data: bytes) -> str:
@@ -114,13 +114,7 @@ def operator_line(instruction) -> str:
 def dump_file(job):
     corpus, out, index, rel, secrets = job
     rows = []
-    pdf = None
-    for password in [''] + secrets:
-        try:
-            pdf = pikepdf.open(os.path.join(corpus, rel), password=password)
-            break
-        except Exception:
-            pdf = None
+    pdf, _ = open_pdf(os.path.join(corpus, rel), secrets)
     if pdf is None:
         return rows
     with pdf:
