@@ -240,7 +240,7 @@ TEST(Containers, FactoriesNeverPromoteASingleElement)
     EXPECT_FALSE(SwapablePtr<Streams>(d, Ref(40), true).IsSet());
     SwapablePtr<Streams> unchecked(d, Ref(7), false);
     ASSERT_TRUE(unchecked.IsSet());
-    EXPECT_TRUE(RaisesFrame([&] { unchecked->items.size(); }, "Folian::ERR_WRONG_PARAM",
+    EXPECT_TRUE(RaisesFrame([&] { (void)unchecked->items.size(); }, "Folian::ERR_WRONG_PARAM",
                             "Zorvane::Folian::ADP::ArrayBase::ArrayBase", 22));
     // A checked reference shares the document's record.
     const SwapablePtr<Array<SwapablePtr<Name>>> a(d, Ref(8), true);
