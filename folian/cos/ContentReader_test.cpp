@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "folian/cos/StringBuffer.h"
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/cos/testing/RecordingConsumer.h"
@@ -234,10 +233,10 @@ TEST(ContentReaderTest, ErrorBudgetStopsAHostileStreamEarly)
     std::string content;
     for (int i = 0; i < 1000000; ++i)
         content += "q ))))))))";
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Folian::Testing::ThreadCpuSeconds();
     EXPECT_TRUE(RaisesFrame([&] { Tokenize(content); }, "Folian::ERR_PDF_SYNTAX",
                             "Zorvane::Folian::COS::Reader::TolerateSyntaxError", 880));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(Folian::Testing::ThreadCpuSeconds() - start, 0.05);
 }
 
 TEST(ContentReaderTest, NestingLimit)

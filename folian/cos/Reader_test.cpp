@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "folian/ErrorCodes.h"
 #include "folian/cos/ObjectSource.h"
 #include "folian/cos/StringBuffer.h"
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "quelm/Limits.h"
@@ -453,10 +452,10 @@ TEST(ReaderTest, ErrorBudgetStopsAHostileObjectEarly)
     // Ten million stray parentheses end after the default budget's worth,
     // not after the last byte.
     Parse p("[" + std::string(10000000, ')') + "]");
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Folian::Testing::ThreadCpuSeconds();
     EXPECT_TRUE(RaisesFrame([&] { p.reader.Read(); }, "Folian::ERR_PDF_SYNTAX",
                             "Zorvane::Folian::COS::Reader::TolerateSyntaxError", 880));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(Folian::Testing::ThreadCpuSeconds() - start, 0.05);
     Parse within("[" + std::string(Quelm::GetLimits().objectErrorBudget, ')') + "]");
     EXPECT_EQ(Dump(within.reader.Read()), "[]");
 }

@@ -1,24 +1,20 @@
 // Every stored crasher and hang of folian/regressions/<entry>/ replayed
 // through the function its fuzz entry point calls, each in a child process
-// of its own with a time bound, so that a crash or a hang names its file.
+// of its own with a bound on its CPU time, so that a crash or a hang names
+// its file.
 // The layout: <name>.bin or <name>.pdf, beside <name>.txt, one line saying
 // what it caught.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/filters/testing/FuzzEntries.h"
 #include "folian/filters/testing/ToolFixtures.h"
 
@@ -27,40 +23,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far above what any stored input takes in the sanitizer build; a former
-// hang that comes back runs into it.
-constexpr auto kTimeBound = std::chrono::seconds(20);
+// Far above the CPU time any stored input takes in the sanitizer build; a
+// former hang that comes back runs into it.
+constexpr double kCpuBound = 20;
 
 const fs::path kRegressions = fs::path(PLOTMERE_SOURCE_DIR) / "folian" / "regressions";
 
 // Empty when the file ran to its end; otherwise what went wrong.
 std::string Replay(const FuzzEntry& entry, const std::string& bytes)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "fork failed";
-    if (child == 0) {
-        entry.Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        ::_exit(0);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) {
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                return {};
-            if (WIFSIGNALED(status))
-                return "killed by signal " + std::to_string(WTERMSIG(status));
-            return "exit status " + std::to_string(WEXITSTATUS(status));
-        }
-        if (std::chrono::steady_clock::now() - start > kTimeBound) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return "still running after " + std::to_string(kTimeBound.count()) + " s";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const Folian::Testing::ChildEnd end = Folian::Testing::RunInChild(
+        [&] {
+            entry.Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            return 0;
+        },
+        Folian::Testing::CpuLimit(kCpuBound));
+    if (end.Exited && end.Code == 0 && !end.OverTime())
+        return {};
+    return end.Describe();
 }
 
 TEST(FuzzRegressionsTest, EveryStoredInputEndsCleanlyAndInTime)

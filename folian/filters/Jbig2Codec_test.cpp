@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 
-#include <chrono>
 
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/FilterOutput.h"
-#include "folian/filters/testing/ChildRun.h"
 #include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/Jbig2Fixtures.h"
 #include "quelm/Limits.h"
@@ -201,12 +200,12 @@ TEST(Jbig2CodecCorpusTest, FormerHangsEndByTheWorkBudget)
         page[c.flip] = static_cast<char>(page[c.flip] ^ 0x02);
         page.insert(c.insert, 4, '\xDD');
         page.resize(c.cut);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = Folian::Testing::ThreadCpuSeconds();
         Quelm::Errors raised;
         EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode(page); }, "Folian::ERR_UNKNOWN", kGetProperties, c.line,
                                                  &raised));
         EXPECT_TRUE(raised.empty() || raised.back().Data1 == u"-2008");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(Folian::Testing::ThreadCpuSeconds() - start, 10.0);
     }
 }
 
@@ -374,7 +373,7 @@ TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
         }
         const std::string segments = globals + page;
 
-        const Folian::Testing::ChildOutcome child = Folian::Testing::RunInChild([&] {
+        const Folian::Testing::ChildEnd child = Folian::Testing::RunInChild([&] {
             try {
                 Decode(segments, globals.size(), image.Width, image.Height);
                 return 0;
@@ -382,9 +381,10 @@ TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
                 return errors.back().Code == c.code ? 1 : 3;
             }
         });
-        EXPECT_EQ(child.ExitCode, 1) << "refused with " << c.code;
-        EXPECT_LT(child.PeakKiBAboveParent, 96 * 1024) << "peak above the parent " << child.PeakKiBAboveParent << " KiB";
-        EXPECT_LT(child.Seconds, 2.0);
+        EXPECT_TRUE(child.Exited && child.Code == 1) << "refused with " << c.code;
+        EXPECT_LT(child.PeakKiBAboveParent(), 96 * 1024)
+            << "peak above the parent " << child.PeakKiBAboveParent() << " KiB";
+        EXPECT_LT(child.CpuSeconds, 2.0);
     }
 }
 

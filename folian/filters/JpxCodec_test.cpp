@@ -9,12 +9,12 @@
 #include <memory>
 #include <random>
 
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/cos/MemBuffer.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/JpxStream.h"
-#include "folian/filters/testing/ChildRun.h"
 #include "folian/filters/testing/InputMutator.h"
 #include "folian/filters/testing/JpxFixtures.h"
 #include "folian/filters/testing/ToolFixtures.h"
@@ -323,7 +323,7 @@ TEST(JpxCodecTest, DamagedInputEndsInAFrame)
 // openjpeg's sample planes, within the limits) in an image dictionary of
 // 64 x 64: refused by the dictionary's size check before openjpeg is handed
 // the header at all, so what openjpeg would allocate for it never matters.
-// Decoded in a child process whose peak memory and time are measured.
+// Decoded in a child process whose peak memory and CPU time are measured.
 TEST(JpxCodecTest, HeaderSizeOtherThanTheDictionarysCostsNothing)
 {
     std::string coded =
@@ -331,7 +331,7 @@ TEST(JpxCodecTest, HeaderSizeOtherThanTheDictionarysCostsNothing)
     ASSERT_GT(coded.size(), 24u);
     for (const std::size_t at : {8u, 12u, 24u, 28u}) // Xsiz, Ysiz, XTsiz, YTsiz
         coded.replace(at, 4, Big32(9000));
-    const Folian::Testing::ChildOutcome child = Folian::Testing::RunInChild([&] {
+    const Folian::Testing::ChildEnd child = Folian::Testing::RunInChild([&] {
         try {
             Decode(coded, 64, 64);
             return 0;
@@ -339,9 +339,10 @@ TEST(JpxCodecTest, HeaderSizeOtherThanTheDictionarysCostsNothing)
             return errors.back().Code == "Folian::ERR_PDF_OBJECT_DAMAGED" && errors.back().Line == 1030 ? 1 : 3;
         }
     });
-    EXPECT_EQ(child.ExitCode, 1) << "refused by the width check";
-    EXPECT_LT(child.PeakKiBAboveParent, 64 * 1024) << "peak above the parent " << child.PeakKiBAboveParent << " KiB";
-    EXPECT_LT(child.Seconds, 2.0);
+    EXPECT_TRUE(child.Exited && child.Code == 1) << "refused by the width check";
+    EXPECT_LT(child.PeakKiBAboveParent(), 64 * 1024)
+        << "peak above the parent " << child.PeakKiBAboveParent() << " KiB";
+    EXPECT_LT(child.CpuSeconds, 2.0);
 }
 
 TEST(JpxCodecTest, ImageBeyondTheLimitsIsRefused)

@@ -20,6 +20,7 @@
 
 #include "folian/adp/ContentStream.h"
 #include "folian/adp/corpus/ContentPages.h"
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/StringBuffer.h"
 
 extern char** environ;
@@ -80,7 +81,8 @@ TEST(ContentRenderCorpusTest, RewrittenContentRendersPixelIdentical)
     const std::string result = (written / "result.txt").string();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(RunChild({PLOTMERE_PIKEPDF_PYTHON_PATH, PLOTMERE_SOURCE_DIR "/folian/adp/testing/render_round_trip.py",
-                   PLOTMERE_SOURCE_DIR "/../shared/corpus", dir, written.string(), result}),
+                        PLOTMERE_SOURCE_DIR "/../shared/corpus", dir, written.string(), result,
+                        std::to_string(Folian::Testing::ChildJobs(CORPUS_CHILDREN))}),
               0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

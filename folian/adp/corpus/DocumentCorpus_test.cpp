@@ -1,5 +1,6 @@
 // Every PDF of the corpus through the document layer and the typed document,
-// each in a child process of its own with a time limit, on all cores. Writes
+// each in a child process of its own with a limit of CPU time, several at
+// once (PLOTMERE_CORPUS_TIMEOUT sets the limit in seconds). Writes
 // corpus-report.tsv into the build folder and fails on a crash or a hang,
 // on a file qpdf checks as ok that does not open or fails to decode a
 // stream qpdf decodes too (or an object), and on encrypted files that do
@@ -13,7 +14,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ Outcome Parse(const std::string& line)
 }
 
 // Runs every probe, at most `jobs` at a time, killing one that passes the
-// time limit.
+// CPU limit.
 std::vector<Outcome> RunAll(const std::vector<ProbeRun>& runs, const fs::path& corpus, const fs::path& scratch,
                             double limitSeconds, unsigned jobs)
 {
@@ -92,7 +92,7 @@ std::vector<Outcome> RunAll(const std::vector<ProbeRun>& runs, const fs::path& c
         args.back().insert(args.back().end(), run.Args.begin(), run.Args.end());
     }
     const std::vector<Testing::ProbeResult> results =
-        Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, limitSeconds, jobs);
+        Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(limitSeconds), jobs);
     std::vector<Outcome> outcomes(runs.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Testing::ProbeResult& r = results[i];
@@ -165,7 +165,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     double limit = 20;
     if (const char* t = std::getenv("PLOTMERE_CORPUS_TIMEOUT"))
         limit = std::max(1.0, std::atof(t));
-    const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned jobs = Folian::Testing::ChildJobs(CORPUS_CHILDREN);
     const std::vector<Outcome> outcomes =
         RunAll(runs, corpus, fs::path(PLOTMERE_BINARY_DIR) / "corpus-probe", limit, jobs);
 

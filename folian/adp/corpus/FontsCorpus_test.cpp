@@ -25,25 +25,30 @@
 //   pdffonts names simple fonts' encodings from the font program
 //   ("Builtin", "Custom") where the dictionary holds none.
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "folian/adp/corpus/ProbeRunner.h"
 #include "folian/filters/corpus/CorpusFiles.h"
 
 namespace Zorvane::Folian::ADP {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Far above what the probe takes on any corpus file, in the sanitizer build
+// too: it only ends a probe that hangs.
+constexpr double kProbeCpuSeconds = 60;
+
+// Font streams of the corpus that qpdf's reading leaves without a digest.
+constexpr long kMostUndigested = 10;
 
 std::vector<std::string> Cells(const std::string& line)
 {
@@ -77,16 +82,6 @@ std::vector<std::string> Lines(const fs::path& path)
     return lines;
 }
 
-// Only file names from the corpus folder and passwords from its list reach
-// the command line, each quoted.
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The first bytes of the data fit the font file key and its format.
 bool MagicFitsKey(const std::string& type, const std::string& key, const std::string& magic)
 {
@@ -104,43 +99,17 @@ bool MagicFitsKey(const std::string& type, const std::string& key, const std::st
     return true;
 }
 
-std::vector<std::string> RunProbe(const fs::path& file, const std::string& password)
-{
-    std::string command = Quote(CORPUS_PROBE_PATH) + " --fonts " + Quote(file.string());
-    if (!password.empty())
-        command += " " + Quote(password);
-    command += " 2>/dev/null";
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    std::string current;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n') {
-                lines.push_back(current);
-                current.clear();
-            } else {
-                current.push_back(buffer[i]);
-            }
-        }
-    }
-    pclose(pipe);
-    return lines;
-}
-
 struct FileCheck {
     long Fonts = 0, Compared = 0, Errors = 0, Streams = 0, Widths = 0, Differences = 0, OnlyPdffonts = 0, Written = 0;
+    long Undigested = 0; // font streams qpdf's reading gives no digest for, so not compared
     std::vector<std::string> Failures;
 };
 
-FileCheck CheckFile(const std::string& rel, const fs::path& fontOracle, const fs::path& objectOracle,
-                    const std::string& password)
+// `ours` is the probe's font listing of the file.
+FileCheck CheckFile(const std::string& rel, const std::vector<std::string>& ours, const fs::path& fontOracle,
+                    const fs::path& objectOracle)
 {
     FileCheck check;
-    const std::vector<std::string> ours = RunProbe(COS::Testing::CorpusDir() / rel, password);
     std::map<std::string, std::vector<std::string>> fonts;
     std::map<std::string, std::string> data; // object -> md5
     std::map<std::string, std::set<std::string>> details; // "tag object" -> "key value"
@@ -215,8 +184,10 @@ FileCheck CheckFile(const std::string& rel, const fs::path& fontOracle, const fs
     }
     for (const auto& [number, digest] : data) {
         const auto it = md5.find(number);
-        if (it == md5.end() || it->second == "-")
+        if (it == md5.end() || it->second == "-") {
+            ++check.Undigested;
             continue;
+        }
         ++check.Streams;
         if (it->second != digest)
             check.Failures.push_back(rel + " stream " + number + ": data differ from qpdf's decoding");
@@ -235,19 +206,28 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
         objectFiles[rel] = name;
     const auto passwords = COS::Testing::ReadPasswords(COS::Testing::CorpusDir());
 
+    // The probe's font listing of every file, several at once.
+    std::vector<std::vector<std::string>> args;
+    for (const auto& [rel, name] : rows) {
+        args.push_back({"--fonts", (COS::Testing::CorpusDir() / rel).string()});
+        if (const auto pw = passwords.find(rel); pw != passwords.end() && !pw->second.empty())
+            args.back().push_back(pw->second);
+    }
+    const fs::path scratch = fs::path(PLOTMERE_BINARY_DIR) / "fonts-probe";
+    const std::vector<COS::Testing::ProbeResult> results =
+        COS::Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kProbeCpuSeconds),
+                                Folian::Testing::ChildJobs(CORPUS_CHILDREN));
+
     std::vector<FileCheck> checks(rows.size());
-    const unsigned jobs = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
-    for (std::size_t start = 0; start < rows.size(); start += jobs) {
-        std::vector<std::future<FileCheck>> running;
-        for (std::size_t i = start; i < std::min(rows.size(), start + jobs); ++i) {
-            const auto& [rel, name] = rows[i];
-            const auto pw = passwords.find(rel);
-            const fs::path objects = objectFiles.count(rel) ? objectsDir / objectFiles[rel] : fs::path();
-            running.push_back(std::async(std::launch::async, CheckFile, rel, fontsDir / name, objects,
-                                         pw == passwords.end() ? std::string() : pw->second));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [rel, name] = rows[i];
+        if (results[i].End != COS::Testing::ProbeResult::Exited) {
+            checks[i].Failures.push_back(rel + ": the probe ended in " + results[i].Outcome() + " " +
+                                         results[i].Death);
+            continue;
         }
-        for (std::size_t k = 0; k < running.size(); ++k)
-            checks[start + k] = running[k].get();
+        const fs::path objects = objectFiles.count(rel) ? objectsDir / objectFiles[rel] : fs::path();
+        checks[i] = CheckFile(rel, Lines(COS::Testing::ProbeOutput(scratch, i)), fontsDir / name, objects);
     }
     FileCheck total;
     for (const FileCheck& c : checks) {
@@ -259,6 +239,7 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
         total.Differences += c.Differences;
         total.OnlyPdffonts += c.OnlyPdffonts;
         total.Written += c.Written;
+        total.Undigested += c.Undigested;
         for (const std::string& f : c.Failures)
             ADD_FAILURE() << f;
         // A file qpdf checks as ok builds every font it reaches.
@@ -266,10 +247,13 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
     }
     std::cout << "fonts: " << total.Fonts << " reached, " << total.Compared << " compared with pdffonts, "
               << total.OnlyPdffonts << " listed by pdffonts only, " << total.Errors << " failed; " << total.Streams
-              << " streams equal to qpdf's data; " << total.Widths << " CID metrics and " << total.Differences
+              << " streams equal to qpdf's data, " << total.Undigested << " without qpdf's digest; " << total.Widths << " CID metrics and " << total.Differences
               << " Differences codes equal to pikepdf's; " << total.Written
               << " fonts written back as their rules give from pikepdf's reading" << std::endl;
     EXPECT_GT(total.Compared, 100);
+    // A font stream qpdf's reading gives no digest for goes unchecked: a
+    // few (data qpdf does not decode), never a missing oracle.
+    EXPECT_LE(total.Undigested, kMostUndigested);
 }
 
 } // namespace

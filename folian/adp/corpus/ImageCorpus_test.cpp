@@ -24,6 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Files qpdf checks as ok that pdfimages gives no listing of, and the images
+// the corpus must compare at least.
+constexpr long kMostUnlisted = 3;
+constexpr long kFewestCompared = 100;
+
 struct Listed {
     std::string Type; // image or stencil
     std::uint32_t Width = 0, Height = 0;
@@ -71,7 +76,7 @@ TEST(ImageCorpus, ImagesMatchPdfimages)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
     const auto manifest = COS::Testing::ReadManifest(corpus);
-    long compared = 0, unreached = 0, jpxColor = 0, replacedDevice = 0, files = 0;
+    long compared = 0, unreached = 0, jpxColor = 0, replacedDevice = 0, files = 0, unlisted = 0;
     std::vector<std::string> failures;
     for (const auto& [file, entry] : manifest) {
         if (entry.QpdfCheck != "ok" || entry.Encrypted)
@@ -80,8 +85,10 @@ TEST(ImageCorpus, ImagesMatchPdfimages)
         for (char c : file)
             flat += c == '/' ? std::string("__") : std::string(1, c);
         const fs::path listing = fs::path(ADP_IMAGE_LISTS_DIR) / (flat + ".txt");
-        if (!fs::exists(listing))
+        if (!fs::exists(listing)) {
+            ++unlisted;
             continue;
+        }
         const std::map<std::int64_t, Listed> listed = ReadListing(listing);
         if (listed.empty())
             continue;
@@ -141,10 +148,13 @@ TEST(ImageCorpus, ImagesMatchPdfimages)
                 failures.push_back(where + "soft or stencil mask");
         }
     }
-    std::cout << "images: " << files << " files listed, " << compared << " images compared, " << unreached
-              << " not reached, " << jpxColor << " JPEG 2000 colour spaces from the codestream, " << replacedDevice
-              << " device spaces listed as ICC\n";
-    EXPECT_GT(compared, 0);
+    std::cout << "images: " << files << " files listed, " << unlisted << " without a listing, " << compared
+              << " images compared, " << unreached << " not reached, " << jpxColor
+              << " JPEG 2000 colour spaces from the codestream, " << replacedDevice << " device spaces listed as ICC\n";
+    EXPECT_GT(compared, kFewestCompared);
+    // A file pdfimages fails on goes unchecked: a few, never a missing
+    // oracle.
+    EXPECT_LE(unlisted, kMostUnlisted);
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

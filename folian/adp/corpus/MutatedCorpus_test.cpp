@@ -1,8 +1,10 @@
 // Mutated corpus files of under 1 MB, each through document opening, stream
 // decoding and the typed document in a child process of its own (the corpus
-// probe), on all cores: every one must end (in a result or an error) within 5 seconds and
-// peak under 300 MB. Peak memory and time of each child come from wait4;
-// they are written to corpus-mutation-report.tsv in the build folder. A
+// probe), several at once: every one must end (in a result or an error)
+// within 5 seconds of CPU time and peak under 300 MB. Peak memory and CPU
+// time of each child come from wait4 (other work on the cores slows only
+// the wall clock, a generous backstop); they are written to
+// corpus-mutation-report.tsv in the build folder. A
 // child that crashes, hangs or goes over keeps its input in the scratch
 // folder, for the regression folder.
 //
@@ -16,7 +18,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,22 +108,23 @@ struct Child {
     std::string Input;   // the mutated file
     std::string Outcome; // ok, error, crash, timeout
     long PeakKiB = 0;
-    double Seconds = 0;
+    double CpuSeconds = 0, WallSeconds = 0;
 };
 
 // Runs the probe on every input, at most `jobs` at a time; a child past the
-// time limit is killed (and counts as a timeout).
+// CPU limit is killed (and counts as a timeout).
 void RunAll(std::vector<Child>& children, const fs::path& scratch, unsigned jobs)
 {
     std::vector<std::vector<std::string>> args;
     for (const Child& c : children)
         args.push_back({c.Input});
     const std::vector<Testing::ProbeResult> results =
-        Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, kTimeLimitSeconds, jobs);
+        Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kTimeLimitSeconds), jobs);
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Testing::ProbeResult& r = results[i];
         Child& c = children[i];
-        c.Seconds = r.Seconds;
+        c.CpuSeconds = r.CpuSeconds;
+        c.WallSeconds = r.WallSeconds;
         c.PeakKiB = r.PeakKiB;
         c.Outcome = r.End == Testing::ProbeResult::Died ? "crash (" + r.Death + ")" : r.Outcome();
     }
@@ -156,38 +158,39 @@ TEST(MutatedCorpus, EachFileEndsWithinTimeAndMemory)
     }
     ASSERT_GT(children.size(), 500u);
 
-    const unsigned jobs = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+    const unsigned jobs = Folian::Testing::ChildJobs(CORPUS_CHILDREN);
     RunAll(children, scratch, jobs);
 
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-mutation-report.tsv");
-    report << "source\tinput\toutcome\tpeak_kib\tseconds\n";
+    report << "source\tinput\toutcome\tpeak_kib\tcpu_seconds\twall_seconds\n";
     std::map<std::string, int> counts;
     long peak = 0;
     double slowest = 0;
     std::string peakSource, slowestSource;
     for (const Child& c : children) {
-        report << c.Source << '\t' << c.Input << '\t' << c.Outcome << '\t' << c.PeakKiB << '\t' << c.Seconds << '\n';
+        report << c.Source << '\t' << c.Input << '\t' << c.Outcome << '\t' << c.PeakKiB << '\t' << c.CpuSeconds << '\t'
+               << c.WallSeconds << '\n';
         ++counts[c.Outcome.substr(0, c.Outcome.find(' '))];
         if (c.PeakKiB > peak) {
             peak = c.PeakKiB;
             peakSource = c.Source;
         }
-        if (c.Seconds > slowest) {
-            slowest = c.Seconds;
+        if (c.CpuSeconds > slowest) {
+            slowest = c.CpuSeconds;
             slowestSource = c.Source;
         }
         const bool bad = (c.Outcome != "ok" && c.Outcome != "error") || c.PeakKiB >= kPeakLimitKiB ||
-                         c.Seconds >= kTimeLimitSeconds;
+                         c.CpuSeconds >= kTimeLimitSeconds;
         if (bad)
             ADD_FAILURE() << c.Input << " (from " << c.Source << "): " << c.Outcome << ", peak " << c.PeakKiB
-                          << " KiB, " << c.Seconds << " s";
+                          << " KiB, " << c.CpuSeconds << " s of CPU (" << c.WallSeconds << " s)";
         else
             fs::remove(c.Input);
     }
     std::cout << "mutated corpus (seed " << seed << "): " << children.size() << " inputs, " << counts["ok"] << " ok, "
               << counts["error"] << " error, " << counts["crash"] << " crash, " << counts["timeout"]
               << " timeout; largest peak " << peak / 1024 << " MiB (" << peakSource << "), slowest " << slowest
-              << " s (" << slowestSource << ")" << std::endl;
+              << " s of CPU (" << slowestSource << "), " << jobs << " at once" << std::endl;
     // The mutations must reach the code: some inputs still open and decode,
     // others are refused.
     EXPECT_GT(counts["ok"], 0);

@@ -7,10 +7,6 @@
 // the class's normalisations (the fixture's "?" marks a key written by
 // another class, compared by presence only).
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -20,43 +16,24 @@
 
 #include <gtest/gtest.h>
 
+#include "folian/adp/corpus/ProbeRunner.h"
 #include "folian/filters/corpus/CorpusFiles.h"
-
-extern char** environ;
 
 namespace Zorvane::Folian::ADP {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The probe's "paint ..." lines for one file, without their prefix.
-std::set<std::string> ProbeIds(const fs::path& file, const fs::path& scratch)
+// Far above what the probe takes on any corpus file, in the sanitizer build
+// too: it only ends a probe that hangs.
+constexpr double kProbeCpuSeconds = 60;
+
+// The probe's "paint ..." lines (on its standard error), without their
+// prefix.
+std::set<std::string> PaintIds(const fs::path& errors)
 {
-    std::vector<std::string> args{CORPUS_PROBE_PATH, file.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"PLOTMERE_PAINT_IDS=1"};
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
     std::set<std::string> ids;
-    if (rc != 0)
-        return ids;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(scratch);
+    std::ifstream in(errors);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("paint ", 0) == 0)
             ids.insert(line.substr(6));
@@ -69,8 +46,9 @@ TEST(PaintCorpus, ShadingsPatternsAndGraphicsStatesAgreeWithMutoolQpdfAndPikepdf
     const fs::path corpus = COS::Testing::CorpusDir();
     const fs::path oracle(ADP_PAINT_ORACLE_DIR);
     ASSERT_TRUE(fs::exists(oracle)) << oracle;
-    const fs::path scratch = fs::path(PLOTMERE_BINARY_DIR) / "paint-probe.err";
+    const fs::path scratch = fs::path(PLOTMERE_BINARY_DIR) / "paint-probe";
     long files = 0, rows = 0;
+    std::vector<std::pair<std::string, std::vector<std::string>>> oracles; // file, rows
     for (const fs::directory_entry& entry : fs::directory_iterator(oracle)) {
         std::ifstream in(entry.path());
         std::string file;
@@ -79,9 +57,23 @@ TEST(PaintCorpus, ShadingsPatternsAndGraphicsStatesAgreeWithMutoolQpdfAndPikepdf
         for (std::string line; std::getline(in, line);)
             expected.push_back(line);
         ++files;
-        if (expected.empty())
-            continue;
-        const std::set<std::string> found = ProbeIds(corpus / file, scratch);
+        if (!expected.empty())
+            oracles.emplace_back(file, std::move(expected));
+    }
+    std::vector<std::vector<std::string>> args;
+    for (const auto& [file, expected] : oracles)
+        args.push_back({(corpus / file).string()});
+    COS::Testing::ProbeOptions options;
+    options.Environment = {"PLOTMERE_PAINT_IDS=1"};
+    options.KeepErrors = true;
+    const std::vector<COS::Testing::ProbeResult> results =
+        COS::Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kProbeCpuSeconds),
+                                Folian::Testing::ChildJobs(CORPUS_CHILDREN), options);
+    for (std::size_t i = 0; i < oracles.size(); ++i) {
+        const auto& [file, expected] = oracles[i];
+        EXPECT_EQ(results[i].End, COS::Testing::ProbeResult::Exited)
+            << file << ": the probe ended in " << results[i].Outcome() << " " << results[i].Death;
+        const std::set<std::string> found = PaintIds(COS::Testing::ProbeErrors(scratch, i));
         // Graphics states: "N G KEY VALUE"; the keys each one writes.
         const auto stateKey = [](const std::string& row) -> std::string {
             const std::size_t g = row.find(" G ");

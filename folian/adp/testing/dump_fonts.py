@@ -29,13 +29,12 @@ Usage: dump_fonts.py CORPUS_DIR OUT_DIR
 
 import multiprocessing
 import os
-import subprocess
 import sys
 
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import manifest, passwords  # noqa: E402
+from corpus_index import manifest, passwords, run_tool  # noqa: E402
 
 WIDEST = 70000
 
@@ -49,7 +48,7 @@ def pdffonts(path, password):
     args = ['pdffonts']
     if password:
         args += ['-upw', password]
-    text = subprocess.run(args + [path], capture_output=True, text=True, errors='surrogateescape').stdout
+    text = run_tool(args + [path], text=True, errors='surrogateescape').stdout
     lines = text.split('\n')
     rows = []
     if len(lines) < 2 or not lines[1].startswith('---'):

@@ -20,14 +20,13 @@ import hashlib
 import multiprocessing
 import os
 import re
-import subprocess
 import sys
 from decimal import Decimal
 
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import manifest, open_pdf, passwords  # noqa: E402
+from corpus_index import manifest, open_pdf, passwords, run_tool  # noqa: E402
 from dump_page_contents import dictionary, esc, name_bytes, number  # noqa: E402
 
 
@@ -82,8 +81,7 @@ def entries(obj, existing, dropped) -> str:
 def object_ids(path, password=''):
     """The (number, generation) of every object qpdf's cross-reference
     table names, in its order."""
-    table = subprocess.run(['qpdf', '--password=' + password, '--show-xref', path],
-                           capture_output=True, text=True).stdout
+    table = run_tool(['qpdf', '--password=' + password, '--show-xref', path], text=True).stdout
     return [(int(m.group(1)), int(m.group(2))) for m in re.finditer(r'^(\d+)/(\d+): ', table, re.M)]
 
 

@@ -18,7 +18,7 @@ import sys
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import passwords  # noqa: E402
+from corpus_index import passwords, run_tool  # noqa: E402
 
 ZONES = {"utc": "UTC0", "half": "XST-00:30"}
 
@@ -38,9 +38,8 @@ def pdfinfo(corpus, rel, zone, pwds):
     attempts = [[]] + [["-upw", p] for p in pwds] + [["-opw", p] for p in pwds]
     for extra in attempts:
         try:
-            run = subprocess.run(["pdfinfo", "-isodates"] + extra + [os.path.join(corpus, rel)],
-                                 capture_output=True, env={"TZ": ZONES[zone], "PATH": "/usr/bin:/bin"},
-                                 timeout=60)
+            run = run_tool(["pdfinfo", "-isodates"] + extra + [os.path.join(corpus, rel)],
+                           env={"TZ": ZONES[zone], "PATH": "/usr/bin:/bin"})
         except subprocess.TimeoutExpired:
             return rel, zone, None
         if run.returncode == 0:

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Writes pdfimages -list of every corpus file that qpdf checks as ok and
-that is not encrypted, one file per PDF (its path with / as __), for the
-image comparison of the typed corpus test.
+"""Writes pdfimages -list of every corpus file that is not encrypted, one
+file per PDF (its path with / as __), for the image comparison of the
+typed corpus test; none for a file pdfimages fails on.
 
 Usage: list_images.py CORPUS_DIR OUT_DIR
 """
@@ -12,18 +12,23 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import manifest  # noqa: E402
+from corpus_index import manifest, run_tool  # noqa: E402
 
 
 def one(args):
     corpus, out, name = args
     target = os.path.join(out, name.replace('/', '__') + '.txt')
     try:
-        result = subprocess.run(['pdfimages', '-list', os.path.join(corpus, name)], capture_output=True,
-                                timeout=60)
-        text = result.stdout if result.returncode == 0 else b''
+        result = run_tool(['pdfimages', '-list', os.path.join(corpus, name)])
+        text = result.stdout if result.returncode == 0 else None
     except subprocess.TimeoutExpired:
-        text = b''
+        text = None
+    # No listing when pdfimages fails: the test counts the file as unlisted
+    # rather than as one without images.
+    if text is None:
+        if os.path.exists(target):
+            os.remove(target)
+        return
     with open(target, 'wb') as f:
         f.write(text)
 

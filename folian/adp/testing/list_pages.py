@@ -39,7 +39,6 @@ Usage: list_pages.py CORPUS_DIR OUT_DIR
 import multiprocessing
 import os
 import re
-import subprocess
 import sys
 
 import pikepdf
@@ -47,7 +46,7 @@ import pikepdf
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dump_objects import canon, name_bytes, object_ids  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import manifest  # noqa: E402
+from corpus_index import manifest, run_tool  # noqa: E402
 
 BOX = re.compile(rb'^Page\s+(\d+)\s+MediaBox:\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)', re.M)
 ROT = re.compile(rb'^Page\s+(\d+)\s+rot:\s+(-?\d+)', re.M)
@@ -55,14 +54,14 @@ CATEGORIES = ['ExtGState', 'ColorSpace', 'Pattern', 'Shading', 'XObject', 'Font'
 
 
 def boxes(path, lines):
-    info = subprocess.run(['pdfinfo', path], capture_output=True, timeout=60)
+    info = run_tool(['pdfinfo', path])
     m = re.search(rb'^Pages:\s+(\d+)', info.stdout, re.M)
     if info.returncode != 0 or not m:
         return
     n = int(m.group(1))
     if n == 0:
         return
-    result = subprocess.run(['pdfinfo', '-f', '1', '-l', str(n), '-box', path], capture_output=True, timeout=120)
+    result = run_tool(['pdfinfo', '-f', '1', '-l', str(n), '-box', path], cpu_seconds=120)
     if result.returncode != 0:
         return
     rot = {int(p): int(r) for p, r in ROT.findall(result.stdout)}

@@ -28,7 +28,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
 import pikepdf  # noqa: E402
-from corpus_index import manifest  # noqa: E402
+from corpus_index import manifest, run_tool  # noqa: E402
 from dump_page_contents import esc, name_bytes, number  # noqa: E402
 
 SHADING_TYPES = {
@@ -191,7 +191,7 @@ def one(job):
     path = os.path.join(corpus, rel)
     rows = set()
     try:
-        info = subprocess.run(['mutool', 'info', '-S', '-P', path], capture_output=True, timeout=60).stdout
+        info = run_tool(['mutool', 'info', '-S', '-P', path]).stdout
     except subprocess.TimeoutExpired:
         info = b''
     for raw in info.decode('latin-1').splitlines():
@@ -207,8 +207,7 @@ def one(job):
             kind = SHADING_TYPES[what]
             rows.add('%d S%d' % (number, kind))
             if kind >= 4:
-                data = subprocess.run(['qpdf', '--show-object=%d' % number, '--filtered-stream-data', path],
-                                      capture_output=True, timeout=60)
+                data = run_tool(['qpdf', '--show-object=%d' % number, '--filtered-stream-data', path])
                 if data.returncode in (0, 3):
                     rows.add('%d M %s' % (number, fnv(data.stdout)))
     try:

@@ -7,30 +7,30 @@ the content oracle's index.tsv). For each file, every such page's Contents
 is replaced by those bytes in one copy, and each page is rendered from the
 copy and from the unchanged file (both saved by pikepdf, so that only the
 content differs) with `pdftoppm -r 72 -gray`. `qpdf --check` of the copy
-must report no content error. Files are worked on in parallel. Writes
-RESULT, one line a page and one a file:
+must report no content error. Files are worked on in parallel, JOBS at a
+time (the cores this process may use when not given). Writes RESULT, one
+line a page and one a file:
 
   <id> same|differs|unrendered|unopened (unrendered: not even the original)
   qpdf <file> ok|<the last lines of qpdf --check where it names content>
 
-Usage: render_round_trip.py CORPUS_DIR ORACLE_DIR WRITTEN_DIR RESULT
+Usage: render_round_trip.py CORPUS_DIR ORACLE_DIR WRITTEN_DIR RESULT [JOBS]
 """
 
 import multiprocessing
 import os
-import subprocess
 import sys
 import tempfile
 
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import open_pdf, passwords  # noqa: E402
+from corpus_index import open_pdf, passwords, run_tool  # noqa: E402
 
 
 def render(path, page):
-    out = subprocess.run(['pdftoppm', '-r', '72', '-gray', '-f', str(page + 1), '-l', str(page + 1), path],
-                         capture_output=True, timeout=120)
+    out = run_tool(['pdftoppm', '-r', '72', '-gray', '-f', str(page + 1), '-l', str(page + 1), path],
+                   cpu_seconds=120)
     return out.stdout if out.returncode == 0 else None
 
 
@@ -50,8 +50,7 @@ def one(job):
             with open(os.path.join(written, ident + '.bin'), 'rb') as f:
                 pdf.pages[page].obj.Contents = pdf.make_stream(f.read())
         pdf.save(changed)
-        check = subprocess.run(['qpdf', '--check', changed], capture_output=True, text=True, timeout=120,
-                               errors='replace')
+        check = run_tool(['qpdf', '--check', changed], cpu_seconds=120, text=True, errors='replace')
         text = check.stdout + check.stderr
         complaints = [l for l in text.splitlines() if 'content' in l.lower() and
                       ('error' in l.lower() or 'warning' in l.lower())]
@@ -76,7 +75,8 @@ def main():
     jobs = [(corpus, written, rel, pages, secrets.get(rel, [])) for rel, pages in sorted(files.items())]
     # The largest files first, so that the pool ends together.
     jobs.sort(key=lambda job: -len(job[3]))
-    with multiprocessing.Pool(len(os.sched_getaffinity(0))) as pool:
+    workers = int(sys.argv[5]) if len(sys.argv) > 5 else len(os.sched_getaffinity(0))
+    with multiprocessing.Pool(workers) as pool:
         results = pool.map(one, jobs, chunksize=1)
     with open(result, 'w', encoding='utf-8') as f:
         for lines in results:

@@ -36,14 +36,13 @@ opens) get no file. Usage: trace_transforms.py CORPUS_DIR OUT_DIR
 import multiprocessing
 import os
 import re
-import subprocess
 import sys
 from decimal import Decimal
 
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import manifest, passwords  # noqa: E402
+from corpus_index import manifest, passwords, run_tool  # noqa: E402
 
 PAINTING = {
     'fill_path', 'stroke_path', 'clip_path', 'clip_stroke_path', 'fill_text', 'stroke_text', 'clip_text',
@@ -56,7 +55,7 @@ LETTER = [0.0, 0.0, 612.0, 792.0]
 
 
 def run(args):
-    return subprocess.run(args, capture_output=True, timeout=120)
+    return run_tool(args, cpu_seconds=120)
 
 
 def trace(argv):

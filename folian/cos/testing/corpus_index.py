@@ -1,4 +1,5 @@
-"""The corpus manifest and its known passwords, as every oracle script reads them."""
+"""The corpus manifest and its known passwords, as every oracle script reads
+them, and the bounded run of a reference tool."""
 
 import csv
 import os
@@ -41,3 +42,32 @@ def open_pdf(path, secrets, **options):
         except Exception:  # noqa: BLE001 - tried with the next password
             continue
     return None, None
+
+
+def run_tool(args, cpu_seconds=60, **options):
+    """subprocess.run of a reference tool, bounded by the CPU time the tool
+    uses (other work on the cores slows the clock, not that) and by a
+    wall-clock backstop four times as long, at least two minutes, for a tool
+    that hangs without using the processor. Past either it raises
+    subprocess.TimeoutExpired, as subprocess.run's timeout does. Output is
+    captured."""
+    import resource
+    import signal
+    import subprocess
+
+    options.pop('capture_output', None)
+    limit = int(cpu_seconds) + 1
+    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options) as tool:
+        try:
+            resource.prlimit(tool.pid, resource.RLIMIT_CPU, (limit, limit))
+        except OSError:
+            pass  # ended already
+        try:
+            out, err = tool.communicate(timeout=max(120, 4 * cpu_seconds))
+        except subprocess.TimeoutExpired:
+            tool.kill()
+            tool.communicate()
+            raise
+    if tool.returncode == -signal.SIGKILL:
+        raise subprocess.TimeoutExpired(args, cpu_seconds, out, err)
+    return subprocess.CompletedProcess(args, tool.returncode, out, err)
