@@ -47,8 +47,11 @@ namespace fs = std::filesystem;
 // too: it only ends a probe that hangs.
 constexpr double kProbeCpuSeconds = 60;
 
-// Font streams of the corpus that qpdf's reading leaves without a digest.
-constexpr long kMostUndigested = 10;
+// Font streams of the corpus that qpdf's reading leaves without a digest,
+// and files pdffonts lists that the library refuses on purpose (AES-256,
+// PDF 2.0 headers): their fonts go unchecked.
+constexpr long kMostUndigested = 2;
+constexpr long kMostUnopened = 8;
 
 std::vector<std::string> Cells(const std::string& line)
 {
@@ -219,8 +222,15 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
                                 Folian::Testing::ChildJobs(CORPUS_CHILDREN));
 
     std::vector<FileCheck> checks(rows.size());
+    long unopened = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& [rel, name] = rows[i];
+        // The probe exits with 1 when the document does not open (the
+        // refusals on purpose; the corpus walk judges opening).
+        if (results[i].ExitCode == 1) {
+            ++unopened;
+            continue;
+        }
         if (results[i].End != COS::Testing::ProbeResult::Exited) {
             checks[i].Failures.push_back(rel + ": the probe ended in " + results[i].Outcome() + " " +
                                          results[i].Death);
@@ -249,11 +259,13 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
               << total.OnlyPdffonts << " listed by pdffonts only, " << total.Errors << " failed; " << total.Streams
               << " streams equal to qpdf's data, " << total.Undigested << " without qpdf's digest; " << total.Widths << " CID metrics and " << total.Differences
               << " Differences codes equal to pikepdf's; " << total.Written
-              << " fonts written back as their rules give from pikepdf's reading" << std::endl;
+              << " fonts written back as their rules give from pikepdf's reading; " << unopened
+              << " files refused" << std::endl;
     EXPECT_GT(total.Compared, 100);
     // A font stream qpdf's reading gives no digest for goes unchecked: a
     // few (data qpdf does not decode), never a missing oracle.
     EXPECT_LE(total.Undigested, kMostUndigested);
+    EXPECT_LE(unopened, kMostUnopened);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // Files qpdf checks as ok that pdfimages gives no listing of, and the images
 // the corpus must compare at least.
-constexpr long kMostUnlisted = 3;
+constexpr long kMostUnlisted = 2;
 constexpr long kFewestCompared = 100;
 
 struct Listed {

@@ -53,7 +53,11 @@ std::vector<ProbeResult> RunProbes(const std::string& probe, const std::vector<s
         r.PeakKiB = end.PeakKiB;
         if (end.OverTime()) {
             r.End = ProbeResult::TimedOut;
-        } else if (end.Exited && end.Code == 0) {
+            continue;
+        }
+        if (end.Exited)
+            r.ExitCode = end.Code;
+        if (end.Exited && end.Code == 0) {
             r.End = ProbeResult::Exited;
             std::ifstream in(ProbeOutput(scratch, i));
             std::getline(in, r.Line);

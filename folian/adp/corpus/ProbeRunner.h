@@ -16,6 +16,7 @@ struct ProbeResult {
     enum Ending { NotStarted, Exited, Died, TimedOut } End = NotStarted;
     std::string Line;  // the first output line of a child that exited with 0
     std::string Death; // "signal N" or "exit N" for a child that died
+    int ExitCode = -1; // when it exited, in time
     long PeakKiB = 0;  // from wait4
     double CpuSeconds = 0;  // user + system, from wait4
     double WallSeconds = 0;
