@@ -4,9 +4,9 @@
 // within 5 seconds of CPU time and peak under 300 MB. Peak memory and CPU
 // time of each child come from wait4 (other work on the cores slows only
 // the wall clock, a generous backstop); they are written to
-// corpus-mutation-report.tsv in the build folder. A
-// child that crashes, hangs or goes over keeps its input in the scratch
-// folder, for the regression folder.
+// corpus-mutation-report.tsv in the build folder. A child that crashes,
+// hangs or goes over keeps its input in the scratch folder, for the
+// regression folder.
 //
 // PLOTMERE_MUTATION_SEED reruns with other mutations.
 
