@@ -35,12 +35,12 @@ std::string ContainerName(const char* templ)
     return InstanceName(templ, {Handles::TypeName()...});
 }
 
+// Callers keep the result in a function-local static const: initialised
+// once, safely, whichever thread gets there first.
 template <class... Handles>
-const char* ContainerMember(const char* templ, const char* member, std::string& cache)
+std::string ContainerMember(const char* templ, const char* member)
 {
-    if (cache.empty())
-        cache = MemberName(templ, {Handles::TypeName()...}, member);
-    return cache.c_str();
+    return MemberName(templ, {Handles::TypeName()...}, member);
 }
 
 // Steps shared by the array Fills: nothing to read gives null; a
@@ -95,8 +95,9 @@ public:
     // element keeps its place, as an empty handle when it fits no type.
     bool Fill(Document* document, const COS::ObjectPtr& object)
     {
-        static std::string name;
-        const char* function = Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Array", "Fill", name);
+        static const std::string name =
+            Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Array", "Fill");
+        const char* function = name.c_str();
         const COS::ObjectPtr array = Detail::ArrayToFill(document, object, function, 67);
         if (!array)
             return false;
@@ -143,8 +144,9 @@ public:
     // structural error.
     bool Fill(Document* document, const COS::ObjectPtr& object)
     {
-        static std::string name;
-        const char* function = Detail::ContainerMember<H1, H2>("Zorvane::Folian::ADP::Array2", "Fill", name);
+        static const std::string name =
+            Detail::ContainerMember<H1, H2>("Zorvane::Folian::ADP::Array2", "Fill");
+        const char* function = name.c_str();
         const COS::ObjectPtr array = Detail::ArrayToFill(document, object, function, 220);
         if (!array)
             return false;
@@ -198,8 +200,9 @@ public:
 
     bool Fill(Document* document, const COS::ObjectPtr& object)
     {
-        static std::string name;
-        const char* function = Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Array3", "Fill", name);
+        static const std::string name =
+            Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Array3", "Fill");
+        const char* function = name.c_str();
         const COS::ObjectPtr array = Detail::ArrayToFill(document, object, function, 398);
         if (!array)
             return false;
@@ -254,9 +257,9 @@ public:
 
     FixedArray2(Document* document, const COS::ObjectPtr& object) : ArrayBase(document, object)
     {
-        static std::string name;
-        Detail::NestingGuard guard(
-            Detail::ContainerMember<H1, H2>("Zorvane::Folian::ADP::FixedArray2", "FixedArray2", name), 40);
+        static const std::string name =
+            Detail::ContainerMember<H1, H2>("Zorvane::Folian::ADP::FixedArray2", "FixedArray2");
+        Detail::NestingGuard guard(name.c_str(), 40);
         const COS::Array& e = object->Elements;
         items.reserve(e.Size() / 2);
         for (std::size_t i = 0; i + 1 < e.Size(); i += 2) {
@@ -308,8 +311,9 @@ public:
     // not resolve, gives false and no error.
     bool Fill(Document* document, const COS::ObjectPtr& object, bool strict)
     {
-        static std::string name;
-        const char* function = Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary", "Fill", name);
+        static const std::string name =
+            Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary", "Fill");
+        const char* function = name.c_str();
         const COS::ObjectPtr dictionary = Detail::DictionaryToFill(document, object, strict, function, 69);
         if (!dictionary)
             return false;
@@ -353,8 +357,9 @@ public:
 
     bool Fill(Document* document, const COS::ObjectPtr& object)
     {
-        static std::string name;
-        const char* function = Detail::ContainerMember<H1, H2>("Zorvane::Folian::ADP::Dictionary2", "Fill", name);
+        static const std::string name =
+            Detail::ContainerMember<H1, H2>("Zorvane::Folian::ADP::Dictionary2", "Fill");
+        const char* function = name.c_str();
         const COS::ObjectPtr dictionary = Detail::DictionaryToFill(document, object, true, function, 202);
         if (!dictionary)
             return false;
@@ -405,9 +410,9 @@ public:
 
     bool Fill(Document* document, const COS::ObjectPtr& object)
     {
-        static std::string name;
-        const char* function =
-            Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Dictionary3", "Fill", name);
+        static const std::string name =
+            Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Dictionary3", "Fill");
+        const char* function = name.c_str();
         const COS::ObjectPtr dictionary = Detail::DictionaryToFill(document, object, true, function, 351);
         if (!dictionary)
             return false;

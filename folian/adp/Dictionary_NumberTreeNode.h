@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -117,9 +118,12 @@ public:
 private:
     static const char* Function(const char* member)
     {
-        static std::string constructor, save;
-        std::string& cache = std::string(member) == "SaveSerialize" ? save : constructor;
-        return Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary_NumberTreeNode", member, cache);
+        static const std::string constructor =
+            Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary_NumberTreeNode",
+                                            "Dictionary_NumberTreeNode");
+        static const std::string save =
+            Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary_NumberTreeNode", "SaveSerialize");
+        return (std::string_view(member) == "SaveSerialize" ? save : constructor).c_str();
     }
 
     static COS::ObjectPtr ArrayOf(Document* document, const COS::ObjectPtr& value, const char* function)

@@ -1,10 +1,14 @@
 #include "folian/adp/Document.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "folian/adp/Base.h"
+#include "folian/adp/Function.h"
 #include "folian/adp/Module.h"
+#include "folian/adp/Shading.h"
 #include "folian/cos/Document.h"
+#include "folian/cos/Module.h"
 #include "folian/cos/Object.h"
 #include "quelm/Limits.h"
 
@@ -21,13 +25,18 @@ bool IsBulky(const Memory::Swapable* object)
     return common && common->kind == 2;
 }
 
-// The decoded data a loaded object holds, for the byte budget.
+// The decoded data a loaded object holds, for the byte budget: every bulky
+// class that keeps a stream's data.
 std::uint64_t HeldBytes(const Memory::Swapable* object)
 {
     if (const auto* stream = dynamic_cast<const StreamBase*>(object))
         return stream->data.size();
     if (const auto* stub = dynamic_cast<const Stub*>(object))
         return stub->object && stub->object->IsStream() ? stub->object->Text.size() : 0;
+    if (const auto* function = dynamic_cast<const Function*>(object))
+        return function->data.size();
+    if (const auto* shading = dynamic_cast<const Shading*>(object))
+        return shading->data.size();
     return 0;
 }
 
@@ -166,14 +175,25 @@ void Document::Restore(const COS::ObjID& id, const COS::Object& object)
 void Document::SwapOne()
 {
     const Quelm::Limits& limits = Quelm::GetLimits();
+    // Candidates whose current version cannot be written stay loaded, so
+    // that no single object blocks every later load of the document.
+    std::vector<const ObjRep*> kept;
     while (loadedCount_ > limits.loadedStreams || loadedBytes_ > limits.loadedStreamBytes) {
         ObjRep* candidate = oldest_;
-        while (candidate && candidate->LockCount != 0)
+        while (candidate &&
+               (candidate->LockCount != 0 || std::find(kept.begin(), kept.end(), candidate) != kept.end()))
             candidate = candidate->Younger;
-        // Everything counted is locked: they stay until a later pass.
+        // Everything counted is locked or kept: they stay until a later pass.
         if (!candidate)
             return;
-        Swap(candidate);
+        try {
+            Swap(candidate);
+        } catch (const Quelm::Errors& errors) {
+            COS::ReportWarning(errors);
+            kept.push_back(candidate);
+            // Tried again only once the others have aged past it.
+            Stamp(*candidate);
+        }
     }
 }
 

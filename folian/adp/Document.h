@@ -37,7 +37,9 @@ protected:
 // Limits::loadedStreams, or holding more than Limits::loadedStreamBytes of
 // decoded data, are dropped again least recently stamped first (the earlier
 // record in list order on equal stamps); changed ones go to the swap store,
-// unchanged ones are read again from the file when next used.
+// unchanged ones are read again from the file when next used. A changed one
+// whose current version cannot be written stays loaded, with a warning and
+// a new stamp, and the pass goes on to the next candidate.
 //
 // Records are found through an index by id (direct by number for the file's
 // own, dense numbers), and the eviction candidate through a list of the

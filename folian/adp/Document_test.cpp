@@ -1,11 +1,16 @@
 #include "folian/adp/Document.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "folian/adp/Base.h"
+#include "folian/adp/Function.h"
+#include "folian/adp/Shading.h"
+#include "folian/adp/Stream_XObject_Image.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/Object.h"
@@ -23,6 +28,7 @@ using Memory::ObjRep;
 using Memory::SwapablePtrBase;
 using Testing::CountingStream;
 using Testing::OpenTyped;
+using Testing::OpenWith;
 using Testing::Ref;
 using Testing::StreamsFile;
 
@@ -292,6 +298,113 @@ TEST(TypedDocument, TheByteBudgetEvictsBelowTheCount)
     EXPECT_LE(doc->GetLoadedCount(), 4u);
     EXPECT_TRUE(IsLoaded(handles.back()));
     EXPECT_FALSE(IsLoaded(handles.front()));
+}
+
+TEST(TypedDocument, TheByteBudgetCountsDecodedDataOutsideStreams)
+{
+    // A sampled function's table and a mesh shading's data, 400 and 300
+    // bytes, held by classes that are not streams.
+    auto doc = OpenWith({
+        {3, "streamdict:/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [400] /BitsPerSample 8|" +
+                std::string(400, 'f')},
+        {4, "streamdict:/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+            "/BitsPerFlag 8 /Decode [0 1 0 1 0 1]|" +
+                std::string(300, 's')},
+        {5, "stream:five"},
+    });
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.loadedStreamBytes = 500;
+    Quelm::ScopedLimits scoped(limits);
+    auto function = Detail::MakeHandle<SwapablePtr<Function>>(doc.get(), Ref(3), false);
+    auto shading = Detail::MakeHandle<SwapablePtr<Shading>>(doc.get(), Ref(4), false);
+    ASSERT_EQ(function->data.size(), 400u);
+    EXPECT_EQ(doc->GetLoadedBytes(), 400u);
+    ASSERT_EQ(shading->data.size(), 300u);
+    EXPECT_EQ(doc->GetLoadedBytes(), 700u);
+    // Over the budget: the next load drops the oldest, the function.
+    SwapablePtr<Stream> five(doc.get(), Ref(5), false);
+    EXPECT_EQ(five->data, "five");
+    EXPECT_FALSE(IsLoaded(function));
+    EXPECT_TRUE(IsLoaded(shading));
+    EXPECT_EQ(doc->GetLoadedBytes(), 304u);
+    // Read again, it counts again.
+    EXPECT_EQ(function->data, std::string(400, 'f'));
+    EXPECT_EQ(doc->GetLoadedBytes(), 704u);
+}
+
+// A handle held by a typed object can start a load that evicts that very
+// object, and the handle with it: image -> SMask -> SMask frees each owner
+// on the way, also when the member is marked changed or comes back from
+// the swap store.
+TEST(TypedDocument, AChainedAccessOutlivesTheOwnersItsLoadsEvict)
+{
+    auto doc = OpenWith({
+        {3, "stream:locked"},
+        {4, "streamdict:/Subtype /Image /Width 4 /Height 1 /SMask 5 0 R|four"},
+        {5, "streamdict:/Subtype /Image /Width 2 /Height 1 /SMask 6 0 R|tw"},
+        {6, "streamdict:/Subtype /Image /Width 1 /Height 1|o"},
+    });
+    Quelm::ScopedLimits limits(WithLoadedStreams(1));
+    SwapablePtr<Stream> other(doc.get(), Ref(3), false);
+    AutoLockPtr lock(other);
+    ASSERT_EQ(other->data, "locked");
+    SwapablePtr<Stream_XObject_Image> image(doc.get(), Ref(4), false);
+
+    EXPECT_EQ(image->SMask->SMask->Width, 1u);
+    EXPECT_FALSE(IsLoaded(image));
+    EXPECT_EQ(doc->GetLoadedCount(), 2u);
+
+    image->SMask.SetModified();
+    EXPECT_FALSE(IsLoaded(image));
+    const Memory::ObjRepPtr mask = doc->GetObjectPtr(Ref(5));
+    EXPECT_TRUE(mask.GetRep()->Changed);
+    ASSERT_NE(mask.GetRep()->Object, nullptr);
+
+    // Loading the image swaps the changed mask out; loading the mask back
+    // evicts the image again.
+    EXPECT_EQ(image->SMask->data, "tw");
+    EXPECT_FALSE(IsLoaded(image));
+    EXPECT_NE(mask.GetRep()->Object, nullptr);
+    EXPECT_TRUE(DocumentProbe::SwapStore(*doc).GetEntries().empty());
+}
+
+// A changed object whose current version cannot be written (a number the
+// writer refuses) stays loaded, and eviction goes past it: it blocks
+// neither the load that found it nor any later one.
+TEST(TypedDocument, ACandidateThatCannotBeWrittenStaysAndThePassGoesOn)
+{
+    auto doc = OpenWith({
+        {3, "<< /FunctionType 2 /Domain [0 1] /N 1 >>"},
+        {4, "stream:four"},
+        {5, "stream:five"},
+        {6, "stream:six"},
+    });
+    Quelm::ScopedLimits limits(WithLoadedStreams(0));
+    auto function = Detail::MakeHandle<SwapablePtr<Function>>(doc.get(), Ref(3), false);
+    function.SetModified();
+    function->N = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_THROW((void)function->SaveSerialize(), Quelm::Errors);
+
+    SwapablePtr<Stream> four(doc.get(), Ref(4), false);
+    EXPECT_EQ(four->data, "four");
+    EXPECT_TRUE(IsLoaded(function));
+    SwapablePtr<Stream> five(doc.get(), Ref(5), false);
+    EXPECT_EQ(five->data, "five");
+    EXPECT_FALSE(IsLoaded(four));
+    EXPECT_TRUE(IsLoaded(function));
+    EXPECT_TRUE(std::isnan(function->N));
+    EXPECT_TRUE(DocumentProbe::SwapStore(*doc).GetEntries().empty());
+
+    // Once it can be written it goes like any changed object, and comes
+    // back as it was.
+    function->N = 2;
+    SwapablePtr<Stream> six(doc.get(), Ref(6), false);
+    EXPECT_EQ(six->data, "six");
+    EXPECT_FALSE(IsLoaded(function));
+    EXPECT_FALSE(IsLoaded(five));
+    EXPECT_EQ(DocumentProbe::SwapStore(*doc).GetEntries().size(), 1u);
+    EXPECT_EQ(function->N, 2.0);
+    EXPECT_EQ(four->data, "four");
 }
 
 TEST(TypedDocument, ALockedPointerStaysValidWhileMoreThanTheLimitLoads)

@@ -132,28 +132,33 @@ bool SwapablePtrBase::IsIndirect() const
 
 void SwapablePtrBase::LoadObject(Loader loader)
 {
-    if (!rep_)
+    // The load may evict the typed object that holds this handle, and the
+    // handle with it: after it only the record is used, which the document
+    // keeps for as long as it lives.
+    ObjRep* rep = rep_;
+    if (!rep)
         Raise(ERR_MM_INCONSISTENCY, "Zorvane::Folian::ADP::Memory::SwapablePtrBase::LoadObject", 58);
     // A record whose document has gone cannot be read any more: as direct.
-    if (!rep_->IsIndirect() || !rep_->Owner)
+    if (!rep->IsIndirect() || !rep->Owner)
         Raise(ERR_MM_INCONSISTENCY, "Zorvane::Folian::ADP::Memory::SwapablePtrBase::LoadObject", 62);
-    if (rep_->Object)
+    if (rep->Object)
         Raise(ERR_MM_INCONSISTENCY, "Zorvane::Folian::ADP::Memory::SwapablePtrBase::LoadObject", 66);
-    Document* owner = rep_->Owner;
-    const bool fromStore = rep_->Changed;
+    Document* owner = rep->Owner;
+    const COS::ObjID id = rep->ID;
+    const bool fromStore = rep->Changed;
     // The load may swap other objects out, never this one: it is not loaded.
-    COS::ObjectPtr object = owner->LoadCOSObject(rep_->ID, fromStore);
+    COS::ObjectPtr object = owner->LoadCOSObject(id, fromStore);
     Swapable* typed = nullptr;
     try {
         typed = loader(owner, object);
     } catch (...) {
         // The store gave up its copy: keep the current version.
         if (fromStore)
-            owner->Restore(rep_->ID, *object);
+            owner->Restore(id, *object);
         throw;
     }
-    rep_->Object = typed;
-    owner->OnLoaded(*rep_);
+    rep->Object = typed;
+    owner->OnLoaded(*rep);
 }
 
 void SwapablePtrBase::OnSetNew()
@@ -198,19 +203,23 @@ void SwapablePtrBase::MarkModified(Loader loader)
     // The object is in memory before the flag says the file no longer holds
     // its current version; the bookkeeping above saw the flag still clear.
     IncTimeStamp();
-    if (!rep_->Object)
+    // The load may free this handle (see LoadObject).
+    ObjRep* rep = rep_;
+    if (!rep->Object)
         LoadObject(loader);
-    rep_->Changed = true;
+    rep->Changed = true;
 }
 
 Swapable* SwapablePtrBase::Access(Loader loader, const char* function, int line) const
 {
-    if (!rep_)
+    ObjRep* rep = rep_;
+    if (!rep)
         Raise(ERR_MM_GENERAL_FAILURE, function, line);
     IncTimeStamp();
-    if (!rep_->Object && loader)
+    // The load may free this handle (see LoadObject).
+    if (!rep->Object && loader)
         const_cast<SwapablePtrBase*>(this)->LoadObject(loader);
-    return rep_->Object;
+    return rep->Object;
 }
 
 void SwapablePtrBase::BadCast() const

@@ -109,9 +109,9 @@ public:
     // an empty node (the factory passes only dictionaries).
     Dictionary_NameTreeNode(Document* document, const COS::ObjectPtr& object)
     {
-        static std::string cache;
-        const char* function = Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary_NameTreeNode",
-                                                               "Dictionary_NameTreeNode", cache);
+        static const std::string name =
+            Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary_NameTreeNode", "Dictionary_NameTreeNode");
+        const char* function = name.c_str();
         if (!object)
             Raise(ERR_WRONG_PARAM, "Zorvane::Folian::ADP::CommonProperties::CommonProperties", 22);
         Detail::NestingGuard guard(function, 60);
@@ -135,9 +135,9 @@ public:
 
     COS::ObjectPtr SaveSerialize() const override
     {
-        static std::string cache;
-        const char* function =
-            Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary_NameTreeNode", "SaveSerialize", cache);
+        static const std::string name =
+            Detail::ContainerMember<Handle>("Zorvane::Folian::ADP::Dictionary_NameTreeNode", "SaveSerialize");
+        const char* function = name.c_str();
         COS::ObjectPtr result = Detail::NewDictionary();
         Detail::WriteKids(*result, kids);
         if (!names.empty()) {
@@ -183,9 +183,10 @@ public:
 
     Dictionary_NameTreeNode3(Document* document, const COS::ObjectPtr& object)
     {
-        static std::string cache;
-        const char* function = Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Dictionary_NameTreeNode3",
-                                                                   "Dictionary_NameTreeNode3", cache);
+        static const std::string name =
+            Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Dictionary_NameTreeNode3",
+                                                "Dictionary_NameTreeNode3");
+        const char* function = name.c_str();
         if (!object)
             Raise(ERR_WRONG_PARAM, "Zorvane::Folian::ADP::CommonProperties::CommonProperties", 22);
         Detail::NestingGuard guard(function, 551);
@@ -217,9 +218,9 @@ public:
 
     COS::ObjectPtr SaveSerialize() const override
     {
-        static std::string cache;
-        const char* function = Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Dictionary_NameTreeNode3",
-                                                                   "SaveSerialize", cache);
+        static const std::string name =
+            Detail::ContainerMember<H1, H2, H3>("Zorvane::Folian::ADP::Dictionary_NameTreeNode3", "SaveSerialize");
+        const char* function = name.c_str();
         COS::ObjectPtr result = Detail::NewDictionary();
         Detail::WriteKids(*result, kids);
         if (!names.empty()) {
