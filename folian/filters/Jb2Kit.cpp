@@ -163,9 +163,8 @@ void Charge(JB2_Document* kit)
 // allocation refused outside one. Runs inside jbig2dec, as Charge.
 bool ChargePixels(JB2_Document* kit, std::uint64_t bytes)
 {
-    const std::uint64_t pixels = bytes * 8;
-    if (pixels <= kit->pixelBudget - kit->pixels) {
-        kit->pixels += pixels;
+    if (bytes <= (kit->pixelBudget - kit->pixels) / 8) {
+        kit->pixels += bytes * 8;
         return true;
     }
     kit->overPixels = true;
@@ -333,8 +332,7 @@ JB2_Error Decode(JB2_Document* kit)
         const std::uint64_t pageBytes = (std::uint64_t(kit->bound.Width) + 7) / 8 * kit->bound.Height;
         kit->ceiling = std::min(kit->ceiling,
                                 kBoundedAllowance + kPagesPerBound * pageBytes + kInputCopies * kit->inputSize);
-        // At most 2^64 / 2^32 pixels per image pixel before the product
-        // could wrap.
+        // Saturated, so that neither the product nor the sum wraps.
         const Quelm::Limits& limits = Quelm::GetLimits();
         const std::uint64_t area = std::uint64_t(kit->bound.Width) * kit->bound.Height;
         const std::uint64_t multiple = limits.jbig2PixelsPerImagePixel;
