@@ -36,6 +36,12 @@ struct Limits {
     // Pixels in one CCITT fax row; the fax line buffers are sized by it, and
     // a scan of 1 m at 1200 dpi stays far below.
     std::uint32_t ccittColumns = std::uint32_t(1) << 20;
+    // Bitmap pixels one JBIG2 image may make (page, regions, symbols,
+    // refinements): this multiple of its Width x Height plus the allowance.
+    // Real streams stay within a few times their image; 400 bytes once asked
+    // for a refinement of 470 million pixels, seconds of work.
+    std::uint32_t jbig2PixelsPerImagePixel = 16;
+    std::uint64_t jbig2PixelAllowance = std::uint64_t(1) << 25;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -220,8 +220,10 @@ void ColorSpace::ReadArray(Document* document, const COS::Object& array)
     case Lab: {
         if (count < 2)
             Raise(ERR_PDF_SYNTAX, kConstructor, 178);
+        // The parameters may sit in an object of their own, for all three
+        // families alike: producers share one dictionary between spaces.
         COS::ObjectPtr parameters = e[1];
-        if (family == CalRGB && parameters->IsReference()) {
+        if (parameters->IsReference()) {
             COS::ObjectPtr target;
             if (!document || document->GetCOSObject(*parameters, target).HasErrors() || !target)
                 Raise(ERR_PDF_SYNTAX, kConstructor, 183);

@@ -4,6 +4,7 @@
 
 #include "folian/adp/Dictionary_CS_DeviceN_Attributes.h"
 #include "folian/adp/Stream_ICC_Profile.h"
+#include "folian/adp/Stream_XObject_Image.h"
 #include "folian/adp/testing/PaintFixtures.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
@@ -145,7 +146,8 @@ TEST(ColorSpace, Refusals)
         "/Indexed", "/I", "/Lab", "/Separation", "/CalRGB", "/Foo", "5", "(DeviceRGB)", "[]", "[5]", "[/Foo]",
         "[/Indexed /DeviceRGB 256 <00>]", "[/Indexed /DeviceRGB -1 <00>]", "[/Indexed /DeviceRGB 1.5e <00>]",
         "[/Indexed /DeviceRGB 1]", "[/Indexed 5 1 <00>]", "[/Indexed /DeviceRGB 1 5]",
-        "[/CalGray << /WhitePoint [0.95 1.1 1.09] >>]", "[/CalGray 8 0 R]", "[/Lab 8 0 R]", "[/CalGray]",
+        "[/CalGray << /WhitePoint [0.95 1.1 1.09] >>]", "[/CalGray 9 0 R]", "[/Lab 9 0 R]", "[/CalGray]",
+        "[/CalGray 99 0 R]", "[/Lab 99 0 R]",
         "[/CalGray << /Gamma 1 >>]", "[/CalRGB << /WhitePoint [1 1] >>]", "[/CalRGB 9 0 R]",
         "[/Lab << /WhitePoint [1 2 1] >>]", "[/ICCBased]", "[/ICCBased << /N 3 >>]",
         "[/Pattern /DeviceRGB /DeviceGray]", "[/Separation /S /DeviceRGB]", "[/Separation (S) /DeviceRGB 6 0 R]",
@@ -160,6 +162,49 @@ TEST(ColorSpace, Refusals)
     // The lookup behind a reference is read by the strict string reader.
     EXPECT_TRUE(RaisesFrame([&] { ColorSpace(doc.get(), Parse("[/Indexed /DeviceRGB 1 6 0 R]")); },
                             "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::GetString", 0));
+}
+
+// The CIE parameters read the same whether the dictionary is written in the
+// array or sits in an object of its own, in a space built alone and in an
+// image's; the written form always holds the dictionary directly.
+TEST(ColorSpace, CIEParametersByReference)
+{
+    const struct {
+        const char* family;
+        const char* parameters;
+        int code;
+        const char* written;
+    } cases[] = {
+        {"CalGray", "<< /WhitePoint [0.9505 1 1.089] /BlackPoint [0.1 0 0] /Gamma 2.2 >>", ColorSpace::CalGray,
+         "[/CalGray <</WhitePoint [0.9505 1 1.089] /BlackPoint [0.1 0 0] /Gamma 2.2>>]"},
+        {"CalRGB", "<< /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] /Matrix [0.4 0.2 0 0.3 0.7 0.1 0.2 0.1 0.9] >>",
+         ColorSpace::CalRGB,
+         "[/CalRGB <</WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] /Matrix [0.4 0.2 0 0.3 0.7 0.1 0.2 0.1 0.9]>>]"},
+        {"Lab", "<< /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>", ColorSpace::Lab,
+         "[/Lab <</WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127]>>]"},
+    };
+    for (const auto& c : cases) {
+        const std::string direct = std::string("[/") + c.family + " " + c.parameters + "]";
+        const std::string indirect = std::string("[/") + c.family + " 12 0 R]";
+        auto doc = OpenObjects({
+            Obj(12, c.parameters),
+            Strm(13, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace " + direct, "x"),
+            Strm(14, "/Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace " + indirect, "x"),
+        });
+        for (const std::string& text : {direct, indirect}) {
+            SCOPED_TRACE(text);
+            const ColorSpace space(doc.get(), Parse(text));
+            EXPECT_EQ(space.family, c.code);
+            EXPECT_EQ(Dump(space.SaveSerialize()), c.written);
+        }
+        for (int number : {13, 14}) {
+            SCOPED_TRACE(std::string(c.family) + " image " + std::to_string(number));
+            SwapablePtr<Stream_XObject_Image> image = Testing::Indirect<Stream_XObject_Image>(*doc, number);
+            ASSERT_TRUE(image->ColorSpace.IsSet());
+            EXPECT_EQ(image->ColorSpace->family, c.code);
+            EXPECT_EQ(Dump(image->ColorSpace->SaveSerialize()), c.written);
+        }
+    }
 }
 
 TEST(ColorSpace, Factory)

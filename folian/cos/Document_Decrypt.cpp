@@ -25,6 +25,14 @@ bool IsName(const ObjectPtr& object, const char* text)
     return object && object->IsName() && object->Text == text;
 }
 
+// A signature's Contents holds the signature over the file's bytes as
+// they stand, so it is never encrypted (ISO 32000-1, 7.6.1). Recognised as
+// qpdf does: a direct Type /Sig beside a ByteRange.
+bool IsSignatureDictionary(const Object& dictionary)
+{
+    return HasType(dictionary, "Sig") && dictionary.Entries.Get("ByteRange");
+}
+
 } // namespace
 
 void Document::DecryptObjectData(Object& object, const ObjID& id)
@@ -43,10 +51,15 @@ void Document::DecryptValue(Object& object, const ObjID& id)
         for (const ObjectPtr& element : object.Elements)
             DecryptValue(*element, id);
         break;
-    case ObjectKind::Dictionary:
-        for (const Dictionary::Entry& entry : object.Entries)
+    case ObjectKind::Dictionary: {
+        const bool signature = IsSignatureDictionary(object);
+        for (const Dictionary::Entry& entry : object.Entries) {
+            if (signature && entry.Key == "Contents" && entry.Value->IsString())
+                continue;
             DecryptValue(*entry.Value, id);
+        }
         break;
+    }
     case ObjectKind::Stream:
         DecryptStream(object, id);
         break;

@@ -148,6 +148,43 @@ TEST(DocumentDecrypt, CatalogInAnEncryptedObjectStream)
     EXPECT_EQ(Dump(document->ReadIndirectObjectByID(ObjID(1, 0))), "<</Type /Catalog /Version /1.7>>");
 }
 
+// A signature's Contents is read as it stands, at any depth of the object;
+// dictionaries that only look like signatures are decrypted throughout.
+TEST(DocumentDecrypt, SignatureContentsStayAsStored)
+{
+    const std::string sig("\x30\x82\x01\x00", 4);
+    const struct {
+        const char* name;
+        std::string stored;
+        const char* expected;
+    } cases[] = {
+        {"signature", "<< /Type /Sig /ByteRange [0 1 2 3] /Contents " + Hex(sig) + " /Name " + Hex(Rc4("me")) + " >>",
+         "<</Type /Sig /ByteRange [0 1 2 3] /Contents \"0\\x82\\x01\\x00\" /Name \"me\">>"},
+        {"inside an array and a field", "[<< /FT /Sig /Contents " + Hex(Rc4("field")) +
+                                            " /V << /Type /Sig /ByteRange [] /Contents (raw) >> >>]",
+         "[<</FT /Sig /Contents \"field\" /V <</Type /Sig /ByteRange [] /Contents \"raw\">>>>]"},
+        {"no ByteRange", "<< /Type /Sig /Contents " + Hex(Rc4("sig")) + " >>", "<</Type /Sig /Contents \"sig\">>"},
+        {"not Type Sig", "<< /Type /DocTimeStamp /ByteRange [0 1 2 3] /Contents " + Hex(Rc4("stamp")) + " >>",
+         "<</Type /DocTimeStamp /ByteRange [0 1 2 3] /Contents \"stamp\">>"},
+        {"Contents not a string", "<< /Type /Sig /ByteRange [0 1 2 3] /Contents [" + Hex(Rc4("a")) + "] >>",
+         "<</Type /Sig /ByteRange [0 1 2 3] /Contents [\"a\"]>>"},
+    };
+    for (const std::string& encrypt : {std::string("/Filter /Standard /V 2 /Length 128"), kV4}) {
+        SCOPED_TRACE(encrypt);
+        PdfText t("%PDF-1.6\n");
+        t.Obj(1, "<< /Type /Catalog >>");
+        std::int64_t n = 2;
+        for (const auto& c : cases)
+            t.Obj(n++, c.stored);
+        const Encrypted e = Open(t, encrypt);
+        n = 2;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Dump(e.Doc->ReadIndirectObjectByID(ObjID(n++, 0))), c.expected);
+        }
+    }
+}
+
 TEST(DocumentDecrypt, CryptFilterErrors)
 {
     PdfText t("%PDF-1.6\n");

@@ -4,8 +4,16 @@
 
 #include <zlib.h>
 
-#include <memory>
+#include <time.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folian/cos/Document.h"
+#include "folian/cos/MemBuffer.h"
 #include "folian/cos/Object.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/FilterChain.h"
@@ -147,6 +155,42 @@ TEST_F(JBIG2FilterCorpusTest, DecodesThroughTheChain)
     EXPECT_TRUE(DecodeIndirectObject(image, &source));
     EXPECT_TRUE(image.Text == expected_);
     EXPECT_FALSE(image.Entries.Get("Filter"));
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A 1,137-byte file whose 399 x 400 image has a symbol refined over 470
+// million pixels: 15 s of CPU in jbig2dec before its image's pixel budget,
+// an error at once now.
+TEST(JBIG2FilterTest, RefinementFarBeyondTheImageEndsAtOnce)
+{
+    const std::string path =
+        std::string(PLOTMERE_SOURCE_DIR) + "/folian/regressions/document_open/jbig2-refinement-slow.pdf";
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 1137u);
+    Document document(std::make_shared<IO::ConstMemBuffer>(bytes.data(), static_cast<std::int64_t>(bytes.size())),
+                      nullptr, nullptr, Document::Options{});
+    std::vector<ObjID> ids;
+    document.GetIndirectObjectIDs(ids);
+    int images = 0;
+    for (const ObjID& id : ids) {
+        ObjectPtr object = document.ReadIndirectObjectByID(id);
+        const ObjectPtr filter = object->IsStream() ? object->Entries.Get("Filter") : ObjectPtr();
+        if (!filter || !filter->IsName() || filter->Text != "JBIG2Decode")
+            continue;
+        ++images;
+        const double start = ThreadCpuSeconds();
+        EXPECT_TRUE(RaisesFrame([&] { document.DecodeIndirectObject(*object); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
+                                "Zorvane::Folian::COS::Filter::Jbig2Stream::GetProperties", 644));
+        EXPECT_LT(ThreadCpuSeconds() - start, 1.0);
+    }
+    EXPECT_EQ(images, 1);
 }
 
 } // namespace

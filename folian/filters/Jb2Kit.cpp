@@ -24,7 +24,7 @@ struct Block {
     Block* previous;
     Block* next;
     std::size_t size;
-    std::size_t unused; // keeps the data 16-byte aligned
+    std::size_t bitmap; // 1 for an image's pixels; also keeps the data 16-byte aligned
 };
 constexpr std::size_t kHeader = sizeof(Block);
 // jbig2dec reports to its callback and allocates as it works; each counts
@@ -69,6 +69,13 @@ struct JB2_Document {
     // left through `escape`, which only a guarded call has set.
     std::uint64_t work;
     std::uint64_t budget;
+    // Bitmap pixels jbig2dec has made, and how many the bound allows.
+    // jbig2dec makes every image as its structure and then, at once, its
+    // pixels: the allocation after one the size of a Jbig2Image is a bitmap.
+    std::uint64_t pixels;
+    std::uint64_t pixelBudget;
+    bool bitmapNext;
+    bool overPixels;
     bool guarded;
     bool escaped;
     std::jmp_buf escape;
@@ -102,6 +109,7 @@ void* Allocate(JB2_Document* kit, std::size_t size)
     block->previous = nullptr;
     block->next = kit->blocks;
     block->size = size;
+    block->bitmap = 0;
     if (kit->blocks)
         kit->blocks->previous = block;
     kit->blocks = block;
@@ -150,11 +158,36 @@ void Charge(JB2_Document* kit)
     }
 }
 
+// Counts the pixels of a bitmap about to be made, before jbig2dec spends
+// time on them; beyond the budget it leaves the guarded call, or has the
+// allocation refused outside one. Runs inside jbig2dec, as Charge.
+bool ChargePixels(JB2_Document* kit, std::uint64_t bytes)
+{
+    if (bytes <= (kit->pixelBudget - kit->pixels) / 8) {
+        kit->pixels += bytes * 8;
+        return true;
+    }
+    kit->overPixels = true;
+    if (kit->guarded) {
+        kit->guarded = false;
+        kit->escaped = true;
+        std::longjmp(kit->escape, 1);
+    }
+    return false;
+}
+
 void* JbigAlloc(Jbig2Allocator* allocator, size_t size)
 {
     JB2_Document* kit = reinterpret_cast<KitAllocator*>(allocator)->kit;
     Charge(kit);
-    return Allocate(kit, size);
+    const bool bitmap = kit->bitmapNext;
+    kit->bitmapNext = size == sizeof(Jbig2Image);
+    if (bitmap && !ChargePixels(kit, size))
+        return nullptr;
+    void* address = Allocate(kit, size);
+    if (address)
+        BlockOf(address)->bitmap = bitmap;
+    return address;
 }
 
 void JbigFree(Jbig2Allocator* allocator, void* address)
@@ -166,16 +199,22 @@ void* JbigRealloc(Jbig2Allocator* allocator, void* address, size_t size)
 {
     JB2_Document* kit = reinterpret_cast<KitAllocator*>(allocator)->kit;
     Charge(kit);
+    kit->bitmapNext = false;
     if (!address)
         return Allocate(kit, size);
     if (size == 0) {
         Release(kit, address);
         return nullptr;
     }
+    // A page of unknown height grows its bitmap as its stripes come.
+    const bool bitmap = BlockOf(address)->bitmap;
+    const std::size_t old = BlockOf(address)->size;
+    if (bitmap && size > old && !ChargePixels(kit, size - old))
+        return nullptr;
     void* moved = Allocate(kit, size);
     if (!moved)
         return nullptr; // the old block stays valid, as realloc leaves it
-    const std::size_t old = BlockOf(address)->size;
+    BlockOf(moved)->bitmap = bitmap;
     std::memcpy(moved, address, old < size ? old : size);
     Release(kit, address);
     return moved;
@@ -280,7 +319,7 @@ void Feed(JB2_Document* kit, Jbig2Ctx* context, const unsigned char* data, std::
 JB2_Error Abandon(JB2_Document* kit)
 {
     ReleaseAll(kit);
-    return JB2_ERR_WORK;
+    return kit->overPixels ? JB2_ERR_PIXELS : JB2_ERR_WORK;
 }
 
 JB2_Error Decode(JB2_Document* kit)
@@ -293,6 +332,13 @@ JB2_Error Decode(JB2_Document* kit)
         const std::uint64_t pageBytes = (std::uint64_t(kit->bound.Width) + 7) / 8 * kit->bound.Height;
         kit->ceiling = std::min(kit->ceiling,
                                 kBoundedAllowance + kPagesPerBound * pageBytes + kInputCopies * kit->inputSize);
+        // Saturated, so that neither the product nor the sum wraps.
+        const Quelm::Limits& limits = Quelm::GetLimits();
+        const std::uint64_t area = std::uint64_t(kit->bound.Width) * kit->bound.Height;
+        const std::uint64_t multiple = limits.jbig2PixelsPerImagePixel;
+        const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+        const std::uint64_t scaled = multiple && area > most / multiple ? most : area * multiple;
+        kit->pixelBudget = scaled > most - limits.jbig2PixelAllowance ? most : scaled + limits.jbig2PixelAllowance;
     }
     const std::uint64_t globalsLength = std::min<std::uint64_t>(kit->globalsLength, kit->inputSize);
     const unsigned char* page = kit->input + globalsLength;
@@ -346,8 +392,10 @@ JB2_Error Decode(JB2_Document* kit)
             return JB2_ERR_MEMORY;
         }
     }
-    // A page that ran into the ceiling is incomplete: refused whole rather
-    // than shown in part.
+    // A page that ran into the ceiling or the pixel budget is incomplete:
+    // refused whole rather than shown in part.
+    if (kit->overPixels)
+        return JB2_ERR_PIXELS;
     return kit->refused ? JB2_ERR_MEMORY : JB2_OK;
 }
 
@@ -389,6 +437,7 @@ JB2_Error JB2_Document_Start(JB2_Handle_Document* handle, JB2_Malloc_Func alloc,
     kit->allocator.base.realloc = JbigRealloc;
     kit->allocator.kit = kit;
     kit->budget = kMinimumWork;
+    kit->pixelBudget = std::numeric_limits<std::uint64_t>::max();
     kit->ceiling = Quelm::GetLimits().scratchBufferCeiling;
     kit->selected = -1;
     *handle = kit;

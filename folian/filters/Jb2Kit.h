@@ -67,6 +67,7 @@ enum JB2_Status : std::int32_t {
     JB2_ERR_WORK = -2008,     // the data asked jbig2dec for far more work than its size can justify
     JB2_ERR_CLAIMS = -2007,   // a region claims more symbols or grid cells than it has pixels
     JB2_ERR_BOUND = -2009,    // a page or region larger than the bound set for the page
+    JB2_ERR_PIXELS = -2010,   // more bitmap pixels than the bound's image can need (Limits)
 };
 
 // The two last arguments are reserved (null and 0).
@@ -80,8 +81,10 @@ JB2_Error JB2_Document_Set_Globals_Length(JB2_Handle_Document handle, std::uint3
 // The largest page the caller can use (0 for no bound): a page information
 // segment, end-of-stripe row or region beyond it fails the decoding with
 // JB2_ERR_BOUND before jbig2dec allocates for it, and jbig2dec's memory is held
-// to what such a page can need (beyond it JB2_ERR_MEMORY). Before the first property
-// query only.
+// to what such a page can need (beyond it JB2_ERR_MEMORY). The bitmaps of the page,
+// its regions, symbols and refinements together may hold jbig2PixelsPerImagePixel
+// times the bound's pixels plus jbig2PixelAllowance; the decoding stops with
+// JB2_ERR_PIXELS at the first bitmap beyond. Before the first property query only.
 JB2_Error JB2_Document_Set_Page_Bound(JB2_Handle_Document handle, std::uint32_t width, std::uint32_t height);
 JB2_Error JB2_Document_Get_Property(JB2_Handle_Document handle, std::int32_t property, std::int32_t* value);
 JB2_Error JB2_Document_Set_Page(JB2_Handle_Document handle, std::uint32_t page);

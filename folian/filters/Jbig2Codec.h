@@ -18,8 +18,10 @@ class FilterOutput;
 // first, in a context of their own.
 // `width` and `height`, when not 0, are the image's size: the page and each
 // region may not be larger ("Folian::ERR_PDF_OBJECT_DAMAGED" from
-// Jbig2Stream::GetProperties, before jbig2dec allocates for them), and an
-// image beyond the decoded-size limit is refused before decoding.
+// Jbig2Stream::GetProperties, before jbig2dec allocates for them), nor may
+// all bitmaps together pass the JBIG2 pixel limits (the same error, before
+// jbig2dec decodes the first bitmap beyond), and an image beyond the
+// decoded-size limit is refused before decoding.
 std::size_t DecodeJbig2(const unsigned char* data, std::size_t length, std::size_t globalsLength, FilterOutput& out,
                         std::uint32_t width = 0, std::uint32_t height = 0);
 

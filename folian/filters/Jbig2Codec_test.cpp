@@ -293,6 +293,41 @@ TEST(Jbig2CodecTest, PagesAndRegionsBeyondTheImageAreRefused)
                             "Folian::ERR_NOT_ENOUGH_MEMORY", "Zorvane::Folian::COS::Filter::DecodeJbig2", 30));
 }
 
+// Every bitmap jbig2dec makes counts against the image's pixel budget: a
+// blank 64 x 32 page is one bitmap of exactly its image's pixels.
+TEST(Jbig2CodecTest, BitmapsCountAgainstTheImagesPixels)
+{
+    const std::uint32_t width = 64, height = 32, pixels = width * height;
+    const struct {
+        std::uint32_t multiple;
+        std::uint64_t allowance;
+        bool refused;
+    } cases[] = {
+        {1, 0, false},
+        {0, pixels, false},
+        {0, pixels - 1, true},
+        {16, std::uint64_t(1) << 25, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.multiple) + " x, " + std::to_string(c.allowance));
+        Quelm::Limits limits = Quelm::GetLimits();
+        limits.jbig2PixelsPerImagePixel = c.multiple;
+        limits.jbig2PixelAllowance = c.allowance;
+        Quelm::ScopedLimits scoped(limits);
+        const std::string page = BlankPage(0, 1, width, height, false);
+        if (c.refused) {
+            Quelm::Errors raised;
+            EXPECT_TRUE(RaisesFrame([&] { Decode(page, 0, width, height); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
+                                    kGetProperties, 644, &raised));
+            EXPECT_TRUE(raised.empty() || raised.back().Data1 == u"-2010");
+        } else {
+            EXPECT_EQ(Decode(page, 0, width, height).size(), pixels / 8);
+        }
+        // Without the image's size there is no budget.
+        EXPECT_EQ(Decode(page).size(), pixels / 8);
+    }
+}
+
 // The data offset of the first segment of the type in embedded segments,
 // or npos.
 std::size_t SegmentDataAt(const std::string& segments, int type)

@@ -19,13 +19,14 @@ constexpr const char* kEnd = "Zorvane::Folian::COS::Filter::Jbig2Stream::Documen
 constexpr std::int32_t kOutputFailed = -500;
 
 // A kit status as a frame; the kit's memory ceiling reads like any other
-// decompression bomb, and a page larger than its image like any other
-// image that disagrees with its dictionary.
+// decompression bomb, and a page larger than its image, or one that asks
+// for far more bitmaps than its image can need, like any other image that
+// disagrees with its dictionary.
 void CheckStatus(JB2_Error status, const char* function, int line)
 {
     if (status == JB2_ERR_MEMORY)
         Raise(ERR_NOT_ENOUGH_MEMORY, function, line, ToWString(status));
-    if (status == JB2_ERR_BOUND)
+    if (status == JB2_ERR_BOUND || status == JB2_ERR_PIXELS)
         Raise(ERR_PDF_OBJECT_DAMAGED, function, line, ToWString(status));
     if (status != JB2_OK)
         Raise(ERR_UNKNOWN, function, line, ToWString(status));

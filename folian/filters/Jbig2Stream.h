@@ -45,7 +45,8 @@ public:
 
     // The largest page the caller can use, set before DocumentStart: a page
     // or region beyond it raises "Folian::ERR_PDF_OBJECT_DAMAGED" from
-    // GetProperties before anything is allocated for it. 0 for none.
+    // GetProperties before anything is allocated for it, as do bitmaps
+    // beyond the JBIG2 pixel limits for such a page. 0 for none.
     void SetPageBound(std::uint32_t width, std::uint32_t height)
     {
         boundWidth_ = width;

@@ -11,12 +11,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "folian/cos/Document.h"
+#include "folian/cos/File.h"
 #include "folian/cos/Object.h"
+#include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/Md5.h"
 #include "folian/filters/ObjectDecryption.h"
 #include "folian/filters/Rc4.h"
 #include "folian/filters/testing/EncryptedFixtures.h"
+#include "quelm/Text.h"
 
 // The handler against qpdf: fixtures encrypted by qpdf at test time, and the
 // encrypted files of the corpus. qpdf's --show-encryption-key is the oracle
@@ -271,6 +275,60 @@ TEST_F(QpdfEncryptedTest, StringsAndStreamsDecryptToQpdfsDecryptedCopy)
         }
         EXPECT_EQ(streams, 2); // the page content and the Metadata stream
         EXPECT_GE(strings, 4); // the Info dictionary's
+    }
+}
+
+// A signature's Contents stays as it stands in the file, while every other
+// string is decrypted: the document reads each object as qpdf does, in RC4
+// and AES files, stored directly and in object streams. qpdf writes the
+// signature's Contents in the clear when it encrypts the file.
+TEST_F(QpdfEncryptedTest, SignatureContentsReadAsQpdfReadsThem)
+{
+    const struct {
+        const char* name;
+        std::string qpdfArgs;
+    } cases[] = {
+        {"rc4-40", "--object-streams=disable --encrypt user owner 40"},
+        {"rc4-128", "--object-streams=disable --encrypt user owner 128 --use-aes=n"},
+        {"aes-128", "--object-streams=disable --encrypt user owner 128 --use-aes=y"},
+        {"aes-128-object-streams", "--object-streams=generate --encrypt user owner 128 --use-aes=y"},
+    };
+    const fs::path source = FixtureFolder() / "signature-shapes.pdf";
+    WriteFile(source, MakeSignatureShapesPdf());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path encrypted = FixtureFolder() / (std::string("signature-") + c.name + ".pdf");
+        std::string output;
+        ASSERT_TRUE(RunCommand("qpdf --allow-weak-crypto " + c.qpdfArgs + " -- " + ShellQuote(source.string()) + " " +
+                                   ShellQuote(encrypted.string()),
+                               output));
+        Quelm::WString path;
+        Quelm::U8ToU16(encrypted.string(), path);
+        Document document(std::make_shared<IO::File>(path), std::make_shared<StandardSecurityHandler>("user"), nullptr,
+                          Document::Options{});
+        ASSERT_TRUE(document.GetEncrypt());
+        std::vector<ObjID> ids;
+        document.GetIndirectObjectIDs(ids);
+        int compared = 0, signatures = 0;
+        for (const ObjID& id : ids) {
+            SCOPED_TRACE(id.Number);
+            // The file has no Info: the document hands out a number for one.
+            if (id == document.GetInfoID())
+                continue;
+            const ObjectPtr ours = document.ReadIndirectObjectByID(id);
+            if (ours->IsStream())
+                continue; // object streams, and no stream holds a string here
+            const ObjectPtr expected = QpdfObject(encrypted.string(), id.Number, "user");
+            ASSERT_TRUE(expected);
+            // qpdf wrote the file, so both list the keys in its order.
+            EXPECT_EQ(Dump(ours), Dump(expected));
+            ++compared;
+            const ObjectPtr contents = ours->IsDictionary() ? ours->Entries.Get("Contents") : ObjectPtr();
+            if (contents && contents->IsString() && contents->Text == SignatureContents())
+                ++signatures;
+        }
+        EXPECT_GE(compared, 12);
+        EXPECT_EQ(signatures, 1);
     }
 }
 

@@ -146,6 +146,39 @@ std::string MakeSourcePdf(const std::string& firstID)
                        "/Root 1 0 R /Info 6 0 R /ID [<" + Hex(id) + "> <" + Hex(id) + ">]");
 }
 
+std::string MakeSignatureShapesPdf()
+{
+    return AssemblePdf(
+        "%PDF-1.7\n",
+        {
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> "
+            "/Shapes [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R] >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Annots [4 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) /Rect [0 0 0 0] /P 3 0 R /V 5 0 R /F 132 >>",
+            "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 100 200 300] "
+            "/Contents <" + Hex(SignatureContents()) + "> /Name (Signer) /M (D:20200101120000Z) >>",
+            // Not a signature by qpdf's reading: no ByteRange.
+            "<< /Type /Sig /Contents <1122334455> /Reason (no byte range) >>",
+            "<< /Type /DocTimeStamp /Filter /Adobe.PPKLite /SubFilter /ETSI.RFC3161 /ByteRange [0 1 2 3] "
+            "/Contents <aabbccdd> >>",
+            "[<< /Type /Sig /ByteRange [0 1 2 3] /Contents <cafe> /Prop_Build << /App << /Name (x) >> >> >> (plain)]",
+            "<< /Contents <beef> /ByteRange [0 1 2 3] >>",
+            "<< /FT /Sig /V << /Type /Sig /ByteRange [0 1 2 3] /Contents (f\000od) /Reason (nested) >> "
+            "/Contents <d00f> >>",
+            "<< /Type /Sig /ByteRange [0 1 2 3] /Contents 12 0 R >>",
+            "(an indirect signature string)",
+        },
+        "/Root 1 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]");
+}
+
+std::string SignatureContents()
+{
+    // A DER sequence header and the zeros a signer pads its placeholder
+    // with: 70 bytes, no multiple of the AES block.
+    return std::string("\x30\x82\x01\x2c\x06\x09", 6) + std::string(64, '\0');
+}
+
 std::string MakePdfWithEncrypt(const std::string& encrypt, const std::string& firstID)
 {
     return AssemblePdf("%PDF-1.4\n",

@@ -26,6 +26,11 @@ std::string ReadFileBytes(const std::string& path);
 // A small PDF 1.4 with an Info dictionary of strings, a content stream and
 // a Metadata stream, and a first ID as given (16 bytes when empty).
 std::string MakeSourcePdf(const std::string& firstID = {});
+// A PDF 1.7 of one page with a signature field and dictionaries shaped
+// like signatures, and some that only look so: object 5 is the field's
+// signature, whose Contents holds SignatureContents().
+std::string MakeSignatureShapesPdf();
+std::string SignatureContents();
 // A PDF of one empty page whose trailer carries `encrypt` and the two IDs;
 // nothing in it is encrypted, so qpdf can judge the dictionary alone.
 std::string MakePdfWithEncrypt(const std::string& encrypt, const std::string& firstID);
