@@ -36,6 +36,9 @@ struct Limits {
     // Pixels in one CCITT fax row; the fax line buffers are sized by it, and
     // a scan of 1 m at 1200 dpi stays far below.
     std::uint32_t ccittColumns = std::uint32_t(1) << 20;
+    // CMaps used by a CMap (usecmap, UseCMap streams), one after the other;
+    // predefined chains are two or three long.
+    std::uint32_t cmapChainDepth = 16;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.
