@@ -8,9 +8,13 @@ namespace Zorvane::Folian::DAL::Helpers {
 
 namespace {
 
-// Below this many entries of one length a scan is as quick as a table and
-// costs no memory; embedded CMaps mostly stay below.
-constexpr std::size_t kDenseFrom = 16;
+// Dense tables where they pay: one-byte codes cost 1 KiB; a two-byte table
+// costs 256 KiB, so only maps as large as the predefined ones get one, and
+// the many small ToUnicode streams of a document stay on sorted lists and
+// scans.
+constexpr std::size_t kDenseOneByte = 16;
+constexpr std::size_t kDenseCharsTwoBytes = 4096;
+constexpr std::size_t kDenseRangesTwoBytes = 512;
 // Cells written while filling the range tables of one CMap: overlapping
 // full-width ranges in a hostile stream must not cost minutes. Beyond it the
 // group is scanned instead.
@@ -43,7 +47,8 @@ void CodeIndex::Build(const std::vector<const std::string*>& codes)
         slot[length] = static_cast<int>(groups_.size());
         Group group;
         group.length = length;
-        if (length <= 2 && counts[length] >= kDenseFrom)
+        if ((length == 1 && counts[length] >= kDenseOneByte) ||
+            (length == 2 && counts[length] >= kDenseCharsTwoBytes))
             group.dense.assign(length == 1 ? 256 : 65536, 0);
         groups_.push_back(std::move(group));
     }
@@ -122,7 +127,8 @@ void RangeIndex::Build(const std::vector<const CSRange*>& ranges)
         slot[length] = static_cast<int>(groups_.size());
         Group group;
         group.length = length;
-        if (length <= 2 && counts[length] >= kDenseFrom) {
+        if ((length == 1 && counts[length] >= kDenseOneByte) ||
+            (length == 2 && counts[length] >= kDenseRangesTwoBytes)) {
             // The cells the filling writes, before anything is allocated.
             std::uint64_t cells = 0;
             for (const CSRange* range : ranges) {

@@ -83,9 +83,20 @@ private:
             return;
         }
         for (;;) {
+            const std::int64_t before = reader.GetStreamPos();
             const COS::ObjectPtr token = reader.Read();
-            if (Detail::TokenText(*token) == "end")
+            const std::string& text = Detail::TokenText(*token);
+            if (text == "end")
                 return;
+            // A producer that leaves out the "end" (pdf.js bug 920426) would
+            // have every section skipped and the text fail; the skipping
+            // stops at "endcmap" or a section opener, which are read again
+            // as top-level tokens.
+            if (text == "endcmap" || text == "begincodespacerange" || text == "begincidchar" ||
+                text == "begincidrange" || text == "beginnotdefrange") {
+                reader.SetStreamPos(before);
+                return;
+            }
             if (token->IsName() &&
                 (token->Text == "Registry" || token->Text == "Ordering" || token->Text == "Supplement")) {
                 const COS::ObjectPtr value = reader.Read();
@@ -109,10 +120,10 @@ void EncodingCMap::Load(const IO::StreamPtr& stream) { LoadChain(stream, {}); }
 void EncodingCMap::LoadStandard(const std::string& name)
 {
     if (name.empty())
-        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::LoadStandard", 112);
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::LoadStandard", 123);
     IO::StreamPtr stream = OpenStandard(name);
     if (!stream)
-        Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::EncodingCMap::LoadStandard", 115);
+        Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::EncodingCMap::LoadStandard", 126);
     LoadChain(stream, {name});
 }
 
@@ -125,14 +136,14 @@ void EncodingCMap::LoadChain(const IO::StreamPtr& stream, std::vector<std::strin
         for (EncodingCMap* current = this; current->pendingUse_; current = current->used_.get()) {
             const std::string name = std::move(*current->pendingUse_);
             current->pendingUse_.reset();
-            chain.Enter(name, "Zorvane::Folian::DAL::Helpers::EncodingCMap::Load", 128);
+            chain.Enter(name, "Zorvane::Folian::DAL::Helpers::EncodingCMap::Load", 139);
             IO::StreamPtr next = OpenStandard(name);
             if (!next)
-                Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::EncodingCMap::LoadStandard", 131);
+                Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::EncodingCMap::LoadStandard", 142);
             current->used_->LoadText(next);
         }
     } catch (Quelm::Errors& errors) {
-        errors.Add(MakeErrorData(ERR_PDF_RESOURCE_DAMAGED), "Zorvane::Folian::DAL::Helpers::EncodingCMap::Load", 135);
+        errors.Add(MakeErrorData(ERR_PDF_RESOURCE_DAMAGED), "Zorvane::Folian::DAL::Helpers::EncodingCMap::Load", 146);
         throw;
     }
 }
@@ -179,7 +190,7 @@ void EncodingCMap::BuildIndexes()
 std::size_t EncodingCMap::GetCharCodeSize(std::string_view code) const
 {
     if (code.empty())
-        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::GetCharCodeSize", 182);
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::GetCharCodeSize", 193);
     const auto* bytes = reinterpret_cast<const unsigned char*>(code.data());
     const std::size_t size = code.size();
     for (const EncodingCMap* map = this; map; map = map->used_.get()) {
@@ -196,13 +207,13 @@ std::size_t EncodingCMap::GetCharCodeSize(std::string_view code) const
         if (i != kNoEntry)
             return map->codeSpace_[i].GetCodeSize();
     }
-    Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::EncodingCMap::GetCharCodeSize", 199);
+    Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::EncodingCMap::GetCharCodeSize", 210);
 }
 
 void EncodingCMap::CharCode2CID(std::string_view code, std::size_t& length, std::uint32_t& cid) const
 {
     if (code.empty())
-        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CharCode2CID", 205);
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CharCode2CID", 216);
     const auto* bytes = reinterpret_cast<const unsigned char*>(code.data());
     const std::size_t size = code.size();
     for (const EncodingCMap* map = this; map; map = map->used_.get()) {
@@ -230,16 +241,16 @@ void EncodingCMap::CharCode2CID(std::string_view code, std::size_t& length, std:
         i = map->codeSpaceIndex_.Find(bytes, size);
         if (i != kNoEntry) {
             length = map->codeSpace_[i].GetCodeSize();
-            Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CharCode2CID", 233);
+            Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CharCode2CID", 244);
         }
     }
-    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CharCode2CID", 236);
+    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CharCode2CID", 247);
 }
 
 void EncodingCMap::CID2CharCode(std::uint32_t cid, std::string& code) const
 {
     if (cid == 0)
-        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CID2CharCode", 242);
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CID2CharCode", 253);
     for (const EncodingCMap* map = this; map; map = map->used_.get()) {
         for (const CIDChar& entry : map->cidChars_) {
             if (entry.GetCID() == cid) {
@@ -257,7 +268,7 @@ void EncodingCMap::CID2CharCode(std::uint32_t cid, std::string& code) const
             }
         }
     }
-    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CID2CharCode", 260);
+    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::EncodingCMap::CID2CharCode", 271);
 }
 
 } // namespace Zorvane::Folian::DAL::Helpers

@@ -146,6 +146,10 @@ TEST(EncodingCMap, SystemInfoAndWMode)
                                      "1 begincidrange <00> <FF> 1 endcidrange"),
          "Adobe", "GB1", 4, true},
         {"WMode followed by a name", CMapText("/WMode /Vertical def"), "", "", 0, true},
+        {"resource form without its end", CMapText("/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering "
+                                                   "(Identity) def /Supplement 0 def /WMode 1 def "
+                                                   "1 begincidrange <00> <FF> 1 endcidrange"),
+         "Adobe", "Identity", 0, true},
         {"value of another kind is ignored", CMapText("/CIDSystemInfo 3 dict dup begin /Registry /Adobe def end def"),
          "", "", 0, true},
     };
@@ -157,8 +161,10 @@ TEST(EncodingCMap, SystemInfoAndWMode)
         EXPECT_EQ(map->GetSupplement(), c.supplement);
         EXPECT_EQ(map->IsHorizontal(), c.horizontal);
     }
-    // The dictionary form's sections are read too.
+    // The dictionary form's sections are read too, and so are those after a
+    // resource form that lacks its "end".
     EXPECT_EQ(Lookup(*Loaded(cases[1].text), "A"), "66/1");
+    EXPECT_EQ(Lookup(*Loaded(cases[3].text), "A"), "66/1");
 }
 
 TEST(EncodingCMap, LoadFailures)

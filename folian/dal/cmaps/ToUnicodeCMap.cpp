@@ -35,12 +35,19 @@ public:
             return;
         map_.codeSpace_.emplace_back(std::move(low), std::move(high));
     }
+    // Generators write "<0003> <>" for glyphs without text (pypdf's
+    // samples, from a common producer); one such entry must not cost the
+    // font its whole map, so the regular reading leaves the code unmapped.
     void OnBFChar(std::string code, const std::string& destination) override
     {
+        if (!recovering_ && destination.empty() && !code.empty())
+            return;
         map_.bfChars_.emplace_back(std::move(code), destination);
     }
     void OnBFRange(std::string low, std::string high, const std::string& destination) override
     {
+        if (!recovering_ && destination.empty() && !low.empty() && !CSRange::IsReversed(low, high))
+            return;
         map_.bfRanges_.emplace_back(std::move(low), std::move(high), destination);
     }
     void OnUseCMap(const std::string& name) override
@@ -59,10 +66,10 @@ void ToUnicodeCMap::Load(const IO::StreamPtr& stream) { LoadChain(stream, {}); }
 void ToUnicodeCMap::LoadStandard(const std::string& name)
 {
     if (name.empty())
-        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadStandard", 62);
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadStandard", 69);
     IO::StreamPtr stream = OpenStandard(name);
     if (!stream)
-        Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadStandard", 65);
+        Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadStandard", 72);
     LoadChain(stream, {name});
 }
 
@@ -84,10 +91,10 @@ void ToUnicodeCMap::LoadChain(const IO::StreamPtr& stream, std::vector<std::stri
         const std::string name = std::move(*current->pendingUse_);
         current->pendingUse_.reset();
         try {
-            chain.Enter(name, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::Load", 87);
+            chain.Enter(name, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::Load", 94);
             IO::StreamPtr next = OpenStandard(name);
             if (!next)
-                Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadStandard", 90);
+                Raise(ERR_OBJECT_NOT_FOUND, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadStandard", 97);
             current->used_->LoadText(next);
             levels.push_back({current->used_.get(), std::move(next)});
         } catch (const Quelm::Errors&) {
@@ -127,7 +134,7 @@ void ToUnicodeCMap::LoadDamaged(const IO::StreamPtr& stream)
     Reset();
     try {
         if (!stream)
-            Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 130);
+            Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 137);
         std::int64_t start = -1;
         for (const char* opener : {"begincodespacerange", "beginbfchar", "beginbfrange"}) {
             const std::int64_t found = stream->GetSize() > 0 ? stream->FindString(opener, 0, -1, 0) : -1;
@@ -135,7 +142,7 @@ void ToUnicodeCMap::LoadDamaged(const IO::StreamPtr& stream)
                 start = found;
         }
         if (start < 0)
-            Raise(ERR_PDF_RESOURCE_DAMAGED, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 138);
+            Raise(ERR_PDF_RESOURCE_DAMAGED, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 145);
         Handler handler(*this, true);
         Detail::ReadCMapText(stream, start, false, handler);
     } catch (Quelm::Errors& errors) {
@@ -143,7 +150,7 @@ void ToUnicodeCMap::LoadDamaged(const IO::StreamPtr& stream)
         // still reach it.
         BuildIndexes();
         errors.Add(MakeErrorData(ERR_PDF_RESOURCE_DAMAGED),
-                   "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 145);
+                   "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 152);
         throw;
     }
     BuildIndexes();
@@ -179,7 +186,7 @@ void ToUnicodeCMap::CharCode2Unicode(std::string_view code, std::size_t& length,
 {
     result.clear();
     if (code.empty())
-        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode", 182);
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode", 189);
     const auto* bytes = reinterpret_cast<const unsigned char*>(code.data());
     const std::size_t size = code.size();
     for (const ToUnicodeCMap* map = this; map; map = map->used_.get()) {
@@ -200,10 +207,10 @@ void ToUnicodeCMap::CharCode2Unicode(std::string_view code, std::size_t& length,
         i = map->codeSpaceIndex_.Find(bytes, size);
         if (i != kNoEntry) {
             length = map->codeSpace_[i].GetCodeSize();
-            Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode", 203);
+            Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode", 210);
         }
     }
-    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode", 206);
+    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode", 213);
 }
 
 void ToUnicodeCMap::Unicode2CharCode(std::u16string_view text, std::size_t& units, std::string& code) const
@@ -211,7 +218,7 @@ void ToUnicodeCMap::Unicode2CharCode(std::u16string_view text, std::size_t& unit
     code.clear();
     units = 0;
     if (text.empty())
-        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::Unicode2CharCode", 214);
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::Unicode2CharCode", 221);
     for (const ToUnicodeCMap* map = this; map; map = map->used_.get()) {
         for (const BFChar& entry : map->bfChars_) {
             const Quelm::WString& destination = entry.GetDestination();
@@ -229,7 +236,7 @@ void ToUnicodeCMap::Unicode2CharCode(std::u16string_view text, std::size_t& unit
             }
         }
     }
-    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::Unicode2CharCode", 232);
+    Raise(ERR_CANNOT_MAP_CHARACTER, "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::Unicode2CharCode", 239);
 }
 
 } // namespace Zorvane::Folian::DAL::Helpers

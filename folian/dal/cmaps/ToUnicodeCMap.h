@@ -24,7 +24,8 @@ public:
     // as the used CMap. Any failure (the reader, a record, the used CMap, a
     // text without "endcmap") makes it read the stream again with
     // LoadDamaged, whose failure passes on. A code-space entry whose high
-    // byte lies below its low byte is skipped.
+    // byte lies below its low byte is skipped, and so is an entry with an
+    // empty destination (its codes stay unmapped).
     void Load(const IO::StreamPtr& stream);
     // The recovery reading: from the first section opener on, "usecmap"
     // ignored, nothing skipped. Failures end with a frame

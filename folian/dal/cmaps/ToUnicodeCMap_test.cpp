@@ -184,7 +184,7 @@ TEST(ToUnicodeCMap, UnreadableTexts)
         {"bfchar section without its end", "begincmap 1 beginbfchar <41> <0061> endcmap"},
         {"no opener at all", "begincmap /CMapName /X def >"},
         {"empty stream", ""},
-        {"empty destination", CMapText("1 beginbfchar <41> <> endbfchar")},
+        {"empty destination, recovery reading", "1 beginbfchar <41> <> endbfchar"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +192,12 @@ TEST(ToUnicodeCMap, UnreadableTexts)
         EXPECT_TRUE(RaisesFrame([&] { map.Load(TextStream(c.text)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
                                 "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 0));
     }
+    // An empty destination leaves its code unmapped in the regular reading.
+    const auto empty = Loaded(CMapText("1 begincodespacerange <00> <FF> endcodespacerange "
+                                       "2 beginbfchar <41> <> <42> <0062> endbfchar 1 beginbfrange <43> <44> <> endbfrange"));
+    EXPECT_EQ(Map(empty, "A"), u"!1");
+    EXPECT_EQ(Map(empty, "B"), u"b");
+    EXPECT_EQ(Map(empty, "C"), u"!1");
     // "endcmap" before the damage: the rest is never read.
     EXPECT_EQ(Map(Loaded(CMapText("1 beginbfchar <41> <0061> endbfchar") + " > ] )"), "A"), u"a");
 }
@@ -239,11 +245,10 @@ TEST(ToUnicodeCMap, AdobeIdentityUCS2)
 }
 
 // The indexes answer exactly what a walk in list order answers, also for
-// overlapping entries of mixed lengths spread over many records.
+// overlapping entries of mixed lengths spread over many records: a small
+// map (sorted lists and scans) and one large enough for dense tables.
 TEST(ToUnicodeCMap, IndexKeepsFirstMatchOrder)
 {
-    std::string chars = "40 beginbfchar\n";
-    std::string ranges = "40 beginbfrange\n";
     auto hex = [](unsigned v, int bytes) {
         static const char* digits = "0123456789ABCDEF";
         std::string s = "<";
@@ -251,52 +256,60 @@ TEST(ToUnicodeCMap, IndexKeepsFirstMatchOrder)
             s.push_back(digits[(v >> (4 * i)) & 0xF]);
         return s + ">";
     };
-    for (unsigned i = 0; i < 40; ++i) {
-        // Two-byte codes, some repeated, and one-byte codes that shadow
-        // the two-byte codes starting with them.
-        chars += hex(0x4100 + (i % 25), 2) + " " + hex(0x3000 + i, 2) + "\n";
-        if (i % 7 == 0)
-            chars += hex(0x50 + i, 1) + " " + hex(0x3100 + i, 2) + "\n";
-        ranges += hex(0x4200 + i * 3, 2) + " " + hex(0x42FF - i, 2) + " " + hex(0x4000 + i * 0x10, 2) + "\n";
-        if (i % 5 == 0)
-            ranges += hex(0x43 + i, 1) + " " + hex(0x60 + i, 1) + " " + hex(0x5000 + i, 2) + "\n";
-    }
-    chars += "endbfchar\n";
-    ranges += "endbfrange\n";
-    const auto map = Loaded(CMapText(chars + ranges));
-    for (unsigned code = 0x3000; code < 0x7000; code += 3) {
-        const std::string bytes = B({static_cast<int>(code >> 8), static_cast<int>(code & 0xFF), 0x20});
-        for (std::size_t lengthIn : {0u, 1u, 2u}) {
-            // The walk of the Part, done here on the map's own lists.
-            std::u16string expected;
-            std::size_t expectedLength = lengthIn;
-            bool found = false;
-            for (const BFChar& entry : map->GetBFChars()) {
-                if ((lengthIn == 0 || lengthIn == entry.GetCode().size()) &&
-                    bytes.compare(0, entry.GetCode().size(), entry.GetCode()) == 0) {
-                    expected = entry.GetDestination();
-                    expectedLength = entry.GetCode().size();
-                    found = true;
-                    break;
+    for (const unsigned count : {40u, 5000u}) {
+        SCOPED_TRACE(count);
+        std::string chars = "1 beginbfchar\n";
+        std::string ranges = "1 beginbfrange\n";
+        for (unsigned i = 0; i < count; ++i) {
+            // Two-byte codes, some repeated, and one-byte codes that shadow
+            // the two-byte codes starting with them.
+            chars += hex(0x4100 + (i * 7) % (count / 2 + 1), 2) + " " + hex(0x3000 + i, 2) + "\n";
+            if (i % 7 == 0)
+                chars += hex((0x50 + i) & 0xFF, 1) + " " + hex(0x3100 + i, 2) + "\n";
+            if (i < count / 4)
+                ranges += hex(((0x42 + i % 3) << 8) | (i * 3 % 0xF0), 2) + " " +
+                          hex(((0x44 + i % 2) << 8) | (0xF0 + i % 16), 2) + " " + hex(0x4000 + i * 0x10, 2) + "\n";
+            if (i % 5 == 0)
+                ranges += hex((0x43 + i) & 0x7F, 1) + " " + hex(0x80 + (i & 0x7F), 1) + " " + hex(0x5000 + i, 2) + "\n";
+        }
+        chars += "endbfchar\n";
+        ranges += "endbfrange\n";
+        const auto map = Loaded(CMapText(chars + ranges));
+        const unsigned step = count > 100 ? 41 : 3;
+        for (unsigned code = 0x3000; code < 0xC000; code += step) {
+            const std::string bytes = B({static_cast<int>(code >> 8), static_cast<int>(code & 0xFF), 0x20});
+            for (std::size_t lengthIn : {0u, 1u, 2u}) {
+                // The walk in list order, done here on the map's own lists.
+                std::u16string expected;
+                std::size_t expectedLength = lengthIn;
+                bool found = false;
+                for (const BFChar& entry : map->GetBFChars()) {
+                    if ((lengthIn == 0 || lengthIn == entry.GetCode().size()) &&
+                        bytes.compare(0, entry.GetCode().size(), entry.GetCode()) == 0) {
+                        expected = entry.GetDestination();
+                        expectedLength = entry.GetCode().size();
+                        found = true;
+                        break;
+                    }
                 }
-            }
-            for (const BFRange& range : map->GetBFRanges()) {
-                if (found)
-                    break;
-                if (range.Contains(bytes)) {
-                    range.CharCode2Unicode(bytes, expected);
-                    expectedLength = range.GetCodeSize();
-                    found = true;
+                for (const BFRange& range : map->GetBFRanges()) {
+                    if (found)
+                        break;
+                    if (range.Contains(bytes)) {
+                        range.CharCode2Unicode(bytes, expected);
+                        expectedLength = range.GetCodeSize();
+                        found = true;
+                    }
                 }
-            }
-            std::size_t length = lengthIn;
-            std::u16string text;
-            if (found) {
-                map->CharCode2Unicode(bytes, length, text);
-                EXPECT_EQ(text, expected) << std::hex << code << " " << lengthIn;
-                EXPECT_EQ(length, expectedLength);
-            } else {
-                EXPECT_THROW(map->CharCode2Unicode(bytes, length, text), Quelm::Errors);
+                std::size_t length = lengthIn;
+                std::u16string text;
+                if (found) {
+                    map->CharCode2Unicode(bytes, length, text);
+                    EXPECT_EQ(text, expected) << std::hex << code << " " << lengthIn;
+                    EXPECT_EQ(length, expectedLength);
+                } else {
+                    EXPECT_THROW(map->CharCode2Unicode(bytes, length, text), Quelm::Errors);
+                }
             }
         }
     }
