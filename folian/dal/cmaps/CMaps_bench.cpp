@@ -3,10 +3,10 @@
 //     cmake --build build --target bench_cmaps && build/bin/bench_cmaps
 //
 // Figures, codes per second (CPU time; g++ 12 -O2, one core of a shared
-// 8-core machine under a load of about 25, so upper bounds lie higher):
-//   IdentityH             104 M/s   (goal 20 M/s)
-//   UniJISToAdobeJapan1    18 M/s   (goal 5 M/s; code to CID to Unicode)
-//   EmbeddedToUnicode      97 M/s   (10,000 bfchar entries)
+// 8-core machine under a load of 25, and of 40, so true figures lie higher):
+//   IdentityH             104 M/s, 51 M/s   (goal 20 M/s)
+//   UniJISToAdobeJapan1    18 M/s, 14 M/s   (goal 5 M/s; code to CID to Unicode)
+//   EmbeddedToUnicode      97 M/s, 52 M/s   (10,000 bfchar entries)
 // The lookups go through first-match indexes (CMapIndex.h); a walk of
 // Adobe-Japan1-UCS2's lists per code would cost thousands of compares.
 // A code that maps to nothing raises, which costs about a microsecond: the
