@@ -778,13 +778,11 @@ int main(int argc, char** argv)
             ADP::Document fontDocument(std::make_shared<IO::File>(path),
                                        std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             FontWalker(fontDocument, fonts).Run();
-            // The CMaps of those fonts, in a document of their own.
+            // The CMaps of those fonts, through the fonts' own document.
             std::vector<COS::ObjID> fontIds;
             for (const FontRecord& record : fonts.Records)
                 fontIds.push_back(record.ID);
-            ADP::Document cmapDocument(std::make_shared<IO::File>(path),
-                                       std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
-            DAL::Testing::WalkCMaps(cmapDocument, fontIds, cmaps);
+            DAL::Testing::WalkCMaps(fontDocument, fontIds, cmaps);
             ADP::Document painting(std::make_shared<IO::File>(path),
                                    std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             PaintWalk(painting, paint).Run();
