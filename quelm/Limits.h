@@ -42,6 +42,9 @@ struct Limits {
     // for a refinement of 470 million pixels, seconds of work.
     std::uint32_t jbig2PixelsPerImagePixel = 16;
     std::uint64_t jbig2PixelAllowance = std::uint64_t(1) << 25;
+    // CMaps used by a CMap (usecmap, UseCMap streams), one after the other;
+    // predefined chains are two or three long.
+    std::uint32_t cmapChainDepth = 16;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

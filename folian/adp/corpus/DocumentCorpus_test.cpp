@@ -36,7 +36,7 @@ struct ProbeRun {
 // each as name=value, so a layer adds its counts here and in the probe.
 const std::vector<std::string> kCountColumns = {
     "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
-    "images", "image_errors", "operators", "content_errors", "pages", "page_errors",
+    "images", "image_errors", "operators", "content_errors", "pages", "page_errors", "cmaps", "cmap_errors",
 };
 
 struct Outcome {
@@ -217,6 +217,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.Kind == "ok" && (o["page_errors"] > 0 || std::to_string(o["pages"]) != m->second.QpdfPages))
                 failures.push_back(label + ": " + std::to_string(o["pages"]) + " pages (" +
                                    std::to_string(o["page_errors"]) + " errors), qpdf " + m->second.QpdfPages);
+            // CMaps: every ToUnicode stream and every Type 0 font's
+            // encoding CMap of a well-formed file loads.
+            if (qpdfOk && o.Kind == "ok" && o["cmap_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["cmap_errors"]) + " of " +
+                                   std::to_string(o["cmaps"]) + " CMaps fail to load");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&

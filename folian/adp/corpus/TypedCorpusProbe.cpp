@@ -10,7 +10,8 @@
 // then objects loaded through the typed document and those that failed,
 // then the fonts reachable from the pages' resources and those that failed
 // to build, then the painting resources (see PaintWalk), then the image
-// XObjects reachable from the pages and those that failed.
+// XObjects reachable from the pages and those that failed, and so on for
+// each layer as named cells (the CMaps of those fonts among them).
 //
 //     folian_typed_corpus_probe --fonts FILE [PASSWORD]
 //
@@ -47,6 +48,7 @@
 #include "folian/cos/Object.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/Canon.h"
+#include "folian/dal/cmaps/corpus/CMapWalk.h"
 #include "folian/filters/Md5.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusWalk.h"
@@ -82,6 +84,7 @@ void WalkTyped(ADP::Document& document, TypedResult& r)
 
 struct FontRecord {
     std::int64_t Number = 0;
+    COS::ObjID ID;
     std::string Type, BaseFont, Encoding;
     // The font file key and the first bytes of its data, hex.
     std::string FileKey, Magic;
@@ -308,6 +311,7 @@ private:
         ++result_.Fonts;
         FontRecord record;
         record.Number = value->ID.Number;
+        record.ID = value->ID;
         ADP::SwapablePtr<ADP::Dictionary_Font> handle(&document_, value, false);
         try {
             ADP::Memory::AutoLockPtr lock(handle);
@@ -760,6 +764,7 @@ int main(int argc, char** argv)
     ADP::Testing::ImageWalk images;
     ContentColumns content;
     PagesResult pages;
+    DAL::Testing::CMapWalk cmaps;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -773,6 +778,11 @@ int main(int argc, char** argv)
             ADP::Document fontDocument(std::make_shared<IO::File>(path),
                                        std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             FontWalker(fontDocument, fonts).Run();
+            // The CMaps of those fonts, through the fonts' own document.
+            std::vector<COS::ObjID> fontIds;
+            for (const FontRecord& record : fonts.Records)
+                fontIds.push_back(record.ID);
+            DAL::Testing::WalkCMaps(fontDocument, fontIds, cmaps);
             ADP::Document painting(std::make_shared<IO::File>(path),
                                    std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             PaintWalk(painting, paint).Run();
@@ -792,6 +802,7 @@ int main(int argc, char** argv)
         images = ADP::Testing::ImageWalk();
         content = ContentColumns();
         pages = PagesResult();
+        cmaps = DAL::Testing::CMapWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -802,6 +813,7 @@ int main(int argc, char** argv)
         images = ADP::Testing::ImageWalk();
         content = ContentColumns();
         pages = PagesResult();
+        cmaps = DAL::Testing::CMapWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -834,6 +846,8 @@ int main(int argc, char** argv)
     column("content_errors", content.Errors);
     column("pages", pages.Pages);
     column("page_errors", pages.Errors);
+    column("cmaps", cmaps.CMaps);
+    column("cmap_errors", cmaps.Errors);
     std::cout << std::endl;
     ADP::UnInitialize();
     return 0;
