@@ -36,6 +36,9 @@ struct Limits {
     // Pixels in one CCITT fax row; the fax line buffers are sized by it, and
     // a scan of 1 m at 1200 dpi stays far below.
     std::uint32_t ccittColumns = std::uint32_t(1) << 20;
+    // Elements open at once while an options file is read into a property
+    // tree; real templates nest about ten deep.
+    std::uint32_t elementNesting = 512;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.
