@@ -26,12 +26,6 @@ namespace Zorvane::Vexel {
 
 namespace {
 
-// Tells the nesting refusal apart from the handler's other failures, which
-// reach the caller as "Vexel::unknown".
-struct NestingRefused {
-    Quelm::Errors errors;
-};
-
 Quelm::WString FromU8(const std::string& text)
 {
     Quelm::WString out;
@@ -43,7 +37,9 @@ Quelm::WString FromU8(const std::string& text)
 
 class SAXContentHandler : public Poco::XML::ContentHandler {
 public:
-    explicit SAXContentHandler(Property& root) : root_(root) {}
+    // `refused` tells the nesting refusal apart from the handler's other
+    // failures, which reach the caller as "Vexel::unknown".
+    SAXContentHandler(Property& root, bool& refused) : root_(root), refused_(refused) {}
 
     void setDocumentLocator(const Poco::XML::Locator* loc) override { locator_ = loc; }
 
@@ -60,9 +56,8 @@ public:
     {
         if (stack_.size() >= Quelm::GetLimits().elementNesting) {
             const int line = locator_ != nullptr ? locator_->getLineNumber() : 0;
-            throw NestingRefused{Quelm::Errors(MakeErrorData(wrongFormat),
-                                               "Zorvane::Vexel::SAXContentHandler::startElement", 87,
-                                               FromU8(qname), ToWString(line))};
+            refused_ = true;
+            Raise(wrongFormat, "Zorvane::Vexel::SAXContentHandler::startElement", 87, FromU8(qname), ToWString(line));
         }
         Property* node = &root_;
         if (!stack_.empty()) {
@@ -107,6 +102,7 @@ private:
 
     const Poco::XML::Locator* locator_ = nullptr;
     Property& root_;
+    bool& refused_;
     std::vector<Open> stack_;
 };
 
@@ -121,6 +117,7 @@ void FileToPropSAX(const Quelm::WString& path, Property& root)
         stream.open(systemPath, std::ios::in);
     if (!stream.is_open())
         Raise(fileOpen, "Zorvane::Vexel::FileToPropSAX", 52, path);
+    bool refused = false;
     try {
         Poco::XML::InputSource source(stream);
         Poco::XML::SAXParser parser;
@@ -130,11 +127,13 @@ void FileToPropSAX(const Quelm::WString& path, Property& root)
         // a file read other files or reach the network.
         parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
         parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
-        SAXContentHandler handler(root);
+        SAXContentHandler handler(root, refused);
         parser.setContentHandler(&handler);
         parser.parse(&source);
-    } catch (const NestingRefused& refused) {
-        Quelm::Raise(refused.errors);
+    } catch (const Quelm::Errors& e) {
+        if (refused)
+            Quelm::Raise(e);
+        Raise(unknown, "Zorvane::Vexel::FileToPropSAX", 81);
     } catch (const Poco::Exception& e) {
         Raise(wrongFormat, "Zorvane::Vexel::FileToPropSAX", 78, ToWString(e.displayText()));
     } catch (...) {
