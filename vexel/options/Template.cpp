@@ -30,6 +30,8 @@ void Template::Clear()
 
 Template::Kind Template::Load(const Quelm::WString& path)
 {
+    // A file that cannot be read leaves the template cleared too.
+    Clear();
     Property root;
     FileToPropSAX(path, root);
     Kind kind = v10_0;

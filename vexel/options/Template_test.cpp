@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 
 #include "quelm/Text.h"
@@ -64,6 +65,11 @@ TEST_F(TemplateTest, OptionSetsByName)
     EXPECT_FALSE(t.HasOptions(u""));
     t.Clear();
     EXPECT_TRUE(t.GetOptionSets().empty());
+    t.Load(trees_.File(Vexel("<Options/>")));
+    for (const char* bad : {"<Vexel", "<Other/>"}) {
+        Raised([&] { t.Load(trees_.File(bad)); });
+        EXPECT_TRUE(t.GetOptionSets().empty());
+    }
 }
 
 TEST_F(TemplateTest, FrameLists)
@@ -214,6 +220,63 @@ TEST_F(TemplateTest, ManyOptionSetsLoadQuickly)
     t.Load(path);
     EXPECT_EQ(t.GetOptionSets().size(), 200000u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
+
+namespace Zorvane::Vexel {
+namespace {
+
+// Seeded byte mutations of a full template: every outcome is a load or a
+// list of error frames, never a crash or another exception.
+TEST_F(TemplateTest, MutatedFilesEndInErrorFrames)
+{
+    const std::string seed = Vexel(
+        "<MatchMissingToDefault>false</MatchMissingToDefault>"
+        "<Options><Name>a</Name><ImageSPI>300</ImageSPI><DX1Basic>-2.5</DX1Basic><PageMargins>useCustom</PageMargins>"
+        "<OCR><Mode>enabled</Mode><SelectedLanguages>eng,fre</SelectedLanguages></OCR><R2V><InputSPI>600</InputSPI></R2V>"
+        "<Spreadsheet><UseVGTables>disabled</UseVGTables></Spreadsheet><XML><ConvertImages>0</ConvertImages></XML>"
+        "<DSVDelimiter>;</DSVDelimiter><DefPageRangePropForRange><x/></DefPageRangePropForRange></Options>"
+        "<Options/>"
+        "<Spreadsheet><Name>S</Name><PageGroup><PageRange>1-3</PageRange>"
+        "<PageRangeProps><UseHeader>1</UseHeader><SplitMode>always</SplitMode></PageRangeProps>"
+        "<Table><TS><Col/><Col><X1>20</X1></Col><HLsCalcParams><Mode>keyCol</Mode><KeyColNo>1</KeyColNo></HLsCalcParams>"
+        "</TS><Rect><Y1>0</Y1></Rect></Table><Table><TSName>T</TSName><Rect><Y1>50</Y1><Y2>90</Y2></Rect></Table>"
+        "</PageGroup><TS><Name>T</Name><Col/></TS><Matcher><Type>Table</Type><Name>M</Name></Matcher></Spreadsheet>"
+        "<Matcher><Type>Doc</Type><Name>d</Name></Matcher>");
+    const char interesting[] = "<>/&;\"'= \n\t-.019eEaxTS:#";
+    std::mt19937 random(25);
+    int loaded = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string bytes = seed;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0: bytes[at] = interesting[random() % (sizeof interesting - 1)]; break;
+            case 1: bytes[at] = static_cast<char>(random()); break;
+            case 2: bytes.erase(at, 1 + random() % 16); break;
+            default: bytes.insert(at, bytes.substr(random() % bytes.size(), 1 + random() % 32)); break;
+            }
+        }
+        Template t;
+        try {
+            t.Load(trees_.File(bytes, "mutated.xml"));
+            ++loaded;
+        } catch (const Quelm::Errors& e) {
+            ASSERT_FALSE(e.empty());
+            for (const Quelm::Error& f : e) {
+                EXPECT_FALSE(f.Code.empty());
+                EXPECT_NE(std::string(f.Function).find("Zorvane::"), std::string::npos);
+            }
+            EXPECT_TRUE(t.GetOptionSets().empty());
+        } catch (...) {
+            ADD_FAILURE() << "mutation " << i << " raised something other than Quelm::Errors";
+        }
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_LT(loaded, 3000);
 }
 
 } // namespace

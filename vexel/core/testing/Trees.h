@@ -20,9 +20,11 @@ public:
         FileToPropSAX(scratch_.Wide(name), root);
         return root;
     }
-    Quelm::WString File(const std::string& xml)
+    // A new file each time, or the one of that name written again.
+    Quelm::WString File(const std::string& xml, std::string name = {})
     {
-        const std::string name = "f" + std::to_string(count_++) + ".xml";
+        if (name.empty())
+            name = "f" + std::to_string(count_++) + ".xml";
         std::ofstream(scratch_.Path(name), std::ios::binary) << xml;
         return scratch_.Wide(name);
     }
