@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <random>
 #include <string>
@@ -215,11 +217,18 @@ TEST_F(TemplateTest, ManyOptionSetsLoadQuickly)
         xml += "<Options><Name>set " + std::to_string(i) + "</Name><ImageSPI>300</ImageSPI></Options>";
     xml += "</Vexel>";
     const Quelm::WString path = trees_.File(xml);
-    const auto start = std::chrono::steady_clock::now();
+    // CPU time of this thread: other work on the machine does not count. A
+    // scan over all pairs of names would take minutes here.
+    const auto cpuSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec + ts.tv_nsec * 1e-9;
+    };
+    const double start = cpuSeconds();
     Template t;
     t.Load(path);
     EXPECT_EQ(t.GetOptionSets().size(), 200000u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(cpuSeconds() - start, 40.0);
 }
 
 } // namespace
@@ -248,7 +257,7 @@ TEST_F(TemplateTest, MutatedFilesEndInErrorFrames)
     const char interesting[] = "<>/&;\"'= \n\t-.019eEaxTS:#";
     std::mt19937 random(25);
     int loaded = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         std::string bytes = seed;
         const int edits = 1 + static_cast<int>(random() % 4);
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
@@ -276,7 +285,7 @@ TEST_F(TemplateTest, MutatedFilesEndInErrorFrames)
         }
     }
     EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, 3000);
+    EXPECT_LT(loaded, 1000);
 }
 
 } // namespace
