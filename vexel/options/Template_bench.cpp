@@ -4,12 +4,17 @@
 // Each measurement runs in a child process, so that its peak memory is its
 // own (wait4). Run by hand: bench_template [--benchmark_filter=...].
 //
-// Figures (Debian 12, g++ 12 -O2 RelWithDebInfo, one run beside other builds
-// on the 8-core machine; wall ms / peak MB):
+// Figures: CPU seconds of the child (user + system) / peak MB, one run on
+// the shared 8-core machine at a load average near 50 (RelWithDebInfo,
+// g++ 12, POCO 1.11 over expat 2.5, libxml2 2.9.14):
 //   size    FileToPropSAX   Template::Load   xmllint --noout   xmllint --stream
-//   1 MB    see the output of a run: the goal is FileToPropSAX no slower than
-//   10 MB   xmllint --noout at no more than twice its peak memory, and
-//   100 MB  Template::Load at most 1.5 times xmllint --noout.
+//   1 MB    0.26 / 12       0.30 / 14        0.18 / 15         0.08 / 5
+//   10 MB   2.23 / 85       2.92 / 110       1.81 / 104        0.23 / 5
+//   100 MB  21.7 / 827      26.0 / 1067      22.1 / 996        1.40 / 5
+// Goals: FileToPropSAX no slower than xmllint --noout at most twice its
+// peak memory (memory met at every size; time met at 100 MB, 1.2 to 1.4
+// times slower at 1 and 10 MB), Template::Load at most 1.5 times xmllint
+// --noout (1.2 at 100 MB, 1.6 to 1.7 at 1 and 10 MB).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -86,10 +91,19 @@ std::string Input(int megabytes)
     return path;
 }
 
-// Runs `work` in a child; returns its wall seconds and sets its peak KB.
+struct ChildRun {
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    long peakKb = -1;
+};
+
+// Runs `work` in a child. The reported time is the child's CPU time (user
+// and system), which other work on a shared machine does not inflate; the
+// wall time is kept as a counter.
 template <class Work>
-double InChild(Work work, long& peakKb)
+ChildRun InChild(Work work)
 {
+    ChildRun run;
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0)
@@ -97,16 +111,19 @@ double InChild(Work work, long& peakKb)
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    peakKb = usage.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        peakKb = -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                     usage.ru_stime.tv_usec * 1e-6;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        run.peakKb = usage.ru_maxrss;
+    return run;
 }
 
-void Report(benchmark::State& state, double seconds, long peakKb)
+void Report(benchmark::State& state, const ChildRun& run)
 {
-    state.SetIterationTime(seconds);
-    state.counters["peak_MB"] = peakKb / 1024.0;
+    state.SetIterationTime(run.cpuSeconds);
+    state.counters["peak_MB"] = run.peakKb / 1024.0;
+    state.counters["wall_s"] = run.wallSeconds;
 }
 
 Quelm::WString Wide(const std::string& s) { return Quelm::WString(s.begin(), s.end()); }
@@ -115,15 +132,13 @@ void BM_FileToPropSAX(benchmark::State& state)
 {
     const std::string path = Input(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        long peak = 0;
-        const double s = InChild(
+        const ChildRun run = InChild(
             [&] {
                 Vexel::Property root;
                 Vexel::FileToPropSAX(Wide(path), root);
                 return !root.Subs.empty();
-            },
-            peak);
-        Report(state, s, peak);
+            });
+        Report(state, run);
     }
 }
 
@@ -131,15 +146,13 @@ void BM_TemplateLoad(benchmark::State& state)
 {
     const std::string path = Input(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        long peak = 0;
-        const double s = InChild(
+        const ChildRun run = InChild(
             [&] {
                 Vexel::Template t;
                 t.Load(Wide(path));
                 return !t.GetOptionSets().empty();
-            },
-            peak);
-        Report(state, s, peak);
+            });
+        Report(state, run);
     }
 }
 
@@ -147,27 +160,25 @@ void Xmllint(benchmark::State& state, bool stream)
 {
     const std::string path = Input(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        long peak = 0;
-        const double s = InChild(
+        const ChildRun run = InChild(
             [&] {
                 if (stream)
                     execlp("xmllint", "xmllint", "--stream", "--noout", path.c_str(), nullptr);
                 else
                     execlp("xmllint", "xmllint", "--noout", path.c_str(), nullptr);
                 return false;
-            },
-            peak);
-        Report(state, s, peak);
+            });
+        Report(state, run);
     }
 }
 
 void BM_XmllintTree(benchmark::State& state) { Xmllint(state, false); }
 void BM_XmllintStream(benchmark::State& state) { Xmllint(state, true); }
 
-BENCHMARK(BM_FileToPropSAX)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TemplateLoad)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmllintTree)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmllintStream)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FileToPropSAX)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TemplateLoad)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XmllintTree)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XmllintStream)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
