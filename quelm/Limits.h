@@ -45,6 +45,9 @@ struct Limits {
     // CMaps used by a CMap (usecmap, UseCMap streams), one after the other;
     // predefined chains are two or three long.
     std::uint32_t cmapChainDepth = 16;
+    // Elements open at once while an options file is read into a property
+    // tree; real templates nest about ten deep.
+    std::uint32_t elementNesting = 512;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -1,0 +1,144 @@
+#include "vexel/core/props/FileToPropSAX.h"
+
+#include <Poco/Exception.h>
+#include <Poco/SAX/Attributes.h>
+#include <Poco/SAX/ContentHandler.h>
+#include <Poco/SAX/InputSource.h>
+#include <Poco/SAX/Locator.h>
+#include <Poco/SAX/SAXParser.h>
+#include <Poco/SAX/XMLReader.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quelm/Files.h"
+#include "quelm/Format.h"
+#include "quelm/Limits.h"
+#include "quelm/Text.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/core/props/Property.h"
+
+namespace Zorvane::Vexel {
+
+namespace {
+
+Quelm::WString FromU8(const std::string& text)
+{
+    Quelm::WString out;
+    Quelm::U8ToU16(text, out);
+    return out;
+}
+
+} // namespace
+
+class SAXContentHandler : public Poco::XML::ContentHandler {
+public:
+    // `refused` tells the nesting refusal apart from the handler's other
+    // failures, which reach the caller as "Vexel::unknown".
+    SAXContentHandler(Property& root, bool& refused) : root_(root), refused_(refused) {}
+
+    void setDocumentLocator(const Poco::XML::Locator* loc) override { locator_ = loc; }
+
+    void startDocument() override
+    {
+        root_.Clear();
+        stack_.clear();
+    }
+
+    void endDocument() override {}
+
+    void startElement(const Poco::XML::XMLString& /*uri*/, const Poco::XML::XMLString& /*localName*/,
+                      const Poco::XML::XMLString& qname, const Poco::XML::Attributes& attributes) override
+    {
+        if (stack_.size() >= Quelm::GetLimits().elementNesting) {
+            const int line = locator_ != nullptr ? locator_->getLineNumber() : 0;
+            refused_ = true;
+            Raise(wrongFormat, "Zorvane::Vexel::SAXContentHandler::startElement", 87, FromU8(qname), ToWString(line));
+        }
+        Property* node = &root_;
+        if (!stack_.empty()) {
+            Property& parent = *stack_.back().node;
+            parent.Subs.emplace_back();
+            node = &parent.Subs.back();
+        }
+        stack_.push_back(Open{node, {}});
+        node->Name = FromU8(qname);
+        const int n = attributes.getLength();
+        for (int i = 0; i < n; ++i)
+            node->Attributes.emplace_back(FromU8(attributes.getLocalName(i)), FromU8(attributes.getValue(i)));
+    }
+
+    void endElement(const Poco::XML::XMLString& /*uri*/, const Poco::XML::XMLString& /*localName*/,
+                    const Poco::XML::XMLString& qname) override
+    {
+        if (stack_.empty())
+            Raise(wrongFormat, "Zorvane::Vexel::SAXContentHandler::endElement", 118, ToWString(qname));
+        Open& top = stack_.back();
+        top.node->Value = FromU8(top.text);
+        stack_.pop_back();
+    }
+
+    void characters(const Poco::XML::XMLChar ch[], int start, int length) override
+    {
+        if (length > 0 && !stack_.empty())
+            stack_.back().text.append(ch + start, static_cast<std::size_t>(length));
+    }
+
+    void ignorableWhitespace(const Poco::XML::XMLChar[], int, int) override {}
+    void processingInstruction(const Poco::XML::XMLString&, const Poco::XML::XMLString&) override {}
+    void startPrefixMapping(const Poco::XML::XMLString&, const Poco::XML::XMLString&) override {}
+    void endPrefixMapping(const Poco::XML::XMLString&) override {}
+    void skippedEntity(const Poco::XML::XMLString&) override {}
+
+private:
+    struct Open {
+        Property* node;
+        std::string text;
+    };
+
+    const Poco::XML::Locator* locator_ = nullptr;
+    Property& root_;
+    bool& refused_;
+    std::vector<Open> stack_;
+};
+
+void FileToPropSAX(const Quelm::WString& path, Property& root)
+{
+    std::string systemPath;
+    std::ifstream stream;
+    struct stat info {};
+    // A folder opens as a stream here but not on the platforms the files
+    // come from; it is no file either way.
+    if (Quelm::TryToSystemPath(path, systemPath) && ::stat(systemPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+        stream.open(systemPath, std::ios::in);
+    if (!stream.is_open())
+        Raise(fileOpen, "Zorvane::Vexel::FileToPropSAX", 52, path);
+    bool refused = false;
+    try {
+        Poco::XML::InputSource source(stream);
+        Poco::XML::SAXParser parser;
+        parser.setFeature(Poco::XML::XMLReader::FEATURE_NAMESPACES, true);
+        parser.setFeature(Poco::XML::XMLReader::FEATURE_NAMESPACE_PREFIXES, true);
+        // An options file never needs outside content; loading it would let
+        // a file read other files or reach the network.
+        parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
+        parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
+        SAXContentHandler handler(root, refused);
+        parser.setContentHandler(&handler);
+        parser.parse(&source);
+    } catch (const Quelm::Errors& e) {
+        if (refused)
+            Quelm::Raise(e);
+        Raise(unknown, "Zorvane::Vexel::FileToPropSAX", 81);
+    } catch (const Poco::Exception& e) {
+        Raise(wrongFormat, "Zorvane::Vexel::FileToPropSAX", 78, ToWString(e.displayText()));
+    } catch (...) {
+        Raise(unknown, "Zorvane::Vexel::FileToPropSAX", 81);
+    }
+}
+
+} // namespace Zorvane::Vexel

@@ -1,0 +1,125 @@
+#include "vexel/templates/Spreadsheet.h"
+
+#include <gtest/gtest.h>
+
+#include "quelm/testing/ErrorAssert.h"
+#include "vexel/core/props/Property.h"
+#include "vexel/core/testing/Frames.h"
+#include "vexel/core/testing/Trees.h"
+#include "vexel/ml/Matchers.h"
+#include "vexel/templates/columns/TableStructure.h"
+#include "vexel/templates/pages/PageGroup.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+using Testing::Frame;
+using Testing::HasFrames;
+using Testing::Raised;
+
+class SpreadsheetTest : public Quelm::Testing::QuelmInit {
+protected:
+    Testing::Trees trees_;
+};
+
+std::string Sheet(const std::string& body) { return "<Spreadsheet>" + body + "</Spreadsheet>"; }
+std::string Group(const std::string& range, const std::string& more = "")
+{
+    return "<PageGroup><PageRange>" + range + "</PageRange>" + more + "</PageGroup>";
+}
+std::string TS(const std::string& name) { return "<TS><Name>" + name + "</Name><Col/></TS>"; }
+std::string Matcher(const std::string& name, const std::string& more = "")
+{
+    return "<Matcher><Type>Table</Type><Name>" + name + "</Name>" + more + "</Matcher>";
+}
+
+const char* const kLoad = "Zorvane::Vexel::Spreadsheet::Load";
+
+TEST_F(SpreadsheetTest, LoadsAndTrainsOnce)
+{
+    Spreadsheet s;
+    const int before = ML::GetStandInRecord().tableTrainCalls;
+    s.Load(trees_.Tree(Sheet(TS("T") + Matcher("T"))));
+    EXPECT_EQ(ML::GetStandInRecord().tableTrainCalls, before + 1);
+    ASSERT_EQ(s.GetMatchers().size(), 1u);
+    EXPECT_EQ(s.GetMatchers()[0]->GetState(), 1);
+    // Trained matchers are not trained again.
+    s.Load(trees_.Tree(Sheet(TS("T") + Matcher("T", "<State>1</State>") + Matcher("U", "<State>1</State>"))));
+    EXPECT_EQ(ML::GetStandInRecord().tableTrainCalls, before + 1);
+
+    s.Load(trees_.Tree(Sheet("<Name></Name>" + Group("5-9") + Group("1-3", "<IsElastic>1</IsElastic>"))));
+    ASSERT_EQ(s.GetPageGroups().size(), 2u);
+    EXPECT_EQ(s.GetPageGroups()[0]->GetFirstPage(), 1u);
+    EXPECT_EQ(s.GetName(), u"");
+}
+
+TEST_F(SpreadsheetTest, FrameLists)
+{
+    struct Case {
+        std::string xml;
+        std::vector<Frame> frames;
+    };
+    const int before = ML::GetStandInRecord().tableTrainCalls;
+    const Case cases[] = {
+        {Sheet("<Name>S</Name>"), {{"Vexel::wrongFormat", kLoad}}},
+        {Sheet(TS("T") + Matcher("U")), {{"Vexel::wrongFormat", kLoad}}},
+        {Sheet("<Matcher><Type>Doc</Type></Matcher>"), {{"Vexel::wrongFormat", kLoad, u"Doc"}}},
+        {Sheet("<Matcher><Type>table</Type></Matcher>"), {{"Vexel::wrongFormat", kLoad, u"table"}}},
+        {Sheet("<Matcher><Name>x</Name></Matcher>"), {{"Vexel::wrongFormat", kLoad}}},
+        {Sheet("<Matcher><Type>Table</Type><Type>Table</Type></Matcher>"),
+         {{"Vexel::operationNotAvailable", "Zorvane::Vexel::Property::GetSub", u"Type"}}},
+        // Duplicate structure names fail before any training.
+        {Sheet(Group("1") + TS("T") + TS("T") + Matcher("M")), {{"Vexel::wrongFormat", kLoad, u"T"}}},
+        {Sheet(Group("1") + "<TS><Col/></TS>"), {{"Vexel::wrongFormat", kLoad}}},
+        {Sheet(TS("T") + Matcher("T") + Matcher("U", "<State>1</State>")), {{"Vexel::wrongFormat", kLoad}}},
+        {Sheet(TS("T") + Matcher("T", "<State>1</State><FooterState>0</FooterState>")),
+         {{"Vexel::inconsistency", "Zorvane::Vexel::ML::TableMatcher::GetState"}}},
+        {Sheet(Group("1-3") + Group("3-9")), {{"Vexel::wrongFormat", kLoad, u"3"}}},
+        {Sheet(Group("1", "<IsElastic>1</IsElastic>") + Group("2", "<IsElastic>true</IsElastic>")),
+         {{"Vexel::wrongFormat", kLoad}}},
+        {Sheet(Group("1") + Matcher("M") + Matcher("M")),
+         {{"Vexel::wrongParam", "Zorvane::Vexel::CheckArrays", u"2", u"1", u"0", u"M"}}},
+        {Sheet(Group("1") + Matcher("")), {{"Vexel::wrongParam", "Zorvane::Vexel::CheckArrays", u"1", u"0"}}},
+        {Sheet(Group("1", "<Table><TSName>M</TSName><Rect><Y1>0</Y1></Rect></Table>") + Matcher("M")),
+         {{"Vexel::wrongFormat", kLoad, u"M"}}},
+        {Sheet(Group("1") + "<XTData/>"), {{"Vexel::notImplemented", kLoad}}},
+        {Sheet("<Foo/>"), {{"Vexel::wrongFormat", kLoad, u"Foo"}}},
+        {Sheet("<Name><x/></Name>"), {{"Vexel::wrongFormat", kLoad, u"Name"}}},
+        {Sheet("<Name>S </Name>"), {{"Vexel::wrongParam", "Zorvane::Vexel::Spreadsheet::SetName", u"S "}}},
+        {Sheet(Group("x")),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load"},
+          {"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        Spreadsheet s;
+        EXPECT_TRUE(HasFrames(Raised([&] { s.Load(trees_.Tree(c.xml)); }), c.frames));
+    }
+    // The cases that failed on a matcher or name check trained nothing, the
+    // one with a section named after a matcher trained once before failing.
+    EXPECT_EQ(ML::GetStandInRecord().tableTrainCalls, before + 1);
+}
+
+TEST_F(SpreadsheetTest, ManyNamesCheckedInLinearTime)
+{
+    std::vector<std::shared_ptr<TableStructure>> list;
+    for (int i = 0; i < 200000; ++i) {
+        list.push_back(std::make_shared<TableStructure>());
+        const std::string digits = std::to_string(i);
+        list.back()->SetName(u"n" + Quelm::WString(digits.begin(), digits.end()));
+    }
+    EXPECT_NO_THROW(CheckArrays(list));
+    list.push_back(std::make_shared<TableStructure>());
+    list.back()->SetName(u"n7");
+    list.push_back(nullptr);
+    EXPECT_TRUE(HasFrames(Raised([&] { CheckArrays(list); }),
+                          {{"Vexel::wrongParam", "Zorvane::Vexel::CheckArrays", u"200002", u"200000", u"7", u"n7"}}));
+    list.pop_back();
+    list.pop_back();
+    list.push_back(nullptr);
+    EXPECT_TRUE(HasFrames(Raised([&] { CheckArrays(list); }),
+                          {{"Vexel::wrongParam", "Zorvane::Vexel::CheckArrays", u"200000"}}));
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
