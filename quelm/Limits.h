@@ -36,6 +36,12 @@ struct Limits {
     // Pixels in one CCITT fax row; the fax line buffers are sized by it, and
     // a scan of 1 m at 1200 dpi stays far below.
     std::uint32_t ccittColumns = std::uint32_t(1) << 20;
+    // Inputs of one sampled function: its interpolation visits 2^m corners.
+    std::uint32_t sampledFunctionInputs = 16;
+    // Entries on a calculator function's operand stack, and procedures
+    // nested in its program (the PostScript limits for functions).
+    std::uint32_t calculatorStack = 100;
+    std::uint32_t calculatorNesting = 100;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.
