@@ -48,6 +48,12 @@ struct Limits {
     // Elements open at once while an options file is read into a property
     // tree; real templates nest about ten deep.
     std::uint32_t elementNesting = 512;
+    // Inputs of one sampled function: its interpolation visits 2^m corners.
+    std::uint32_t sampledFunctionInputs = 16;
+    // Entries on a calculator function's operand stack, and procedures
+    // nested in its program (the PostScript limits for functions).
+    std::uint32_t calculatorStack = 100;
+    std::uint32_t calculatorNesting = 100;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -1,0 +1,269 @@
+#include "folian/dal/colors/ColorConversions.h"
+
+#include <cstring>
+
+#include "folian/ErrorCodes.h"
+#include "folian/dal/colors/Samples.h"
+#include "quelm/Format.h"
+
+namespace Zorvane::Folian::DAL {
+
+namespace {
+
+constexpr const char* kColors = "Zorvane::Folian::DAL::GetColors";
+constexpr const char* kColorArray = "Zorvane::Folian::DAL::GetColorArray";
+
+cmsHTRANSFORM MakeTransform(cmsHPROFILE source, cmsUInt32Number from, cmsHPROFILE target, cmsUInt32Number to)
+{
+    return cmsCreateTransform(source, from, target, to, INTENT_RELATIVE_COLORIMETRIC, 0);
+}
+
+// Components per pixel and the divisor into 0..1 of a profile's space.
+bool Channels(cmsHPROFILE profile, int& channels, double& divisor)
+{
+    switch (cmsGetColorSpace(profile)) {
+    case cmsSigCmykData:
+        channels = 4;
+        divisor = 100;
+        return true;
+    case cmsSigGrayData:
+        channels = 1;
+        divisor = 1;
+        return true;
+    case cmsSigLabData:
+    case cmsSigRgbData:
+        channels = 3;
+        divisor = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OneColor(const char* function, int k, cmsUInt32Number format, double d, cmsHPROFILE source,
+              const double* components, cmsHPROFILE target, std::vector<double>& output)
+{
+    if (!source || !components || !target)
+        Raise(ERR_WRONG_PARAM, function, 49);
+    output.assign(k, 0.0);
+    TransformHandle transform(MakeTransform(source, GetLCMSFormat(source, false), target, format));
+    if (!transform)
+        Raise(ERR_WRONG_PARAM, function, 53);
+    cmsDoTransform(transform.Get(), components, output.data(), 1);
+    for (double& v : output)
+        v = Clip(v / d, 0, 1);
+}
+
+} // namespace
+
+double Clip(double x, double low, double high)
+{
+    if (low > high)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Clip", 62);
+    double result = x < low ? low : x;
+    if (high < result)
+        result = high;
+    return result;
+}
+
+cmsUInt32Number GetLCMSFormat(cmsHPROFILE profile, bool extraChannel)
+{
+    constexpr const char* kFunction = "Zorvane::Folian::DAL::GetLCMSFormat";
+    if (!profile)
+        Raise(ERR_WRONG_PARAM, kFunction, 73);
+    const cmsColorSpaceSignature signature = cmsGetColorSpace(profile);
+    cmsUInt32Number format = 0;
+    switch (signature) {
+    case cmsSigCmykData:
+        format = TYPE_CMYK_DBL;
+        break;
+    case cmsSigGrayData:
+        format = TYPE_GRAY_DBL;
+        break;
+    case cmsSigLabData:
+        format = TYPE_Lab_DBL;
+        break;
+    case cmsSigRgbData:
+        format = TYPE_RGB_DBL;
+        break;
+    default:
+        Raise(ERR_WRONG_PARAM, kFunction, 90, ToWString(static_cast<int>(signature)));
+    }
+    return extraChannel ? format | EXTRA_SH(1) : format;
+}
+
+bool AreAllColorantsNone(const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (name != "None")
+            return false;
+    return true;
+}
+
+bool GetProcessColorantIndexes(const std::vector<std::string>& names, std::vector<int>& indexes)
+{
+    static const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    indexes.clear();
+    for (const std::string& name : names) {
+        int index = -1;
+        for (int i = 0; i < 4; ++i)
+            if (name == kProcess[i])
+                index = i;
+        if (index < 0) {
+            indexes.clear();
+            return false;
+        }
+        indexes.push_back(index);
+    }
+    return true;
+}
+
+void MapProcessColorants(const std::vector<double>& values, const std::vector<int>& indexes,
+                         std::vector<double>& cmyk)
+{
+    cmyk.resize(4, 0.0);
+    for (std::size_t i = 0; i < indexes.size() && i < values.size(); ++i)
+        cmyk[indexes[i]] = values[i];
+}
+
+void MapProcessColorantsArray(const double* input, const std::vector<int>& indexes, double* output,
+                              std::size_t outputCount)
+{
+    for (std::size_t colour = 0; colour < outputCount / 4; ++colour) {
+        double* out = output + 4 * colour;
+        out[0] = out[1] = out[2] = out[3] = 0;
+        for (int index : indexes)
+            out[index] = *input++;
+    }
+}
+
+double GetTint(std::int32_t kind, double tint) { return GetColorModel(kind) == 40 ? tint : 1 - tint; }
+
+void GetTint(std::int32_t kind, const double* tints, std::size_t count, double* output)
+{
+    const std::int32_t model = GetColorModel(kind);
+    const std::size_t m = model == 20 ? 1 : model == 30 ? 3 : 4;
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t c = 0; c < m; ++c)
+            *output++ = model == 40 ? tints[i] : 1 - tints[i];
+}
+
+double GetNone(std::int32_t kind) { return GetColorModel(kind) == 40 ? 0.0 : 1.0; }
+
+void GetNone(std::int32_t kind, double* output, std::size_t count)
+{
+    const double value = GetNone(kind);
+    for (std::size_t i = 0; i < count; ++i)
+        output[i] = value;
+}
+
+void GetGrayColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output)
+{
+    OneColor("Zorvane::Folian::DAL::GetGrayColor", 1, TYPE_GRAY_DBL, 1, source, components, target, output);
+}
+
+void GetRGBColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output)
+{
+    OneColor("Zorvane::Folian::DAL::GetRGBColor", 3, TYPE_RGB_DBL, 1, source, components, target, output);
+}
+
+void GetCMYKColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output)
+{
+    OneColor("Zorvane::Folian::DAL::GetCMYKColor", 4, TYPE_CMYK_DBL, 100, source, components, target, output);
+}
+
+void GetColors(std::size_t pixels, cmsHPROFILE source, const double* input, cmsHPROFILE target, double* output)
+{
+    if (!source || !input || !target || !output)
+        Raise(ERR_WRONG_PARAM, kColors, 178);
+    TransformHandle transform(
+        MakeTransform(source, GetLCMSFormat(source, false), target, GetLCMSFormat(target, false)));
+    if (!transform)
+        Raise(ERR_WRONG_PARAM, kColors, 182);
+    cmsDoTransform(transform.Get(), input, output, static_cast<cmsUInt32Number>(pixels));
+}
+
+void GetColorArray(std::size_t count, cmsHPROFILE source, const double* input, cmsHPROFILE target,
+                   double* output)
+{
+    if (!source || !input || !target || !output)
+        Raise(ERR_WRONG_PARAM, kColorArray, 190);
+    int sourceChannels = 0, targetChannels = 0;
+    double unused = 1, divisor = 1;
+    if (!Channels(source, sourceChannels, unused) || !Channels(target, targetChannels, divisor))
+        Raise(ERR_WRONG_PARAM, kColorArray, 194);
+    TransformHandle transform(
+        MakeTransform(source, GetLCMSFormat(source, false), target, GetLCMSFormat(target, false)));
+    if (!transform)
+        Raise(ERR_WRONG_PARAM, kColorArray, 198);
+    const std::size_t pixels = count / sourceChannels;
+    cmsDoTransform(transform.Get(), input, output, static_cast<cmsUInt32Number>(pixels));
+    for (std::size_t i = 0; i < pixels * targetChannels; ++i)
+        output[i] = Clip(output[i] / divisor, 0, 1);
+}
+
+void ConvertImageByTable(std::uint8_t n, std::uint32_t width, std::uint32_t height, std::uint32_t firstColumn,
+                         std::uint32_t columnCount, std::uint32_t firstRow, std::uint32_t rowCount,
+                         const std::vector<double>& decode, const std::vector<double>& sourceRanges,
+                         std::uint8_t bits, std::int32_t sourceStride, const std::uint8_t* source,
+                         std::size_t sourceSize, std::int32_t targetKind, std::uint8_t targetBits,
+                         std::int32_t targetStride, std::uint8_t* target, std::size_t targetSize,
+                         LookupTable& table, cmsHPROFILE sourceProfile, cmsHPROFILE targetProfile,
+                         const std::vector<double>& targetRanges)
+{
+    const std::int32_t model = GetColorModel(targetKind);
+    const std::uint8_t m = model == 20 ? 1 : model == 30 ? 3 : 4;
+    const std::uint64_t values = std::uint64_t(1) << bits;
+    std::uint64_t entries = 1;
+    for (std::uint8_t c = 0; c < n; ++c)
+        entries *= values;
+    const std::uint64_t entryBytes = Helpers::GetRowSize(1, m, targetBits);
+    if (!table || table->size() != entries * entryBytes) {
+        // Every combination, the first component slowest, widened exactly to
+        // 8 bits so that decoding at 8 bits gives sample / (2^bits - 1).
+        std::vector<std::uint8_t> combinations(entries * n);
+        for (std::uint64_t e = 0; e < entries; ++e) {
+            std::uint64_t rest = e;
+            for (int c = n - 1; c >= 0; --c) {
+                combinations[e * n + c] = static_cast<std::uint8_t>((rest % values) * 255 / (values - 1));
+                rest /= values;
+            }
+        }
+        const auto count = static_cast<std::uint32_t>(entries);
+        std::vector<double> decoded(entries * n), converted(entries * 4);
+        Helpers::SamplesIntToDouble(count, 1, 0, count, 0, 1, n, decode, sourceRanges, 8,
+                                    static_cast<std::int32_t>(combinations.size()), combinations.data(),
+                                    combinations.size(), decoded.data(), decoded.size());
+        GetColors(entries, sourceProfile, decoded.data(), targetProfile, converted.data());
+        auto built = std::make_shared<std::vector<std::uint8_t>>(entries * entryBytes);
+        Helpers::SamplesDoubleToInt(count, 1, m, targetRanges, converted.data(), entries * m, targetBits,
+                                    static_cast<std::int32_t>(built->size()), built->data(), built->size());
+        table = std::move(built);
+    }
+
+    // One sample value per byte, then one table entry per pixel.
+    const std::uint64_t unpackedRow = std::uint64_t(columnCount) * n;
+    std::vector<std::uint8_t> unpacked(unpackedRow * rowCount);
+    Helpers::SamplesIntExactlyToInt8(width, height, firstColumn, columnCount, firstRow, rowCount, n, {}, bits,
+                                     sourceStride, source, sourceSize, 8, static_cast<std::int32_t>(unpackedRow),
+                                     unpacked.data(), unpacked.size());
+    const std::uint64_t targetRow = std::uint64_t(columnCount) * entryBytes;
+    const std::uint64_t stride = targetStride < 0 ? -static_cast<std::int64_t>(targetStride) : targetStride;
+    if ((stride != 0 && stride < targetRow) || (stride == 0 && rowCount > 1) ||
+        targetSize < (rowCount - 1) * stride + targetRow)
+        Raise(ERR_SMALL_BUFFER, "Zorvane::Folian::DAL::ConvertImageByTable", 254,
+              ToWString(static_cast<std::uint64_t>(targetSize)));
+    const std::uint8_t* entriesData = table->data();
+    for (std::uint32_t i = 0; i < rowCount; ++i) {
+        const std::uint8_t* in = unpacked.data() + i * unpackedRow;
+        std::uint8_t* out = target + i * stride;
+        for (std::uint32_t k = 0; k < columnCount; ++k) {
+            std::uint64_t index = 0;
+            for (std::uint8_t c = 0; c < n; ++c)
+                index = index * values + *in++;
+            std::memcpy(out + k * entryBytes, entriesData + index * entryBytes, entryBytes);
+        }
+    }
+}
+
+} // namespace Zorvane::Folian::DAL

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folian/dal/colors/Profiles.h"
+#include "folian/dal/functions/Functions.h"
+
+// The pieces the colour and image conversions are made of: lcms2 formats and
+// conversions (double formats, relative colorimetric, no flags, one
+// transform per call), the colorant rules of Separation and DeviceN spaces,
+// and the lookup-table path of low-bit-depth images.
+
+namespace Zorvane::Folian::DAL {
+
+// Kept by the caller of an image conversion between calls on one image.
+using LookupTable = std::shared_ptr<std::vector<std::uint8_t>>;
+
+double Clip(double x, double low, double high);
+
+cmsUInt32Number GetLCMSFormat(cmsHPROFILE profile, bool extraChannel);
+
+bool AreAllColorantsNone(const std::vector<std::string>& names);
+bool GetProcessColorantIndexes(const std::vector<std::string>& names, std::vector<int>& indexes);
+void MapProcessColorants(const std::vector<double>& values, const std::vector<int>& indexes,
+                         std::vector<double>& cmyk);
+void MapProcessColorantsArray(const double* input, const std::vector<int>& indexes, double* output,
+                              std::size_t outputCount);
+
+double GetTint(std::int32_t kind, double tint);
+void GetTint(std::int32_t kind, const double* tints, std::size_t count, double* output);
+double GetNone(std::int32_t kind);
+void GetNone(std::int32_t kind, double* output, std::size_t count);
+
+// One colour in lcms2's ranges of the source into values in 0..1.
+void GetGrayColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output);
+void GetRGBColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output);
+void GetCMYKColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output);
+// Pixels in lcms2's ranges on both sides.
+void GetColors(std::size_t pixels, cmsHPROFILE source, const double* input, cmsHPROFILE target, double* output);
+// count / source components pixels into values in 0..1.
+void GetColorArray(std::size_t count, cmsHPROFILE source, const double* input, cmsHPROFILE target,
+                   double* output);
+
+// Converts the region through a table of every combination of the n source
+// samples (n x bits at most 8), built once into `table`. Row i of the target
+// is written at i x target stride.
+void ConvertImageByTable(std::uint8_t n, std::uint32_t width, std::uint32_t height, std::uint32_t firstColumn,
+                         std::uint32_t columnCount, std::uint32_t firstRow, std::uint32_t rowCount,
+                         const std::vector<double>& decode, const std::vector<double>& sourceRanges,
+                         std::uint8_t bits, std::int32_t sourceStride, const std::uint8_t* source,
+                         std::size_t sourceSize, std::int32_t targetKind, std::uint8_t targetBits,
+                         std::int32_t targetStride, std::uint8_t* target, std::size_t targetSize,
+                         LookupTable& table, cmsHPROFILE sourceProfile, cmsHPROFILE targetProfile,
+                         const std::vector<double>& targetRanges);
+
+} // namespace Zorvane::Folian::DAL
