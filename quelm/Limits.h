@@ -36,6 +36,10 @@ struct Limits {
     // Pixels in one CCITT fax row; the fax line buffers are sized by it, and
     // a scan of 1 m at 1200 dpi stays far below.
     std::uint32_t ccittColumns = std::uint32_t(1) << 20;
+    // Graphics states saved by "q" and not yet restored in one content
+    // stream; Acrobat stops at 28, and producers that never restore stay
+    // far below.
+    std::uint32_t graphicsStateNesting = 100000;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.
