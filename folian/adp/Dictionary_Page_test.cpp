@@ -1,5 +1,7 @@
 #include "folian/adp/Dictionary_Page.h"
 
+#include <cfloat>
+
 #include <gtest/gtest.h>
 
 #include "folian/adp/Dictionary_InteractiveForm_Field.h"
@@ -109,6 +111,8 @@ TEST(Page, MembersAndWriteBack)
     } cases[] = {
         {"<< /Type /Page /UserUnit 2.5 >>", "<< /Type /Page /UserUnit 2.5 >>"},
         {"<< /Type /Page /UserUnit 1 >>", "<< /Type /Page >>"},
+        {"<< /Type /Page /UserUnit 1.000000000000000001 >>", "<< /Type /Page >>"},
+        {"<< /Type /Page /UserUnit 0.99999999999 >>", "<< /Type /Page >>"},
         {"<< /Type /Page /UserUnit /Big >>", "<< /Type /Page >>"},
         {"<< /Type /Page /Rotate 45 /Tabs /Q >>", "<< /Type /Page /Rotate 45 /Tabs /Q >>"},
         {"<< /Type /Pages /Contents 5 0 R >>", "<< /Type /Page /Contents 5 0 R >>"},
@@ -129,6 +133,17 @@ TEST(Page, MembersAndWriteBack)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundTrip<Dictionary_Page>(d, c.in), Canon(c.out));
+
+    // A number beyond the double range is the largest finite one of its
+    // sign, and writes back.
+    const std::string huge(400, '9');
+    for (const std::string& text : {huge, huge + ".5", "-" + huge + ".0"}) {
+        const double largest = text[0] == '-' ? -DBL_MAX : DBL_MAX;
+        const std::string page = "<< /Type /Page /UserUnit " + text + " >>";
+        EXPECT_EQ(Dictionary_Page(d, Parse(page)).UserUnit, largest);
+        EXPECT_EQ(RoundTrip<Dictionary_Page>(d, page),
+                  Canon("<< /Type /Page /UserUnit " + COS::Object(largest).Text + " >>"));
+    }
 
     // Widgets become fields, other annotations annotations.
     const Dictionary_Page annotated(d, Parse("<< /Type /Page /Annots [8 0 R 9 0 R] >>"));
