@@ -54,6 +54,10 @@ struct Limits {
     // nested in its program (the PostScript limits for functions).
     std::uint32_t calculatorStack = 100;
     std::uint32_t calculatorNesting = 100;
+    // Graphics states saved by "q" and not yet restored in one content
+    // stream; Acrobat stops at 28, and producers that never restore stay
+    // far below.
+    std::uint32_t graphicsStateNesting = 100000;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -1,9 +1,11 @@
 #include "folian/adp/ContentStream.h"
 
+#include "folian/ErrorCodes.h"
 #include "folian/adp/GraphicsStateOperators.h"
 #include "folian/cos/ContentReader.h"
 #include "folian/cos/ContentWriter.h"
 #include "folian/filters/ContentDecoder.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::ADP::Content {
 
@@ -74,6 +76,10 @@ bool Reader::Consume(const COS::Content::Operator& op)
     for (std::unique_ptr<Operator>& typed : created_) {
         switch (typed->type) {
         case kq:
+            // Each unrestored q holds a matrix: the file must not decide
+            // how many.
+            if (savedMatrices.size() >= Quelm::GetLimits().graphicsStateNesting)
+                Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Content::Reader::Consume", 82);
             savedMatrices.push_back(ctm);
             break;
         case kQ:

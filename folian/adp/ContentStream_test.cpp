@@ -1,11 +1,16 @@
 #include "folian/adp/ContentStream.h"
 
+#include <cfloat>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "folian/adp/GraphicsStateOperators.h"
 #include "folian/adp/TextOperators.h"
 #include "folian/adp/testing/ContentCases.h"
 #include "folian/cos/StringBuffer.h"
+#include "folian/cos/testing/RaisesFrame.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::ADP::Content {
 namespace {
@@ -139,6 +144,54 @@ TEST(ContentReaderTest, FailureKeepsEarlierOperators)
     EXPECT_EQ(consumer.received.size(), 4u);
 }
 
+// Counts and keeps nothing, so that only the reader's own state grows.
+class CountingConsumer : public Consumer {
+public:
+    bool Consume(const Operator&) override
+    {
+        ++count;
+        return true;
+    }
+    std::size_t count = 0;
+};
+
+std::string Repeat(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Unrestored q are held up to the nesting limit; the one beyond it ends the
+// parse, with every operator before it handed on. Restoring frees a level.
+TEST(ContentReaderTest, GraphicsStateNestingIsBounded)
+{
+    const auto raisesAtLimit = [](const std::string& content, std::size_t handed) {
+        CountingConsumer counter;
+        EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Parse(content, counter); }, "Folian::ERR_PDF_SYNTAX",
+                                                 "Zorvane::Folian::ADP::Content::Reader::Consume", 82));
+        EXPECT_EQ(counter.count, handed);
+    };
+    Quelm::Limits limits = Quelm::GetLimits();
+    const std::uint32_t standard = limits.graphicsStateNesting;
+    {
+        limits.graphicsStateNesting = 8;
+        Quelm::ScopedLimits lower(limits);
+        CountingConsumer counter;
+        Parse(Repeat("q ", 8) + "f " + Repeat("Q q ", 1000), counter);
+        EXPECT_EQ(counter.count, 2009u);
+        raisesAtLimit(Repeat("q ", 9) + "f", 8);
+        raisesAtLimit(Repeat("q ", 7) + "Q q q q f", 10);
+    }
+    // The standard limit: far above any page, far below the memory that
+    // 5 million q would take.
+    EXPECT_GE(standard, 10000u);
+    EXPECT_LE(standard, 1000000u);
+    raisesAtLimit(Repeat("q ", 5000000), standard);
+}
+
 TEST(ContentReaderTest, CompatibilityBracketsPassAsOperators)
 {
     Operators list;
@@ -227,6 +280,29 @@ std::string WriteText(Container& container)
     std::string text;
     WriteContentStream(container, 7, {1, 100, 0, false}, std::make_shared<IO::StringBuffer>(&text));
     return text;
+}
+
+// A number beyond the double range in a content stream reads as the
+// largest finite double of its sign and writes back as a number that reads
+// the same.
+TEST(ContentReaderTest, HugeNumbersStayFinite)
+{
+    const std::string digits(400, '9');
+    const std::string content =
+        digits + " w -" + digits + ".5 0 0 " + digits + ".0 0 0 cm 0 0 m " + digits + " 1 l S";
+    Operators first;
+    Parse(content, first);
+    ASSERT_EQ(Codes(first), "13 12 30 31 40");
+    auto it = first.begin();
+    EXPECT_EQ(static_cast<const Operator_w&>(**it).lineWidth, DBL_MAX);
+    const ADP::Matrix& m = static_cast<const Operator_cm&>(**++it).matrix;
+    EXPECT_EQ(m.a, -DBL_MAX);
+    EXPECT_EQ(m.d, DBL_MAX);
+    const std::string written = WriteText(first);
+    EXPECT_EQ(written.find("inf"), std::string::npos);
+    Operators second;
+    Parse(written, second);
+    EXPECT_EQ(WriteText(second), written);
 }
 
 TEST(ContentWriterTest, RoundTrip)

@@ -190,7 +190,7 @@ COS::ObjectPtr Dictionary_CID_Font::SaveSerialize() const
     result->Entries.Set("BaseFont", MakeName(BaseFont));
     SetObject(result, "CIDSystemInfo", CIDSystemInfo);
     SetObject(result, "FontDescriptor", FontDescriptor);
-    if (DW != 1000.0)
+    if (WrittenValue(DW) != 1000.0)
         result->Entries.Set("DW", MakeNumber(DW));
     if (!W.empty()) {
         result->Entries.Set(
@@ -198,7 +198,7 @@ COS::ObjectPtr Dictionary_CID_Font::SaveSerialize() const
                      W, [](COS::Object& array, const WItem& item) { array.Elements.PushBack(MakeNumber(item.width)); },
                      [](COS::Object& array, const WItem& item) { array.Elements.PushBack(MakeNumber(item.width)); }));
     }
-    if (DW2[0] != 880.0 || DW2[1] != -1000.0)
+    if (WrittenValue(DW2[0]) != 880.0 || WrittenValue(DW2[1]) != -1000.0)
         result->Entries.Set("DW2", MakeFixedArrayOfNumber(DW2, 2));
     if (!W2.empty()) {
         auto triple = [](COS::Object& array, const W2Item& item) {

@@ -124,7 +124,7 @@ COS::ObjectPtr Dictionary_Page::SaveSerialize() const
     SetObject(result, "Tabs", Tabs);
     SetObject(result, "TemplateInstantiated", TemplateInstantiated);
     SetObject(result, "PresSteps", PresSteps);
-    if (UserUnit != 1.0)
+    if (WrittenValue(UserUnit) != 1.0)
         result->Entries.Set("UserUnit", MakeNumber(UserUnit));
     SetObject(result, "VP", VP);
     return result;

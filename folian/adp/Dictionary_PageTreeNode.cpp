@@ -99,7 +99,9 @@ public:
     {
         if (depth >= Quelm::GetLimits().pageTreeDepth)
             Raise(ERR_PDF_STRUCTURE, kWalk, 140);
-        if (!onPath_.insert(Identity(node)).second)
+        // A node met again, on this path or another, is a cycle or a node
+        // shared by two parents: either would walk its subtree once per path.
+        if (!walked_.insert(Identity(node)).second)
             Raise(ERR_PDF_STRUCTURE, kWalk, 142);
         // The node stays loaded while its kids load.
         Memory::AutoLockPtr lock(node);
@@ -123,7 +125,6 @@ public:
             else
                 Raise(ERR_PDF_STRUCTURE, kWalk, 163);
         }
-        onPath_.erase(Identity(node));
     }
 
     void Page(const SwapablePtr<Dictionary_Page>& page, const Inherited& inherited)
@@ -143,7 +144,8 @@ public:
     }
 
 private:
-    std::unordered_set<const void*> onPath_;
+    // Every intermediate node walked so far; pages may repeat.
+    std::unordered_set<const void*> walked_;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "folian/adp/Dictionary_Page.h"
 
+#include <cfloat>
+
 #include <gtest/gtest.h>
 
 #include "folian/adp/Dictionary_InteractiveForm_Field.h"
@@ -109,6 +111,8 @@ TEST(Page, MembersAndWriteBack)
     } cases[] = {
         {"<< /Type /Page /UserUnit 2.5 >>", "<< /Type /Page /UserUnit 2.5 >>"},
         {"<< /Type /Page /UserUnit 1 >>", "<< /Type /Page >>"},
+        {"<< /Type /Page /UserUnit 1.000000000000000001 >>", "<< /Type /Page >>"},
+        {"<< /Type /Page /UserUnit 0.99999999999 >>", "<< /Type /Page >>"},
         {"<< /Type /Page /UserUnit /Big >>", "<< /Type /Page >>"},
         {"<< /Type /Page /Rotate 45 /Tabs /Q >>", "<< /Type /Page /Rotate 45 /Tabs /Q >>"},
         {"<< /Type /Pages /Contents 5 0 R >>", "<< /Type /Page /Contents 5 0 R >>"},
@@ -129,6 +133,17 @@ TEST(Page, MembersAndWriteBack)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundTrip<Dictionary_Page>(d, c.in), Canon(c.out));
+
+    // A number beyond the double range is the largest finite one of its
+    // sign, and writes back.
+    const std::string huge(400, '9');
+    for (const std::string& text : {huge, huge + ".5", "-" + huge + ".0"}) {
+        const double largest = text[0] == '-' ? -DBL_MAX : DBL_MAX;
+        const std::string page = "<< /Type /Page /UserUnit " + text + " >>";
+        EXPECT_EQ(Dictionary_Page(d, Parse(page)).UserUnit, largest);
+        EXPECT_EQ(RoundTrip<Dictionary_Page>(d, page),
+                  Canon("<< /Type /Page /UserUnit " + COS::Object(largest).Text + " >>"));
+    }
 
     // Widgets become fields, other annotations annotations.
     const Dictionary_Page annotated(d, Parse("<< /Type /Page /Annots [8 0 R 9 0 R] >>"));
@@ -224,6 +239,34 @@ TEST(PageTreeWalk, OrderInheritanceAndBounds)
     auto tall = OpenWith(parents);
     EXPECT_TRUE(RaisesFrame([&] { ParentChain(SwapablePtr<Dictionary_PageTreeNode>(tall.get(), Ref(3), false)); },
                             "Folian::ERR_PDF_STRUCTURE", "Zorvane::Folian::ADP::ParentChain", 0));
+    // A node reached again by another path: a tree of 24 levels whose every
+    // node lists its one kid twice (16.7 million paths) ends at the second
+    // visit, and so does a node shared by two parents at different depths.
+    std::vector<std::pair<std::int64_t, std::string>> shared;
+    for (std::int64_t n = 3; n < 27; ++n) {
+        const std::string kid = std::to_string(n + 1) + " 0 R";
+        shared.emplace_back(n, "<< /Type /Pages /Kids [" + kid + " " + kid + "] /Count 2 >>");
+    }
+    shared.emplace_back(27, "<< /Type /Page >>");
+    auto doubled = OpenWith(shared);
+    EXPECT_TRUE(RaisesFrame([&] { CollectPages(SwapablePtr<Dictionary_PageTreeNode>(doubled.get(), Ref(3), false)); },
+                            "Folian::ERR_PDF_STRUCTURE", "Zorvane::Folian::ADP::CollectPages", 142));
+    auto diamond = OpenWith({{3, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>"},
+                             {4, "<< /Type /Pages /Kids [5 0 R] /Count 1 >>"},
+                             {5, "<< /Type /Pages /Kids [6 0 R] /Count 1 >>"},
+                             {6, "<< /Type /Page >>"}});
+    EXPECT_TRUE(RaisesFrame([&] { CollectPages(SwapablePtr<Dictionary_PageTreeNode>(diamond.get(), Ref(3), false)); },
+                            "Folian::ERR_PDF_STRUCTURE", "Zorvane::Folian::ADP::CollectPages", 142));
+    // A page listed twice, in one node or in two, stays listed twice.
+    auto twice = OpenWith({{3, "<< /Type /Pages /Kids [6 0 R 4 0 R 6 0 R] /Count 3 >>"},
+                           {4, "<< /Type /Pages /Kids [6 0 R] /Count 1 >>"},
+                           {6, "<< /Type /Page >>"}});
+    const std::vector<PageTreeLeaf> repeated =
+        CollectPages(SwapablePtr<Dictionary_PageTreeNode>(twice.get(), Ref(3), false));
+    ASSERT_EQ(repeated.size(), 3u);
+    for (const PageTreeLeaf& leaf : repeated)
+        EXPECT_EQ(leaf.page.GetObjID().Number, 6);
+
     // A kid that is neither a node nor a page stops the walk.
     auto broken = OpenWith({{3, "<< /Type /Pages /Kids [7 0 R] /Count 1 >>"}, {7, "12"}});
     EXPECT_TRUE(RaisesFrame([&] { CollectPages(SwapablePtr<Dictionary_PageTreeNode>(broken.get(), Ref(3), false)); },

@@ -32,7 +32,7 @@ COS::ObjectPtr Dictionary_Pattern_Type2::SaveSerialize() const
     result->Entries.Set("Type", MakeName(std::string("Pattern")));
     result->Entries.Set("PatternType", MakeInteger(std::int64_t{2}));
     SetObject(result, "Shading", Shading);
-    if (!IsIdentityMatrix(Matrix)) {
+    if (!WritesAsIdentity(Matrix)) {
         const double m[6] = {Matrix.a, Matrix.b, Matrix.c, Matrix.d, Matrix.e, Matrix.f};
         result->Entries.Set("Matrix", MakeFixedArrayOfNumber(m, 6));
     }

@@ -262,9 +262,9 @@ COS::ObjectPtr Function::SaveSerialize() const
         out.Set("Encode", NumbersOrEmpty(Encode));
         out.Set("Decode", NumbersOrEmpty(Decode));
     } else if (FunctionType == 2) {
-        if (!(C0.size() == 1 && C0[0] == 0.0))
+        if (!(C0.size() == 1 && WrittenValue(C0[0]) == 0.0))
             out.Set("C0", NumbersOrEmpty(C0));
-        if (!(C1.size() == 1 && C1[0] == 1.0))
+        if (!(C1.size() == 1 && WrittenValue(C1[0]) == 1.0))
             out.Set("C1", NumbersOrEmpty(C1));
         out.Set("N", MakeNumber(N));
     } else if (FunctionType == 3) {

@@ -1,5 +1,8 @@
 #include "folian/adp/Function.h"
 
+#include <cfloat>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "folian/adp/testing/PaintFixtures.h"
@@ -65,6 +68,9 @@ TEST(Function, TypesRoundTrip)
          "/Decode []>>\"ab\""},
         {"7 0 R", "stream<</FunctionType 4 /Domain [0 1] /Range [0 1 0 1]>>\"{\\x20dup\\x20}\""},
         {"<< /FunctionType 2 /Domain [0 1] /N 1 >>", "<</FunctionType 2 /Domain [0 1] /N 1>>"},
+        // Defaults as written: ten decimals make these 0 and 1.
+        {"<< /FunctionType 2 /Domain [0 1] /C0 [0.000000000000000209] /C1 [0.99999999999] /N 1 >>",
+         "<</FunctionType 2 /Domain [0 1] /N 1>>"},
         {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 2.5 >>",
          "<</FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] /N 2.5>>"},
         {"<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1] /N 1 >>",
@@ -117,6 +123,23 @@ TEST(Function, MembersAsRead)
     EXPECT_EQ(exponential->C0, std::vector<double>{0.0});
     EXPECT_EQ(exponential->C1, std::vector<double>{1.0});
     EXPECT_EQ(exponential->kind, 2);
+}
+
+// An exponent beyond the double range is the largest finite one of its
+// sign; the function writes back, to the same text each time.
+TEST(Function, HugeExponentStaysFinite)
+{
+    auto doc = Functions();
+    const std::string huge(400, '9');
+    for (const std::string& n : {huge, huge + ".25", "-" + huge + "."}) {
+        SCOPED_TRACE(n.substr(0, 3));
+        const double largest = n[0] == '-' ? -DBL_MAX : DBL_MAX;
+        const Function function(doc.get(), Parse("<< /FunctionType 2 /Domain [0 1] /N " + n + " >>"));
+        EXPECT_EQ(function.N, largest);
+        const COS::ObjectPtr written = function.SaveSerialize();
+        EXPECT_EQ(Dump(written), "<</FunctionType 2 /Domain [0 1] /N " + COS::Object(largest).Text + ">>");
+        EXPECT_EQ(Dump(Function(doc.get(), written).SaveSerialize()), Dump(written));
+    }
 }
 
 TEST(Function, Refusals)

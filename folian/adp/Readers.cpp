@@ -545,6 +545,11 @@ COS::ObjectPtr MakeNumber(double value)
     return std::make_shared<COS::Object>(value);
 }
 
+double WrittenValue(double value)
+{
+    return std::isfinite(value) ? COS::Object(value).ToDouble() : value;
+}
+
 COS::ObjectPtr MakeStringObject(const std::string& value)
 {
     return COS::MakeStringObject(value);

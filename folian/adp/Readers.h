@@ -81,6 +81,10 @@ COS::ObjectPtr MakeInteger(std::uint32_t value);
 // process locale. A value that is not finite raises
 // "Folian::ERR_WRONG_PARAM": it has no PDF form.
 COS::ObjectPtr MakeNumber(double value);
+// The value that MakeNumber's number reads back as. Writers leave a default
+// out by this value, so that a value written as the default (a tiny offset
+// written as 0) is left out the first time, not only on a second write.
+double WrittenValue(double value);
 COS::ObjectPtr MakeStringObject(const std::string& value);
 COS::ObjectPtr MakeString(const ASCIIString& value);
 COS::ObjectPtr MakeName(const std::string& value);

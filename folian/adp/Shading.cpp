@@ -28,9 +28,11 @@ bool OneOf(std::uint8_t value, std::initializer_list<std::uint8_t> allowed)
 // The default domains are not written.
 bool IsDefaultDomain(const std::vector<double>& domain)
 {
+    // As written: a domain that writes as [0 1] reads back as the default.
+    const auto is = [&](std::size_t i, double value) { return WrittenValue(domain[i]) == value; };
     if (domain.size() == 2)
-        return domain[0] == 0 && domain[1] == 1;
-    return domain.size() == 4 && domain[0] == 0 && domain[1] == 1 && domain[2] == 0 && domain[3] == 1;
+        return is(0, 0) && is(1, 1);
+    return domain.size() == 4 && is(0, 0) && is(1, 1) && is(2, 0) && is(3, 1);
 }
 
 } // namespace
@@ -184,7 +186,7 @@ COS::ObjectPtr Shading::SaveSerialize() const
     if (ShadingType == 1) {
         if (Domain.size() == 4 && !IsDefaultDomain(Domain))
             entries.Set("Domain", MakeArrayOfNumber(Domain));
-        if (!IsIdentityMatrix(Matrix)) {
+        if (!WritesAsIdentity(Matrix)) {
             const double m[6] = {Matrix.a, Matrix.b, Matrix.c, Matrix.d, Matrix.e, Matrix.f};
             entries.Set("Matrix", MakeFixedArrayOfNumber(m, 6));
         }

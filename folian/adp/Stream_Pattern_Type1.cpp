@@ -66,7 +66,7 @@ COS::ObjectPtr Stream_Pattern_Type1::SaveSerialize() const
         SetObject(result, "Resources", Resources);
     else
         entries.Set("Resources", std::make_shared<COS::Object>(COS::ObjectKind::Dictionary));
-    if (!IsIdentityMatrix(Matrix)) {
+    if (!WritesAsIdentity(Matrix)) {
         const double m[6] = {Matrix.a, Matrix.b, Matrix.c, Matrix.d, Matrix.e, Matrix.f};
         entries.Set("Matrix", MakeFixedArrayOfNumber(m, 6));
     }

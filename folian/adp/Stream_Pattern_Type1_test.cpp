@@ -1,10 +1,13 @@
 #include "folian/adp/Stream_Pattern_Type1.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "folian/adp/Dictionary_GroupAttributes.h"
 #include "folian/adp/Dictionary_Pattern_Type2.h"
 #include "folian/adp/Dictionary_SoftMask.h"
+#include "folian/adp/Shading.h"
 #include "folian/adp/testing/PaintFixtures.h"
 #include "folian/adp/testing/RoundTrip.h"
 #include "folian/cos/testing/ObjectDump.h"
@@ -103,6 +106,49 @@ TEST(ShadingPattern, WrittenFormsAndResourceMapTests)
     EXPECT_EQ(tiling->data, "cell");
     EXPECT_FALSE(tiling->PaintType);
     EXPECT_EQ(tiling->TilingType, 0);
+}
+
+// Numbers with many fraction digits in a matrix and a domain: written with
+// ten decimals, a matrix or domain that writes as the default is left out
+// the first time, so that the second write is the first.
+TEST(TilingPattern, LongDecimalsWriteBackStably)
+{
+    const struct {
+        const char* number;
+        const char* written; // null: written as 0, the entry left out
+    } cases[] = {
+        {"0.000000000000000209", nullptr},
+        {"0.000000000000000000", nullptr},
+        {"0.000000000000000001", nullptr},
+        {"0.00000000001", nullptr},
+        {"0.00000000004999", nullptr},
+        {"-0.000000000000000209", nullptr},
+        {"0.00000000000000000000000000000000000000000000000001", nullptr},
+        {"0.00000000006", "0.0000000001"},
+        {"0.123456789012345678901234", "0.123456789"},
+        {"-2.00000000000000000001", "-2"},
+        {"612.0000000000001", "612"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string matrix = c.written ? std::string(" /Matrix [1 0 0 1 ") + c.written + " 0]" : "";
+        auto doc = OpenObjects({Strm(5, std::string(kTiling) + "/Matrix [1 0 0 1 " + c.number + " 0]", "cell"),
+                                Obj(6, std::string("<< /PatternType 2 /Matrix [1 0 0 1 0 ") + c.number + "] >>"),
+                                Obj(7, std::string("<< /ShadingType 1 /ColorSpace /DeviceGray /Function 8 0 R "
+                                                   "/Domain [0 1 ") +
+                                           c.number + " 1] /Matrix [1 " + c.number + " 0 1 0 0] >>"),
+                                Obj(8, "<< /FunctionType 2 /Domain [0 1] /N 1 >>")});
+        EXPECT_EQ(WrittenForm<Stream_Pattern_Type1>(*doc, Target(*doc, 5)),
+                  "stream<</Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                  "/YStep 10 /Resources <<>>" +
+                      matrix + ">>\"cell\"");
+        const std::string shifted = c.written ? std::string(" /Matrix [1 0 0 1 0 ") + c.written + "]" : "";
+        EXPECT_EQ(WrittenForm<Dictionary_Pattern_Type2>(*doc, Target(*doc, 6)),
+                  "<</Type /Pattern /PatternType 2" + shifted + ">>");
+        const std::string shading = WrittenForm<Shading>(*doc, Target(*doc, 7));
+        EXPECT_EQ(shading.find("/Domain") == std::string::npos, c.written == nullptr) << shading;
+        EXPECT_EQ(shading.find("/Matrix") == std::string::npos, c.written == nullptr) << shading;
+    }
 }
 
 // The resource map's rule: the tiling test first, then any reference or

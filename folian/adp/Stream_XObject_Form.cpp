@@ -109,7 +109,7 @@ COS::ObjectPtr Stream_XObject_Form::SaveSerialize() const
     SetObject(result, "FormType", FormType);
     if (hasBBox)
         out.Set("BBox", MakeFixedArrayOfNumber(BBox, 4));
-    if (!std::equal(Matrix, Matrix + 6, kIdentity))
+    if (!WritesAsIdentity(ADP::Matrix(Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5])))
         out.Set("Matrix", MakeFixedArrayOfNumber(Matrix, 6));
     SetObject(result, "Resources", Resources);
     SetKept(out, "Group", Group);

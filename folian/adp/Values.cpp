@@ -214,4 +214,10 @@ bool IsIdentityMatrix(const Matrix& m)
     return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
 }
 
+bool WritesAsIdentity(const Matrix& m)
+{
+    return IsIdentityMatrix(Matrix(WrittenValue(m.a), WrittenValue(m.b), WrittenValue(m.c), WrittenValue(m.d),
+                                   WrittenValue(m.e), WrittenValue(m.f)));
+}
+
 } // namespace Zorvane::Folian::ADP

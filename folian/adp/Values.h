@@ -168,5 +168,7 @@ struct Matrix {
 
 // Exact comparisons: -0 counts as 0, a NaN anywhere gives false.
 bool IsIdentityMatrix(const Matrix& matrix);
+// Whether the matrix, once written, reads back as the identity.
+bool WritesAsIdentity(const Matrix& matrix);
 
 } // namespace Zorvane::Folian::ADP

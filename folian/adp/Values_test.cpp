@@ -137,6 +137,10 @@ TEST(ValueClasses, MatrixIdentity)
     EXPECT_TRUE(IsIdentityMatrix(Matrix(1, -0.0, 0, 1, 0, 0)));
     EXPECT_FALSE(IsIdentityMatrix(Matrix(1, 0, 0, 1, 0, std::nextafter(0.0, 1.0))));
     EXPECT_FALSE(IsIdentityMatrix(Matrix(1, 0, 0, 1, std::nan(""), 0)));
+    // As written, with ten decimals.
+    EXPECT_TRUE(WritesAsIdentity(Matrix(1, -2.09e-16, 0, 0.99999999999, 2.09e-16, 4e-11)));
+    EXPECT_FALSE(WritesAsIdentity(Matrix(1, 0, 0, 1, 0, 6e-11)));
+    EXPECT_FALSE(WritesAsIdentity(Matrix(1, 0, 0, 1, 0, std::nan(""))));
 }
 
 TEST(ValueClasses, HandleFactories)

@@ -274,12 +274,21 @@ double Object::ToDouble() const
     double value = 0;
     if (ParseShortDecimal(Text, value))
         return value;
-    if (Text.find('.') == std::string::npos)
-        return static_cast<double>(ToInt());
-    if (ParseSimpleReal(Text, value))
+    if (Text.find('.') == std::string::npos) {
+        // ToInt holds a longer integer at the int64 limits; as a real it is
+        // read in full, so that a large real written back reads the same.
+        const std::int64_t whole = ToInt();
+        if (whole != std::numeric_limits<std::int64_t>::max() && whole != std::numeric_limits<std::int64_t>::min())
+            return static_cast<double>(whole);
+    } else if (ParseSimpleReal(Text, value)) {
         return value;
-    if (!Quelm::Str2Double(Text, nullptr, value))
+    }
+    if (!Quelm::Str2Double(Text, nullptr, value) || std::isnan(value))
         Quelm::Raise(Quelm::wrongFormat, "Zorvane::Quelm::Str2Double", 124);
+    // Beyond the double range: the nearest finite value, sign kept, so that
+    // no infinity reaches the values read from a file.
+    if (std::isinf(value))
+        value = std::copysign(DBL_MAX, value);
     return value;
 }
 

@@ -85,7 +85,9 @@ public:
     // ToInt without raising: false when ToInt would raise.
     bool TryToInt(std::int64_t& value) const;
     // A text with a '.' must read whole as a real (Quelm::Str2Double), one
-    // without goes through ToInt. Another kind raises
+    // without goes through ToInt and, beyond the int64 range, is read in
+    // full as a real. A value beyond the double range gives the largest
+    // finite double of its sign. Another kind raises
     // "Folian::ERR_INCONSISTENCY".
     double ToDouble() const;
 

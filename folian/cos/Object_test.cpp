@@ -1,5 +1,6 @@
 #include "folian/cos/Object.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -210,6 +211,39 @@ TEST(ObjectTest, ToDoubleMatchesCorrectRounding)
         text += body;
         EXPECT_EQ(Num(text.c_str())->ToDouble(), reference(text)) << text;
     }
+}
+
+// No number text gives an infinity: beyond the double range it is the
+// largest finite double of its sign, and an integer beyond the int64 range
+// reads as the real it writes, so that such a value writes back stably.
+TEST(ObjectTest, ToDoubleStaysFinite)
+{
+    const std::string digits(400, '7');
+    const struct {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {digits, DBL_MAX},
+        {"-" + digits, -DBL_MAX},
+        {"+" + digits, DBL_MAX},
+        {digits + ".5", DBL_MAX},
+        {"-" + digits + ".", -DBL_MAX},
+        {"1.5e999", DBL_MAX},
+        {"-1.5e999", -DBL_MAX},
+        {"0." + std::string(400, '0') + "1", 0.0},
+        {"100000000000000000000", 1e20},
+        {"-100000000000000000000", -1e20},
+        {"9223372036854775807", 9223372036854775807.0},
+        {"-9223372036854775808", -9223372036854775808.0},
+    };
+    for (const auto& c : cases) {
+        const double value = Num(c.text.c_str())->ToDouble();
+        EXPECT_EQ(value, c.expected) << c.text.substr(0, 40);
+        const Object written(value);
+        EXPECT_EQ(Num(written.Text.c_str())->ToDouble(), value) << written.Text.substr(0, 40);
+    }
+    // ToInt keeps its limits.
+    EXPECT_EQ(Num(digits.c_str())->ToInt(), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(ObjectTest, ToBoolean)
