@@ -23,6 +23,16 @@ constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 class CodeIndex {
 public:
     void Build(const std::vector<const std::string*>& codes);
+    // Over a list of entries with GetCode(), in list order.
+    template <class Entry>
+    void BuildOver(const std::vector<Entry>& entries)
+    {
+        std::vector<const std::string*> codes;
+        codes.reserve(entries.size());
+        for (const Entry& entry : entries)
+            codes.push_back(&entry.GetCode());
+        Build(codes);
+    }
     std::size_t Find(const unsigned char* bytes, std::size_t size, std::size_t onlyLength) const;
 
 private:
@@ -42,6 +52,16 @@ private:
 class RangeIndex {
 public:
     void Build(const std::vector<const CSRange*>& ranges);
+    // Over a list of code-space ranges or ranges derived from them.
+    template <class Range>
+    void BuildOver(const std::vector<Range>& list)
+    {
+        std::vector<const CSRange*> ranges;
+        ranges.reserve(list.size());
+        for (const Range& range : list)
+            ranges.push_back(&range);
+        Build(ranges);
+    }
     std::size_t Find(const unsigned char* bytes, std::size_t size) const;
     bool Empty() const { return groups_.empty(); }
 

@@ -167,24 +167,10 @@ void EncodingCMap::LoadText(const IO::StreamPtr& stream)
 
 void EncodingCMap::BuildIndexes()
 {
-    std::vector<const std::string*> codes;
-    codes.reserve(cidChars_.size());
-    for (const CIDChar& entry : cidChars_)
-        codes.push_back(&entry.GetCode());
-    charIndex_.Build(codes);
-    std::vector<const CSRange*> ranges;
-    ranges.reserve(cidRanges_.size());
-    for (const CIDRange& range : cidRanges_)
-        ranges.push_back(&range);
-    rangeIndex_.Build(ranges);
-    ranges.clear();
-    for (const CIDRange& range : notdefRanges_)
-        ranges.push_back(&range);
-    notdefIndex_.Build(ranges);
-    ranges.clear();
-    for (const CSRange& range : codeSpace_)
-        ranges.push_back(&range);
-    codeSpaceIndex_.Build(ranges);
+    charIndex_.BuildOver(cidChars_);
+    rangeIndex_.BuildOver(cidRanges_);
+    notdefIndex_.BuildOver(notdefRanges_);
+    codeSpaceIndex_.BuildOver(codeSpace_);
 }
 
 std::size_t EncodingCMap::GetCharCodeSize(std::string_view code) const

@@ -166,20 +166,9 @@ void ToUnicodeCMap::Reset()
 
 void ToUnicodeCMap::BuildIndexes()
 {
-    std::vector<const std::string*> codes;
-    codes.reserve(bfChars_.size());
-    for (const BFChar& entry : bfChars_)
-        codes.push_back(&entry.GetCode());
-    charIndex_.Build(codes);
-    std::vector<const CSRange*> ranges;
-    ranges.reserve(bfRanges_.size());
-    for (const BFRange& range : bfRanges_)
-        ranges.push_back(&range);
-    rangeIndex_.Build(ranges);
-    ranges.clear();
-    for (const CSRange& range : codeSpace_)
-        ranges.push_back(&range);
-    codeSpaceIndex_.Build(ranges);
+    charIndex_.BuildOver(bfChars_);
+    rangeIndex_.BuildOver(bfRanges_);
+    codeSpaceIndex_.BuildOver(codeSpace_);
 }
 
 void ToUnicodeCMap::CharCode2Unicode(std::string_view code, std::size_t& length, Quelm::WString& result) const

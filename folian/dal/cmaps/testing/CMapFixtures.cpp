@@ -4,9 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include <gtest/gtest.h>
-
-#include "folian/adp/Module.h"
 #include "folian/cos/Module.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/dal/cmaps/CMapText.h"
@@ -47,22 +44,6 @@ Quelm::WString SpyLookup(const Quelm::WString& relativePath, bool own)
     }
     return COS::GetResourceFullPath(relativePath, own);
 }
-
-// Every test of the access layer runs with the library initialised, as it
-// always is in use.
-class CMapsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Quelm::WString folder;
-        Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
-        const Quelm::Errors errors = ADP::Initialize({folder}, u"");
-        ASSERT_FALSE(errors.HasErrors()) << errors.front().Code;
-    }
-    void TearDown() override { ADP::UnInitialize(); }
-};
-
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new CMapsEnvironment);
 
 } // namespace
 
