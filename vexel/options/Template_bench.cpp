@@ -11,6 +11,9 @@
 //   1 MB    0.26 / 12       0.30 / 14        0.18 / 15         0.08 / 5
 //   10 MB   2.23 / 85       2.92 / 110       1.81 / 104        0.23 / 5
 //   100 MB  21.7 / 827      26.0 / 1067      22.1 / 996        1.40 / 5
+// The same on a quiet machine (load average 2.6), wall seconds / peak MB:
+//   1 MB    0.073 / 11      0.092 / 14       0.065 / 15        0.031 / 5
+//   10 MB   0.47 / 85       0.60 / 109       0.38 / 104        0.077 / 5
 // Goals: FileToPropSAX no slower than xmllint --noout at most twice its
 // peak memory (memory met at every size; time met at 100 MB, 1.2 to 1.4
 // times slower at 1 and 10 MB), Template::Load at most 1.5 times xmllint
