@@ -5,19 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "folian/cos/testing/RaisesFrame.h"
+#include "folian/dal/cmaps/testing/CMapFixtures.h"
 
 namespace Zorvane::Folian::DAL::Helpers {
 namespace {
 
 using Folian::Testing::RaisesFrame;
-
-std::string B(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
+using Testing::B;
 
 TEST(CMapRecords, BoxRule)
 {

@@ -13,18 +13,11 @@ namespace Zorvane::Folian::DAL::Helpers {
 namespace {
 
 using Folian::Testing::RaisesFrame;
+using Testing::B;
 using Testing::CMapText;
 using Testing::TextStream;
 
 constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::";
-
-std::string B(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
 
 std::shared_ptr<EncodingCMap> Loaded(const std::string& text)
 {

@@ -18,18 +18,11 @@ namespace Zorvane::Folian::DAL::Helpers {
 namespace {
 
 using Folian::Testing::RaisesFrame;
+using Testing::B;
 using Testing::CMapText;
 using Testing::ScopedLookupSpy;
 
 constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::";
-
-std::string B(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
 
 // Every file of the resource folder loads with both readers of predefined
 // CMaps: the encoding reader and the CID-to-Unicode reader (each passes

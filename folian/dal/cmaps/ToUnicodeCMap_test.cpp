@@ -13,19 +13,12 @@ namespace Zorvane::Folian::DAL::Helpers {
 namespace {
 
 using Folian::Testing::RaisesFrame;
+using Testing::B;
 using Testing::CMapText;
 using Testing::TextStream;
 
 constexpr const char* kCannotMap = "Folian::ERR_CANNOT_MAP_CHARACTER";
 constexpr const char* kForward = "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::CharCode2Unicode";
-
-std::string B(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
 
 std::shared_ptr<ToUnicodeCMap> Loaded(const std::string& text)
 {

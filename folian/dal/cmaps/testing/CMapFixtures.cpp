@@ -52,6 +52,14 @@ IO::StreamPtr TextStream(std::string text)
     return std::make_shared<OwnedText>(std::make_shared<std::string>(std::move(text)));
 }
 
+std::string B(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int b : bytes)
+        s.push_back(static_cast<char>(b));
+    return s;
+}
+
 std::string CMapText(const std::string& body)
 {
     return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n" + body +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace Zorvane::Folian::DAL::Helpers::Testing {
 
 // A read-only stream that owns its text.
 IO::StreamPtr TextStream(std::string text);
+
+// Code bytes from their values, as B({0x81, 0x40}).
+std::string B(std::initializer_list<int> bytes);
 
 // CMap text around the given body: the usual resource header, "begincmap",
 // the body and "endcmap".
