@@ -28,6 +28,17 @@ for i, folder in enumerate(ENGINE):
     LOWER[folder] = list(reversed(ENGINE[:i])) + FOLIAN_PUBLIC
 LOWER["java"] = []
 
+# Inside one library, the families of the typed layer: the core (document,
+# handles, bases, readers) stands on nothing of the others, the values only
+# on the core. The rest refer to each other as PDF's objects do. Tests link
+# the whole library and are not held to this.
+FAMILIES = {
+    "folian/adp/core": [],
+    "folian/adp/values": ["folian/adp/core"],
+}
+for family in ("structure", "fonts", "graphics", "content"):
+    FAMILIES[f"folian/adp/{family}"] = None
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -37,6 +48,13 @@ def folder_of(path: str) -> str:
         if (path == folder or path.startswith(folder + "/")) and len(folder) > len(best):
             best = folder
     return best
+
+
+def family_of(path: str) -> str:
+    for family in FAMILIES:
+        if path.startswith(family + "/"):
+            return family
+    return ""
 
 
 def main() -> int:
@@ -61,6 +79,11 @@ def main() -> int:
             target = folder_of(m.group(1))
             if target and target not in allowed:
                 bad.append(f"{rel}:{n}: {own} includes {m.group(1)} of {target}")
+            family = family_of(rel)
+            if family and FAMILIES[family] is not None and not rel.endswith(("_test.cpp", "_bench.cpp")):
+                other = family_of(m.group(1))
+                if other and other != family and other not in FAMILIES[family]:
+                    bad.append(f"{rel}:{n}: {family} includes {m.group(1)} of {other}")
     for line in bad:
         print(line)
     print(f"{len(bad)} layering violations")

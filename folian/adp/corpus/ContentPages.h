@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "folian/adp/ContentOperator.h"
+#include "folian/adp/content/ContentOperator.h"
 
 namespace Zorvane::Folian::ADP::Content::Testing {
 

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/ContentStream.h"
+#include "folian/adp/content/ContentStream.h"
 #include "folian/adp/corpus/ContentPages.h"
 #include "folian/cos/ContentReader.h"
 #include "folian/cos/StringBuffer.h"

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/ContentStream.h"
-#include "folian/adp/ImageOperators.h"
+#include "folian/adp/content/ContentStream.h"
+#include "folian/adp/content/ImageOperators.h"
 #include "folian/adp/corpus/ContentPages.h"
 #include "folian/cos/StringBuffer.h"
 

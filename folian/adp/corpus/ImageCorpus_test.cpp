@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/Document.h"
+#include "folian/adp/core/Document.h"
 #include "folian/adp/corpus/ImageWalk.h"
 #include "folian/cos/File.h"
 #include "folian/filters/StandardSecurityHandler.h"

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "folian/adp/ColorSpace.h"
-#include "folian/adp/Readers.h"
-#include "folian/adp/Stream_XObject_Image.h"
+#include "folian/adp/graphics/ColorSpace.h"
+#include "folian/adp/core/Readers.h"
+#include "folian/adp/graphics/Stream_XObject_Image.h"
 #include "folian/adp/corpus/WalkHelpers.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/Object.h"

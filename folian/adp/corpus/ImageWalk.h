@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "folian/adp/Document.h"
+#include "folian/adp/core/Document.h"
 #include "folian/cos/ObjID.h"
 
 // Every image XObject reachable from the pages: the XObject maps of each

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/Base.h"
-#include "folian/adp/Document.h"
+#include "folian/adp/core/Base.h"
+#include "folian/adp/core/Document.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/Date.h"
-#include "folian/adp/Document.h"
-#include "folian/adp/Elements.h"
-#include "folian/adp/NameTree.h"
+#include "folian/adp/values/Date.h"
+#include "folian/adp/core/Document.h"
+#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/values/NameTree.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"

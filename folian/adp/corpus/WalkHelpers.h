@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "folian/adp/Document.h"
+#include "folian/adp/core/Document.h"
 #include "folian/cos/Object.h"
 
 // What the corpus walks over the page tree share.

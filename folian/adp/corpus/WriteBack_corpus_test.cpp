@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/Dictionary_Catalog.h"
-#include "folian/adp/Dictionary_InteractiveForm.h"
-#include "folian/adp/Dictionary_InteractiveForm_Field.h"
-#include "folian/adp/Dictionary_Page.h"
-#include "folian/adp/Dictionary_PageTreeNode.h"
-#include "folian/adp/Dictionary_Resource.h"
-#include "folian/adp/Document.h"
+#include "folian/adp/structure/Dictionary_Catalog.h"
+#include "folian/adp/structure/Dictionary_InteractiveForm.h"
+#include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/adp/structure/Dictionary_Resource.h"
+#include "folian/adp/core/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/cos/TextString.h"

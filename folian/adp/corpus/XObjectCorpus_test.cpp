@@ -18,13 +18,13 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
-#include "folian/adp/ColorSpace.h"
-#include "folian/adp/Document.h"
-#include "folian/adp/Function.h"
-#include "folian/adp/Stream_ICC_Profile.h"
-#include "folian/adp/Stream_XObject_Form.h"
-#include "folian/adp/Stream_XObject_Image.h"
-#include "folian/adp/Stream_XObject_PostScript.h"
+#include "folian/adp/graphics/ColorSpace.h"
+#include "folian/adp/core/Document.h"
+#include "folian/adp/graphics/Function.h"
+#include "folian/adp/graphics/Stream_ICC_Profile.h"
+#include "folian/adp/graphics/Stream_XObject_Form.h"
+#include "folian/adp/graphics/Stream_XObject_Image.h"
+#include "folian/adp/graphics/Stream_XObject_PostScript.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "folian/adp/Module.h"
+#include "folian/adp/core/Module.h"
 #include "quelm/Text.h"
 
 // Every test of the folder runs with the typed object model initialised, as

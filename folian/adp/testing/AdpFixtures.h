@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "folian/adp/Base.h"
-#include "folian/adp/Document.h"
+#include "folian/adp/core/Base.h"
+#include "folian/adp/core/Document.h"
 #include "folian/cos/SecurityHandler.h"
 
 namespace Zorvane::Folian::ADP::Testing {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/ContentOperator.h"
+#include "folian/adp/content/ContentOperator.h"
 #include "folian/cos/ContentOperator.h"
 #include "folian/cos/testing/RaisesFrame.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "folian/adp/Containers.h"
-#include "folian/adp/Document.h"
+#include "folian/adp/values/Containers.h"
+#include "folian/adp/core/Document.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/Object.h"
 #include "folian/cos/testing/DocumentFixtures.h"

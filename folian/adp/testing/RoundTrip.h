@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/Document.h"
+#include "folian/adp/core/Document.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/Object.h"
 #include "folian/cos/testing/ObjectDump.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "folian/adp/Dictionary_Font.h"
-#include "folian/adp/Stream_CMap.h"
-#include "folian/adp/Stream_Font_ToUnicode.h"
+#include "folian/adp/fonts/Dictionary_Font.h"
+#include "folian/adp/fonts/Stream_CMap.h"
+#include "folian/adp/fonts/Stream_Font_ToUnicode.h"
 #include "folian/dal/cmaps/CIDToUnicodeCMap.h"
 #include "folian/dal/cmaps/EncodingCMap.h"
 #include "folian/dal/cmaps/ToUnicodeCMap.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "folian/adp/Module.h"
+#include "folian/adp/core/Module.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/dal/cmaps/CIDToUnicodeCMap.h"
 #include "folian/dal/cmaps/EncodingCMap.h"

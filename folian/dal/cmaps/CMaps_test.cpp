@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/Document.h"
+#include "folian/adp/core/Document.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/dal/cmaps/testing/CMapFixtures.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "folian/ErrorCodes.h"
-#include "folian/adp/Stream_ICC_Profile.h"
+#include "folian/adp/graphics/Stream_ICC_Profile.h"
 #include "folian/dal/colors/ColorsChain.h"
 #include "quelm/Format.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "folian/ErrorCodes.h"
-#include "folian/adp/Stream_ICC_Profile.h"
+#include "folian/adp/graphics/Stream_ICC_Profile.h"
 #include "folian/dal/colors/Colors.h"
 #include "folian/dal/colors/ColorsChain.h"
 #include "folian/dal/colors/Samples.h"

@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "folian/adp/Module.h"
+#include "folian/adp/core/Module.h"
 #include "folian/dal/colors/Colors.h"
 #include "folian/dal/colors/Samples.h"
 #include "quelm/Text.h"

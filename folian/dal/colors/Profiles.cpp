@@ -4,7 +4,7 @@
 #include <string>
 
 #include "folian/ErrorCodes.h"
-#include "folian/adp/Stream_ICC_Profile.h"
+#include "folian/adp/graphics/Stream_ICC_Profile.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Module.h"
 #include "quelm/Format.h"

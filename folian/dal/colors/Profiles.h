@@ -5,7 +5,7 @@
 
 #include <lcms2.h>
 
-#include "folian/adp/ColorSpace.h"
+#include "folian/adp/graphics/ColorSpace.h"
 
 // The output colour kinds of the PDF library, the lcms2 profiles behind
 // them and the owners of lcms2 profiles and transforms.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "folian/adp/Function.h"
+#include "folian/adp/graphics/Function.h"
 
 // The evaluator of PDF functions of types 0, 2, 3 and 4, one per document.
 // It keeps nothing between calls.

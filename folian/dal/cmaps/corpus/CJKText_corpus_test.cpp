@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/Dictionary_Font.h"
-#include "folian/adp/Document.h"
-#include "folian/adp/Module.h"
+#include "folian/adp/fonts/Dictionary_Font.h"
+#include "folian/adp/core/Document.h"
+#include "folian/adp/core/Module.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/dal/cmaps/CMaps.h"

@@ -1,7 +1,7 @@
 #include "folian/dal/cmaps/corpus/CMapWalk.h"
 
-#include "folian/adp/Dictionary_Font.h"
-#include "folian/adp/Document.h"
+#include "folian/adp/fonts/Dictionary_Font.h"
+#include "folian/adp/core/Document.h"
 #include "folian/cos/Object.h"
 #include "folian/dal/cmaps/CMaps.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "folian/adp/Stream_ICC_Profile.h"
+#include "folian/adp/graphics/Stream_ICC_Profile.h"
 #include "folian/dal/colors/Colors.h"
 
 namespace Zorvane::Folian::DAL::Testing {

@@ -1,0 +1,143 @@
+#include "folian/adp/content/ContentStream.h"
+
+#include "folian/ErrorCodes.h"
+#include "folian/adp/content/GraphicsStateOperators.h"
+#include "folian/cos/ContentReader.h"
+#include "folian/cos/ContentWriter.h"
+#include "folian/filters/ContentDecoder.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::ADP::Content {
+
+Consumer::~Consumer() = default;
+Container::~Container() = default;
+Operators::~Operators() = default;
+Writer::~Writer() = default;
+
+bool Operators::Consume(const Operator& op)
+{
+    list_.push_back(Detail::CloneInArena(op, arena_));
+    return true;
+}
+
+void Operators::Enumerate(Consumer& consumer)
+{
+    for (const std::unique_ptr<Operator>& op : list_)
+        if (!consumer.Consume(*op))
+            return;
+}
+
+Reader::Reader(std::int32_t minorVersion_, Content::Consumer& target_)
+    : minorVersion(minorVersion_), target(target_), adoptingList_(dynamic_cast<Operators*>(&target_))
+{
+}
+
+Reader::~Reader() = default;
+
+namespace {
+
+// M × ctm in the PDF convention.
+ADP::Matrix Concatenate(const ADP::Matrix& m, const ADP::Matrix& ctm)
+{
+    return ADP::Matrix(m.a * ctm.a + m.b * ctm.c, m.a * ctm.b + m.b * ctm.d, m.c * ctm.a + m.d * ctm.c,
+                       m.c * ctm.b + m.d * ctm.d, m.e * ctm.a + m.f * ctm.c + ctm.e, m.e * ctm.b + m.f * ctm.d + ctm.f);
+}
+
+} // namespace
+
+DrawingOperator* Reader::AsDrawing(Operator& op)
+{
+    const std::type_info& type = typeid(op);
+    CastAnswer& answer = castAnswers_[static_cast<std::uint8_t>(op.type)];
+    if (answer.type != &type) {
+        DrawingOperator* drawing = dynamic_cast<DrawingOperator*>(&op);
+        answer.type = &type;
+        answer.drawing = drawing != nullptr;
+        answer.offset = drawing ? reinterpret_cast<char*>(drawing) - reinterpret_cast<char*>(&op) : 0;
+        return drawing;
+    }
+    return answer.drawing ? reinterpret_cast<DrawingOperator*>(reinterpret_cast<char*>(&op) + answer.offset) : nullptr;
+}
+
+bool Reader::Consume(const COS::Content::Operator& op)
+{
+    // Operators left behind by an error go at once: they may live in the
+    // target's arena, which need not outlive the reader.
+    struct Discard {
+        OperatorList& list;
+        ~Discard() { list.clear(); }
+    } discard{created_};
+    created_.clear();
+    if (adoptingList_)
+        Detail::CreateInArena(op, minorVersion, false, created_, adoptingList_->arena_);
+    else
+        Operator::Create(op, minorVersion, false, created_);
+    bool any = false;
+    for (std::unique_ptr<Operator>& typed : created_) {
+        switch (typed->type) {
+        case kq:
+            // Each unrestored q holds a matrix: the file must not decide
+            // how many.
+            if (savedMatrices.size() >= Quelm::GetLimits().graphicsStateNesting)
+                Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Content::Reader::Consume", 82);
+            savedMatrices.push_back(ctm);
+            break;
+        case kQ:
+            if (!savedMatrices.empty()) {
+                ctm = savedMatrices.back();
+                savedMatrices.pop_back();
+            }
+            break;
+        case kcm:
+            ctm = Concatenate(static_cast<const Operator_cm&>(*typed).matrix, ctm);
+            break;
+        default:
+            break;
+        }
+        if (DrawingOperator* drawing = AsDrawing(*typed)) {
+            DrawingMatrix& stamp = drawing->drawingMatrix;
+            stamp = DrawingMatrix();
+            stamp.a = ctm.a;
+            stamp.b = ctm.b;
+            stamp.c = ctm.c;
+            stamp.d = ctm.d;
+            stamp.e = ctm.e;
+            stamp.f = ctm.f;
+            stamp.DecomposeDrawingMatrix();
+        }
+        if (adoptingList_) {
+            // Same answer as Operators::Consume, without the copy.
+            adoptingList_->Adopt(std::move(typed));
+            any = true;
+        } else if (target.Consume(*typed)) {
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool Writer::Consume(const Operator& op)
+{
+    COS::Content::Operator low;
+    op.SaveSerialize(low);
+    return target.Consume(low);
+}
+
+void ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target)
+{
+    Reader reader(minorVersion, target);
+    COS::Content::Decoder decoder(false, minorVersion, reader);
+    COS::Content::Reader tokenizer(stream, minorVersion, false);
+    tokenizer.Enumerate(decoder);
+}
+
+void WriteContentStream(Container& container, std::int32_t minorVersion,
+                        const COS::Content::InlineImageEncodeOptions& encodingSettings, const IO::StreamPtr& stream)
+{
+    COS::Content::Writer contentWriter(stream, minorVersion);
+    COS::Content::Encoder encoder(minorVersion, encodingSettings, contentWriter);
+    Writer writer(encoder);
+    container.Enumerate(writer);
+}
+
+} // namespace Zorvane::Folian::ADP::Content

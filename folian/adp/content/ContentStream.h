@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "folian/adp/content/ContentOperator.h"
+#include "folian/adp/values/Values.h"
+#include "folian/cos/ContentOperator.h"
+#include "folian/cos/Stream.h"
+#include "folian/filters/ContentEncoder.h"
+
+namespace Zorvane::Folian::ADP::Content {
+
+// Receives typed operators. The operator is lent for the call only: a
+// consumer that keeps it keeps a copy. False asks the producer to stop.
+class Consumer {
+public:
+    virtual bool Consume(const Operator& op) = 0;
+    virtual ~Consumer();
+};
+
+// Hands its operators to a consumer in order.
+class Container {
+public:
+    virtual void Enumerate(Consumer& consumer) = 0;
+    virtual ~Container();
+};
+
+// The operators of one content stream in order, owned. Walked directly,
+// front to back, by type code. Its operators (the clones it appends and
+// those the content reader makes for it) and its nodes live in the list's
+// arena.
+class Operators : public Consumer, public Container {
+public:
+    using List = std::list<std::unique_ptr<Operator>, Detail::ArenaAllocator<std::unique_ptr<Operator>>>;
+
+    Operators() : list_(List::allocator_type(arena_)) {}
+    Operators(const Operators&) = delete;
+    Operators& operator=(const Operators&) = delete;
+    ~Operators() override;
+
+    // Appends a clone; always true.
+    bool Consume(const Operator& op) override;
+    // Stops after the first call that returns false.
+    void Enumerate(Consumer& consumer) override;
+
+    // Takes an operator its producer gives up (the reader's move path).
+    void Adopt(std::unique_ptr<Operator> op) { list_.push_back(std::move(op)); }
+
+    List::const_iterator begin() const { return list_.begin(); }
+    List::const_iterator end() const { return list_.end(); }
+    std::size_t size() const { return list_.size(); }
+    bool empty() const { return list_.empty(); }
+    const List& list() const { return list_; }
+
+private:
+    friend class Reader;
+    // Declared first: it outlives the list's nodes and operators.
+    Detail::OperatorArena arena_;
+    List list_;
+};
+
+// Types low-level operators, tracks the transformation matrix over q, Q and
+// cm, stamps it on every painting operator and hands each on.
+class Reader : public COS::Content::Consumer {
+public:
+    // Inside this class "Consumer" names the low-level base.
+    Reader(std::int32_t minorVersion, Content::Consumer& target);
+    ~Reader() override;
+
+    // True when any typed operator made from op was answered true.
+    bool Consume(const COS::Content::Operator& op) override;
+
+    std::int32_t minorVersion;
+    ADP::Matrix ctm;
+    std::vector<ADP::Matrix> savedMatrices;
+    Content::Consumer& target;
+
+private:
+    // The operator's painting base, by a run-time cross-cast whose answer is
+    // kept per class: every operator of one class gives the same offset.
+    DrawingOperator* AsDrawing(Operator& op);
+
+    struct CastAnswer {
+        const std::type_info* type = nullptr;
+        bool drawing = false;
+        std::ptrdiff_t offset = 0;
+    };
+
+    // Set when the target is an operator list: operators the reader made and
+    // would delete are moved into it instead of cloned, and are made in its
+    // arena.
+    Operators* adoptingList_ = nullptr;
+    OperatorList created_;
+    // By the low byte of the type code; the class is checked on every use.
+    std::array<CastAnswer, 256> castAnswers_{};
+};
+
+// Turns typed operators back into low-level ones for target.
+class Writer : public Consumer {
+public:
+    explicit Writer(COS::Content::Consumer& target_) : target(target_) {}
+    ~Writer() override;
+
+    bool Consume(const Operator& op) override;
+
+    COS::Content::Consumer& target;
+};
+
+// Parses one decoded content stream (or several joined) into target; the
+// first error propagates, and target keeps what it received before.
+void ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target);
+
+// Writes every operator of container as content into stream; inline images
+// are encoded with encodingSettings.
+void WriteContentStream(Container& container, std::int32_t minorVersion,
+                        const COS::Content::InlineImageEncodeOptions& encodingSettings, const IO::StreamPtr& stream);
+
+} // namespace Zorvane::Folian::ADP::Content

@@ -1,0 +1,330 @@
+#include "folian/adp/content/ContentStream.h"
+
+#include <cfloat>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "folian/adp/content/GraphicsStateOperators.h"
+#include "folian/adp/content/TextOperators.h"
+#include "folian/adp/testing/ContentCases.h"
+#include "folian/cos/StringBuffer.h"
+#include "folian/cos/testing/RaisesFrame.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::ADP::Content {
+namespace {
+
+void Parse(const std::string& text, Consumer& target)
+{
+    ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&text), 7, target);
+}
+
+// Keeps clones and answers false from the operator with index stopAt on.
+class StoppingConsumer : public Consumer {
+public:
+    explicit StoppingConsumer(std::size_t stopAt = ~std::size_t(0)) : stopAt_(stopAt) {}
+    bool Consume(const Operator& op) override
+    {
+        received.push_back(op.Clone());
+        return received.size() <= stopAt_;
+    }
+    OperatorList received;
+
+private:
+    std::size_t stopAt_;
+};
+
+std::string Codes(const Operators& list)
+{
+    std::string out;
+    for (const auto& op : list)
+        out += (out.empty() ? "" : " ") + std::to_string(op->type);
+    return out;
+}
+
+const DrawingMatrix& Stamp(const Operator& op) { return dynamic_cast<const DrawingOperator&>(op).drawingMatrix; }
+
+TEST(ContentReaderTest, Stamps)
+{
+    Operators list;
+    Parse("q 2 0 0 2 10 10 cm 0 0 m 5 5 l S Q S", list);
+    ASSERT_EQ(Codes(list), "10 12 30 31 40 11 40");
+    auto it = list.begin();
+    std::advance(it, 4);
+    const DrawingMatrix& first = Stamp(**it);
+    EXPECT_EQ(first.translateX, 10);
+    EXPECT_EQ(first.translateY, 10);
+    EXPECT_EQ(first.scaleX, 2);
+    EXPECT_EQ(first.scaleY, 2);
+    EXPECT_EQ(first.rotation, 0);
+    EXPECT_EQ(first.a * first.d - first.b * first.c, 1);
+    const DrawingMatrix& second = Stamp(*list.list().back());
+    EXPECT_EQ(second.translateX, 0);
+    EXPECT_EQ(second.scaleX, 1);
+    EXPECT_EQ(second.scaleY, 1);
+}
+
+TEST(ContentReaderTest, MatrixBookkeeping)
+{
+    struct Case {
+        const char* content;
+        double tx, ty, sx, sy, rotation; // stamp of the last operator
+    };
+    const Case cases[] = {
+        {"Q 1 0 0 1 3 4 cm S", 3, 4, 1, 1, 0},                     // unbalanced Q leaves the matrix
+        {"0 1 -1 0 0 0 cm /X Do", 0, 0, 1, 1, 270},
+        {"2 0 0 2 0 0 cm q 3 0 0 3 0 0 cm q 1 0 0 1 5 0 cm Q Q f", 0, 0, 2, 2, 0},
+        {"2 0 0 2 0 0 cm q 3 0 0 3 0 0 cm q 1 0 0 1 5 0 cm Q f", 0, 0, 6, 6, 0},
+        {"1 0 0 1 10 0 cm 2 0 0 2 0 0 cm n", 10, 0, 2, 2, 0},     // M × ctm: the new matrix acts first
+        {"2 0 0 2 0 0 cm 1 0 0 1 10 0 cm n", 20, 0, 2, 2, 0},
+        {"1 0 0 1 7 8 cm BT (a) Tj ET", 7, 8, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        Operators list;
+        Parse(c.content, list);
+        auto last = list.list().end();
+        --last;
+        if ((*last)->type == kET)
+            --last;
+        const DrawingMatrix& m = Stamp(**last);
+        EXPECT_EQ(m.translateX, c.tx);
+        EXPECT_EQ(m.translateY, c.ty);
+        EXPECT_EQ(m.scaleX, c.sx);
+        EXPECT_EQ(m.scaleY, c.sy);
+        EXPECT_EQ(m.rotation, c.rotation);
+    }
+}
+
+TEST(ContentReaderTest, OnlyTheTextOperatorOfAQuoteIsStamped)
+{
+    Operators list;
+    Parse("1 0 0 1 5 5 cm 1 2 (ab) \"", list);
+    ASSERT_EQ(Codes(list), "12 71 70 83 93");
+    int stamped = 0;
+    for (const auto& op : list)
+        stamped += dynamic_cast<const DrawingOperator*>(op.get()) != nullptr;
+    EXPECT_EQ(stamped, 1);
+    EXPECT_EQ(Stamp(*list.list().back()).translateX, 5);
+}
+
+TEST(ContentReaderTest, TargetAnswers)
+{
+    // A target that refuses everything gets every operator of the first
+    // low-level operator and nothing more.
+    StoppingConsumer refusing(0);
+    Parse("1 2 (ab) \" q Q", refusing);
+    EXPECT_EQ(refusing.received.size(), 4u);
+
+    // True when any answer was true.
+    StoppingConsumer partly(1);
+    Reader reader(7, partly);
+    EXPECT_TRUE(reader.Consume(Testing::Tokenize("(a) '")));
+    EXPECT_FALSE(reader.Consume(Testing::Tokenize("q")));
+
+    Operators list;
+    Parse("q Q q Q q Q", list);
+    StoppingConsumer third(2);
+    list.Enumerate(third);
+    EXPECT_EQ(third.received.size(), 3u);
+}
+
+TEST(ContentReaderTest, FailureKeepsEarlierOperators)
+{
+    Operators list;
+    EXPECT_TRUE(Folian::Testing::RaisesFrame(
+        [&] { Parse("q 1 w 0 J BT 9 Tr ET", list); }, "Folian::ERR_PDF_SYNTAX",
+        "Zorvane::Folian::ADP::Content::Operator_Tr::Operator_Tr", 1759));
+    EXPECT_EQ(Codes(list), "10 13 14 60");
+
+    // Through a non-list target too: the same four.
+    StoppingConsumer consumer;
+    EXPECT_ANY_THROW(Parse("q 1 w 0 J BT 9 Tr ET", consumer));
+    EXPECT_EQ(consumer.received.size(), 4u);
+}
+
+// Counts and keeps nothing, so that only the reader's own state grows.
+class CountingConsumer : public Consumer {
+public:
+    bool Consume(const Operator&) override
+    {
+        ++count;
+        return true;
+    }
+    std::size_t count = 0;
+};
+
+std::string Repeat(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Unrestored q are held up to the nesting limit; the one beyond it ends the
+// parse, with every operator before it handed on. Restoring frees a level.
+TEST(ContentReaderTest, GraphicsStateNestingIsBounded)
+{
+    const auto raisesAtLimit = [](const std::string& content, std::size_t handed) {
+        CountingConsumer counter;
+        EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Parse(content, counter); }, "Folian::ERR_PDF_SYNTAX",
+                                                 "Zorvane::Folian::ADP::Content::Reader::Consume", 82));
+        EXPECT_EQ(counter.count, handed);
+    };
+    Quelm::Limits limits = Quelm::GetLimits();
+    const std::uint32_t standard = limits.graphicsStateNesting;
+    {
+        limits.graphicsStateNesting = 8;
+        Quelm::ScopedLimits lower(limits);
+        CountingConsumer counter;
+        Parse(Repeat("q ", 8) + "f " + Repeat("Q q ", 1000), counter);
+        EXPECT_EQ(counter.count, 2009u);
+        raisesAtLimit(Repeat("q ", 9) + "f", 8);
+        raisesAtLimit(Repeat("q ", 7) + "Q q q q f", 10);
+    }
+    // The standard limit: far above any page, far below the memory that
+    // 5 million q would take.
+    EXPECT_GE(standard, 10000u);
+    EXPECT_LE(standard, 1000000u);
+    raisesAtLimit(Repeat("q ", 5000000), standard);
+}
+
+TEST(ContentReaderTest, CompatibilityBracketsPassAsOperators)
+{
+    Operators list;
+    Parse("BX 1 2 foo EX S", list);
+    EXPECT_EQ(Codes(list), "170 1 171 40");
+}
+
+// The reader makes the operators of an operator list in the list's own
+// storage and those of any other target on the heap: both must be the same
+// operators with the same stamps, and clones taken from a list (on the heap
+// or into another list) must outlive it.
+TEST(OperatorListTest, ListStorageGivesTheHeapOperators)
+{
+    const std::string cases[] = {
+        "q 2 0 0 2 10 10 cm 0 0 m 5 5 l 1 2 3 4 5 6 c 1 2 3 4 v 1 2 3 4 y h S Q S s f F f* B B* b b* n W n W* n",
+        "0 1 -1 0 0 0 cm BT /F1 12 Tf 10 20 TD (ab) Tj [(A) 120 (B)] TJ 1 2 (c) \" (d) ' 50 Tz 2 Tr 3 Ts "
+        "1 Tc 2 Tw 14 TL 1 0 0 1 5 5 Tm T* 3 4 Td ET",
+        "/P1 scn 0.5 0.25 0.125 /P2 SCN 1 0 0 RG 0 0 1 RG 0 0 1 0 k 0 0 0 1 K /CS0 cs /DeviceRGB CS 0.5 g 1 G 0.2 sc "
+        "0.1 0.2 0.3 SC",
+        "[3 2] 1 d [] 0 d 0.5 w 1 J 2 j 10 M /Perceptual ri 50 i /GS1 gs",
+        "/Span << /Lang (en) /ActualText (x) >> BDC EMC /Tag MP /Tag /Prop DP /Tag BMC EMC BX 1 /A xyz EX",
+        "-1 0 0 -1 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\xfe EI 10 0 d0 10 0 0 0 5 5 d1 /Sh1 sh /X Do",
+    };
+    auto stampText = [](const Operator& op) {
+        const auto* drawing = dynamic_cast<const DrawingOperator*>(&op);
+        if (!drawing)
+            return std::string("-");
+        const DrawingMatrix& m = drawing->drawingMatrix;
+        std::string out;
+        for (double v : {m.a, m.b, m.c, m.d, m.e, m.f, m.translateX, m.translateY, m.scaleX, m.scaleY, m.rotation})
+            out += std::to_string(v) + " ";
+        return out;
+    };
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content);
+        StoppingConsumer heap;
+        Parse(content, heap);
+        OperatorList clones;
+        Operators copied;
+        {
+            Operators list;
+            Parse(content, list);
+            list.Enumerate(copied);
+            ASSERT_EQ(list.size(), heap.received.size());
+            std::size_t i = 0;
+            for (const auto& op : list) {
+                const Operator& other = *heap.received[i++];
+                EXPECT_EQ(op->type, other.type);
+                EXPECT_EQ(Testing::Written(*op), Testing::Written(other));
+                EXPECT_EQ(stampText(*op), stampText(other));
+                clones.push_back(op->Clone());
+            }
+        }
+        ASSERT_EQ(clones.size(), heap.received.size());
+        ASSERT_EQ(copied.size(), heap.received.size());
+        auto copy = copied.begin();
+        for (std::size_t i = 0; i < clones.size(); ++i, ++copy) {
+            EXPECT_EQ(Testing::Written(*clones[i]), Testing::Written(*heap.received[i]));
+            EXPECT_EQ(stampText(*clones[i]), stampText(*heap.received[i]));
+            EXPECT_EQ(Testing::Written(**copy), Testing::Written(*heap.received[i]));
+            EXPECT_EQ(stampText(**copy), stampText(*heap.received[i]));
+        }
+    }
+}
+
+// Operators placed in an arena are deleted one at a time like heap ones
+// (their fields freed, their storage left to the arena), also when the
+// constructor raises.
+TEST(OperatorListTest, ArenaOperatorsAreDeletedOneByOne)
+{
+    Detail::OperatorArena arena;
+    for (int i = 0; i < 2000; ++i) {
+        std::unique_ptr<Operator> dash = arena.New<Operator_d>(Testing::Tokenize("[1 2 3 4 5 6 7 8] 0 d"), 7, false);
+        EXPECT_EQ(static_cast<const Operator_d&>(*dash).dashArray.size(), 8u);
+        std::unique_ptr<Operator> copy = dash->Clone();
+        dash.reset();
+        EXPECT_EQ(static_cast<const Operator_d&>(*copy).dashArray.size(), 8u);
+    }
+    EXPECT_TRUE(Folian::Testing::RaisesFrame(
+        [&] { arena.New<Operator_Tr>(Testing::Tokenize("9 Tr"), 7, false); }, "Folian::ERR_PDF_SYNTAX",
+        "Zorvane::Folian::ADP::Content::Operator_Tr::Operator_Tr", 1759));
+}
+
+std::string WriteText(Container& container)
+{
+    std::string text;
+    WriteContentStream(container, 7, {1, 100, 0, false}, std::make_shared<IO::StringBuffer>(&text));
+    return text;
+}
+
+// A number beyond the double range in a content stream reads as the
+// largest finite double of its sign and writes back as a number that reads
+// the same.
+TEST(ContentReaderTest, HugeNumbersStayFinite)
+{
+    const std::string digits(400, '9');
+    const std::string content =
+        digits + " w -" + digits + ".5 0 0 " + digits + ".0 0 0 cm 0 0 m " + digits + " 1 l S";
+    Operators first;
+    Parse(content, first);
+    ASSERT_EQ(Codes(first), "13 12 30 31 40");
+    auto it = first.begin();
+    EXPECT_EQ(static_cast<const Operator_w&>(**it).lineWidth, DBL_MAX);
+    const ADP::Matrix& m = static_cast<const Operator_cm&>(**++it).matrix;
+    EXPECT_EQ(m.a, -DBL_MAX);
+    EXPECT_EQ(m.d, DBL_MAX);
+    const std::string written = WriteText(first);
+    EXPECT_EQ(written.find("inf"), std::string::npos);
+    Operators second;
+    Parse(written, second);
+    EXPECT_EQ(WriteText(second), written);
+}
+
+TEST(ContentWriterTest, RoundTrip)
+{
+    const std::string content =
+        "q 1 0 0 1 72 72 cm 0.5 w [3 2] 1 d /GS1 gs BT /F1 12 Tf 10 20 TD (ab) Tj [(A) 120 (B)] TJ 1 2 (c) \" "
+        "(d) ' 50 Tz ET 0 0 10 10 re f* F /P1 scn 1 0 0 RG /Span << /Lang (en) /ActualText (x) >> BDC EMC "
+        "/X Do BX 1 /A xyz EX Q";
+    Operators first;
+    Parse(content, first);
+    const std::string written = WriteText(first);
+    Operators second;
+    Parse(written, second);
+    ASSERT_EQ(first.size(), second.size());
+    auto a = first.begin();
+    for (auto b = second.begin(); b != second.end(); ++a, ++b)
+        EXPECT_EQ(Testing::Written(**a), Testing::Written(**b));
+    EXPECT_NE(written.find("TJ"), std::string::npos);
+    EXPECT_EQ(written.find("Tj"), std::string::npos);
+    EXPECT_EQ(written.find(" TD"), std::string::npos);
+    EXPECT_NE(written.find("/ActualText (x) /Lang (en)"), std::string::npos) << written;
+}
+
+} // namespace
+} // namespace Zorvane::Folian::ADP::Content

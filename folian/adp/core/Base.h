@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folian/adp/core/Memory.h"
+#include "folian/cos/Names.h"
+
+namespace Zorvane::Folian::ADP {
+
+// Every typed object carries how heavy it is for the typed document: 0 a
+// small value, 1 a container (dictionaries, arrays, strings), 2 bulky
+// (streams, stubs and the classes that may be streams). Only kind 2 is
+// counted and swapped.
+class CommonProperties : public Memory::Swapable {
+public:
+    // A null object raises "Folian::ERR_WRONG_PARAM".
+    CommonProperties(std::int32_t kind, Document* document, const COS::ObjectPtr& object);
+    // An object made in memory, not read.
+    explicit CommonProperties(std::int32_t kind_) : kind(kind_) {}
+
+    std::int32_t kind;
+};
+
+// The base of every typed dictionary.
+class DictionaryBase : public CommonProperties {
+public:
+    // The object must be a dictionary ("Folian::ERR_PDF_SYNTAX"); a reference
+    // is not followed.
+    DictionaryBase(Document* document, const COS::ObjectPtr& object);
+    // With the accepted values of "Type": a present "Type" must be a name
+    // among them ("Folian::ERR_PDF_SYNTAX"); an absent or unresolvable one
+    // is accepted.
+    DictionaryBase(Document* document, const COS::ObjectPtr& object, std::vector<COS::NameString> types);
+    // An empty dictionary made in memory.
+    DictionaryBase() : CommonProperties(1) {}
+
+    // A new dictionary, with "Type" first when the class declares types.
+    COS::ObjectPtr SaveSerialize() const override;
+
+    // The accepted values of "Type"; the first one is written.
+    std::vector<COS::NameString> types;
+};
+
+// The base of every typed container.
+class ArrayBase : public CommonProperties {
+public:
+    // The object must be an array ("Folian::ERR_WRONG_PARAM").
+    ArrayBase(Document* document, const COS::ObjectPtr& object);
+    // An empty array made in memory.
+    ArrayBase() : CommonProperties(1) {}
+};
+
+namespace Detail {
+
+// Typed objects built inside one another from one direct object (containers
+// of containers, name-tree nodes with direct kids) stay within the reader's
+// nesting limit, Quelm::GetLimits().directObjectNesting, also for objects
+// made in memory: one level beyond raises "Folian::ERR_PDF_SYNTAX" from the
+// given function. Per thread, as documents are.
+class NestingGuard {
+public:
+    NestingGuard(const char* function, int line);
+    ~NestingGuard();
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// The same bound on the arrays and dictionaries inside one low-level
+// object, checked before it is copied; `depth` levels are already taken by
+// its container.
+void CheckNesting(const COS::Object& object, const char* function, int line, std::uint32_t depth = 0);
+
+} // namespace Detail
+
+// The base of every typed stream; data are always the decoded bytes.
+class StreamBase : public CommonProperties {
+public:
+    // The object must be a stream ("Folian::ERR_PDF_SYNTAX").
+    StreamBase(Document* document, const COS::ObjectPtr& object);
+    // An empty stream.
+    StreamBase() : CommonProperties(2) {}
+
+    // A new stream with the data and an empty dictionary: streams are
+    // always written unfiltered.
+    COS::ObjectPtr SaveSerialize() const override;
+    std::uint64_t HeldBytes() const override { return data.size(); }
+
+    std::string data;
+};
+
+// A stream that nobody models further: its data only.
+class Stream : public StreamBase {
+public:
+    Stream() = default;
+    Stream(Document* document, const COS::ObjectPtr& object) : StreamBase(document, object) {}
+
+    static const char* TypeName() { return "class Zorvane::Folian::ADP::Stream"; }
+    static bool Accepts(Document*, const COS::Object& object);
+};
+
+// Any object that no class models, kept as a private deep copy and written
+// back unchanged.
+class Stub : public CommonProperties {
+public:
+    Stub(Document* document, const COS::ObjectPtr& object);
+
+    COS::ObjectPtr SaveSerialize() const override;
+    std::uint64_t HeldBytes() const override;
+
+    static const char* TypeName() { return "class Zorvane::Folian::ADP::Stub"; }
+    // A reference shares its record whatever it points to; of direct values
+    // only strings make a stub.
+    static constexpr bool kUncheckedFactory = true;
+    static bool Accepts(Document*, const COS::Object& object);
+    // The loader's form: an object just read for the load is private
+    // already and is kept instead of copied.
+    static Stub* LoadFresh(Document* document, const COS::ObjectPtr& fresh);
+
+    std::shared_ptr<COS::Object> object;
+
+private:
+    struct Adopt {};
+    Stub(Document* document, const COS::ObjectPtr& fresh, Adopt);
+};
+
+} // namespace Zorvane::Folian::ADP

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "folian/adp/core/Memory.h"
+#include "folian/cos/ObjectSource.h"
+#include "folian/cos/Stream.h"
+#include "folian/cos/TempStore.h"
+#include "quelm/Errors.h"
+
+namespace Zorvane::Folian::COS {
+class Document;
+class SecurityHandler;
+} // namespace Zorvane::Folian::COS
+
+namespace Zorvane::Folian::ADP {
+
+class Dictionary_Catalog;
+class Dictionary_DocumentInformation;
+
+// Told to drop all redo state when a change is recorded (instead of the
+// document clearing its own redo lists).
+class SnapshotSynchronizer {
+public:
+    virtual void DropRedoSnapshots() = 0;
+
+protected:
+    ~SnapshotSynchronizer() = default;
+};
+
+// The typed view of one open PDF file. One record per indirect object it
+// knows, in list order; typed objects are built when a handle is first
+// dereferenced. Loaded bulky objects (common-properties kind 2) beyond
+// Limits::loadedStreams, or holding more than Limits::loadedStreamBytes of
+// decoded data, are dropped again least recently stamped first (the earlier
+// record in list order on equal stamps); changed ones go to the swap store,
+// unchanged ones are read again from the file when next used. A changed one
+// whose current version cannot be written stays loaded, with a warning and
+// a new stamp, and the pass goes on to the next candidate.
+//
+// Records are found through an index by id (direct by number for the file's
+// own, dense numbers), and the eviction candidate through a list of the
+// loaded bulky records ordered by (stamp, list position): a stamp is always
+// the newest, so it moves its record to the young end, and the rare record
+// counted with an older stamp (a new object) is placed by its key. Opening,
+// resolving and loading cost the same per object whatever the file's size.
+// Used by one thread at a time.
+class Document : public COS::ObjectSource {
+public:
+    // The file document's format record.
+    struct Format {
+        std::int32_t MinorVersion = 7;
+    };
+
+    // One undo step: the objects first recorded in it, and the previous
+    // versions of the changed ones.
+    struct UndoEntry {
+        std::int64_t Number = 0;
+        std::uint16_t Generation = 0;
+        std::int32_t Operation = 0; // 0 new, 1 modified, 2 deleted
+    };
+    struct UndoStep {
+        std::vector<UndoEntry> Entries;
+        COS::TempStore Store;
+    };
+
+    // Opens the file document and registers one record per indirect object
+    // (nothing is read). Raises what the file layer raises, and
+    // "Folian::ERR_NOT_INITIALIZED" before ADP::Initialize.
+    Document(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, void* context);
+    ~Document() override;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // The record of a reference's target, appended when the id is new; an
+    // empty argument or another kind gives an empty handle. Reads nothing.
+    Memory::ObjRepPtr GetObjectPtr(const COS::ObjectPtr& reference);
+    // For the handle layer: reads an object to load it (from the swap store,
+    // removing it there, or from the file, decoded), then evicts while too
+    // many bulky objects are loaded.
+    COS::ObjectPtr LoadCOSObject(const COS::ObjID& id, bool fromSwapStore);
+    // Current low-level form of a reference's target; failures come back as
+    // the result (empty on success), the output then untouched.
+    Quelm::Errors GetCOSObject(const COS::Object& reference, COS::ObjectPtr& out);
+    // The same by id; failures raise.
+    COS::ObjectPtr GetCOSObject(const COS::ObjID& id);
+    COS::ObjectPtr GetIndirectObject(const COS::ObjID& id) override;
+
+    // Gives a direct object a new number and makes it indirect, changed.
+    void AddNewObject(Memory::SwapablePtrBase& handle);
+
+    Format GetFormat() const;
+
+    // Undo bookkeeping of one change (operation 0 new, 1 modified, 2
+    // deleted) in the newest undo step; nothing without one.
+    void BackupObject(Memory::ObjRep* rep, std::int32_t operation);
+    std::uint64_t GetUndoSteps() const;
+
+    void SetSnapshotSynchronizer(SnapshotSynchronizer* synchronizer) { synchronizer_ = synchronizer; }
+
+    // The trailer's Root and Info; empty unless the trailer names an object
+    // the file holds.
+    const SwapablePtr<Dictionary_Catalog>& GetCatalog() const { return catalog_; }
+    const SwapablePtr<Dictionary_DocumentInformation>& GetInformation() const { return information_; }
+
+    COS::Document& GetFileDocument() const { return *file_; }
+    std::uint64_t GetAccessCounter() const { return counter_; }
+    // Loaded bulky objects and the decoded bytes they hold.
+    std::size_t GetLoadedCount() const { return loadedCount_; }
+    std::uint64_t GetLoadedBytes() const { return loadedBytes_; }
+    std::size_t GetRecordCount() const { return records_.size(); }
+
+private:
+    friend class Memory::RefPtr;
+    friend class Memory::SwapablePtrBase;
+    friend class DocumentProbe; // tests
+
+    void Append(Memory::ObjRepPtr record);
+    Memory::ObjRep* Find(const COS::ObjID& id) const;
+    void SwapOne();
+    void Swap(const Memory::ObjRepPtr& entry);
+    void Swap(Memory::ObjRep* rep);
+    // The changed version of a record (serialised, or the swap store's copy).
+    COS::ObjectPtr CurrentChanged(Memory::ObjRep& rep);
+    COS::ObjectPtr ReadFromFile(const COS::ObjID& id);
+
+    // The handle layer's hooks.
+    void Stamp(Memory::ObjRep& rep);
+    void OnLoaded(Memory::ObjRep& rep);
+    void OnUnloaded(Memory::ObjRep& rep);
+    void Link(Memory::ObjRep& rep);
+    void Unlink(Memory::ObjRep& rep);
+    // A load from the swap store whose typed object could not be built puts
+    // the version back, so that it is not lost.
+    void Restore(const COS::ObjID& id, const COS::Object& object);
+
+    std::uint64_t counter_ = 0;
+    std::vector<Memory::ObjRepPtr> records_;
+    // Records by number (the first of each number), and the others.
+    std::vector<Memory::ObjRep*> byNumber_;
+    std::unordered_map<COS::ObjID, Memory::ObjRep*, COS::ObjIDHash> index_;
+    // The counted records, oldest first.
+    Memory::ObjRep* oldest_ = nullptr;
+    Memory::ObjRep* youngest_ = nullptr;
+    std::size_t loadedCount_ = 0;
+    std::uint64_t loadedBytes_ = 0;
+    IO::StreamPtr input_;
+    std::shared_ptr<COS::Document> file_;
+    COS::TempStore swapStore_;
+    std::shared_ptr<COS::SecurityHandler> handler_;
+    void* context_ = nullptr;
+    std::vector<std::unique_ptr<UndoStep>> undoSteps_;
+    std::vector<std::unique_ptr<UndoStep>> redoSteps_;
+    SnapshotSynchronizer* synchronizer_ = nullptr;
+    SwapablePtr<Dictionary_Catalog> catalog_;
+    SwapablePtr<Dictionary_DocumentInformation> information_;
+};
+
+} // namespace Zorvane::Folian::ADP

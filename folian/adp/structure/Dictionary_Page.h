@@ -1,0 +1,70 @@
+#pragma once
+
+#include "folian/adp/core/Base.h"
+#include "folian/adp/values/Containers.h"
+#include "folian/adp/values/Date.h"
+#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/values/Values.h"
+
+namespace Zorvane::Folian::ADP {
+
+class Dictionary_PageTreeNode;
+class Dictionary_Resource;
+class Dictionary_BoxColorInformation;
+class Dictionary_Separation;
+class Dictionary_Viewport;
+class Dictionary_Transition;
+class Dictionary_NavigationNode;
+class Dictionary_PagePiece;
+class Dictionary_InteractiveForm_Field;
+class Dictionary_GroupAttributes;
+
+// A page. It holds what the page itself states; Resources, MediaBox,
+// CropBox and Rotate may come from ancestors, which users look up along
+// Parent.
+class Dictionary_Page : public DictionaryBase {
+public:
+    Dictionary_Page(Document* document, const COS::ObjectPtr& object);
+    ~Dictionary_Page() override;
+
+    COS::ObjectPtr SaveSerialize() const override;
+
+    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Page"; }
+    // Classified as a page: "Type" mix-ups repaired (see GetDictionaryType).
+    static bool Accepts(Document* document, const COS::Object& object);
+
+    SwapablePtr<Dictionary_PageTreeNode> Parent;
+    SwapablePtr<Date> LastModified;
+    SwapablePtr<Dictionary_Resource> Resources;
+    SwapablePtr<Rectangle> MediaBox;
+    SwapablePtr<Rectangle> CropBox;
+    SwapablePtr<Rectangle> BleedBox;
+    SwapablePtr<Rectangle> TrimBox;
+    SwapablePtr<Rectangle> ArtBox;
+    SwapablePtr<Dictionary_BoxColorInformation> BoxColorInfo;
+    // "Contents" as one stream (only through a reference) or as an array.
+    SwapablePtr<Stream> Contents;
+    SwapablePtr<Array<SwapablePtr<Stream>>> ContentsArray;
+    SwapablePtr<Integer> Rotate;
+    SwapablePtr<Dictionary_GroupAttributes> Group;
+    SwapablePtr<Stream> Thumb;
+    SwapablePtr<Array<SwapablePtr<Dictionary_Bead>>> B;
+    SwapablePtr<Number> Dur;
+    SwapablePtr<Dictionary_Transition> Trans;
+    // Widgets land as fields, every other annotation as an annotation.
+    SwapablePtr<Array2<SwapablePtr<Dictionary_InteractiveForm_Field>, SwapablePtr<Dictionary_Annotation>>> Annots;
+    SwapablePtr<Dictionary_AdditionalActions> AA;
+    SwapablePtr<Stream_Metadata> Metadata;
+    SwapablePtr<Dictionary_PagePiece> PieceInfo;
+    SwapablePtr<Integer> StructParents;
+    SwapablePtr<ByteString> ID;
+    SwapablePtr<Number> PZ;
+    SwapablePtr<Dictionary_Separation> SeparationInfo;
+    SwapablePtr<Name> Tabs;
+    SwapablePtr<Name> TemplateInstantiated;
+    SwapablePtr<Dictionary_NavigationNode> PresSteps;
+    double UserUnit = 1.0;
+    SwapablePtr<Array<SwapablePtr<Dictionary_Viewport>>> VP;
+};
+
+} // namespace Zorvane::Folian::ADP
