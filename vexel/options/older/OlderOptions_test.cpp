@@ -15,6 +15,7 @@
 #include "vexel/core/testing/Trees.h"
 #include "vexel/options/Options.h"
 #include "vexel/options/Template.h"
+#include "vexel/options/older/Fixups.h"
 #include "vexel/options/older/G8Options.h"
 #include "vexel/options/older/G9Options.h"
 #include "vexel/options/testing/Fields.h"
@@ -650,6 +651,12 @@ TEST_F(OlderOptions, Version90)
     EXPECT_TRUE(o.GetDornIgnoreCharMapErrors());
     // All defaults: a fresh current record.
     EXPECT_TRUE(DifferentFields(Loaded("<Vexel Version=\"9.0\"><Options/></Vexel>").GetOptions(u""), Options()).empty());
+    const Template sheetOnly = Loaded("<Vexel Version=\"9.0\"><Spreadsheet><Name/><PageGroup><PageRange>2-5</PageRange>"
+                                      "</PageGroup></Spreadsheet></Vexel>");
+    EXPECT_TRUE(sheetOnly.GetOptionSets().empty());
+    ASSERT_EQ(sheetOnly.GetSpreadsheets().size(), 1u);
+    EXPECT_EQ(sheetOnly.GetSpreadsheets()[0]->GetName(), u"");
+    EXPECT_EQ(sheetOnly.GetSpreadsheets()[0]->GetPageGroups().at(0)->GetLastPage(), 5u);
     const Template none = Loaded("<Vexel Version=\"9.0\"/>");
     EXPECT_EQ(none.GetKind(), Template::v9_0);
     EXPECT_TRUE(none.GetOptionSets().empty());
@@ -714,6 +721,110 @@ TEST_F(OlderOptions, FailingSets90)
     g9.Load(trees_.Tree("<Options><OCRMode>2</OCRMode></Options>"));
     g9.Load(trees_.Tree("<Options/>"));
     EXPECT_EQ(g9.GetOCRMode(), 1);
+}
+
+std::string Sheet80(const std::string& props, const std::string& sections)
+{
+    return "<Vexel Version=\"8.0\"><Spreadsheet><PageGroup><PageRange>1-</PageRange><PageRangeProps>"
+           "<UseHeader>0</UseHeader><UseFooter>0</UseFooter><ShowFirstHeader>0</ShowFirstHeader>"
+           "<ShowLastFooter>0</ShowLastFooter>" +
+           props + "</PageRangeProps>" + sections + "</PageGroup></Spreadsheet></Vexel>";
+}
+std::string Band(int top, const std::string& type = "Default")
+{
+    return "<Section><PosTop>" + std::to_string(top) + "</PosTop><VertLine><Pos>0</Pos><ColumnType>" + type +
+           "</ColumnType></VertLine></Section>";
+}
+
+TEST_F(OlderOptions, FixUps80)
+{
+    // The header line in the first band; the band below has no lower edge.
+    Template t = Loaded(Sheet80("<UseHeader>1</UseHeader><HeaderPos>30</HeaderPos><ShowFirstHeader>1</ShowFirstHeader>"
+                                "<SplitMode>2</SplitMode>",
+                                Band(0) + Band(101)));
+    const PageGroup& g = *t.GetSpreadsheets().at(0)->GetPageGroups().at(0);
+    EXPECT_EQ(g.GetPageRangeProps(), PageRangeProps());
+    const TableStructure& top = *g.GetSections()[0]->GetTableStructure();
+    EXPECT_EQ(top.GetHeaderOffset(), 30.0);
+    EXPECT_EQ(top.GetHeaderMode(), BandMode::KeepMain);
+    EXPECT_EQ(top.GetSplitMode(), SplitMode::Always);
+    const TableStructure& open = *g.GetSections()[1]->GetTableStructure();
+    EXPECT_EQ(open.GetHeaderOffset(), 0.0);
+    EXPECT_EQ(open.GetSplitMode(), SplitMode::Always);
+
+    // A header in an open last band is placed there.
+    t = Loaded(Sheet80("<UseHeader>1</UseHeader><HeaderPos>30</HeaderPos>", Band(0)));
+    EXPECT_EQ(t.GetSpreadsheets()[0]->GetPageGroups()[0]->GetSections()[0]->GetTableStructure()->GetHeaderOffset(), 30.0);
+    EXPECT_EQ(t.GetSpreadsheets()[0]->GetPageGroups()[0]->GetSections()[0]->GetTableStructure()->GetHeaderMode(),
+              BandMode::CutAll);
+    // A footer in a band with a lower edge (the skipped band below is a gap).
+    t = Loaded(Sheet80("<UseFooter>1</UseFooter><FooterPos>90</FooterPos><ShowLastFooter>1</ShowLastFooter>",
+                       Band(0) + Band(100, "Skip")));
+    const TableStructure& footed = *t.GetSpreadsheets()[0]->GetPageGroups()[0]->GetSections()[0]->GetTableStructure();
+    EXPECT_EQ(footed.GetFooterOffset(), -9.0);
+    EXPECT_EQ(footed.GetFooterMode(), BandMode::KeepMain);
+    // Neither line inside a band: the band is left alone.
+    t = Loaded(Sheet80("<UseHeader>1</UseHeader><HeaderPos>0</HeaderPos>", Band(0) + Band(50)));
+    EXPECT_EQ(t.GetSpreadsheets()[0]->GetPageGroups()[0]->GetSections()[1]->GetTableStructure()->GetHeaderOffset(), 0.0);
+    // No spreadsheet: no fix-up.
+    EXPECT_TRUE(Loaded("<Vexel Version=\"8.0\"><Options/></Vexel>").GetSpreadsheets().empty());
+
+    const struct {
+        std::string xml;
+        std::vector<Frame> frames;
+    } cases[] = {
+        {Sheet80("<UseHeader>1</UseHeader><UseFooter>1</UseFooter><HeaderPos>50</HeaderPos><FooterPos>50</FooterPos>",
+                 Band(0)),
+         {{"Vexel::obsoleteFeature", kLoad, u"50", u"50"}}},
+        {Sheet80("<UseHeader>1</UseHeader><HeaderPos>9</HeaderPos>", Band(0) + Band(10)),
+         {{"Vexel::obsoleteFeature", kLoad, u"0", u"9", u"9"}}},
+        {Sheet80("<UseFooter>1</UseFooter><FooterPos>0</FooterPos>", Band(0) + Band(100, "Skip")),
+         {{"Vexel::obsoleteFeature", kLoad, u"0", u"0", u"99"}}},
+        // A footer line has no place in a band without a lower edge.
+        {Sheet80("<UseFooter>1</UseFooter><FooterPos>50</FooterPos>", Band(0)),
+         {{"Vexel::obsoleteFeature", kLoad, u"0", u"50", u"0"}}},
+        {Sheet80("<UseHeader>1</UseHeader><UseFooter>1</UseFooter><HeaderPos>20</HeaderPos><FooterPos>70</FooterPos>",
+                 Band(0) + Band(100)),
+         {{"Vexel::obsoleteFeature", kLoad, u"100", u"70", u"0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_TRUE(HasFrames(Fails(c.xml), c.frames));
+    }
+
+    // The checks that no 8.0 file reaches, on records changed after reading.
+    const auto sheet = [&](const std::string& props) {
+        Spreadsheet s;
+        s.Load_8_0(trees_.Tree("<Spreadsheet><PageGroup><PageRange>1</PageRange>" + props + Band(0) + Band(101, "Skip") +
+                               "</PageGroup></Spreadsheet>"));
+        return s;
+    };
+    Spreadsheet s = sheet("");
+    PageGroup& group = *s.GetPageGroups()[0];
+    group.GetPageRangeProps().SetUseHeader(true);
+    group.GetPageRangeProps().SetHeaderPos(30);
+    auto ts = group.GetSections()[0]->GetTableStructure();
+    ts->SetName(u"Named");
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"Named"}}));
+    ts->SetName(u"");
+    ts->SetHeaderOffset(5);
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::inconsistency", kLoad, u"5", u"0"}}));
+    ts->SetHeaderOffset(0);
+    group.GetPageRangeProps().SetHeaderPos(0.5);
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"0", u"0.5", u"100"}}));
+    group.GetSections()[0]->GetRect().Y2 = 1.5;
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"1.5"}}));
+    group.GetSections()[0]->GetRect().Y2 = 100;
+    group.GetPageRangeProps().SetUseHeader(false);
+    group.GetPageRangeProps().SetUseFooter(true);
+    group.GetPageRangeProps().SetFooterPos(99.5);
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"0", u"99.5", u"100"}}));
+    // The split mode moves into every band of the group.
+    Spreadsheet split = sheet("<PageRangeProps><SplitMode>1</SplitMode><NumOfSpacesToCutTokens>0</NumOfSpacesToCutTokens>"
+                              "</PageRangeProps>");
+    FixSplitMode(split);
+    EXPECT_EQ(split.GetPageGroups()[0]->GetSections()[0]->GetTableStructure()->GetSplitMode(), SplitMode::BetweenWords);
+    EXPECT_EQ(split.GetPageGroups()[0]->GetPageRangeProps().GetSplitMode(), SplitMode::Never);
 }
 
 // The same settings in every layout give the same record.
