@@ -400,6 +400,11 @@ TEST_F(OlderOptions, FailingFiles70)
                                         "<iKSpacesToCutTokens>0</iKSpacesToCutTokens>"));
     EXPECT_EQ(split.GetSpreadsheets()[0]->GetPageGroups()[0]->GetSections()[0]->GetTableStructure()->GetSplitMode(),
               SplitMode::BetweenWords);
+    const Template alone = Loaded(excel("<aVLines>0</aVLines><iVLinesSplit>1</iVLinesSplit>"));
+    EXPECT_EQ(alone.GetSpreadsheets()[0]->GetPageGroups()[0]->GetSections()[0]->GetTableStructure()->GetSplitMode(),
+              SplitMode::Never);
+    // The largest resolution whose product still fits.
+    EXPECT_EQ(Loaded(cl("<iResolution>46684427</iResolution>")).GetOptions(u"").GetImageSPI(), 4294967284u);
 }
 
 // An 8.0 set: every key at a value other than its default.
