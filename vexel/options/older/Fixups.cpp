@@ -70,7 +70,8 @@ void FixHeaderFooter(Spreadsheet& sheet)
                 if (!ts->GetName().empty())
                     Raise(obsoleteFeature, kLoad, 348, ts->GetName());
                 if (ts->GetHeaderOffset() != 0.0 || ts->GetFooterOffset() != 0.0)
-                    Raise(inconsistency, kLoad, 350, ToWString(ts->GetHeaderOffset()), ToWString(ts->GetFooterOffset()));
+                    Raise(inconsistency, kLoad, 350, ToWString(ts->GetHeaderOffset()),
+                          ToWString(ts->GetFooterOffset()));
                 if (!(bottom - y1 >= u + 1.0 + fo))
                     Raise(obsoleteFeature, kLoad, 352, ToWString(y2 - y1));
                 if (useHeader) {

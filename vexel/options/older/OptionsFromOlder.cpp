@@ -29,6 +29,12 @@ T Read(const Property& p)
 
 } // namespace
 
+// A 7.0 key stored as read: a bool, or an integer into a double field.
+#define VEXEL_70_BOOL(key, server, field) \
+    {key, server, [](Options& r, const Property& p, const char*, bool) { r.field##_ = Read<bool>(p); }}
+#define VEXEL_70_NUMBER(key, server, field) \
+    {key, server, [](Options& r, const Property& p, const char*, bool) { r.field##_ = Read<std::int32_t>(p); }}
+
 void Options::Load_7_0_CL(const Property& element) { Load_7_0(element, true); }
 
 void Options::Load_7_0_Server(const Property& element) { Load_7_0(element, false); }
@@ -60,22 +66,16 @@ void Options::Load_7_0(const Property& element, bool commandLine)
                  Raise(wrongFormat, f, 1008);
              r.LeftMargin_ = r.RightMargin_ = r.TopMargin_ = r.BottomMargin_ = v * 72.0;
          }},
-        {u"VectorGraphicsToRTF", true, [](Options& r, const Property& p, const char*, bool) { r.LinesToRTF_ = Read<bool>(p); }},
-        {u"bTrailMinusesExcel", true,
-         [](Options& r, const Property& p, const char*, bool) { r.TrailMinusesExcel_ = Read<bool>(p); }},
-        {u"SmartVectGr", false, [](Options& r, const Property& p, const char*, bool) { r.SmartVectGr_ = Read<bool>(p); }},
-        {u"bImagesToBkgrnd", true,
-         [](Options& r, const Property& p, const char*, bool) { r.ImagesToBkgrnd_ = Read<bool>(p); }},
-        {u"bEuropNumbers", true, [](Options& r, const Property& p, const char*, bool) { r.EuropNumbers_ = Read<bool>(p); }},
-        {u"bForceSpaces", true, [](Options& r, const Property& p, const char*, bool) { r.ForceSpaces_ = Read<bool>(p); }},
-        {u"bForceSpacesForNumbers", true,
-         [](Options& r, const Property& p, const char*, bool) { r.ForceSpacesForNumbers_ = Read<bool>(p); }},
-        {u"bEliminateRepeatedChars", true,
-         [](Options& r, const Property& p, const char*, bool) { r.EliminateRepeatedChars_ = Read<bool>(p); }},
-        {u"bEliminateRepeatedForExcelOnly", false,
-         [](Options& r, const Property& p, const char*, bool) { r.EliminateRepeatedForExcelOnly_ = Read<bool>(p); }},
-        {u"bKeepSeparateUSD", true,
-         [](Options& r, const Property& p, const char*, bool) { r.KeepSeparateUSD_ = Read<bool>(p); }},
+        VEXEL_70_BOOL(u"VectorGraphicsToRTF", true, LinesToRTF),
+        VEXEL_70_BOOL(u"bTrailMinusesExcel", true, TrailMinusesExcel),
+        VEXEL_70_BOOL(u"SmartVectGr", false, SmartVectGr),
+        VEXEL_70_BOOL(u"bImagesToBkgrnd", true, ImagesToBkgrnd),
+        VEXEL_70_BOOL(u"bEuropNumbers", true, EuropNumbers),
+        VEXEL_70_BOOL(u"bForceSpaces", true, ForceSpaces),
+        VEXEL_70_BOOL(u"bForceSpacesForNumbers", true, ForceSpacesForNumbers),
+        VEXEL_70_BOOL(u"bEliminateRepeatedChars", true, EliminateRepeatedChars),
+        VEXEL_70_BOOL(u"bEliminateRepeatedForExcelOnly", false, EliminateRepeatedForExcelOnly),
+        VEXEL_70_BOOL(u"bKeepSeparateUSD", true, KeepSeparateUSD),
         {u"DEFAULT_CONVERSION_FACTOR_DX", true,
          [](Options& r, const Property& p, const char* f, bool commandLine) {
              const auto v = Read<std::int32_t>(p);
@@ -89,23 +89,19 @@ void Options::Load_7_0(const Property& element, bool commandLine)
          }},
         {u"Column_Paragraph_Min_Width", true,
          [](Options& r, const Property& p, const char*, bool) { r.ColParMinWidth_ = Read<std::int32_t>(p) * 0.05; }},
-        {u"Excel_Fonts", true, [](Options& r, const Property& p, const char*, bool) { r.ExcelFonts_ = Read<bool>(p); }},
-        {u"Excel_Spacing", true, [](Options& r, const Property& p, const char*, bool) { r.ExcelSpacing_ = Read<bool>(p); }},
-        {u"Excel_Single_Worksheet", true,
-         [](Options& r, const Property& p, const char*, bool) { r.ExcelSingleWorksheet_ = Read<bool>(p); }},
+        VEXEL_70_BOOL(u"Excel_Fonts", true, ExcelFonts),
+        VEXEL_70_BOOL(u"Excel_Spacing", true, ExcelSpacing),
+        VEXEL_70_BOOL(u"Excel_Single_Worksheet", true, ExcelSingleWorksheet),
         {u"bOCR_Zoning", false,
          [](Options& r, const Property& p, const char*, bool) { r.OCR_.SetExtractBitmaps(Read<bool>(p)); }},
-        {u"bAnchorGraphicsToPar", false,
-         [](Options& r, const Property& p, const char*, bool) { r.AnchorGraphicsToPar_ = Read<bool>(p); }},
-        {u"bConvertImagePages", false,
-         [](Options& r, const Property& p, const char*, bool) { r.ConvertImagePages_ = Read<bool>(p); }},
-        {u"bDataAsTxt", false, [](Options& r, const Property& p, const char*, bool) { r.DataAsTxt_ = Read<bool>(p); }},
+        VEXEL_70_BOOL(u"bAnchorGraphicsToPar", false, AnchorGraphicsToPar),
+        VEXEL_70_BOOL(u"bConvertImagePages", false, ConvertImagePages),
+        VEXEL_70_BOOL(u"bDataAsTxt", false, DataAsTxt),
         {u"bDefaultMargins", false,
          [](Options& r, const Property& p, const char*, bool) {
              r.PageMargins_ = Read<bool>(p) ? PageMarginsMode::UseDefault : PageMarginsMode::UseCustom;
          }},
-        {u"bDownsampleImages", false,
-         [](Options& r, const Property& p, const char*, bool) { r.DownsampleImages_ = Read<bool>(p); }},
+        VEXEL_70_BOOL(u"bDownsampleImages", false, DownsampleImages),
         {u"iResolution", false,
          [](Options& r, const Property& p, const char* f, bool) {
              // Rasters are sized from this resolution: a product that would
@@ -116,17 +112,14 @@ void Options::Load_7_0(const Property& element, bool commandLine)
                  Raise(outOfRange, f, 1080);
              r.ImageSPI_ = static_cast<std::uint32_t>(spi);
          }},
-        {u"bHeader", false, [](Options& r, const Property& p, const char*, bool) { r.AddHeader_ = Read<bool>(p); }},
-        {u"bFooter", false, [](Options& r, const Property& p, const char*, bool) { r.AddFooter_ = Read<bool>(p); }},
-        {u"iHeader", false, [](Options& r, const Property& p, const char*, bool) { r.HeaderSize_ = Read<std::int32_t>(p); }},
-        {u"iFooter", false, [](Options& r, const Property& p, const char*, bool) { r.FooterSize_ = Read<std::int32_t>(p); }},
-        {u"iMaxHeadFootFontSz", false,
-         [](Options& r, const Property& p, const char*, bool) { r.MaxHeadFootFontSize_ = Read<std::int32_t>(p); }},
-        {u"bKeepHyphens", false, [](Options& r, const Property& p, const char*, bool) { r.KeepHyphens_ = Read<bool>(p); }},
-        {u"bKeepPDFfonts", false,
-         [](Options& r, const Property& p, const char*, bool) { r.KeepOrigFontNames_ = Read<bool>(p); }},
-        {u"bShowInvalidUnicodeChars", false,
-         [](Options& r, const Property& p, const char*, bool) { r.ShowInvalidUnicodeChars_ = Read<bool>(p); }},
+        VEXEL_70_BOOL(u"bHeader", false, AddHeader),
+        VEXEL_70_BOOL(u"bFooter", false, AddFooter),
+        VEXEL_70_NUMBER(u"iHeader", false, HeaderSize),
+        VEXEL_70_NUMBER(u"iFooter", false, FooterSize),
+        VEXEL_70_NUMBER(u"iMaxHeadFootFontSz", false, MaxHeadFootFontSize),
+        VEXEL_70_BOOL(u"bKeepHyphens", false, KeepHyphens),
+        VEXEL_70_BOOL(u"bKeepPDFfonts", false, KeepOrigFontNames),
+        VEXEL_70_BOOL(u"bShowInvalidUnicodeChars", false, ShowInvalidUnicodeChars),
     };
     SetDefaults_7_0();
     try {
@@ -251,7 +244,8 @@ Options& Options::operator=(const G8::Options& older)
 #define VEXEL_CARRY9_DateFormat DateFormat_ = static_cast<DateFormat>(Shifted(older.GetDateFormat(), 2) + 1);
 #define VEXEL_CARRY9_OutputColorModelSpace \
     OutputColorModelSpace_ = static_cast<ColorModelSpace>(Shifted(older.GetOutputColorModelSpace(), 5));
-#define VEXEL_CARRY9_ResImageFormat ResImageFormat_ = static_cast<ResImageFormat>(Shifted(older.GetResImageFormat(), 3));
+#define VEXEL_CARRY9_ResImageFormat \
+    ResImageFormat_ = static_cast<ResImageFormat>(Shifted(older.GetResImageFormat(), 3));
 #define VEXEL_CARRY9_GlyphMetricsSource4TokenInfo \
     GlyphMetricsSource4TokenInfo_ = \
         static_cast<GlyphMetricsSource>(Shifted(older.GetGlyphMetricsSource4TokenInfo(), 3));
