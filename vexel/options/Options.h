@@ -10,6 +10,12 @@
 namespace Zorvane::Vexel {
 
 class Property;
+namespace G8 {
+class Options;
+}
+namespace G9 {
+class Options;
+}
 
 namespace OptionsDetail {
 inline constexpr double kMax = std::numeric_limits<double>::max();
@@ -117,12 +123,18 @@ public:
     };
 
 public:
+    Options() = default;
+    // A 9.0 set carried over (see the assignment below).
+    explicit Options(const G9::Options& older);
+
     const Quelm::WString& GetName() const { return Name_; }
     // The empty name, or one that passes IsValidName; else
     // "Vexel::wrongParam" (Data1 the name).
     void SetName(const Quelm::WString& name);
 
 private:
+    void Load_7_0(const Property& element, bool commandLine);
+
     Quelm::WString Name_;
 
     VEXEL_OPTIONS_KEYS(VEXEL_FIELD_BOOL, VEXEL_FIELD_DOUBLE, VEXEL_FIELD_UINT, VEXEL_FIELD_UINT_ANY,
@@ -140,6 +152,21 @@ public:
     // and sub-record errors keep their frames; every error then gets one
     // more frame "Vexel::wrongFormat" from "Zorvane::Vexel::Options::Load".
     void Load(const Property& element);
+
+    // The 7.0 layouts: the "Options" element of a command-line file and the
+    // "Parameters" element of a server file, stored past the setters from
+    // SetDefaults_7_0; names that are no key are passed over. Every error
+    // gets one more frame "Vexel::wrongFormat" from the reader.
+    void Load_7_0_CL(const Property& element);
+    void Load_7_0_Server(const Property& element);
+    // An 8.0 "Options" element, read into an 8.0 set and carried over; on
+    // a read error this record is untouched.
+    void Load_8_0(const Property& element);
+    // Carry an older set over, from the current defaults; an enumerated
+    // value outside its numbers is "Vexel::inconsistency" from
+    // "Zorvane::Vexel::Options::operator =" (Data1 the number).
+    Options& operator=(const G8::Options& older);
+    Options& operator=(const G9::Options& older);
 
     bool operator==(const Options&) const = default;
 };

@@ -7,6 +7,10 @@
 #include "vexel/core/props/Property.h"
 #include "vexel/ml/Matchers.h"
 #include "vexel/options/Options.h"
+#include "vexel/options/older/Fixups.h"
+#include "vexel/options/older/G9Options.h"
+#include "vexel/options/older/G9Template.h"
+#include "vexel/templates/older/G9Records.h"
 #include "vexel/templates/RecordReading.h"
 #include "vexel/templates/Spreadsheet.h"
 
@@ -74,10 +78,17 @@ Template::Kind Template::Load(const Property& root, std::uint32_t kind)
     {
         switch (kind) {
         case v7_0_CL:
+            Load_7_0_CL(root);
+            break;
         case v7_0_Server:
+            Load_7_0_Server(root);
+            break;
         case v8_0:
+            Load_8_0(root);
+            break;
         case v9_0:
-            Raise(notImplemented, "Zorvane::Vexel::Template::Load", 200, ToWString(kind));
+            Load_9_0(root);
+            break;
         case v10_0:
             LoadCurrent(root);
             break;
@@ -88,6 +99,69 @@ Template::Kind Template::Load(const Property& root, std::uint32_t kind)
     }
     guard.done = true;
     return Kind_;
+}
+
+void Template::Load_7_0_CL(const Property& root)
+{
+    if (root.Name != u"Template")
+        Raise(wrongFormat, "Zorvane::Vexel::Template::Load", 212, root.Name);
+    if (root.HasSub(u"Options")) {
+        auto options = std::make_shared<Options>();
+        OptionSets_.push_back(options);
+        options->Load_7_0_CL(root.GetSub(u"Options"));
+    }
+    if (root.HasSub(u"ExcelParams")) {
+        auto sheet = std::make_shared<Spreadsheet>();
+        Spreadsheets_.push_back(sheet);
+        sheet->Load_7_0_CL(root.GetSub(u"ExcelParams"));
+        FixSplitMode(*sheet);
+    }
+}
+
+void Template::Load_7_0_Server(const Property& root)
+{
+    if (root.Name != u"Vantoria")
+        Raise(wrongFormat, "Zorvane::Vexel::Template::Load", 214, root.Name);
+    if (root.HasSub(u"Parameters")) {
+        auto options = std::make_shared<Options>();
+        OptionSets_.push_back(options);
+        options->Load_7_0_Server(root.GetSub(u"Parameters"));
+        auto sheet = std::make_shared<Spreadsheet>();
+        Spreadsheets_.push_back(sheet);
+        sheet->Load_7_0_Server(root.GetSub(u"Parameters"));
+    }
+}
+
+void Template::Load_8_0(const Property& root)
+{
+    const auto version = FindVersionAttribute(root.Attributes.begin(), root.Attributes.end());
+    if (version == root.Attributes.end())
+        Raise(wrongFormat, "Zorvane::Vexel::Template::Load", 216);
+    if (version->second != u"8.0")
+        Raise(wrongFormat, "Zorvane::Vexel::Template::Load", 218, version->second);
+    if (root.HasSub(u"Options")) {
+        auto options = std::make_shared<Options>();
+        OptionSets_.push_back(options);
+        options->Load_8_0(root.GetSub(u"Options"));
+    }
+    if (root.HasSub(u"Spreadsheet")) {
+        auto sheet = std::make_shared<Spreadsheet>();
+        Spreadsheets_.push_back(sheet);
+        sheet->Load_8_0(root.GetSub(u"Spreadsheet"));
+        FixHeaderFooter(*sheet);
+        FixSplitMode(*sheet);
+    }
+}
+
+void Template::Load_9_0(const Property& root)
+{
+    // The 9.0 records go with this function's end, whatever happens.
+    const auto older = std::make_shared<G9::Template>();
+    older->Load(root);
+    if (older->Options)
+        OptionSets_.push_back(std::make_shared<Options>(*older->Options));
+    if (older->Spreadsheet)
+        Spreadsheets_.push_back(std::make_shared<Spreadsheet>(*older->Spreadsheet));
 }
 
 void Template::LoadCurrent(const Property& root)

@@ -27,8 +27,8 @@ public:
     // Reads the file into a property tree and loads it by its root element
     // and "Version" attribute. Raises "Vexel::wrongFormat" for another root,
     // a missing "Version" (no data) or another version text (Data1). The
-    // older layouts are read by readers still to come: until then they raise
-    // "Vexel::notImplemented" with the kind in Data1.
+    // older layouts come over into the current records, with the fix-ups of
+    // the 7.0 command-line and 8.0 spreadsheets.
     Kind Load(const Quelm::WString& path);
     // Fills the template from a tree; a failure leaves it cleared and passes
     // the error on unchanged.
@@ -46,6 +46,10 @@ public:
     const std::vector<std::shared_ptr<ML::DocMatcher>>& GetDocMatchers() const { return DocMatchers_; }
 
 private:
+    void Load_7_0_CL(const Property& root);
+    void Load_7_0_Server(const Property& root);
+    void Load_8_0(const Property& root);
+    void Load_9_0(const Property& root);
     void LoadCurrent(const Property& root);
 
     Kind Kind_ = v10_0;

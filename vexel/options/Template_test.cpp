@@ -105,8 +105,10 @@ TEST_F(TemplateTest, FrameLists)
         {Vexel("<Spreadsheet><Name>S</Name></Spreadsheet>"),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load"}}},
         {"<Other/>", {{"Vexel::wrongFormat", kLoad, u"Other"}}},
-        {"<Template/>", {{"Vexel::notImplemented", kLoad, u"0"}}},
-        {Vexel("", "9.0"), {{"Vexel::notImplemented", kLoad, u"3"}}},
+        {"<Template><Options/><Options/></Template>",
+         {{"Vexel::operationNotAvailable", "Zorvane::Vexel::Property::GetSub", u"Options"}}},
+        {Vexel("<Options><Name>n</Name></Options>", "9.0"),
+         {{"Vexel::operationNotAvailable", "Zorvane::Vexel::G9::Template::Load"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);

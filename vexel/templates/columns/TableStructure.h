@@ -9,6 +9,13 @@
 
 namespace Zorvane::Vexel {
 
+namespace G8 {
+struct Section;
+}
+namespace G9 {
+struct TableStructure;
+}
+
 enum class BandMode : std::uint32_t { CutAll, KeepMain, CutMain };
 // When text that crosses a vertical line is split at it (page-range
 // properties use the same codes).
@@ -24,6 +31,14 @@ public:
     // checked: at least one, no two at one position, the first at 0, and
     // the key column among them in mode keyCol (reset to 0 otherwise).
     void Load(const Property& element);
+    // The 7.0 layouts: lines from "aVLines" (none without it), typed by
+    // "aVLineTypes" in sorted order. Errors pass through unchanged.
+    void Load_7_0_CL(const Property& element);
+    void Load_7_0_Server(const Property& element);
+    // Carried over from an 8.0 section (lines as given, no checks) and from
+    // a 9.0 table structure (the name copied unchecked).
+    TableStructure& operator=(const G8::Section& older);
+    TableStructure& operator=(const G9::TableStructure& older);
     // Header and footer modes count only where their offset is not 0.
     bool operator==(const TableStructure& other) const;
 
@@ -48,6 +63,8 @@ public:
     bool GetIsLocked() const { return IsLocked_; }
 
 private:
+    void Load_7_0(const Property& element, const char* function);
+
     Quelm::WString Name_;
     std::vector<VertLine> VertLines_;
     HLsCalcParams HLsCalcParams_;
@@ -64,5 +81,9 @@ void StrToProp(const Quelm::WString& text, SplitMode& value);
 Quelm::WString PropToStr(BandMode value);
 Quelm::WString PropToStr(SplitMode value);
 void PropToStr(const TableStructure& ts, ExProperty& node, bool all);
+
+// Integers separated by runs of U+0020 only; a word that is no whole
+// integer is "Vexel::wrongFormat" from StrToArr.
+void StrToArr(const Quelm::WString& text, std::vector<std::int32_t>& numbers);
 
 } // namespace Zorvane::Vexel

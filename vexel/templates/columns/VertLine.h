@@ -8,6 +8,12 @@ namespace Zorvane::Vexel {
 
 class Property;
 class ExProperty;
+namespace G8 {
+struct VertLine;
+}
+namespace G9 {
+struct VertLine;
+}
 
 enum class ColumnType : std::uint32_t { Auto, Text, Skipped };
 
@@ -21,6 +27,10 @@ public:
     // non-empty DefVal is "Vexel::notImplemented" after all children.
     void Load(const Property& element);
     bool operator==(const VertLine&) const = default;
+    // Carried over from the older layouts: 8.0 types 0..2 and 9.0 types
+    // 1..3 become auto, text, skipped; any other is "Vexel::inconsistency".
+    VertLine& operator=(const G8::VertLine& older);
+    VertLine& operator=(const G9::VertLine& older);
 
     double GetX1() const { return X1_; }
     // 0 to the largest finite double; anything else (NaN included) is

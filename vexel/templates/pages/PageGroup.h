@@ -9,6 +9,9 @@
 namespace Zorvane::Vexel {
 
 class Section;
+namespace G9 {
+class PageGroupData;
+}
 
 // The layout shared by a run of pages: its page-range properties, its
 // sections ordered by their upper edges, and whether it is elastic.
@@ -27,6 +30,14 @@ public:
     // sections are ordered, missing lower edges filled in from the next
     // upper edge, and overlapping or inverted bands refused.
     virtual void Load(const Property& element);
+    // The 7.0 layouts: at most one section, from the flat values.
+    virtual void Load_7_0_CL(const Property& element);
+    virtual void Load_7_0_Server(const Property& element);
+    // An 8.0 "PageGroup": its page-range properties and its "Section"
+    // children, each band reaching to the next top (skipped ones leave a gap).
+    virtual void Load_8_0(const Property& element);
+    // A 9.0 page group carried over.
+    PageGroupData& operator=(const G9::PageGroupData& older);
 
     PageRangeProps& GetPageRangeProps() { return PageRangeProps_; }
     const PageRangeProps& GetPageRangeProps() const { return PageRangeProps_; }
@@ -49,6 +60,16 @@ public:
     // "Scripts" ("Vexel::notImplemented"); errors of those get the frame
     // "Vexel::wrongFormat" from PageGroup::Load.
     void Load(const Property& element) override;
+    // Pages 1 to the document's end.
+    void Load_7_0_CL(const Property& element) override;
+    void Load_7_0_Server(const Property& element) override;
+    // Open page ranges allowed: "a-", "-b", "-", and "n" up to the end.
+    void Load_8_0(const Property& element) override;
+    void SetPages(std::uint32_t first, std::uint32_t last)
+    {
+        FirstPage_ = first;
+        LastPage_ = last;
+    }
 
     std::uint32_t GetFirstPage() const { return FirstPage_; }
     std::uint32_t GetLastPage() const { return LastPage_; }

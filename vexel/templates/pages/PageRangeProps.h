@@ -6,6 +6,13 @@
 
 namespace Zorvane::Vexel {
 
+namespace G8 {
+struct PageRangePropsBase;
+}
+namespace G9 {
+struct PageRangePropsBase;
+}
+
 // The settings one group of pages applies to all its pages.
 class PageRangeProps {
 public:
@@ -13,7 +20,14 @@ public:
     // Reads a "PageRangeProps" element; errors of one child get the frame
     // "Vexel::wrongFormat" from PageRangeProps::Load.
     void Load(const Property& element);
+    // The 7.0 values: "YHLine1", "YHLine2", and on the command line
+    // "XShiftEvenPages" and "iVLinesSplit"; stored without range tests.
+    void Load_7_0_CL(const Property& element);
+    void Load_7_0_Server(const Property& element);
     bool operator==(const PageRangeProps&) const = default;
+    PageRangeProps& operator=(const G8::PageRangePropsBase& older);
+    // Split codes 1..5 become 0..4, else "Vexel::inconsistency".
+    PageRangeProps& operator=(const G9::PageRangePropsBase& older);
 
     bool GetUseHeader() const { return UseHeader_; }
     void SetUseHeader(bool v) { UseHeader_ = v; }

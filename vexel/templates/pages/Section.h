@@ -9,6 +9,9 @@ namespace Zorvane::Vexel {
 class Property;
 class ExProperty;
 class TableStructure;
+namespace G9 {
+struct Section;
+}
 
 // The band of a section; Y2 = 0 means no lower edge. X1 and X2 keep these
 // defaults in every section the current files give.
@@ -28,6 +31,8 @@ public:
     // (-1, min)-(0, max); "Vexel::wrongParam" for a top below 0 (Data1 top)
     // or a top not below the bottom (Data1 bottom).
     Section(double top, double bottom);
+    // A 9.0 section: its name, edges and own table structure (named or not).
+    explicit Section(const G9::Section& older);
 
     void Reset();
     // Reads a "Table" element of a page group: exactly one of "TSName" and
