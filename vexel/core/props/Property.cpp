@@ -31,6 +31,12 @@ void TearDown(std::vector<Node>& subs)
 
 } // namespace
 
+PropAttributes& PropAttributeList::None()
+{
+    static PropAttributes none;
+    return none;
+}
+
 Property::~Property() { TearDown(Subs); }
 
 Property& Property::operator=(Property&& other) noexcept
