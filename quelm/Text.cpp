@@ -44,16 +44,22 @@ namespace {
 
 // Strict UTF-8 after RFC 3629. Returns false on an invalid sequence; an
 // incomplete sequence at the very end is dropped.
-bool DecodeUtf8(const std::string& in, WString& out)
+bool DecodeUtf8(std::string_view in, WString& out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
-    out.reserve(out.size() + n);
+    // No sequence gives more units than it has bytes: write in place and
+    // cut back to what was written.
+    const std::size_t base = out.size();
+    out.resize(base + n);
+    WChar* w = out.data() + base;
+    std::size_t k = 0;
     std::size_t i = 0;
+    bool ok = true;
     while (i < n) {
         const unsigned lead = p[i];
         if (lead < 0x80) {
-            out += static_cast<WChar>(lead);
+            w[k++] = static_cast<WChar>(lead);
             ++i;
             continue;
         }
@@ -71,32 +77,35 @@ bool DecodeUtf8(const std::string& in, WString& out)
         else
             follow = 5;
         if (i + follow >= n)
-            return true; // cut off by the end of the input
-        if (follow > 3 || lead < 0xC2 || lead > 0xF4)
-            return false;
+            break; // cut off by the end of the input
+        if (follow > 3 || lead < 0xC2 || lead > 0xF4) {
+            ok = false;
+            break;
+        }
         std::uint32_t cp = lead & (0x3F >> follow);
-        for (std::size_t k = 1; k <= follow; ++k) {
-            const unsigned b = p[i + k];
+        for (std::size_t m = 1; ok && m <= follow; ++m) {
+            const unsigned b = p[i + m];
             if (b < 0x80 || b > 0xBF)
-                return false;
-            if (k == 1) {
-                if ((lead == 0xE0 && b < 0xA0) || (lead == 0xF0 && b < 0x90) || (lead == 0xF4 && b > 0x8F))
-                    return false;
-            }
+                ok = false;
+            else if (m == 1 && ((lead == 0xE0 && b < 0xA0) || (lead == 0xF0 && b < 0x90) || (lead == 0xF4 && b > 0x8F)))
+                ok = false;
             cp = (cp << 6) | (b & 0x3F);
         }
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            return false;
+        if (!ok || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            ok = false;
+            break;
+        }
         if (cp > 0xFFFF) {
             cp -= 0x10000;
-            out += static_cast<WChar>(0xD800 + (cp >> 10));
-            out += static_cast<WChar>(0xDC00 + (cp & 0x3FF));
+            w[k++] = static_cast<WChar>(0xD800 + (cp >> 10));
+            w[k++] = static_cast<WChar>(0xDC00 + (cp & 0x3FF));
         } else {
-            out += static_cast<WChar>(cp);
+            w[k++] = static_cast<WChar>(cp);
         }
         i += follow + 1;
     }
-    return true;
+    out.resize(base + k);
+    return ok;
 }
 
 void AppendUtf8(std::uint32_t cp, std::string& out)
@@ -152,7 +161,7 @@ bool EncodeUtf8(const WString& in, std::string& out, bool replaceTrailingHigh = 
 
 } // namespace
 
-void U8ToU16(const std::string& in, WString& out)
+void U8ToU16(std::string_view in, WString& out)
 {
     out.clear();
     if (!DecodeUtf8(in, out))

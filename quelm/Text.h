@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "quelm/Types.h"
 
@@ -21,7 +22,7 @@ WString StrToWStr(const char* in, WChar replacement = 0);
 void WStrToStr(const WString& in, std::string& out, char replacement = 0);
 
 // Strict UTF-8 (RFC 3629); an incomplete final sequence is dropped.
-void U8ToU16(const std::string& in, WString& out);
+void U8ToU16(std::string_view in, WString& out);
 void U8SysToU16(const std::string& in, WString& out);
 
 // Unpaired surrogates are refused; a lone high surrogate at the very end

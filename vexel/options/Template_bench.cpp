@@ -4,20 +4,25 @@
 // Each measurement runs in a child process, so that its peak memory is its
 // own (wait4). Run by hand: bench_template [--benchmark_filter=...].
 //
-// Figures: CPU seconds of the child (user + system) / peak MB, one run on
-// the shared 8-core machine at a load average near 50 (RelWithDebInfo,
-// g++ 12, POCO 1.11 over expat 2.5, libxml2 2.9.14):
+// Figures: CPU seconds of the child (user + system) / peak MB, medians of
+// runs that alternate each reader with xmllint --noout, on the shared 8-core
+// machine at a load average of 24 to 30 (RelWithDebInfo, g++ 12, POCO 1.11
+// over expat 2.5, libxml2 2.9.14); five runs at 1 and 10 MB, three at 100
+// (xmllint --stream from one run):
 //   size    FileToPropSAX   Template::Load   xmllint --noout   xmllint --stream
-//   1 MB    0.26 / 12       0.30 / 14        0.18 / 15         0.08 / 5
-//   10 MB   2.23 / 85       2.92 / 110       1.81 / 104        0.23 / 5
-//   100 MB  21.7 / 827      26.0 / 1067      22.1 / 996        1.40 / 5
-// The same on a quiet machine (load average 2.6), wall seconds / peak MB:
-//   1 MB    0.073 / 11      0.092 / 14       0.065 / 15        0.031 / 5
-//   10 MB   0.47 / 85       0.60 / 109       0.38 / 104        0.077 / 5
+//   1 MB    0.082 / 9.3     0.114 / 12       0.122 / 15        0.07 / 5
+//   10 MB   0.83 / 64       1.07 / 87        0.90 / 104        0.16 / 5
+//   100 MB  6.9 / 606       10.7 / 836       9.0 / 996         1.3 / 5
+// Ratios to xmllint --noout in the same runs, time / peak memory (single
+// runs scatter by about 0.2 around these on the busy machine):
+//                   1 MB          10 MB         100 MB
+//   FileToPropSAX   0.66 / 0.64   0.93 / 0.61   0.80 / 0.61
+//   Template::Load  0.92 / 0.81   1.19 / 0.83   1.26 / 0.84
 // Goals: FileToPropSAX no slower than xmllint --noout at most twice its
-// peak memory (memory met at every size; time met at 100 MB, 1.2 to 1.4
-// times slower at 1 and 10 MB), Template::Load at most 1.5 times xmllint
-// --noout (1.2 at 100 MB, 1.6 to 1.7 at 1 and 10 MB).
+// peak memory, Template::Load at most 1.5 times xmllint --noout; both met
+// at every size. Most of the time goes into first touches of fresh heap
+// pages, which cost dearly on this virtual machine: the reader's time
+// follows its peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quelm/Files.h"
@@ -26,7 +27,7 @@ namespace Zorvane::Vexel {
 
 namespace {
 
-Quelm::WString FromU8(const std::string& text)
+Quelm::WString FromU8(std::string_view text)
 {
     Quelm::WString out;
     Quelm::U8ToU16(text, out);
@@ -35,6 +36,11 @@ Quelm::WString FromU8(const std::string& text)
 
 } // namespace
 
+// Open elements and the finished children of each sit in one list in
+// document order; an element's children are moved into it, into a vector of
+// their exact size, when it ends. The character data of all open elements
+// shares one buffer the same way. Neither list shrinks, so after the first
+// few elements a node costs no more than the allocations of its own strings.
 class SAXContentHandler : public Poco::XML::ContentHandler {
 public:
     // `refused` tells the nesting refusal apart from the handler's other
@@ -46,7 +52,9 @@ public:
     void startDocument() override
     {
         root_.Clear();
+        nodes_.clear();
         stack_.clear();
+        text_.clear();
     }
 
     void endDocument() override {}
@@ -59,17 +67,15 @@ public:
             refused_ = true;
             Raise(wrongFormat, "Zorvane::Vexel::SAXContentHandler::startElement", 87, FromU8(qname), ToWString(line));
         }
-        Property* node = &root_;
-        if (!stack_.empty()) {
-            Property& parent = *stack_.back().node;
-            parent.Subs.emplace_back();
-            node = &parent.Subs.back();
-        }
-        stack_.push_back(Open{node, {}});
-        node->Name = FromU8(qname);
+        Property& node = nodes_.emplace_back();
+        stack_.push_back(Open{nodes_.size() - 1, text_.size()});
+        Quelm::U8ToU16(qname, node.Name);
         const int n = attributes.getLength();
-        for (int i = 0; i < n; ++i)
-            node->Attributes.emplace_back(FromU8(attributes.getLocalName(i)), FromU8(attributes.getValue(i)));
+        if (n > 0) {
+            node.Attributes.reserve(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                node.Attributes.emplace_back(FromU8(attributes.getLocalName(i)), FromU8(attributes.getValue(i)));
+        }
     }
 
     void endElement(const Poco::XML::XMLString& /*uri*/, const Poco::XML::XMLString& /*localName*/,
@@ -77,15 +83,19 @@ public:
     {
         if (stack_.empty())
             Raise(wrongFormat, "Zorvane::Vexel::SAXContentHandler::endElement", 118, ToWString(qname));
-        Open& top = stack_.back();
-        top.node->Value = FromU8(top.text);
+        const Open top = stack_.back();
+        if (top.text < text_.size()) {
+            Quelm::U8ToU16(std::string_view(text_).substr(top.text), nodes_[top.node].Value);
+            text_.resize(top.text);
+        }
+        Close(top.node);
         stack_.pop_back();
     }
 
     void characters(const Poco::XML::XMLChar ch[], int start, int length) override
     {
         if (length > 0 && !stack_.empty())
-            stack_.back().text.append(ch + start, static_cast<std::size_t>(length));
+            text_.append(ch + start, static_cast<std::size_t>(length));
     }
 
     void ignorableWhitespace(const Poco::XML::XMLChar[], int, int) override {}
@@ -94,16 +104,48 @@ public:
     void endPrefixMapping(const Poco::XML::XMLString&) override {}
     void skippedEntity(const Poco::XML::XMLString&) override {}
 
+    // After a failure: what was read goes into the root, the elements still
+    // open without their character data.
+    void Abandon() noexcept
+    {
+        try {
+            while (!stack_.empty()) {
+                Close(stack_.back().node);
+                stack_.pop_back();
+            }
+        } catch (...) {
+            // Out of memory on the way out; the caller drops the tree anyway.
+        }
+    }
+
 private:
     struct Open {
-        Property* node;
-        std::string text;
+        std::size_t node; // in nodes_
+        std::size_t text; // where its character data starts in text_
     };
+
+    void Close(std::size_t at)
+    {
+        Property& node = nodes_[at];
+        const std::size_t first = at + 1;
+        if (first < nodes_.size()) {
+            node.Subs.reserve(nodes_.size() - first);
+            for (std::size_t i = first; i < nodes_.size(); ++i)
+                node.Subs.push_back(std::move(nodes_[i]));
+            nodes_.resize(first);
+        }
+        if (at == 0) {
+            root_ = std::move(node);
+            nodes_.clear();
+        }
+    }
 
     const Poco::XML::Locator* locator_ = nullptr;
     Property& root_;
     bool& refused_;
+    std::vector<Property> nodes_;
     std::vector<Open> stack_;
+    std::string text_;
 };
 
 void FileToPropSAX(const Quelm::WString& path, Property& root)
@@ -118,6 +160,7 @@ void FileToPropSAX(const Quelm::WString& path, Property& root)
     if (!stream.is_open())
         Raise(fileOpen, "Zorvane::Vexel::FileToPropSAX", 52, path);
     bool refused = false;
+    SAXContentHandler handler(root, refused);
     try {
         Poco::XML::InputSource source(stream);
         Poco::XML::SAXParser parser;
@@ -127,16 +170,18 @@ void FileToPropSAX(const Quelm::WString& path, Property& root)
         // a file read other files or reach the network.
         parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_GENERAL_ENTITIES, false);
         parser.setFeature(Poco::XML::XMLReader::FEATURE_EXTERNAL_PARAMETER_ENTITIES, false);
-        SAXContentHandler handler(root, refused);
         parser.setContentHandler(&handler);
         parser.parse(&source);
     } catch (const Quelm::Errors& e) {
+        handler.Abandon();
         if (refused)
             Quelm::Raise(e);
         Raise(unknown, "Zorvane::Vexel::FileToPropSAX", 81);
     } catch (const Poco::Exception& e) {
+        handler.Abandon();
         Raise(wrongFormat, "Zorvane::Vexel::FileToPropSAX", 78, ToWString(e.displayText()));
     } catch (...) {
+        handler.Abandon();
         Raise(unknown, "Zorvane::Vexel::FileToPropSAX", 81);
     }
 }

@@ -222,6 +222,36 @@ TEST_F(FileToProp, Failures)
     }
 }
 
+// The elements read before the fault stay in the tree, those still open
+// without their character data.
+TEST_F(FileToProp, AFailedReadKeepsWhatWasRead)
+{
+    Write("cut.xml", "<A x=\"1\">t<B>u</B><C>v<D/>");
+    Property root;
+    const Quelm::Errors e = Raised([&] { FileToPropSAX(scratch_.Wide("cut.xml"), root); });
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].Code, "Vexel::wrongFormat");
+    EXPECT_EQ(root.Name, u"A");
+    ASSERT_EQ(root.Attributes.size(), 1u);
+    EXPECT_EQ(root.Attributes[0], PropAttribute(u"x", u"1"));
+    EXPECT_EQ(root.Value, u"");
+    ASSERT_EQ(root.Subs.size(), 2u);
+    EXPECT_EQ(root.Subs[0].Name, u"B");
+    EXPECT_EQ(root.Subs[0].Value, u"u");
+    EXPECT_EQ(root.Subs[1].Name, u"C");
+    EXPECT_EQ(root.Subs[1].Value, u"");
+    ASSERT_EQ(root.Subs[1].Subs.size(), 1u);
+    EXPECT_EQ(root.Subs[1].Subs[0].Name, u"D");
+
+    // A second read into the same tree starts from nothing.
+    Write("whole.xml", "<E>w</E>");
+    FileToPropSAX(scratch_.Wide("whole.xml"), root);
+    EXPECT_EQ(root.Name, u"E");
+    EXPECT_EQ(root.Value, u"w");
+    EXPECT_TRUE(root.Attributes.empty());
+    EXPECT_TRUE(root.Subs.empty());
+}
+
 // What xmllint refuses is refused here too.
 TEST_F(FileToProp, MalformedFilesAgreeWithXmllint)
 {

@@ -6,25 +6,36 @@ namespace Zorvane::Vexel {
 
 namespace {
 
-// Moves every grandchild into a work list before its parent dies, so that
-// no destructor ever sees a node that still has children.
+// Takes the children lists of every node out before the node dies, so that
+// no destructor ever sees a node that still has children. Only the lists
+// move, never the nodes.
 template <class Node>
 void TearDown(std::vector<Node>& subs)
 {
     if (subs.empty())
         return;
-    std::vector<Node> pending = std::move(subs);
+    std::vector<std::vector<Node>> pending;
+    pending.push_back(std::move(subs));
     subs.clear();
     while (!pending.empty()) {
-        Node node = std::move(pending.back());
+        std::vector<Node> level = std::move(pending.back());
         pending.pop_back();
-        for (Node& child : node.Subs)
-            pending.push_back(std::move(child));
-        node.Subs.clear();
+        for (Node& node : level) {
+            if (!node.Subs.empty()) {
+                pending.push_back(std::move(node.Subs));
+                node.Subs.clear();
+            }
+        }
     }
 }
 
 } // namespace
+
+PropAttributes& PropAttributeList::None()
+{
+    static PropAttributes none;
+    return none;
+}
 
 Property::~Property() { TearDown(Subs); }
 

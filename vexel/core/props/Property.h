@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,77 @@ namespace Zorvane::Vexel {
 
 using PropAttribute = std::pair<Quelm::WString, Quelm::WString>;
 using PropAttributes = std::vector<PropAttribute>;
+
+// The attributes of a read element, held out of line: almost no element of
+// an options file has any, and an empty list costs one pointer per node.
+// Reads and grows like PropAttributes; its iterators are that vector's.
+class PropAttributeList {
+public:
+    using value_type = PropAttribute;
+    using size_type = PropAttributes::size_type;
+    using iterator = PropAttributes::iterator;
+    using const_iterator = PropAttributes::const_iterator;
+
+    PropAttributeList() = default;
+    PropAttributeList(std::initializer_list<PropAttribute> list) { Assign(PropAttributes(list)); }
+    PropAttributeList(PropAttributes list) { Assign(std::move(list)); }
+    PropAttributeList(const PropAttributeList& other) { Assign(PropAttributes(other.Get())); }
+    PropAttributeList(PropAttributeList&&) noexcept = default;
+    PropAttributeList& operator=(const PropAttributeList& other)
+    {
+        if (this != &other)
+            Assign(PropAttributes(other.Get()));
+        return *this;
+    }
+    PropAttributeList& operator=(PropAttributeList&&) noexcept = default;
+
+    operator const PropAttributes&() const { return Get(); }
+
+    bool empty() const { return !list_ || list_->empty(); }
+    size_type size() const { return list_ ? list_->size() : 0; }
+    const_iterator begin() const { return Get().begin(); }
+    const_iterator end() const { return Get().end(); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    iterator begin() { return list_ ? list_->begin() : None().begin(); }
+    iterator end() { return list_ ? list_->end() : None().end(); }
+    const PropAttribute& operator[](size_type i) const { return (*list_)[i]; }
+    PropAttribute& operator[](size_type i) { return (*list_)[i]; }
+    const PropAttribute& front() const { return list_->front(); }
+    const PropAttribute& back() const { return list_->back(); }
+
+    void clear() { list_.reset(); }
+    void reserve(size_type n) { Edit().reserve(n); }
+    void push_back(const PropAttribute& a) { Edit().push_back(a); }
+    void push_back(PropAttribute&& a) { Edit().push_back(std::move(a)); }
+    template <class... Args>
+    PropAttribute& emplace_back(Args&&... args)
+    {
+        return Edit().emplace_back(std::forward<Args>(args)...);
+    }
+
+    friend bool operator==(const PropAttributeList& a, const PropAttributeList& b) { return a.Get() == b.Get(); }
+
+private:
+    // The list of an element without attributes; never changed.
+    static PropAttributes& None();
+    const PropAttributes& Get() const { return list_ ? *list_ : None(); }
+    PropAttributes& Edit()
+    {
+        if (!list_)
+            list_ = std::make_unique<PropAttributes>();
+        return *list_;
+    }
+    void Assign(PropAttributes list)
+    {
+        if (list.empty())
+            list_.reset();
+        else
+            list_ = std::make_unique<PropAttributes>(std::move(list));
+    }
+
+    std::unique_ptr<PropAttributes> list_;
+};
 
 // One element of an options file: its qualified name, its attributes (by
 // local name), all character data directly inside it (never trimmed) and its
@@ -53,7 +126,7 @@ public:
     };
 
     Quelm::WString Name;
-    PropAttributes Attributes;
+    PropAttributeList Attributes;
     Quelm::WString Value;
     std::vector<Property> Subs;
 };

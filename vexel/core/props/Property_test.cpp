@@ -53,6 +53,26 @@ TEST(Property, VersionAttribute)
     EXPECT_EQ(FindVersionAttribute(attributes.begin(), attributes.begin() + 2), attributes.begin() + 2);
 }
 
+TEST(Property, AttributesAreCopiedNotShared)
+{
+    Property a = Node(u"A");
+    EXPECT_TRUE(a.Attributes.empty());
+    EXPECT_EQ(a.Attributes.begin(), a.Attributes.end());
+    a.Attributes.push_back({u"Version", u"10.0"});
+    Property b = a;
+    b.Attributes[0].second = u"9.0";
+    b.Attributes.emplace_back(u"x", u"1");
+    EXPECT_EQ(a.Attributes.size(), 1u);
+    EXPECT_EQ(a.Attributes[0].second, u"10.0");
+    const PropAttributes& seen = b.Attributes;
+    EXPECT_EQ(seen, (PropAttributes{{u"Version", u"9.0"}, {u"x", u"1"}}));
+    a = b;
+    EXPECT_TRUE(a.Attributes == b.Attributes);
+    a.Clear();
+    EXPECT_TRUE(a.Attributes.empty());
+    EXPECT_EQ(b.Attributes.size(), 2u);
+}
+
 TEST(Property, DeepTreesAreCopiedMovedAndDroppedWithoutRecursion)
 {
     // Far deeper than any stack would take recursively.
