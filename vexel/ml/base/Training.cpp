@@ -30,6 +30,17 @@ int TeamSize(std::size_t work)
     return n < 1 ? 1 : n;
 }
 
+int InnerTeamSize(std::size_t work)
+{
+    int outer = 1;
+    for (int level = 1; level <= omp_get_level(); ++level)
+        outer *= omp_get_team_size(level);
+    const int n = GetTrainingThreads() / (outer < 1 ? 1 : outer);
+    if (n <= 1 || work <= 1)
+        return 1;
+    return work < static_cast<std::size_t>(n) ? static_cast<int>(work) : n;
+}
+
 ValueRow MakeRow(const SensorList& sensors, const Matcher::Data& data)
 {
     ValueRow row;

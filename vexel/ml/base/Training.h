@@ -23,6 +23,9 @@ Evaluation GetEvaluation();
 // The team size a trainer asks for through num_threads: the setting, and
 // never more than there is work for.
 int TeamSize(std::size_t work);
+// The same, shared out among the teams already running around the caller,
+// so that nested loops do not ask for more threads than the setting.
+int InnerTeamSize(std::size_t work);
 
 // The sensors' values at one sample position, in list order, with the
 // values that are +0 left out. Weights stay finite (steps of a hundredth

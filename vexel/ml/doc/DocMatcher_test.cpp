@@ -273,8 +273,9 @@ TEST_F(DocMatcherTest, SameWeightsAtEveryThreadCountAndEvaluation)
         const auto expected = Run(f, failed);
         const bool expectedFailed = failed;
         EXPECT_EQ(failed, fails[n]);
-        if (!failed)
+        if (!failed) {
             EXPECT_FALSE(expected[0].empty());
+        }
         for (int threads : {1, 2, 8, 8, 8}) {
             for (Evaluation e : {Evaluation::cached, Evaluation::plain}) {
                 SetTrainingThreads(threads);

@@ -320,7 +320,7 @@ void YMatcher::Train(Quelm::ProgressSink* /*sink*/)
         }
         std::vector<ValueRow> rows(positions.size());
         const long long count = static_cast<long long>(positions.size());
-#pragma omp parallel for schedule(dynamic, 16) num_threads(TeamSize(positions.size()))
+#pragma omp parallel for schedule(dynamic, 16) num_threads(InnerTeamSize(positions.size()))
         for (long long i = 0; i < count; ++i) {
             CroppedData cropped;
             Crop(*positions[static_cast<std::size_t>(i)].sample, positions[static_cast<std::size_t>(i)].y, cropped);
