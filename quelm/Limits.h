@@ -58,6 +58,9 @@ struct Limits {
     // stream; Acrobat stops at 28, and producers that never restore stay
     // far below.
     std::uint32_t graphicsStateNesting = 100000;
+    // Positions a page-band matcher scans on one sample page per epoch
+    // (one every 1.25 units); a letter page needs about 700.
+    std::uint32_t matcherScanPositions = std::uint32_t(1) << 20;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

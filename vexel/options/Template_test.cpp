@@ -14,6 +14,7 @@
 #include "vexel/core/testing/Frames.h"
 #include "vexel/core/testing/Trees.h"
 #include "vexel/ml/Matchers.h"
+#include "vexel/ml/testing/Sections.h"
 #include "vexel/options/Options.h"
 #include "vexel/templates/Spreadsheet.h"
 #include "vexel/templates/columns/TableStructure.h"
@@ -48,6 +49,18 @@ std::string Vexel(const std::string& body, const std::string& version = "10.0")
 }
 
 const char* const kLoad = "Zorvane::Vexel::Template::Load";
+
+std::string FinalizedDoc(const std::string& name)
+{
+    return "<Matcher><Type>Doc</Type><Name>" + name +
+           "</Name><IsFinalized>true</IsFinalized><Sensors><Metadata.PagesNum>0.5:3</Metadata.PagesNum></Sensors></Matcher>";
+}
+
+// A spreadsheet with one untrained table matcher and a structure of its name.
+std::string SheetWithMatcher(const std::string& tableSection)
+{
+    return "<Spreadsheet><Name>S</Name><TS><Name>M</Name><Col/></TS>" + tableSection + "</Spreadsheet>";
+}
 
 TEST_F(TemplateTest, OptionSetsByName)
 {
@@ -92,10 +105,9 @@ TEST_F(TemplateTest, FrameLists)
         {Vexel("<Options/><Scripts/>"), {{"Vexel::notImplemented", kLoad}}},
         {Vexel("<Matcher><Name>a</Name></Matcher>"), {{"Vexel::wrongFormat", kLoad}}},
         {Vexel("<Matcher><Type>Table</Type></Matcher>"), {{"Vexel::wrongFormat", kLoad, u"Table"}}},
-        {Vexel("<Matcher><Type>Doc</Type><Name>a</Name><State>1</State></Matcher>"
-               "<Matcher><Type>Doc</Type><Name>b</Name></Matcher>"),
+        {Vexel(FinalizedDoc("a") + ML::Testing::DocSection("b", ML::Testing::DocSample("t", 1))),
          {{"Vexel::wrongFormat", kLoad}}},
-        {Vexel("<Matcher><Type>Doc</Type><Name>a</Name></Matcher><Matcher><Type>Doc</Type><Name>a</Name></Matcher>"),
+        {Vexel(FinalizedDoc("a") + FinalizedDoc("a")),
          {{"Vexel::wrongParam", "Zorvane::Vexel::CheckArrays", u"2", u"1", u"0", u"a"}}},
         {Vexel("<MatchMissingToDefault>yes</MatchMissingToDefault>"),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::StrToProp", u"yes"}}},
@@ -125,24 +137,43 @@ TEST_F(TemplateTest, FrameLists)
 
 TEST_F(TemplateTest, MatchersTrainedOnlyWhenUntrained)
 {
-    ML::StandInRecord& record = ML::GetStandInRecord();
-    const int before = record.docTrainCalls;
+    namespace Fx = ML::Testing;
+    const std::string table = Fx::TableSection("M", Fx::BandSample(100) + Fx::BandSample(300));
     Template t;
-    t.Load(trees_.File(Vexel("<Matcher><Type>Doc</Type><Name>a</Name></Matcher>"
-                             "<Matcher><Type>Doc</Type><Name>b</Name></Matcher>")));
-    EXPECT_EQ(record.docTrainCalls, before + 1);
-    EXPECT_EQ(record.lastTrainedCount, 2u);
+    t.Load(trees_.File(Vexel(Fx::DocSection("a", Fx::DocSample("Invoice", 2)) +
+                             Fx::DocSection("b", Fx::DocSample("Report", 5) + Fx::DocSample("Report", 6)) +
+                             SheetWithMatcher(table))));
     ASSERT_EQ(t.GetDocMatchers().size(), 2u);
-    EXPECT_EQ(t.GetDocMatchers()[1]->GetState(), 1);
-    t.Load(trees_.File(Vexel("<Matcher><Type>Doc</Type><Name>a</Name><State>2</State></Matcher>"
-                             "<Matcher><Type>Doc</Type><State>2</State></Matcher>")));
-    EXPECT_EQ(record.docTrainCalls, before + 1);
-    // Mixed states fail before any training; a failed training clears all.
-    LoadFails(Vexel("<Matcher><Type>Doc</Type><Name>a</Name></Matcher>"
-                    "<Matcher><Type>Doc</Type><Name>b</Name><State>1</State></Matcher>"));
-    EXPECT_EQ(record.docTrainCalls, before + 1);
-    EXPECT_TRUE(HasFrames(LoadFails(Vexel("<Matcher><Type>Doc</Type><Name>a</Name><TrainFails/></Matcher>")),
-                          {{"Vexel::mlCannotTrain", "Zorvane::Vexel::ML::DocMatcher::Train"}}));
+    for (const auto& m : t.GetDocMatchers()) {
+        EXPECT_EQ(m->GetState(), ML::Matcher::trained);
+        EXPECT_FALSE(m->GetSensors().empty());
+    }
+    ASSERT_EQ(t.GetSpreadsheets().size(), 1u);
+    ASSERT_EQ(t.GetSpreadsheets()[0]->GetMatchers().size(), 1u);
+    EXPECT_EQ(t.GetSpreadsheets()[0]->GetMatchers()[0]->GetState(), ML::Matcher::trained);
+
+    // Finalized sections load as they are stored, without training.
+    t.Load(trees_.File(Vexel(FinalizedDoc("a") + FinalizedDoc("b") + SheetWithMatcher(Fx::FinalizedTableSection("M")))));
+    ASSERT_EQ(t.GetDocMatchers().size(), 2u);
+    EXPECT_EQ(t.GetDocMatchers()[1]->GetState(), ML::Matcher::finalized);
+    ASSERT_EQ(t.GetDocMatchers()[1]->GetSensors().size(), 1u);
+    EXPECT_EQ(t.GetDocMatchers()[1]->GetSensors()[0]->Weight, 0.5);
+    EXPECT_EQ(t.GetSpreadsheets()[0]->GetMatchers()[0]->GetState(), ML::Matcher::finalized);
+
+    // Mixed states fail before any training.
+    LoadFails(Vexel(Fx::DocSection("a", Fx::DocSample("t", 1)) + FinalizedDoc("b")));
+
+    // The same samples in both: neither can learn them; the chain ends in
+    // the trainer's frame for one of the two.
+    const std::string same = Fx::DocSample("Invoice", 2);
+    const Quelm::Errors e = LoadFails(Vexel(Fx::DocSection("a", same) + Fx::DocSection("b", same) +
+                                            SheetWithMatcher(table)));
+    ASSERT_EQ(e.size(), 2u);
+    const Quelm::WString name = e[0].Data1;
+    EXPECT_TRUE(name == u"a" || name == u"b");
+    EXPECT_TRUE(HasFrames(e, {{"Vexel::mlCannotTrain", "Zorvane::Vexel::ML::DocMatcher::Train", name},
+                              {"Vexel::mlCannotTrain", "Zorvane::Vexel::ML::DocMatcher::Train", name}}));
+    EXPECT_TRUE(e.IsLastName("Vexel::mlCannotTrain"));
 }
 
 // Saved without defaults, written as XML and read again: the same records,
@@ -254,8 +285,8 @@ TEST_F(TemplateTest, MutatedFilesEndInErrorFrames)
         "<PageRangeProps><UseHeader>1</UseHeader><SplitMode>always</SplitMode></PageRangeProps>"
         "<Table><TS><Col/><Col><X1>20</X1></Col><HLsCalcParams><Mode>keyCol</Mode><KeyColNo>1</KeyColNo></HLsCalcParams>"
         "</TS><Rect><Y1>0</Y1></Rect></Table><Table><TSName>T</TSName><Rect><Y1>50</Y1><Y2>90</Y2></Rect></Table>"
-        "</PageGroup><TS><Name>T</Name><Col/></TS><Matcher><Type>Table</Type><Name>M</Name></Matcher></Spreadsheet>"
-        "<Matcher><Type>Doc</Type><Name>d</Name></Matcher>");
+        "</PageGroup><TS><Name>T</Name><Col/></TS>" +
+        ML::Testing::FinalizedTableSection("M") + "</Spreadsheet>" + FinalizedDoc("d"));
     const char interesting[] = "<>/&;\"'= \n\t-.019eEaxTS:#";
     std::mt19937 random(25);
     int loaded = 0;

@@ -7,6 +7,7 @@
 #include "vexel/core/testing/Frames.h"
 #include "vexel/core/testing/Trees.h"
 #include "vexel/ml/Matchers.h"
+#include "vexel/ml/testing/Sections.h"
 #include "vexel/templates/columns/TableStructure.h"
 #include "vexel/templates/pages/PageGroup.h"
 
@@ -28,9 +29,18 @@ std::string Group(const std::string& range, const std::string& more = "")
     return "<PageGroup><PageRange>" + range + "</PageRange>" + more + "</PageGroup>";
 }
 std::string TS(const std::string& name) { return "<TS><Name>" + name + "</Name><Col/></TS>"; }
-std::string Matcher(const std::string& name, const std::string& more = "")
+// A finalized table matcher, which loads without training; none named
+// when the name is empty.
+std::string Matcher(const std::string& name)
 {
-    return "<Matcher><Type>Table</Type><Name>" + name + "</Name>" + more + "</Matcher>";
+    std::string section = ML::Testing::FinalizedTableSection(name);
+    if (name.empty())
+        section.replace(section.find("<Name></Name>"), 13, "");
+    return section;
+}
+std::string Untrained(const std::string& name)
+{
+    return ML::Testing::TableSection(name, ML::Testing::BandSample(100) + ML::Testing::BandSample(300));
 }
 
 const char* const kLoad = "Zorvane::Vexel::Spreadsheet::Load";
@@ -38,14 +48,17 @@ const char* const kLoad = "Zorvane::Vexel::Spreadsheet::Load";
 TEST_F(SpreadsheetTest, LoadsAndTrainsOnce)
 {
     Spreadsheet s;
-    const int before = ML::GetStandInRecord().tableTrainCalls;
-    s.Load(trees_.Tree(Sheet(TS("T") + Matcher("T"))));
-    EXPECT_EQ(ML::GetStandInRecord().tableTrainCalls, before + 1);
-    ASSERT_EQ(s.GetMatchers().size(), 1u);
-    EXPECT_EQ(s.GetMatchers()[0]->GetState(), 1);
-    // Trained matchers are not trained again.
-    s.Load(trees_.Tree(Sheet(TS("T") + Matcher("T", "<State>1</State>") + Matcher("U", "<State>1</State>"))));
-    EXPECT_EQ(ML::GetStandInRecord().tableTrainCalls, before + 1);
+    s.Load(trees_.Tree(Sheet(TS("T") + Untrained("T") + Untrained("U"))));
+    ASSERT_EQ(s.GetMatchers().size(), 2u);
+    for (const auto& m : s.GetMatchers()) {
+        EXPECT_EQ(m->GetState(), ML::Matcher::trained);
+        EXPECT_FALSE(m->GetBand(ML::TableMatcher::sectionTop).GetSensors().empty());
+    }
+    // Finalized matchers are not trained again: their sensors stay as stored.
+    s.Load(trees_.Tree(Sheet(TS("T") + Matcher("T") + Matcher("U"))));
+    ASSERT_EQ(s.GetMatchers().size(), 2u);
+    EXPECT_EQ(s.GetMatchers()[1]->GetState(), ML::Matcher::finalized);
+    EXPECT_EQ(s.GetMatchers()[1]->GetBand(ML::TableMatcher::pageHeader).GetSensors().size(), 1u);
 
     s.Load(trees_.Tree(Sheet("<Name></Name>" + Group("5-9") + Group("1-3", "<IsElastic>1</IsElastic>"))));
     ASSERT_EQ(s.GetPageGroups().size(), 2u);
@@ -59,7 +72,6 @@ TEST_F(SpreadsheetTest, FrameLists)
         std::string xml;
         std::vector<Frame> frames;
     };
-    const int before = ML::GetStandInRecord().tableTrainCalls;
     const Case cases[] = {
         {Sheet("<Name>S</Name>"), {{"Vexel::wrongFormat", kLoad}}},
         {Sheet(TS("T") + Matcher("U")), {{"Vexel::wrongFormat", kLoad}}},
@@ -71,9 +83,13 @@ TEST_F(SpreadsheetTest, FrameLists)
         // Duplicate structure names fail before any training.
         {Sheet(Group("1") + TS("T") + TS("T") + Matcher("M")), {{"Vexel::wrongFormat", kLoad, u"T"}}},
         {Sheet(Group("1") + "<TS><Col/></TS>"), {{"Vexel::wrongFormat", kLoad}}},
-        {Sheet(TS("T") + Matcher("T") + Matcher("U", "<State>1</State>")), {{"Vexel::wrongFormat", kLoad}}},
-        {Sheet(TS("T") + Matcher("T", "<State>1</State><FooterState>0</FooterState>")),
-         {{"Vexel::inconsistency", "Zorvane::Vexel::ML::TableMatcher::GetState"}}},
+        {Sheet(TS("T") + Untrained("T") + Matcher("U")), {{"Vexel::wrongFormat", kLoad}}},
+        {Sheet(TS("T") + ML::Testing::TableSection("T", "", 0)),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::ML::YMatcher::Load", u"PH"}}},
+        {Sheet(TS("T") + "<Matcher><Type>Table</Type><Name>T</Name>" + ML::Testing::Band("PHMatcher", "") +
+               ML::Testing::Band("Y1Matcher", "") + ML::Testing::Band("Y2Matcher", "") +
+               "<PFMatcher><Type>Y</Type><IsFinalized>true</IsFinalized><Sensors/></PFMatcher></Matcher>"),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::ML::TableMatcher::Load", u"T", u"0", u"2"}}},
         {Sheet(Group("1-3") + Group("3-9")), {{"Vexel::wrongFormat", kLoad, u"3"}}},
         {Sheet(Group("1", "<IsElastic>1</IsElastic>") + Group("2", "<IsElastic>true</IsElastic>")),
          {{"Vexel::wrongFormat", kLoad}}},
@@ -95,9 +111,6 @@ TEST_F(SpreadsheetTest, FrameLists)
         Spreadsheet s;
         EXPECT_TRUE(HasFrames(Raised([&] { s.Load(trees_.Tree(c.xml)); }), c.frames));
     }
-    // The cases that failed on a matcher or name check trained nothing, the
-    // one with a section named after a matcher trained once before failing.
-    EXPECT_EQ(ML::GetStandInRecord().tableTrainCalls, before + 1);
 }
 
 TEST_F(SpreadsheetTest, ManyNamesCheckedInLinearTime)
