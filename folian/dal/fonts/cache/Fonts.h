@@ -17,13 +17,13 @@ class Library;
 
 namespace Zorvane::Folian::DAL::Helpers {
 
+class FontCollector;
+
 // One document's font objects, one per font dictionary object, made on the
 // first request with the installed font that stands in for the program.
 // Used by the thread that holds the document; nothing is locked.
 class Fonts {
 public:
-    class FontCollector;
-
     // The installed font for a font dictionary: name and path.
     using Mapping = std::function<void(const ADP::SwapablePtr<ADP::Dictionary_Font>& font, std::string& name,
                                        Quelm::WString& path)>;
@@ -52,7 +52,7 @@ private:
 
     std::shared_ptr<FreeType::Library> library_;
     std::vector<std::shared_ptr<BasicFont>> fonts_;
-    std::shared_ptr<FontCollector> collector_;
+    std::shared_ptr<const FontCollector> collector_;
     CMaps cmaps_;
     UseClock clock_;
     Mapping mapping_;

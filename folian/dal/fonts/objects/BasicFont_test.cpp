@@ -58,6 +58,11 @@ struct Fixture {
     std::shared_ptr<FreeType::Library> library = std::make_shared<FreeType::Library>();
 };
 
+const std::string kBitmapFont = "STARTFONT 2.1\nFONT -misc-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                                "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+                                "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\n"
+                                "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nENDCHAR\nENDFONT\n";
+
 std::string PostScriptName(const std::shared_ptr<FreeType::Face>& face)
 {
     const char* name = FT_Get_Postscript_Name(face->GetHandle());
@@ -86,13 +91,17 @@ TEST(BasicFont, EmbeddedProgramBySubtype)
         {7, "<< /Type /Font /Subtype /TrueType /BaseFont /E /FontDescriptor 14 0 R >>"},
         {14, "<< /Type /FontDescriptor /FontName /X /Flags 32 /FontFile2 22 0 R >>"},
         {22, StreamBody("not deflated", "/Filter /FlateDecode")},
+        // A bitmap program that FreeType opens, without units per em.
+        {8, "<< /Type /Font /Subtype /TrueType /BaseFont /G /FontDescriptor 15 0 R >>"},
+        {15, "<< /Type /FontDescriptor /FontName /X /Flags 32 /FontFile2 23 0 R >>"},
+        {23, StreamBody(kBitmapFont)},
     });
     const auto embedded = f.Make(3);
     EXPECT_TRUE(embedded->IsFaceFromEmbedded());
     EXPECT_EQ(PostScriptName(embedded->GetFace()), "PlotPlain");
     EXPECT_EQ(embedded->GetName(), "ABCDEF+Plain");
 
-    for (const std::int64_t number : {4, 6, 7}) {
+    for (const std::int64_t number : {4, 6, 7, 8}) {
         SCOPED_TRACE(number);
         const auto substituted = f.Make(number);
         EXPECT_FALSE(substituted->IsFaceFromEmbedded());
