@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "folian/ErrorCodes.h"
+#include "folian/dal/fonts/collector/FontCollector.h"
 #include "folian/dal/fonts/faces/Library.h"
 #include "folian/dal/fonts/objects/FontTrueType.h"
 #include "folian/dal/fonts/objects/FontType0.h"
@@ -17,6 +18,16 @@ namespace {
 constexpr std::size_t kCachedFonts = 10;
 
 } // namespace
+
+Fonts::Fonts()
+{
+    clock_ = std::make_shared<std::uint64_t>(0);
+    library_ = std::make_shared<FreeType::Library>();
+    fonts_.reserve(kCachedFonts);
+    collector_ = FontCollector::GetInstance();
+    mapping_ = [collector = collector_.get()](const ADP::SwapablePtr<ADP::Dictionary_Font>& font, std::string& name,
+                                              Quelm::WString& path) { collector->GetFontMapping(font, name, path); };
+}
 
 Fonts::Fonts(Mapping mapping) : mapping_(std::move(mapping))
 {
@@ -57,7 +68,7 @@ std::shared_ptr<BasicFont> Fonts::CacheFont(ADP::SwapablePtr<ADP::Dictionary_Fon
         created = std::make_shared<FontType3>(clock_, cmaps_, font, library_, std::move(name), std::move(path));
         break;
     default:
-        Raise(ERR_INCONSISTENCY, "Zorvane::Folian::DAL::Helpers::Fonts::CacheFont", 60);
+        Raise(ERR_INCONSISTENCY, "Zorvane::Folian::DAL::Helpers::Fonts::CacheFont", 71);
     }
     fonts_.push_back(created);
     return created;

@@ -176,5 +176,31 @@ TEST(Fonts, FailuresAddNothing)
     EXPECT_EQ(failing.GetCachedCount(), 0u);
 }
 
+TEST(Fonts, InstalledSubstitutes)
+{
+    FontDocument doc({
+        {3, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+        {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"},
+    });
+    Fonts fonts;
+    std::string name;
+    Quelm::WString path;
+    const auto dingbats = fonts.CacheFont(doc.Font(3));
+    dingbats->GetFontFile(name, path);
+    EXPECT_EQ(name, "ZapfDingbats");
+    EXPECT_EQ(path.substr(path.size() - 18), u"Fonts/ZAPFDING.TTF");
+    Quelm::WString text;
+    dingbats->GetU16Code("!", text);
+    EXPECT_EQ(text, u"\u2701");
+    EXPECT_NE(dingbats->GetGID("!"), 0u);
+
+    // A standard font on an installed face of its metrics.
+    const auto bold = fonts.CacheFont(doc.Font(4));
+    bold->GetFontFile(name, path);
+    EXPECT_FALSE(path.empty());
+    EXPECT_NE(bold->GetGID("A"), 0u);
+    EXPECT_NEAR(bold->GetWidth("A"), 0.722, 0.002);
+}
+
 } // namespace
 } // namespace Zorvane::Folian::DAL::Helpers
