@@ -143,6 +143,9 @@ TEST(FontTrueType, EncodedByName)
         {13, StreamBody(FixtureBytes("MacRoman.ttf"))},
         {5, "<< /Type /Font /Subtype /TrueType /BaseFont /F " + descriptor + " /Encoding /MacExpertEncoding >>"},
         {6, "<< /Type /Font /Subtype /TrueType /BaseFont /F " + descriptor + " >>"},
+        {7, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 14 0 R /Encoding /MacRomanEncoding >>"},
+        {14, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontFile2 15 0 R >>"},
+        {15, StreamBody(FixtureBytes("MacRomanNoNames.ttf"))},
     });
     const auto win = f.Make<FontTrueType>(3);
     EXPECT_TRUE(win->GetFace()->CharmapEncodingIs(FreeType::kCharmapWinUnicode));
@@ -166,14 +169,24 @@ TEST(FontTrueType, EncodedByName)
     EXPECT_DOUBLE_EQ(win->GetWidth("B"), 0.6);
     EXPECT_DOUBLE_EQ(win->GetWidth("C"), 0.777);
 
-    // Only (1,0): names through Mac OS Roman, "currency" by the font's own
-    // glyph names.
-    const auto macRoman = f.Make<FontTrueType>(4);
+    // (1,0) and FreeType's Unicode charmap from the glyph names: the
+    // latter, by the glyph list ("currency" is U+00A4).
+    const auto named = f.Make<FontTrueType>(4);
+    EXPECT_TRUE(named->GetFace()->CharmapEncodingIs(FreeType::kCharmapWinUnicode));
+    EXPECT_EQ(named->GetGID("A"), GlyphNamed(mac, "A"));
+    EXPECT_EQ(named->GetGID(Code(219)), GlyphNamed(mac, "currency"));
+    EXPECT_NE(named->GetGID(Code(219)), 0u);
+    EXPECT_DOUBLE_EQ(named->GetWidth(Code(219)), 0.7);
+
+    // Only (1,0): names through Mac OS Roman; "currency", which that table
+    // lacks, by the font's own glyph names, which this one has not.
+    const Quelm::WString macOnly = FixturePath("MacRomanNoNames.ttf");
+    const auto macRoman = f.Make<FontTrueType>(7);
     EXPECT_TRUE(macRoman->GetFace()->CharmapEncodingIs(FreeType::kCharmapMacRoman));
-    EXPECT_EQ(macRoman->GetGID("A"), GlyphUnder(mac, FreeType::kCharmapMacRoman, 65));
-    EXPECT_EQ(macRoman->GetGID(Code(219)), GlyphNamed(mac, "currency"));
-    EXPECT_NE(macRoman->GetGID(Code(219)), 0u);
-    EXPECT_DOUBLE_EQ(macRoman->GetWidth(Code(219)), 0.7);
+    EXPECT_EQ(macRoman->GetGID("A"), GlyphUnder(macOnly, FreeType::kCharmapMacRoman, 65));
+    EXPECT_NE(macRoman->GetGID("A"), 0u);
+    EXPECT_EQ(macRoman->GetGID(Code(0x8E)), GlyphUnder(macOnly, FreeType::kCharmapMacRoman, 0x8E));
+    EXPECT_EQ(macRoman->GetGID(Code(219)), 0u);
 
     // MacExpertEncoding tries no charmap: the first one, (0,3), where codes
     // are their own value.

@@ -16,7 +16,8 @@ using FontPtr = ADP::SwapablePtr<ADP::Dictionary_Font>;
 
 // The fonts that make_test_fonts.py writes: Plain.ttf ((0,3), (1,0) and
 // (3,1) cmaps), Symbolic.ttf (only (3,0), codes at 0xF0xx), MacRoman.ttf
-// (only (1,0)), NoCmap.ttf (no cmap, no glyph names). Their glyphs and
+// (only (1,0), to which FreeType adds a Unicode charmap from the glyph
+// names), MacRomanNoNames.ttf (only (1,0), no glyph names), NoCmap.ttf (no cmap, no glyph names). Their glyphs and
 // advances: .notdef 500, space 250, A 1000, B 600, eacute 550,
 // periodcentered 300, currency 700, f_i 900 (units per em 1000).
 Quelm::WString FixturePath(const std::string& name);

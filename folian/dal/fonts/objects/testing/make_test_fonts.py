@@ -78,6 +78,9 @@ def main():
     build(os.path.join(out, "Symbolic.ttf"), "PlotSymbolic",
           [subtable(4, 3, 0, {0xF041: "A", 0xF042: "B", 0xF0B7: "periodcentered"})])
     build(os.path.join(out, "MacRoman.ttf"), "PlotMacRoman", [subtable(6, 1, 0, mac)])
+    # FreeType adds a Unicode charmap made from glyph names where a font
+    # has none; without names the (1,0) cmap stays the only one.
+    build(os.path.join(out, "MacRomanNoNames.ttf"), "PlotMacRomanNoNames", [subtable(6, 1, 0, mac)], names=False)
     # Without glyph names too: FreeType makes a Unicode charmap from them.
     build(os.path.join(out, "NoCmap.ttf"), "PlotNoCmap", [], names=False)
 
