@@ -1,6 +1,9 @@
 #include "quelm/FontFaces.h"
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -18,6 +21,9 @@ struct PatternDeleter {
 };
 struct ObjectSetDeleter {
     void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
+};
+struct StrListDeleter {
+    void operator()(FcStrList* l) const { FcStrListDone(l); }
 };
 struct FontSetDeleter {
     void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
@@ -80,6 +86,28 @@ std::vector<FontFace> ListFontFaces()
         faces.push_back(std::move(face));
     }
     return faces;
+}
+
+std::vector<std::string> ListFontFolders()
+{
+    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfig());
+    if (!config)
+        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 95, u"fontconfig");
+    std::unique_ptr<FcStrList, StrListDeleter> dirs(FcConfigGetFontDirs(config.get()));
+    if (!dirs)
+        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 98, u"fontconfig");
+    std::vector<std::string> folders;
+    while (FcChar8* dir = FcStrListNext(dirs.get())) {
+        std::string folder = reinterpret_cast<const char*>(dir);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        struct stat info {};
+        if (!folder.empty() && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            folders.push_back(std::move(folder));
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    return folders;
 }
 
 } // namespace Zorvane::Quelm

@@ -19,4 +19,9 @@ struct FontFace {
 // failure raises "Quelm::externalResourceNotFound".
 std::vector<FontFace> ListFontFaces();
 
+// The font folders of fontconfig's configuration that exist (the shell's
+// fonts folder on Windows), sorted, without trailing separators; the same
+// failure as ListFontFaces.
+std::vector<std::string> ListFontFolders();
+
 } // namespace Zorvane::Quelm

@@ -1,5 +1,6 @@
 #include "quelm/FontsKey.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,20 @@ TEST(RegKeyFontNamesTest, NamesDifferingOnlyInCaseAreKeptApart)
         {u"FOO BOLD #2 (TrueType)", u"/b/foo.ttf"},
     };
     EXPECT_EQ(Named(faces), expected);
+}
+
+// Every installed face lies in one of the font folders, which are sorted.
+TEST(RegKeyFontNamesTest, FontFoldersHoldTheInstalledFaces)
+{
+    const std::vector<std::string> folders = ListFontFolders();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_TRUE(std::is_sorted(folders.begin(), folders.end()));
+    for (const FontFace& face : ListFontFaces()) {
+        bool inside = false;
+        for (const std::string& folder : folders)
+            inside = inside || face.file.compare(0, folder.size() + 1, folder + "/") == 0;
+        EXPECT_TRUE(inside) << face.file;
+    }
 }
 
 } // namespace

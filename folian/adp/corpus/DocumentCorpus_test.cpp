@@ -37,6 +37,7 @@ struct ProbeRun {
 const std::vector<std::string> kCountColumns = {
     "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
     "images", "image_errors", "operators", "content_errors", "pages", "page_errors", "cmaps", "cmap_errors",
+    "font_objects", "font_object_errors",
 };
 
 struct Outcome {
@@ -222,6 +223,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.Kind == "ok" && o["cmap_errors"] > 0)
                 failures.push_back(label + ": " + std::to_string(o["cmap_errors"]) + " of " +
                                    std::to_string(o["cmaps"]) + " CMaps fail to load");
+            // Font objects: every font of a well-formed file builds with
+            // its program or its substitute, and answers for all codes.
+            if (qpdfOk && o.Kind == "ok" && o["font_object_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["font_object_errors"]) + " of " +
+                                   std::to_string(o["font_objects"]) + " font objects fail");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&

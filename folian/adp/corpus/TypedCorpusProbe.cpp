@@ -49,6 +49,7 @@
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/Canon.h"
 #include "folian/dal/cmaps/corpus/CMapWalk.h"
+#include "folian/dal/fonts/objects/corpus/FontObjectWalk.h"
 #include "folian/filters/Md5.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusWalk.h"
@@ -765,6 +766,7 @@ int main(int argc, char** argv)
     ContentColumns content;
     PagesResult pages;
     DAL::Testing::CMapWalk cmaps;
+    DAL::Testing::FontObjectWalk fontObjects;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -783,6 +785,10 @@ int main(int argc, char** argv)
             for (const FontRecord& record : fonts.Records)
                 fontIds.push_back(record.ID);
             DAL::Testing::WalkCMaps(fontDocument, fontIds, cmaps);
+            // Their font objects, in a document of their own.
+            ADP::Document objectDocument(std::make_shared<IO::File>(path),
+                                         std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
+            DAL::Testing::WalkFontObjects(objectDocument, fontIds, fontObjects);
             ADP::Document painting(std::make_shared<IO::File>(path),
                                    std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             PaintWalk(painting, paint).Run();
@@ -803,6 +809,7 @@ int main(int argc, char** argv)
         content = ContentColumns();
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
+        fontObjects = DAL::Testing::FontObjectWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -814,6 +821,7 @@ int main(int argc, char** argv)
         content = ContentColumns();
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
+        fontObjects = DAL::Testing::FontObjectWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -848,6 +856,10 @@ int main(int argc, char** argv)
     column("page_errors", pages.Errors);
     column("cmaps", cmaps.CMaps);
     column("cmap_errors", cmaps.Errors);
+    column("font_objects", fontObjects.Fonts);
+    column("font_object_errors", fontObjects.Errors);
+    for (const std::string& failure : fontObjects.Failures)
+        std::cerr << "font object " << failure << '\n';
     std::cout << std::endl;
     ADP::UnInitialize();
     return 0;

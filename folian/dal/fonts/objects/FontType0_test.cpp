@@ -1,0 +1,173 @@
+#include "folian/dal/fonts/objects/FontType0.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "folian/cos/testing/RaisesFrame.h"
+#include "folian/dal/cmaps/CMaps.h"
+#include "folian/dal/cmaps/testing/CMapFixtures.h"
+#include "folian/dal/fonts/faces/Face.h"
+#include "folian/dal/fonts/objects/testing/FontFixtures.h"
+
+namespace Zorvane::Folian::DAL::Helpers {
+namespace {
+
+using Folian::Testing::RaisesFrame;
+using namespace Testing;
+
+struct Fixture {
+    explicit Fixture(const std::vector<std::pair<std::int64_t, std::string>>& objects) : doc(objects) {}
+
+    std::shared_ptr<FontType0> Make(std::int64_t number, const Quelm::WString& substitute = kLiberationSans)
+    {
+        return std::make_shared<FontType0>(clock, cmaps, doc.Font(number), library, "Substitute", substitute);
+    }
+
+    FontDocument doc;
+    UseClock clock = std::make_shared<std::uint64_t>(0);
+    CMaps cmaps;
+    std::shared_ptr<FreeType::Library> library = std::make_shared<FreeType::Library>();
+};
+
+std::string Type0(const std::string& encoding, std::int64_t cidFont, const std::string& entries = {})
+{
+    return "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding " + encoding + " /DescendantFonts [" +
+           std::to_string(cidFont) + " 0 R] " + entries + " >>";
+}
+
+std::string CIDFont(const std::string& subtype, const std::string& entries)
+{
+    return "<< /Type /Font /Subtype /" + subtype + " /BaseFont /F /CIDSystemInfo 90 0 R " + entries + " >>";
+}
+
+const std::pair<std::int64_t, std::string> kSystemInfo{90, "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"};
+const std::pair<std::int64_t, std::string> kUnknownCollection{
+    91, "<< /Registry (Nobody) /Ordering (Nothing) /Supplement 0 >>"};
+
+// A two-byte identity encoding without a character collection, so that no
+// CID-to-Unicode map is found for it.
+const std::pair<std::int64_t, std::string> kPlainEncoding{
+    50, "streamdict:/Type /CMap /CMapName /E /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>|" + CMapText("1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                             "1 begincidrange <0000> <FFFF> 0 endcidrange")};
+
+std::string Cid(std::uint32_t cid)
+{
+    return std::string{static_cast<char>(cid >> 8), static_cast<char>(cid & 0xFF)};
+}
+
+TEST(FontType0, EmbeddedGlyphs)
+{
+    const std::string plain = FixtureBytes("Plain.ttf");
+    Fixture f({
+        kSystemInfo,
+        {3, Type0("/Identity-H", 20)},
+        {20, CIDFont("CIDFontType2", "/FontDescriptor 30 0 R /CIDToGIDMap 31 0 R /W [1 [500 600] 10 20 300]")},
+        {30, "<< /Type /FontDescriptor /FontName /F /Flags 4 /FontFile2 32 0 R >>"},
+        {31, StreamBody(B({0, 0, 0, 1, 0x01, 0x80, 0x80, 0x01, 0x00, 0x07}))},
+        {32, StreamBody(plain)},
+        {4, Type0("/Identity-H", 21)},
+        {21, CIDFont("CIDFontType2", "/FontDescriptor 30 0 R /CIDToGIDMap /Identity")},
+        {5, Type0("/Identity-V", 22)},
+        {22, CIDFont("CIDFontType0", "/FontDescriptor 30 0 R /DW2 [880 -500] /W2 [7 7 -300 500 880]")},
+    });
+    const auto mapped = f.Make(3);
+    EXPECT_TRUE(mapped->IsFaceFromEmbedded());
+    EXPECT_EQ(mapped->GetCharCodeSize(Cid(2) + "rest"), 2u);
+    EXPECT_EQ(mapped->GetGID(Cid(2)), 384u);
+    EXPECT_EQ(mapped->GetGID(Cid(3)), 32769u);
+    EXPECT_EQ(mapped->GetGID(Cid(4)), 7u);
+    // Beyond the map's 10 bytes: the CID itself, also for the largest CIDs.
+    EXPECT_EQ(mapped->GetGID(Cid(5)), 5u);
+    EXPECT_EQ(mapped->GetGID(Cid(0xFFFF)), 0xFFFFu);
+    // W [1 [500 600] 10 20 300], DW 1000.
+    EXPECT_DOUBLE_EQ(mapped->GetWidth(Cid(1)), 0.5);
+    EXPECT_DOUBLE_EQ(mapped->GetWidth(Cid(2)), 0.6);
+    EXPECT_DOUBLE_EQ(mapped->GetWidth(Cid(15)), 0.3);
+    EXPECT_DOUBLE_EQ(mapped->GetWidth(Cid(3)), 1.0);
+    EXPECT_TRUE(mapped->IsHorizontal());
+
+    EXPECT_EQ(f.Make(4)->GetGID(Cid(0x1234)), 0x1234u);
+
+    // Vertical: W2's w1y, else the second DW2 number.
+    const auto vertical = f.Make(5);
+    EXPECT_FALSE(vertical->IsHorizontal());
+    EXPECT_DOUBLE_EQ(vertical->GetWidth(Cid(7)), -0.3);
+    EXPECT_DOUBLE_EQ(vertical->GetWidth(Cid(8)), -0.5);
+    EXPECT_EQ(vertical->GetGID(Cid(9)), 9u);
+}
+
+TEST(FontType0, UnicodeText)
+{
+    Fixture f({
+        kSystemInfo,
+        kUnknownCollection,
+        {3, Type0("/Identity-H", 20, "/ToUnicode 40 0 R")},
+        {20, CIDFont("CIDFontType2", "/DW 0")},
+        {40, "stream:" + CMapText("1 begincodespacerange <0000> <00FF> endcodespacerange "
+                                  "2 beginbfchar <0041> <0000> <0042> <00660069> endbfchar")},
+        kPlainEncoding,
+        {4, Type0("50 0 R", 21)},
+        {21, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDSystemInfo 91 0 R >>"},
+    });
+    const auto font = f.Make(3);
+    Quelm::WString text;
+    // U+0000 empties the text and stops there.
+    EXPECT_EQ(font->GetU16Code(Cid(0x41), text), 2u);
+    EXPECT_EQ(text, u"");
+    EXPECT_EQ(font->GetU16Code(Cid(0x42), text), 2u);
+    EXPECT_EQ(text, u"fi");
+    // Outside the ToUnicode code space: the CID as the text.
+    EXPECT_EQ(font->GetU16Code(Cid(0x3042), text), 2u);
+    EXPECT_EQ(text, u"\u3042");
+    // A code found whose width is 0 shows nothing.
+    std::string code;
+    EXPECT_TRUE(RaisesFrame([&] { font->GetCharCode(u"fi", code); }, "Folian::ERR_CANNOT_MAP_CHARACTER",
+                            "Zorvane::Folian::DAL::Helpers::FontType0::GetCharCode", 0));
+    EXPECT_EQ(code, "");
+
+    // No map at all: the first unit is the CID.
+    const auto bare = f.Make(4);
+    EXPECT_EQ(bare->GetU16Code(Cid(0x3042), text), 2u);
+    EXPECT_EQ(text, u"\u3042");
+    EXPECT_EQ(bare->GetCharCode(u"AB", code), 1u);
+    EXPECT_EQ(code, Cid(0x41));
+    EXPECT_THROW(bare->GetCharCode(std::u16string(1, u'\0'), code), Quelm::Errors);
+    EXPECT_TRUE(RaisesFrame([&] { bare->GetU16Code("", text); }, "Folian::ERR_WRONG_PARAM",
+                            "Zorvane::Folian::DAL::Helpers::FontType0::GetU16Code", 0));
+    EXPECT_TRUE(RaisesFrame([&] { bare->GetGID(""); }, "Folian::ERR_WRONG_PARAM",
+                            "Zorvane::Folian::DAL::Helpers::FontType0::GetGID", 0));
+}
+
+TEST(FontType0, SubstituteGlyphsByUnicode)
+{
+    Fixture f({
+        kSystemInfo,
+        kUnknownCollection,
+        kPlainEncoding,
+        {3, Type0("50 0 R", 20, "/ToUnicode 40 0 R")},
+        {20, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDSystemInfo 91 0 R >>"},
+        {40, "stream:" + CMapText("1 begincodespacerange <0000> <00FF> endcodespacerange "
+                                  "2 beginbfchar <0001> <00660069> <0002> <0041> endbfchar")},
+        {4, Type0("50 0 R", 21)},
+        {21, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo 91 0 R >>"},
+    });
+    FreeType::Face liberation(std::make_shared<FreeType::Library>(), kLiberationSans);
+    ASSERT_TRUE(liberation.SetCharmap(FreeType::kCharmapUnicode));
+    const auto font = f.Make(3);
+    EXPECT_FALSE(font->IsFaceFromEmbedded());
+    // f, i is looked up as its ligature.
+    EXPECT_EQ(font->GetGID(Cid(1)), liberation.GetCharIndex(0xFB01));
+    EXPECT_EQ(font->GetGID(Cid(2)), liberation.GetCharIndex('A'));
+    // The ToUnicode map failing: the CID for a CIDFontType2.
+    EXPECT_EQ(font->GetGID(Cid(0x300)), 0x300u);
+    // No map: a CIDFontType0 looks the CID up as a character.
+    EXPECT_EQ(f.Make(4)->GetGID(Cid('B')), liberation.GetCharIndex('B'));
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Helpers

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace Zorvane::Folian::DAL::Helpers {
+
+// The static glyph tables that the simple fonts consult, by name.
+enum class GlyphTable {
+    StandardEncoding,
+    MacRomanEncoding,
+    WinAnsiEncoding,
+    MacExpertEncoding,
+    PDFDocEncoding,
+    SymbolEncoding,
+    ZapfDingbatsEncoding,
+    MacOSRoman,
+    SymbolPrivateUse,
+    ZapfDingbatsSubstitute,
+    GlyphList,
+    ZapfDingbatsUnicode,
+    MathAlternates,
+    ExtraGlyphNames,
+};
+
+// The first name the table gives the code (".notdef" for 0); null when none.
+const char* FindGlyphName(GlyphTable table, std::uint16_t code);
+// The code of the first row with the name; false when none.
+bool FindGlyphCode(GlyphTable table, std::string_view name, std::uint16_t& code);
+
+} // namespace Zorvane::Folian::DAL::Helpers

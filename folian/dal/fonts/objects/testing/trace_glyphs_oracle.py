@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""The oracle of the font-object check: what mutool draws for the embedded
+fonts of the corpus.
+
+    trace_glyphs_oracle.py CORPUS_DIR OUT_DIR
+
+For every unencrypted corpus file that qpdf checks "ok", `mutool trace`
+lists each shown glyph with its font, Unicode value, glyph index and advance.
+OUT_DIR/index.tsv: one line per file: its path relative to the corpus, then
+the number n of OUT_DIR/<n>.tsv, which holds each distinct (font name,
+Unicode code points in hex joined by "+", glyph index, advance) once, tab
+separated. Glyphs of Type 3 fonts (mutool names no glyph index) are left
+out. Three mutool runs at a time, each with a time limit.
+"""
+
+import concurrent.futures
+import html
+import os
+import re
+import subprocess
+import sys
+
+SPAN = re.compile(r'<span font="([^"]*)"')
+GLYPH = re.compile(r'<g unicode="([^"]*)" glyph="([^"]*)" x="[^"]*" y="[^"]*" adv="([^"]*)"')
+
+
+def trace(corpus, relative):
+    try:
+        done = subprocess.run(["mutool", "trace", os.path.join(corpus, relative)], capture_output=True,
+                              timeout=120)
+    except subprocess.TimeoutExpired:
+        return relative, None
+    if done.returncode != 0:
+        return relative, None
+    rows = set()
+    font = None
+    for line in done.stdout.decode("utf-8", "replace").splitlines():
+        m = SPAN.search(line)
+        if m:
+            font = html.unescape(m.group(1))
+            continue
+        m = GLYPH.search(line)
+        if m and font is not None and m.group(2).isdigit():
+            text = html.unescape(m.group(1))
+            code_points = "+".join("%X" % ord(ch) for ch in text)
+            rows.add((font, code_points, m.group(2), m.group(3)))
+    return relative, rows
+
+
+def main():
+    corpus, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    files = []
+    with open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8") as manifest:
+        next(manifest)
+        for line in manifest:
+            cells = line.rstrip("\n").split("\t")
+            if len(cells) >= 5 and cells[2] == "no" and cells[4] == "ok" and not cells[0].startswith("cad/"):
+                files.append(cells[0])
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        results = list(pool.map(lambda f: trace(corpus, f), files))
+    with open(os.path.join(out, "index.tsv"), "w", encoding="utf-8") as index:
+        for n, (relative, rows) in enumerate(results):
+            if not rows:
+                continue
+            index.write("%s\t%d\n" % (relative, n))
+            with open(os.path.join(out, "%d.tsv" % n), "w", encoding="utf-8") as f:
+                for row in sorted(rows):
+                    f.write("\t".join(row) + "\n")
+
+
+if __name__ == "__main__":
+    main()
