@@ -771,10 +771,15 @@ int main(int argc, char** argv)
         ADP::Document document(std::make_shared<IO::File>(path), handler, nullptr);
         if (!fontsOnly) {
             COS::Testing::WalkDocument(document.GetFileDocument(), low);
-            WalkTyped(document, typed);
             WalkContents(document.GetFileDocument(), content);
-            // The walk above loaded every record as a stub; the fonts are
-            // built in a document of their own.
+            // Every record loaded as a stub, in a document of its own that
+            // goes with the walk: what its stubs hold is not kept while the
+            // later walks decode again.
+            {
+                ADP::Document stubs(std::make_shared<IO::File>(path), handler, nullptr);
+                WalkTyped(stubs, typed);
+            }
+            // The fonts are built in a document of their own.
             ADP::Document fontDocument(std::make_shared<IO::File>(path),
                                        std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             FontWalker(fontDocument, fonts).Run();
