@@ -25,7 +25,17 @@
 // past it; handles of 8 bytes, records of 112; `--peaks`, CPU time and peak
 // of the children, one run):
 //
-//   AFTER_TABLE
+//   open + resolve every object   low-level   typed     ratio   peak low / typed
+//   objects_100k.pdf                 255 ms    616 ms   2.41     10.6 / 25.1 MB  2.37x
+//   objects_500k.pdf                1842 ms   3524 ms   1.91     41.0 / 95.5 MB  2.33x
+//   objects_100k_objstm.pdf          446 ms    857 ms   1.92     13.5 / 27.5 MB  2.04x
+//   objects_500k_objstm.pdf         2211 ms   4526 ms   2.05     53.1 /105.9 MB  1.99x
+//   typed 500k / 100k: 5.7x (plain), 5.3x (object streams); low-level 7.2x, 5.0x
+//
+// Peak memory is within 3x of the read-and-drop at every size, and grows
+// with the file, not with what was resolved. The time is not yet within
+// 1.5x (the machine's load of some 25 makes each figure vary by a third
+// from run to run).
 //
 // The record costs 112 bytes beyond the file document, the same at every
 // size; it is most of what the typed document holds beyond the file
