@@ -30,6 +30,10 @@ struct Limits {
     // recently used.
     std::uint32_t loadedStreams = 500;
     std::uint64_t loadedStreamBytes = std::uint64_t(1) << 30;
+    // The estimated size of every object the typed document keeps built,
+    // decoded data aside; beyond it any load drops the least recently used,
+    // so that resolving every object of a large file stays within memory.
+    std::uint64_t loadedObjectBytes = std::uint64_t(4) << 20;
     // Syntax errors tolerated in one object or content stream before the
     // reader gives up on it.
     std::uint32_t objectErrorBudget = 1000;

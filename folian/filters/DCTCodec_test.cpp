@@ -116,6 +116,21 @@ TEST(DCTCodecTest, DecodesAsDjpegDoes)
     EXPECT_EQ(Decode(Cjpeg("rgb-10x5", 10, 5, 3, ""), {10, 5, 8, true}).size(), 150u);
 }
 
+// The output that the filter hands over as the stream's data: the same
+// pixels as a plain block, taken out whole, and nothing left behind.
+TEST(DCTCodecTest, AStringOutputHandsThePixelsOverWhole)
+{
+    const std::string jpeg = Encode(Picture(20, 10, 3), {20, 10, 8, "DeviceRGB", 90});
+    const DCTDecodeParams params{20, 10, 8, true};
+    StringOutput out;
+    const std::size_t n = DecodeDCT(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), params, out);
+    ASSERT_EQ(n, 20u * 10u * 3u);
+    EXPECT_EQ(out.Take(n), Decode(jpeg, params));
+    EXPECT_EQ(out.Capacity(), 0u);
+    EXPECT_TRUE(RaisesFrame([&] { out.Take(1); }, "Folian::ERR_WRONG_PARAM",
+                            "Zorvane::Folian::COS::Filter::StringOutput::Take", 104));
+}
+
 TEST(DCTCodecTest, ChecksTheFrameAgainstTheParameters)
 {
     const std::string jpeg = Cjpeg("rgb-10x5", 10, 5, 3, "");

@@ -58,10 +58,12 @@ void DCTDecode(std::string& data, Object& stream, const ObjectPtr& params, DocPt
     if (const ObjectPtr transform = FindParam(params, "ColorTransform", doc))
         values.ColorTransformIsNumber = transform->IsNumber();
 
-    ScratchOutput out;
+    // The size is known before the first row: the pixels go straight into
+    // the string that becomes the data.
+    StringOutput out;
     const std::size_t written =
         DecodeDCT(reinterpret_cast<const unsigned char*>(data.data()), data.size(), values, out);
-    data.assign(reinterpret_cast<const char*>(out.Data()), written);
+    data = out.Take(written);
 }
 
 void DCTEncode(std::string& data, std::uint32_t width, std::uint32_t height, std::uint8_t bitsPerComponent,

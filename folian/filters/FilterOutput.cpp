@@ -76,6 +76,33 @@ void ScratchOutput::Reserve(std::size_t bytes, bool exact)
     size_ = buffer_->Size();
 }
 
+StringOutput::StringOutput()
+{
+    Update();
+}
+
+StringOutput::~StringOutput() = default;
+
+void StringOutput::Reserve(std::size_t bytes, bool exact)
+{
+    block_.resize(exact ? bytes : std::max(bytes, block_.size() * 2));
+    data_ = reinterpret_cast<unsigned char*>(block_.data());
+    size_ = block_.size();
+}
+
+std::string StringOutput::Take(std::size_t count)
+{
+    if (count > Capacity())
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::COS::Filter::StringOutput::Take", 104);
+    block_.resize(count);
+    std::string result = std::move(block_);
+    block_.clear();
+    data_ = nullptr;
+    size_ = 0;
+    Update();
+    return result;
+}
+
 HeapOutput::HeapOutput(std::size_t initial)
 {
     initial = std::min(std::max<std::size_t>(initial, 1), OutputLimit());

@@ -67,6 +67,23 @@ private:
     std::unique_ptr<ScratchBuffer> buffer_;
 };
 
+// A byte string of its own that the result is taken out of, not copied:
+// for a core that knows its output size before it writes.
+class StringOutput final : public FilterOutput {
+public:
+    StringOutput();
+    ~StringOutput() override;
+
+    // The first `count` bytes (count at most Capacity()); the output is
+    // empty afterwards.
+    std::string Take(std::size_t count);
+
+private:
+    void Reserve(std::size_t bytes, bool exact) override;
+
+    std::string block_;
+};
+
 // A heap block of its own, starting at `initial` bytes (within the limit),
 // for running a core alone.
 class HeapOutput final : public FilterOutput {

@@ -62,8 +62,8 @@ void Operator_Null::SaveSerialize(COS::Content::Operator& target) const
 void DrawingMatrix::DecomposeDrawingMatrix()
 {
     // Negated comparisons so that a NaN counts as "already taken out".
-    if (!(translateX == 0) || !(translateY == 0) || !(rotation == 0) || !(spare1 == 0) || !(spare2 == 0) ||
-        !(scaleX == 1) || !(scaleY == 1))
+    if (!(translateX == 0) || !(translateY == 0) || !(rotation == 0) || !(scaleX == 1) ||
+        !(scaleY == 1))
         return;
     translateX = e;
     translateY = f;

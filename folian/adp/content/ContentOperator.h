@@ -184,7 +184,6 @@ struct DrawingMatrix {
     double translateX = 0, translateY = 0;
     double scaleX = 1, scaleY = 1;
     double rotation = 0;
-    double spare1 = 0, spare2 = 0;
 
     // Does nothing when an earlier call (or anyone) already took something
     // out: the split is done once.

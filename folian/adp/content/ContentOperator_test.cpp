@@ -59,8 +59,7 @@ TEST(DrawingMatrixTest, Decompose)
 TEST(DrawingMatrixTest, AnyTakenOutFieldBlocksTheSplit)
 {
     double DrawingMatrix::*const fields[] = {&DrawingMatrix::translateX, &DrawingMatrix::translateY,
-                                             &DrawingMatrix::rotation,   &DrawingMatrix::spare1,
-                                             &DrawingMatrix::spare2,     &DrawingMatrix::scaleX,
+                                             &DrawingMatrix::rotation, &DrawingMatrix::scaleX,
                                              &DrawingMatrix::scaleY};
     for (double DrawingMatrix::*field : fields) {
         for (double value : {2.0, std::nan("")}) {

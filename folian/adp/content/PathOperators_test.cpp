@@ -93,7 +93,7 @@ TEST(PathOperatorsTest, FieldsAndDirectCalls)
     auto f = CreateAs<Operator_f>("f");
     const DrawingMatrix& m = f->drawingMatrix;
     EXPECT_EQ(m.a + m.d + m.scaleX + m.scaleY, 4);
-    EXPECT_EQ(m.b + m.c + m.e + m.f + m.translateX + m.translateY + m.rotation + m.spare1 + m.spare2, 0);
+    EXPECT_EQ(m.b + m.c + m.e + m.f + m.translateX + m.translateY + m.rotation, 0);
 }
 
 } // namespace

@@ -1,10 +1,34 @@
 #include "folian/adp/core/Base.h"
 
+#include <mutex>
+#include <set>
+
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::ADP {
+
+TypeNames& TypeNames::operator=(std::vector<COS::NameString> names)
+{
+    // A handful of lists for the whole process, never freed; documents on
+    // several threads build objects at once.
+    static std::mutex lock;
+    static std::set<std::vector<COS::NameString>> lists;
+    if (names.empty()) {
+        names_ = nullptr;
+        return *this;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    names_ = &*lists.insert(std::move(names)).first;
+    return *this;
+}
+
+TypeNames::operator const std::vector<COS::NameString>&() const
+{
+    static const std::vector<COS::NameString> none;
+    return names_ ? *names_ : none;
+}
 
 CommonProperties::CommonProperties(std::int32_t kind_, Document*, const COS::ObjectPtr& object) : kind(kind_)
 {
@@ -25,7 +49,7 @@ DictionaryBase::DictionaryBase(Document* document, const COS::ObjectPtr& object,
     if (!object->IsDictionary())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::DictionaryBase::DictionaryBase", 42);
     if (!types.empty())
-        CheckDictionaryTypes(document, object, types, true);
+        CheckDictionaryTypes(document, object, static_cast<const std::vector<COS::NameString>&>(types), true);
 }
 
 COS::ObjectPtr DictionaryBase::SaveSerialize() const
@@ -46,7 +70,7 @@ StreamBase::StreamBase(Document* document, const COS::ObjectPtr& object) : Commo
 {
     if (!object->IsStream())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::StreamBase::StreamBase", 22);
-    data = object->Text;
+    data = Memory::TakeData(object);
 }
 
 COS::ObjectPtr StreamBase::SaveSerialize() const

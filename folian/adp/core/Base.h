@@ -24,6 +24,23 @@ public:
     std::int32_t kind;
 };
 
+// The accepted values of "Type" of a class, one shared list for every
+// object of it: a pointer each instead of a list of their own. Empty by
+// default.
+class TypeNames {
+public:
+    TypeNames() = default;
+    TypeNames(std::vector<COS::NameString> names) { *this = std::move(names); }
+    TypeNames& operator=(std::vector<COS::NameString> names);
+
+    bool empty() const { return !names_ || names_->empty(); }
+    const COS::NameString& front() const { return names_->front(); }
+    operator const std::vector<COS::NameString>&() const;
+
+private:
+    const std::vector<COS::NameString>* names_ = nullptr;
+};
+
 // The base of every typed dictionary.
 class DictionaryBase : public CommonProperties {
 public:
@@ -41,7 +58,7 @@ public:
     COS::ObjectPtr SaveSerialize() const override;
 
     // The accepted values of "Type"; the first one is written.
-    std::vector<COS::NameString> types;
+    TypeNames types;
 };
 
 // The base of every typed container.

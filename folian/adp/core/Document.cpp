@@ -23,6 +23,12 @@ bool IsBulky(const Memory::Swapable* object)
     return common && common->kind == 2;
 }
 
+// The eviction order: stamp, then place in the record list.
+bool Before(const ObjRep& a, const ObjRep& b)
+{
+    return a.TimeStamp != b.TimeStamp ? a.TimeStamp < b.TimeStamp : a.Position < b.Position;
+}
+
 } // namespace
 
 Document::Document(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, void* context)
@@ -63,8 +69,9 @@ Document::~Document()
     }
     // Every typed object goes before any handle is released, so objects that
     // hold handles to each other never free one another in long chains.
-    oldest_ = youngest_ = nullptr;
+    bulky_ = plain_ = {};
     loadedCount_ = 0;
+    loadedBytes_ = objectBytes_ = 0;
     for (const ObjRepPtr& entry : records_) {
         ObjRep* rep = entry.GetRep();
         Memory::Swapable* object = rep->Object;
@@ -138,14 +145,12 @@ COS::ObjectPtr Document::LoadCOSObject(const COS::ObjID& id, bool fromSwapStore)
     if (!file_->CheckIfObjectIDExists(id))
         Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::ADP::Document::LoadCOSObject", 150);
     COS::ObjectPtr object = fromSwapStore ? swapStore_.ReadIndirectObject(id, true) : ReadFromFile(id);
-    if (object->IsStream()) {
-        try {
-            SwapOne();
-        } catch (...) {
-            if (fromSwapStore)
-                Restore(id, *object);
-            throw;
-        }
+    try {
+        SwapOne(object->IsStream());
+    } catch (...) {
+        if (fromSwapStore)
+            Restore(id, *object);
+        throw;
     }
     return object;
 }
@@ -155,17 +160,29 @@ void Document::Restore(const COS::ObjID& id, const COS::Object& object)
     swapStore_.WriteIndirectObject(id, object);
 }
 
-void Document::SwapOne()
+void Document::SwapOne(bool stream)
 {
     const Quelm::Limits& limits = Quelm::GetLimits();
     // Candidates whose current version cannot be written stay loaded, so
     // that no single object blocks every later load of the document.
     std::vector<const ObjRep*> kept;
-    while (loadedCount_ > limits.loadedStreams || loadedBytes_ > limits.loadedStreamBytes) {
-        ObjRep* candidate = oldest_;
+    const auto first = [&kept](ObjRep* candidate) {
         while (candidate &&
                (candidate->LockCount != 0 || std::find(kept.begin(), kept.end(), candidate) != kept.end()))
             candidate = candidate->Younger;
+        return candidate;
+    };
+    for (;;) {
+        ObjRep* candidate = nullptr;
+        if (stream && (loadedCount_ > limits.loadedStreams || loadedBytes_ > limits.loadedStreamBytes)) {
+            candidate = first(bulky_.Oldest);
+        } else if (objectBytes_ > limits.loadedObjectBytes) {
+            ObjRep* bulky = first(bulky_.Oldest);
+            ObjRep* plain = first(plain_.Oldest);
+            candidate = !bulky ? plain : !plain ? bulky : Before(*bulky, *plain) ? bulky : plain;
+        } else {
+            return;
+        }
         // Everything counted is locked or kept: they stay until a later pass.
         if (!candidate)
             return;
@@ -206,6 +223,19 @@ COS::ObjectPtr Document::CurrentChanged(ObjRep& rep)
     if (rep.Object)
         return rep.Object->SaveSerialize();
     return swapStore_.ReadIndirectObject(rep.ID, false);
+}
+
+Quelm::Errors Document::PeekCOSObject(const COS::Object& reference, COS::ObjectPtr& out)
+{
+    if (!reference.IsReference())
+        return Quelm::Errors(MakeErrorData(ERR_WRONG_PARAM), "Zorvane::Folian::ADP::Document::PeekCOSObject", 862);
+    try {
+        ObjRep* rep = Find(reference.ID);
+        out = rep && rep->Changed ? CurrentChanged(*rep) : file_->ReadIndirectObjectByID(reference.ID);
+    } catch (const Quelm::Errors& errors) {
+        return errors;
+    }
+    return {};
 }
 
 Quelm::Errors Document::GetCOSObject(const COS::Object& reference, COS::ObjectPtr& out)
@@ -313,7 +343,7 @@ void Document::Stamp(ObjRep& rep)
     }
     // The new stamp is the newest of all: the young end.
     rep.TimeStamp = ++counter_;
-    if (youngest_ != &rep) {
+    if (ListOf(rep).Youngest != &rep) {
         Unlink(rep);
         Link(rep);
     }
@@ -321,37 +351,45 @@ void Document::Stamp(ObjRep& rep)
 
 void Document::Link(ObjRep& rep)
 {
-    const auto before = [](const ObjRep* a, const ObjRep* b) {
-        return a->TimeStamp != b->TimeStamp ? a->TimeStamp < b->TimeStamp : a->Position < b->Position;
-    };
+    LoadedList& list = ListOf(rep);
     // From the young end: almost always the place is right there.
-    ObjRep* older = youngest_;
-    while (older && before(&rep, older))
+    ObjRep* older = list.Youngest;
+    while (older && Before(rep, *older))
         older = older->Older;
-    ObjRep* younger = older ? older->Younger : oldest_;
+    ObjRep* younger = older ? older->Younger : list.Oldest;
     rep.Older = older;
     rep.Younger = younger;
-    (older ? older->Younger : oldest_) = &rep;
-    (younger ? younger->Older : youngest_) = &rep;
-    ++loadedCount_;
+    (older ? older->Younger : list.Oldest) = &rep;
+    (younger ? younger->Older : list.Youngest) = &rep;
+    if (rep.Bulky)
+        ++loadedCount_;
 }
 
 void Document::Unlink(ObjRep& rep)
 {
-    (rep.Older ? rep.Older->Younger : oldest_) = rep.Younger;
-    (rep.Younger ? rep.Younger->Older : youngest_) = rep.Older;
+    LoadedList& list = ListOf(rep);
+    (rep.Older ? rep.Older->Younger : list.Oldest) = rep.Younger;
+    (rep.Younger ? rep.Younger->Older : list.Youngest) = rep.Older;
     rep.Older = rep.Younger = nullptr;
-    --loadedCount_;
+    if (rep.Bulky)
+        --loadedCount_;
 }
 
-void Document::OnLoaded(ObjRep& rep)
+void Document::OnLoaded(ObjRep& rep, std::uint64_t size)
 {
-    if (rep.Counted || !rep.IsIndirect() || rep.Owner != this || !IsBulky(rep.Object))
+    if (rep.Counted || !rep.IsIndirect() || rep.Owner != this || !rep.Object)
         return;
-    rep.Bytes = rep.Object->HeldBytes();
+    rep.Bulky = IsBulky(rep.Object);
+    // Decoded data held by a class that is not bulky counts as its size.
+    const std::uint64_t held = rep.Object->HeldBytes();
+    rep.Bytes = rep.Bulky ? held : 0;
+    if (!rep.Bulky)
+        size += held;
+    rep.Size = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));
     Link(rep);
     rep.Counted = true;
     loadedBytes_ += rep.Bytes;
+    objectBytes_ += rep.Size;
 }
 
 void Document::OnUnloaded(ObjRep& rep)
@@ -361,7 +399,9 @@ void Document::OnUnloaded(ObjRep& rep)
     Unlink(rep);
     rep.Counted = false;
     loadedBytes_ -= rep.Bytes;
+    objectBytes_ -= rep.Size;
     rep.Bytes = 0;
+    rep.Size = 0;
 }
 
 } // namespace Zorvane::Folian::ADP

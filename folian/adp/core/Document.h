@@ -36,17 +36,22 @@ protected:
 // dereferenced. Loaded bulky objects (common-properties kind 2) beyond
 // Limits::loadedStreams, or holding more than Limits::loadedStreamBytes of
 // decoded data, are dropped again least recently stamped first (the earlier
-// record in list order on equal stamps); changed ones go to the swap store,
+// record in list order on equal stamps) when a stream loads. Every built
+// object, bulky or not, also counts its estimated size (its low-level
+// form's, data aside): beyond Limits::loadedObjectBytes any load drops the
+// least recently stamped of all. Changed ones go to the swap store,
 // unchanged ones are read again from the file when next used. A changed one
 // whose current version cannot be written stays loaded, with a warning and
 // a new stamp, and the pass goes on to the next candidate.
 //
 // Records are found through an index by id (direct by number for the file's
-// own, dense numbers), and the eviction candidate through a list of the
-// loaded bulky records ordered by (stamp, list position): a stamp is always
-// the newest, so it moves its record to the young end, and the rare record
-// counted with an older stamp (a new object) is placed by its key. Opening,
-// resolving and loading cost the same per object whatever the file's size.
+// own, dense numbers), and the eviction candidates through two lists of the
+// loaded records, the bulky ones and the others, each ordered by (stamp,
+// list position): a stamp is always the newest, so it moves its record to
+// the young end, and the rare record counted with an older stamp (a new
+// object) is placed by its key. Opening, resolving and loading cost the
+// same per object whatever the file's size, and memory stays within the
+// budgets however many objects are resolved.
 // Used by one thread at a time.
 class Document : public COS::ObjectSource {
 public:
@@ -85,6 +90,9 @@ public:
     // Current low-level form of a reference's target; failures come back as
     // the result (empty on success), the output then untouched.
     Quelm::Errors GetCOSObject(const COS::Object& reference, COS::ObjectPtr& out);
+    // The same for a look at the target's dictionary only (type checks): a
+    // stream comes with its data as the file holds it, not decoded.
+    Quelm::Errors PeekCOSObject(const COS::Object& reference, COS::ObjectPtr& out);
     // The same by id; failures raise.
     COS::ObjectPtr GetCOSObject(const COS::ObjID& id);
     COS::ObjectPtr GetIndirectObject(const COS::ObjID& id) override;
@@ -111,6 +119,8 @@ public:
     // Loaded bulky objects and the decoded bytes they hold.
     std::size_t GetLoadedCount() const { return loadedCount_; }
     std::uint64_t GetLoadedBytes() const { return loadedBytes_; }
+    // The estimated size of every built object, data aside.
+    std::uint64_t GetObjectBytes() const { return objectBytes_; }
     std::size_t GetRecordCount() const { return records_.size(); }
 
 private:
@@ -120,7 +130,9 @@ private:
 
     void Append(Memory::ObjRepPtr record);
     Memory::ObjRep* Find(const COS::ObjID& id) const;
-    void SwapOne();
+    // Evicts while over the object budget; after a stream's load also while
+    // over the bulky count or data budget.
+    void SwapOne(bool stream);
     void Swap(const Memory::ObjRepPtr& entry);
     void Swap(Memory::ObjRep* rep);
     // The changed version of a record (serialised, or the swap store's copy).
@@ -129,7 +141,7 @@ private:
 
     // The handle layer's hooks.
     void Stamp(Memory::ObjRep& rep);
-    void OnLoaded(Memory::ObjRep& rep);
+    void OnLoaded(Memory::ObjRep& rep, std::uint64_t size = 0);
     void OnUnloaded(Memory::ObjRep& rep);
     void Link(Memory::ObjRep& rep);
     void Unlink(Memory::ObjRep& rep);
@@ -142,11 +154,17 @@ private:
     // Records by number (the first of each number), and the others.
     std::vector<Memory::ObjRep*> byNumber_;
     std::unordered_map<COS::ObjID, Memory::ObjRep*, COS::ObjIDHash> index_;
-    // The counted records, oldest first.
-    Memory::ObjRep* oldest_ = nullptr;
-    Memory::ObjRep* youngest_ = nullptr;
+    // The counted records, oldest first: bulky ones, and the others.
+    struct LoadedList {
+        Memory::ObjRep* Oldest = nullptr;
+        Memory::ObjRep* Youngest = nullptr;
+    };
+    LoadedList& ListOf(const Memory::ObjRep& rep) { return rep.Bulky ? bulky_ : plain_; }
+    LoadedList bulky_;
+    LoadedList plain_;
     std::size_t loadedCount_ = 0;
     std::uint64_t loadedBytes_ = 0;
+    std::uint64_t objectBytes_ = 0;
     IO::StreamPtr input_;
     std::shared_ptr<COS::Document> file_;
     COS::TempStore swapStore_;

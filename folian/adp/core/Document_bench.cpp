@@ -5,28 +5,54 @@
 // with the cache of 500. Inputs: the target bench_open_inputs
 // (make_bench_pdfs.py into <build>/bench), or $PLOTMERE_BENCH_DIR.
 //
-// Figures on the 8-core build machine (shared with other builds),
-// RelWithDebInfo, fastest of five runs, both columns in the same run:
+// `bench_adp --peaks` runs each way once per child instead (best of three
+// children), and prints the children's peak memory and CPU time side by
+// side: the figures below, all from one run each.
 //
-//   open + resolve every object   low-level   typed    ratio   records
-//   objects_100k.pdf                 152 ms   251 ms   1.65    120 B each
-//   objects_500k.pdf                 802 ms  1751 ms   2.18    120 B each
-//   objects_100k_objstm.pdf          247 ms   293 ms   1.19    120 B each
-//   objects_500k_objstm.pdf         1135 ms  2042 ms   1.80    120 B each
-//   images.pdf, every stream through its handle: 296 ms, 231 MB/s
+// Before (every resolved object stayed built, stubs of 2 KB, handles of 16
+// bytes; 8-core machine shared with other builds, CPU time of the fastest
+// of five, peak of the process):
 //
-// The record itself costs 120 bytes beyond the file document, the same at
-// every size, and opening plus lookup are linear. What grows faster than
-// the object count is memory: every resolved object stays built (only
-// bulky objects are swapped, and only after a stream load), and a stub
-// keeps the low-level form, about 2 KB per object of these files (1.1 GB
-// peak at 500k against 45 MB for read-and-drop), so 500k costs 7 times 100k
-// where the low-level read costs 5.3 times. For reference: `mutool show
-// FILE grep` takes 4.8 s on objects_500k.pdf, pikepdf's object walk 59 s.
+//   open + resolve every object   low-level   typed     ratio   peak low / typed
+//   objects_100k.pdf                 156 ms    274 ms   1.76     15.7 /  221 MB  14x
+//   objects_500k.pdf                1092 ms   6954 ms   6.37     53.1 / 1086 MB  20x
+//   objects_100k_objstm.pdf          226 ms    516 ms   2.28     17.1 /  226 MB  13x
+//   objects_500k_objstm.pdf         1106 ms  10634 ms   9.61     59.5 / 1097 MB  18x
+//   typed 500k / 100k: 25x (plain), 21x (object streams)
+//
+// After (every built object counts its estimated size against
+// Limits::loadedObjectBytes and any load evicts the least recently used
+// past it; handles of 8 bytes, records of 112; `--peaks`, CPU time and peak
+// of the children, one run):
+//
+//   open + resolve every object   low-level   typed     ratio   peak low / typed
+//   objects_100k.pdf                 255 ms    616 ms   2.41     10.6 / 25.1 MB  2.37x
+//   objects_500k.pdf                1842 ms   3524 ms   1.91     41.0 / 95.5 MB  2.33x
+//   objects_100k_objstm.pdf          446 ms    857 ms   1.92     13.5 / 27.5 MB  2.04x
+//   objects_500k_objstm.pdf         2211 ms   4526 ms   2.05     53.1 /105.9 MB  1.99x
+//   typed 500k / 100k: 5.7x (plain), 5.3x (object streams); low-level 7.2x, 5.0x
+//
+// Peak memory is within 3x of the read-and-drop at every size, and grows
+// with the file, not with what was resolved. The time is not yet within
+// 1.5x (the machine's load of some 25 makes each figure vary by a third
+// from run to run).
+//
+// The record costs 112 bytes beyond the file document, the same at every
+// size; it is most of what the typed document holds beyond the file
+// document once the built objects are bounded. What the rest of the time
+// goes to (perf): the same parse as the low-level read, then the eviction
+// of stubs built a few thousand loads earlier (their trees are freed cold,
+// and malloc takes its slow path more often than for read-and-drop). For
+// reference: `mutool show FILE grep` takes 4.8 s on objects_500k.pdf,
+// pikepdf's object walk 59 s.
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -165,6 +191,82 @@ void LoadEveryStream(benchmark::State& state, const std::string& name)
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+// One run of `work` in a child of its own: its peak resident memory and CPU
+// time, which no other run of this process has touched.
+struct ChildCost {
+    double PeakMB = 0;
+    double CpuMs = 0;
+};
+
+template <class F>
+ChildCost InChild(F&& work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return {usage.ru_maxrss / 1024.0, ms(usage.ru_utime) + ms(usage.ru_stime)};
+}
+
+void ReadEveryObject(const std::string& name)
+{
+    COS::Document document(Input(name), Handler(), nullptr, COS::Document::Options{true, true, 200, 0});
+    std::vector<COS::ObjID> ids;
+    document.GetIndirectObjectIDs(ids);
+    for (const COS::ObjID& id : ids)
+        benchmark::DoNotOptimize(document.ReadIndirectObjectByID(id));
+}
+
+void ResolveEveryObject(const std::string& name)
+{
+    ADP::Document document(Input(name), Handler(), nullptr);
+    std::vector<COS::ObjID> ids;
+    document.GetFileDocument().GetIndirectObjectIDs(ids);
+    for (const COS::ObjID& id : ids) {
+        ADP::SwapablePtr<ADP::Stub> handle(&document, COS::MakeReference(id));
+        try {
+            benchmark::DoNotOptimize(handle->object);
+        } catch (const Quelm::Errors&) {
+        }
+    }
+}
+
+// Peak memory and CPU time of the two ways, each the best of three
+// children: `bench_adp --peaks`.
+int PrintPeaks()
+{
+    std::cout << "input                     low MB  typed MB  ratio   low ms  typed ms  ratio\n";
+    for (const char* name : {"objects_100k.pdf", "objects_500k.pdf", "objects_100k_objstm.pdf",
+                             "objects_500k_objstm.pdf"}) {
+        if (!std::filesystem::exists(BenchDir() / name)) {
+            std::cout << name << ": missing, build the target bench_open_inputs\n";
+            continue;
+        }
+        ChildCost low{1e12, 1e12}, typed{1e12, 1e12};
+        for (int run = 0; run < 3; ++run) {
+            const ChildCost l = InChild([&] { ReadEveryObject(name); });
+            const ChildCost t = InChild([&] { ResolveEveryObject(name); });
+            low = {std::min(low.PeakMB, l.PeakMB), std::min(low.CpuMs, l.CpuMs)};
+            typed = {std::min(typed.PeakMB, t.PeakMB), std::min(typed.CpuMs, t.CpuMs)};
+        }
+        char line[200];
+        std::snprintf(line, sizeof line, "%-24s %7.1f %9.1f %6.2f %8.0f %9.0f %6.2f\n", name, low.PeakMB,
+                      typed.PeakMB, typed.PeakMB / low.PeakMB, low.CpuMs, typed.CpuMs, typed.CpuMs / low.CpuMs);
+        std::cout << line;
+    }
+    return 0;
+}
+
 #define ADP_BENCH(function, name)                                                                         \
     BENCHMARK_CAPTURE(function, name, std::string(#name ".pdf"))                                           \
         ->Unit(benchmark::kMillisecond)                                                                    \
@@ -191,6 +293,11 @@ int main(int argc, char** argv)
     if (errors.HasErrors()) {
         std::cerr << "initialisation failed: " << errors.back().Code << "\n";
         return 1;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--peaks") {
+        const int status = PrintPeaks();
+        ADP::UnInitialize();
+        return status;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

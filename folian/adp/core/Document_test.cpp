@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/core/Base.h"
+#include "folian/adp/core/Readers.h"
 #include "folian/adp/graphics/Function.h"
 #include "folian/adp/graphics/Shading.h"
 #include "folian/adp/graphics/Stream_XObject_Image.h"
@@ -202,6 +203,76 @@ TEST(TypedDocument, LoadingANonStreamNeverSwaps)
     EXPECT_EQ(doc->GetLoadedCount(), 4u);
     for (const SwapablePtr<Stream>& handle : handles)
         EXPECT_TRUE(IsLoaded(handle));
+}
+
+// Type checks look at the dictionary alone; the data is decoded once, by
+// the load that asks for it.
+TEST(TypedDocument, TypeChecksDecodeNothingAndALoadDecodesOnce)
+{
+    COS::Testing::ReverseDecoder decoder;
+    auto doc = OpenTyped(StreamsFile(2, "/Filter /Reverse"));
+    SwapablePtr<Stream> checked(doc.get(), Ref(3), true);
+    ASSERT_TRUE(checked.IsSet());
+    COS::ObjectPtr peeked;
+    ASSERT_FALSE(doc->PeekCOSObject(*Ref(4), peeked).HasErrors());
+    EXPECT_EQ(peeked->Text, "data 4");
+    EXPECT_TRUE(peeked->Entries.Get("Filter"));
+    EXPECT_EQ(ResolveObject(doc.get(), Ref(4), true)->Text, "data 4");
+    EXPECT_TRUE(Folian::Testing::HasFrame(doc->PeekCOSObject(COS::Object(COS::ObjectKind::Null), peeked),
+                                          "Folian::ERR_WRONG_PARAM", "Zorvane::Folian::ADP::Document::PeekCOSObject",
+                                          862));
+    EXPECT_EQ(decoder.Decoded, 0);
+    EXPECT_EQ(checked->data, "3 atad");
+    EXPECT_EQ(decoder.Decoded, 1);
+    // A changed object is seen as it now is.
+    checked.SetModified();
+    checked->data = "mine";
+    ASSERT_FALSE(doc->PeekCOSObject(*Ref(3), peeked).HasErrors());
+    EXPECT_EQ(peeked->Text, "mine");
+    EXPECT_EQ(decoder.Decoded, 1);
+}
+
+// Objects that are not bulky count their estimated size against the object
+// budget, and any load evicts the least recently stamped of all, bulky or
+// not, once over it; the bulky count is not touched by it.
+TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
+{
+    std::vector<std::pair<std::int64_t, std::string>> objects = {{3, "stream:three"}};
+    for (std::int64_t n = 4; n <= 13; ++n)
+        objects.emplace_back(n, std::to_string(n + 10));
+    auto doc = OpenWith(objects);
+    std::vector<SwapablePtr<Testing::Scalar>> values;
+    for (std::int64_t n = 4; n <= 13; ++n)
+        values.emplace_back(doc.get(), Ref(n), false);
+    SwapablePtr<Stream> stream(doc.get(), Ref(3), false);
+    ASSERT_EQ(stream->data, "three");
+    const std::uint64_t streamSize = doc->GetObjectBytes();
+    (void)values[0]->value;
+    const std::uint64_t one = doc->GetObjectBytes() - streamSize;
+    ASSERT_GT(streamSize, 0u);
+    ASSERT_GT(one, 0u);
+    EXPECT_EQ(doc->GetLoadedCount(), 1u);
+
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.loadedObjectBytes = streamSize + 3 * one;
+    Quelm::ScopedLimits scoped(limits);
+    // The stream is the oldest: it goes first, then the values in order.
+    AutoLockPtr lock(values[1]);
+    for (SwapablePtr<Testing::Scalar>& value : values) {
+        (void)value->value;
+        // The pass runs before the new one counts: at most one over.
+        EXPECT_LE(doc->GetObjectBytes(), limits.loadedObjectBytes + one);
+    }
+    EXPECT_FALSE(IsLoaded(stream));
+    EXPECT_EQ(doc->GetLoadedCount(), 0u);
+    EXPECT_EQ(doc->GetLoadedBytes(), 0u);
+    EXPECT_FALSE(IsLoaded(values[0]));
+    EXPECT_TRUE(IsLoaded(values[1])); // locked
+    EXPECT_FALSE(IsLoaded(values[2]));
+    EXPECT_TRUE(IsLoaded(values.back()));
+    // Read again, an evicted one is the same value.
+    EXPECT_EQ(values[0]->value->ToInt(), 14);
+    EXPECT_EQ(stream->data, "three");
 }
 
 TEST(TypedDocument, AChangedStreamGoesToTheSwapFileAndComesBackOnce)

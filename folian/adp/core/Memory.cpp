@@ -8,7 +8,58 @@
 
 namespace Zorvane::Folian::ADP::Memory {
 
+namespace {
+
+// The object a load from the file is building its typed object from, per
+// thread as documents are.
+thread_local COS::Object* gFresh = nullptr;
+
+class FreshLoad {
+public:
+    explicit FreshLoad(COS::Object* object) : saved_(gFresh) { gFresh = object; }
+    ~FreshLoad() { gFresh = saved_; }
+    FreshLoad(const FreshLoad&) = delete;
+    FreshLoad& operator=(const FreshLoad&) = delete;
+
+private:
+    COS::Object* saved_;
+};
+
+} // namespace
+
 Swapable::~Swapable() = default;
+
+std::string TakeData(const COS::ObjectPtr& object)
+{
+    if (object && object.get() == gFresh) {
+        gFresh = nullptr;
+        return std::move(object->Text);
+    }
+    return object->Text;
+}
+
+std::uint64_t EstimatedBytes(const COS::Object& object)
+{
+    // Each object sits in a shared block of its own; texts beyond the short
+    // form and the containers' storage come on top.
+    constexpr std::size_t kShortText = 15;
+    std::uint64_t bytes = sizeof(COS::Object) + 2 * sizeof(void*);
+    if (!object.IsStream() && object.Text.size() > kShortText)
+        bytes += object.Text.size() + 1;
+    bytes += object.Elements.Size() * sizeof(COS::ObjectPtr);
+    for (const COS::ObjectPtr& element : object.Elements) {
+        if (element)
+            bytes += EstimatedBytes(*element);
+    }
+    bytes += object.Entries.Capacity() * sizeof(COS::Dictionary::Entry);
+    for (const COS::Dictionary::Entry& entry : object.Entries) {
+        if (entry.Key.size() > kShortText)
+            bytes += entry.Key.size() + 1;
+        if (entry.Value)
+            bytes += EstimatedBytes(*entry.Value);
+    }
+    return bytes;
+}
 
 // RefPtr
 
@@ -148,8 +199,12 @@ void SwapablePtrBase::LoadObject(Loader loader)
     const bool fromStore = rep->Changed;
     // The load may swap other objects out, never this one: it is not loaded.
     COS::ObjectPtr object = owner->LoadCOSObject(id, fromStore);
+    const std::uint64_t size = EstimatedBytes(*object);
     Swapable* typed = nullptr;
     try {
+        // What the file gave can be moved into the typed object; the swap
+        // store's copy must stay whole until the load succeeds.
+        FreshLoad fresh(fromStore ? nullptr : object.get());
         typed = loader(owner, object);
     } catch (...) {
         // The store gave up its copy: keep the current version.
@@ -158,7 +213,7 @@ void SwapablePtrBase::LoadObject(Loader loader)
         throw;
     }
     rep->Object = typed;
-    owner->OnLoaded(*rep);
+    owner->OnLoaded(*rep, size);
 }
 
 void SwapablePtrBase::OnSetNew()
@@ -183,7 +238,7 @@ void SwapablePtrBase::Make(Document* document, const COS::ObjectPtr& value, bool
             return;
         if (check) {
             COS::ObjectPtr target;
-            if (document->GetCOSObject(*value, target).HasErrors() || !target || !accepts(document, *target))
+            if (document->PeekCOSObject(*value, target).HasErrors() || !target || !accepts(document, *target))
                 return;
         }
         Assign(document->GetObjectPtr(value).GetRep());

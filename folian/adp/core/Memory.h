@@ -43,7 +43,7 @@ struct ObjRep {
     // The current version is not the file's: it lives in memory, or in the
     // document's swap store while the object is not loaded.
     bool Changed = false;
-    // Counted among the document's loaded bulky objects (see Document).
+    // In one of the owner's lists of loaded records (see Document).
     bool Counted = false;
     Swapable* Object = nullptr;
     std::uint64_t TimeStamp = 0;
@@ -55,6 +55,10 @@ struct ObjRep {
     // stamps; and the decoded bytes the object held when it was counted.
     std::uint64_t Position = 0;
     std::uint64_t Bytes = 0;
+    // The estimated size of the built object apart from its decoded data,
+    // when it was counted; and which of the owner's lists holds it.
+    std::uint32_t Size = 0;
+    bool Bulky = false;
     // Neighbours in the owner's list of counted records, ordered by (stamp,
     // position).
     ObjRep* Older = nullptr;
@@ -71,7 +75,9 @@ public:
     RefPtr(RefPtr&& other) noexcept : rep_(other.rep_) { other.rep_ = nullptr; }
     RefPtr& operator=(const RefPtr& other);
     RefPtr& operator=(RefPtr&& other);
-    virtual ~RefPtr();
+    // Not virtual: a handle is one pointer wide, and no handle is deleted
+    // through its base.
+    ~RefPtr();
 
     // Shares the record (a null one leaves the handle empty).
     void Assign(ObjRep* rep);
@@ -239,10 +245,22 @@ private:
 class AutoLockPtr : public RefPtr {
 public:
     explicit AutoLockPtr(const RefPtr& handle);
-    ~AutoLockPtr() override;
+    ~AutoLockPtr();
     AutoLockPtr(const AutoLockPtr&) = delete;
     AutoLockPtr& operator=(const AutoLockPtr&) = delete;
 };
+
+static_assert(sizeof(SwapablePtr<Swapable>) == sizeof(void*));
+
+// The bytes of a low-level stream for the typed object built from it: moved
+// out when the object is the one a load from the file has just read (held
+// by nobody else), copied otherwise.
+std::string TakeData(const COS::ObjectPtr& object);
+
+// The estimated heap bytes of a low-level object's tree, a stream's data
+// left out: what the typed document counts for a built object beside the
+// decoded data it holds.
+std::uint64_t EstimatedBytes(const COS::Object& object);
 
 } // namespace Memory
 

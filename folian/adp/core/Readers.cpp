@@ -102,7 +102,7 @@ COS::ObjectPtr ResolveObject(Document* document, COS::ObjectPtr object, bool str
         return nullptr;
     }
     COS::ObjectPtr target;
-    Quelm::Errors errors = document->GetCOSObject(*object, target);
+    Quelm::Errors errors = document->PeekCOSObject(*object, target);
     if (!errors.HasErrors())
         return target;
     if (strict)

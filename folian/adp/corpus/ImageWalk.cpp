@@ -172,6 +172,11 @@ private:
             ++walk_.Images;
         } catch (const Quelm::Errors& errors) {
             failed_.insert(reference->ID);
+            // The walk looks at dictionaries without decoding: a stream the
+            // file layer cannot decode is not drawn, and is no image error.
+            COS::ObjectPtr decoded;
+            if (document_.GetCOSObject(*reference, decoded).HasErrors())
+                return;
             ++walk_.Errors;
             walk_.ErrorNotes.push_back(std::to_string(reference->ID.Number) + ": " + errors.back().Code + " " +
                                        errors.back().Function);

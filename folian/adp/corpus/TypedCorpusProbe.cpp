@@ -13,6 +13,14 @@
 // XObjects reachable from the pages and those that failed, and so on for
 // each layer as named cells (the CMaps of those fonts among them).
 //
+// On pdfjs/scan-bad.pdf (one 2550 x 3300 RGB JPEG, 25 MB decoded), beside
+// folian_corpus_probe, fastest of three, CPU time and peak memory measured
+// with /usr/bin/time in one session: before, 1.82 s and 131 MB against
+// 0.50 s and 55 MB (3.6x, 2.4x; seven decodes against one); now 0.62 s and
+// 32.6 MB against 0.38 s and 30.5 MB (1.6x, 1.07x). Three decodes remain:
+// the low-level walk's, the stubs' and the image walk's, each a load that
+// builds its object with the data.
+//
 //     folian_typed_corpus_probe --fonts FILE [PASSWORD]
 //
 // prints one line per reachable font instead: "font", object number, type,
@@ -773,10 +781,15 @@ int main(int argc, char** argv)
         ADP::Document document(std::make_shared<IO::File>(path), handler, nullptr);
         if (!fontsOnly) {
             COS::Testing::WalkDocument(document.GetFileDocument(), low);
-            WalkTyped(document, typed);
             WalkContents(document.GetFileDocument(), content);
-            // The walk above loaded every record as a stub; the fonts are
-            // built in a document of their own.
+            // Every record loaded as a stub, in a document of its own that
+            // goes with the walk: what its stubs hold is not kept while the
+            // later walks decode again.
+            {
+                ADP::Document stubs(std::make_shared<IO::File>(path), handler, nullptr);
+                WalkTyped(stubs, typed);
+            }
+            // The fonts are built in a document of their own.
             ADP::Document fontDocument(std::make_shared<IO::File>(path),
                                        std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             FontWalker(fontDocument, fonts).Run();

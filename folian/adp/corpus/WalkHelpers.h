@@ -9,14 +9,15 @@
 
 namespace Zorvane::Folian::ADP::Testing {
 
-// A reference's target as the document gives it, null when it cannot;
-// anything else as it is.
+// A reference's target as the document gives it for a look at its
+// dictionary (a stream's data undecoded), null when it cannot; anything
+// else as it is.
 inline COS::ObjectPtr DocumentTarget(Document& document, const COS::ObjectPtr& value)
 {
     if (!value || !value->IsReference())
         return value;
     COS::ObjectPtr target;
-    if (document.GetCOSObject(*value, target).HasErrors())
+    if (document.PeekCOSObject(*value, target).HasErrors())
         return nullptr;
     return target;
 }

@@ -134,7 +134,7 @@ private:
             Raise(ERR_PDF_RESOURCE_DAMAGED, function_, 125);
         seen_.push_back(value->ID);
         COS::ObjectPtr target;
-        if (!document_ || document_->GetCOSObject(*value, target).HasErrors())
+        if (!document_ || document_->PeekCOSObject(*value, target).HasErrors())
             return nullptr;
         return target;
     }
@@ -225,7 +225,7 @@ void ColorSpace::ReadArray(Document* document, const COS::Object& array)
         COS::ObjectPtr parameters = e[1];
         if (parameters->IsReference()) {
             COS::ObjectPtr target;
-            if (!document || document->GetCOSObject(*parameters, target).HasErrors() || !target)
+            if (!document || document->PeekCOSObject(*parameters, target).HasErrors() || !target)
                 Raise(ERR_PDF_SYNTAX, kConstructor, 183);
             parameters = target;
         }

@@ -44,7 +44,7 @@ public:
             return known->second;
         }
         COS::ObjectPtr target;
-        if (!document_ || document_->GetCOSObject(*object, target).HasErrors() || !target)
+        if (!document_ || document_->PeekCOSObject(*object, target).HasErrors() || !target)
             return 0; // its own load reports what is wrong with it
         path_.push_back(id);
         const std::uint32_t height = Walk(*target, depth);
@@ -187,7 +187,7 @@ Function::Function(Document* document, const COS::ObjectPtr& object) : CommonPro
         std::uint64_t bits = 0;
         if (!SampleTableBits(Size, n, BitsPerSample, bits))
             Raise(ERR_PDF_RESOURCE_DAMAGED, kConstructor, 172);
-        data = object->Text;
+        data = Memory::TakeData(object);
         break;
     }
     case 2: {
@@ -239,7 +239,7 @@ Function::Function(Document* document, const COS::ObjectPtr& object) : CommonPro
     default: // 4
         if (!object->IsStream())
             Raise(ERR_PDF_SYNTAX, kConstructor, 223);
-        data = object->Text;
+        data = Memory::TakeData(object);
         break;
     }
 }

@@ -131,7 +131,7 @@ Shading::Shading(Document* document, const COS::ObjectPtr& object) : CommonPrope
         GetArrayOfDouble(document, decode, Decode, true);
         if (Decode.size() % 2 != 0)
             Raise(ERR_PDF_SYNTAX, kConstructor, 133);
-        data = object->Text;
+        data = Memory::TakeData(object);
     }
 
     const COS::ObjectPtr function = entries.Get("Function");
@@ -144,7 +144,7 @@ Shading::Shading(Document* document, const COS::ObjectPtr& object) : CommonPrope
         COS::ObjectPtr target = function;
         if (function->IsReference()) {
             target = nullptr;
-            if (!document || document->GetCOSObject(*function, target).HasErrors())
+            if (!document || document->PeekCOSObject(*function, target).HasErrors())
                 target = nullptr;
         }
         if (target && (target->IsDictionary() || target->IsStream()))

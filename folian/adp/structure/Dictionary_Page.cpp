@@ -10,6 +10,7 @@
 #include "folian/adp/structure/Dictionary_Transition.h"
 #include "folian/adp/structure/Dictionary_NavigationNode.h"
 #include "folian/adp/structure/Dictionary_PagePiece.h"
+#include "folian/adp/core/Document.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -48,11 +49,16 @@ Dictionary_Page::Dictionary_Page(Document* document, const COS::ObjectPtr& objec
     if (const COS::ObjectPtr v = e.Get("BoxColorInfo"))
         BoxColorInfo = SwapablePtr<Dictionary_BoxColorInformation>(document, v);
     if (const COS::ObjectPtr v = e.Get("Contents")) {
-        // A stream can only be reached through a reference.
-        if (v->IsReference())
-            Contents = SwapablePtr<Stream>(document, v, true);
-        // A reference counts only when it leads to an array.
-        ContentsArray = SwapablePtr<Array<SwapablePtr<Stream>>>(document, v, true);
+        // One look at the target decides. A stream can only be reached
+        // through a reference; a reference counts as an array only when it
+        // leads to one.
+        COS::ObjectPtr target = v;
+        if (v->IsReference() && (!document || document->PeekCOSObject(*v, target).HasErrors()))
+            target = nullptr;
+        if (target && v->IsReference() && Stream::Accepts(document, *target))
+            Contents = SwapablePtr<Stream>(document, v, false);
+        else if (target && Array<SwapablePtr<Stream>>::Accepts(document, *target))
+            ContentsArray = SwapablePtr<Array<SwapablePtr<Stream>>>(document, v, false);
     }
     if (const COS::ObjectPtr v = e.Get("Rotate"))
         Rotate = SwapablePtr<Integer>(document, v, false);
