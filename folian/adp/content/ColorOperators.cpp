@@ -8,8 +8,6 @@ namespace Zorvane::Folian::ADP::Content {
 
 using namespace Detail;
 
-#define PLOTMERE_FN(Class) "Zorvane::Folian::ADP::Content::" #Class "::" #Class
-
 namespace {
 
 struct Lines {
@@ -78,14 +76,6 @@ void ReadDeviceColor(const COS::Content::Operator& op, const char* keyword, cons
     std::size_t i = 0;
     for (double* field : fields)
         *field = op.Operands[i++]->ToDouble();
-}
-
-void WriteNumbers(COS::Content::Operator& target, const char* keyword, std::initializer_list<double> values)
-{
-    Reset(target, keyword);
-    target.Operands.reserve(values.size());
-    for (double value : values)
-        PutNumber(target, value);
 }
 
 template <class T>
@@ -208,7 +198,4 @@ void Operator_sh::SaveSerialize(COS::Content::Operator& target) const
     Reset(target, "sh");
     PutName(target, shadingName);
 }
-
-#undef PLOTMERE_FN
-
 } // namespace Zorvane::Folian::ADP::Content

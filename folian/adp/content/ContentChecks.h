@@ -4,6 +4,7 @@
 // operand kinds; each caller names its own function and line.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -67,13 +68,33 @@ inline void Reset(COSOperator& target, const char* keyword)
     target.Operands.clear();
 }
 
+// One number operand, read into a real field.
+inline double ReadSingleNumber(const COSOperator& op, const char* keyword, const char* function, int keywordLine,
+                               int countLine, int kindLine)
+{
+    CheckKeyword(op, keyword, function, keywordLine);
+    CheckCount(op, 1, function, countLine);
+    return GetNumber(op, 0, function, kindLine);
+}
+
+inline void WriteNumbers(COSOperator& target, const char* keyword, std::initializer_list<double> values)
+{
+    Reset(target, keyword);
+    target.Operands.reserve(values.size());
+    for (double value : values)
+        PutNumber(target, value);
+}
+
 } // namespace Zorvane::Folian::ADP::Content::Detail
+
+// The constructor's name of an operator class, for its frames.
+#define PLOTMERE_FN(Class) "Zorvane::Folian::ADP::Content::" #Class "::" #Class
 
 // A class whose only checks are the keyword and "no operands".
 #define PLOTMERE_BARE_OPERATOR_CTOR(Class, keyword, keywordLine, countLine)                                 \
     Class::Class(const COS::Content::Operator& op, std::int32_t, bool) : Operator(kType)            \
     {                                                                                                        \
-        Detail::CheckKeyword(op, keyword, "Zorvane::Folian::ADP::Content::" #Class "::" #Class, keywordLine); \
-        Detail::CheckCount(op, 0, "Zorvane::Folian::ADP::Content::" #Class "::" #Class, countLine);          \
+        Detail::CheckKeyword(op, keyword, PLOTMERE_FN(Class), keywordLine);                                  \
+        Detail::CheckCount(op, 0, PLOTMERE_FN(Class), countLine);                                            \
     }                                                                                                        \
     void Class::SaveSerialize(COS::Content::Operator& target) const { Detail::Reset(target, keyword); }

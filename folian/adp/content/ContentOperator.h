@@ -11,27 +11,85 @@
 
 namespace Zorvane::Folian::ADP::Content {
 
+// Every operator class, Operator_<name>: its name, type code and keyword.
+// The type codes, the factory (keyword to class) and Clone all read this
+// one list, so a class cannot be missing from one of them.
+#define PLOTMERE_CONTENT_OPERATORS(X)                       \
+    X(q, 10, "q")                                           \
+    X(Q, 11, "Q")                                           \
+    X(cm, 12, "cm")                                         \
+    X(w, 13, "w")                                           \
+    X(J, 14, "J")                                           \
+    X(j, 15, "j")                                           \
+    X(M, 16, "M")                                           \
+    X(d, 17, "d")                                           \
+    X(ri, 18, "ri")                                         \
+    X(i, 19, "i")                                           \
+    X(gs, 20, "gs")                                         \
+    X(m, 30, "m")                                           \
+    X(l, 31, "l")                                           \
+    X(c, 32, "c")                                           \
+    X(v, 33, "v")                                           \
+    X(y, 34, "y")                                           \
+    X(h, 35, "h")                                           \
+    X(re, 36, "re")                                         \
+    X(S, 40, "S")                                           \
+    X(s, 41, "s")                                           \
+    X(f, 42, "f")                                           \
+    X(f_star, 44, "f*")                                     \
+    X(B, 45, "B")                                           \
+    X(B_star, 46, "B*")                                     \
+    X(b, 47, "b")                                           \
+    X(b_star, 48, "b*")                                     \
+    X(n, 49, "n")                                           \
+    X(W, 50, "W")                                           \
+    X(W_star, 51, "W*")                                     \
+    X(BT, 60, "BT")                                         \
+    X(ET, 61, "ET")                                         \
+    X(Tc, 70, "Tc")                                         \
+    X(Tw, 71, "Tw")                                         \
+    X(Tz, 72, "Tz")                                         \
+    X(TL, 73, "TL")                                         \
+    X(Tf, 74, "Tf")                                         \
+    X(Tr, 75, "Tr")                                         \
+    X(Ts, 76, "Ts")                                         \
+    X(Td, 80, "Td")                                         \
+    X(Tm, 82, "Tm")                                         \
+    X(T_star, 83, "T*")                                     \
+    X(TJ, 93, "TJ")                                         \
+    X(d0, 100, "d0")                                        \
+    X(d1, 101, "d1")                                        \
+    X(CS, 110, "CS")                                        \
+    X(cs, 111, "cs")                                        \
+    X(SC, 112, "SC")                                        \
+    X(SCN, 113, "SCN")                                      \
+    X(sc, 114, "sc")                                        \
+    X(scn, 115, "scn")                                      \
+    X(G, 116, "G")                                          \
+    X(g, 117, "g")                                          \
+    X(RG, 118, "RG")                                        \
+    X(rg, 119, "rg")                                        \
+    X(K, 120, "K")                                          \
+    X(k, 121, "k")                                          \
+    X(sh, 130, "sh")                                        \
+    X(BI_ID_EI, 140, COS::Content::Operator::kInlineImage)  \
+    X(Do, 150, "Do")                                        \
+    X(MP, 160, "MP")                                        \
+    X(DP, 161, "DP")                                        \
+    X(BMC, 162, "BMC")                                      \
+    X(BDC, 163, "BDC")                                      \
+    X(EMC, 164, "EMC")                                      \
+    X(BX, 170, "BX")                                        \
+    X(EX, 171, "EX")
+
 // The type codes that operator lists are walked by. Codes not listed here
 // belong to no class.
 enum OperatorType : std::int32_t {
     kNull = 0,
     kUndocumented = 1,
-    kq = 10, kQ = 11, kcm = 12, kw = 13, kJ = 14, kj = 15, kM = 16, kd = 17, kri = 18, ki = 19, kgs = 20,
-    km = 30, kl = 31, kc = 32, kv = 33, ky = 34, kh = 35, kre = 36,
-    kS = 40, ks = 41, kf = 42, kf_star = 44, kB = 45, kB_star = 46, kb = 47, kb_star = 48, kn = 49,
-    kW = 50, kW_star = 51,
-    kBT = 60, kET = 61,
-    kTc = 70, kTw = 71, kTz = 72, kTL = 73, kTf = 74, kTr = 75, kTs = 76,
-    kTd = 80, kTm = 82, kT_star = 83,
-    kTJ = 93,
-    kd0 = 100, kd1 = 101,
-    kCS = 110, kcs = 111, kSC = 112, kSCN = 113, ksc = 114, kscn = 115,
-    kG = 116, kg = 117, kRG = 118, krg = 119, kK = 120, kk = 121,
-    ksh = 130,
-    kBI_ID_EI = 140,
-    kDo = 150,
-    kMP = 160, kDP = 161, kBMC = 162, kBDC = 163, kEMC = 164,
-    kBX = 170, kEX = 171,
+#define PLOTMERE_OPERATOR_CODE(name, code, keyword) k##name = code,
+    PLOTMERE_CONTENT_OPERATORS(PLOTMERE_OPERATOR_CODE)
+#undef PLOTMERE_OPERATOR_CODE
 };
 
 class Operator;

@@ -23,21 +23,10 @@ Operator_cm::Operator_cm(const COS::Content::Operator& op, std::int32_t, bool) :
 
 void Operator_cm::SaveSerialize(COS::Content::Operator& target) const
 {
-    Reset(target, "cm");
-    for (double value : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f})
-        PutNumber(target, value);
+    WriteNumbers(target, "cm", {matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f});
 }
 
 namespace {
-
-// One number operand into a real field.
-double ReadSingleNumber(const COS::Content::Operator& op, const char* keyword, const char* function, int keywordLine,
-                        int countLine, int kindLine)
-{
-    CheckKeyword(op, keyword, function, keywordLine);
-    CheckCount(op, 1, function, countLine);
-    return GetNumber(op, 0, function, kindLine);
-}
 
 // Line cap and join: the integer value must be 0, 1 or 2.
 std::int32_t ReadStyle(const COS::Content::Operator& op, const char* keyword, const char* function, int keywordLine,
@@ -176,5 +165,4 @@ void Operator_gs::SaveSerialize(COS::Content::Operator& target) const
     Reset(target, "gs");
     PutName(target, name);
 }
-
 } // namespace Zorvane::Folian::ADP::Content

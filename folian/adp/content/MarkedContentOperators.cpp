@@ -6,8 +6,6 @@ namespace Zorvane::Folian::ADP::Content {
 
 using namespace Detail;
 
-#define PLOTMERE_FN(Class) "Zorvane::Folian::ADP::Content::" #Class "::" #Class
-
 namespace {
 
 struct Lines {
@@ -133,7 +131,4 @@ void Operator_Undocumented::SaveSerialize(COS::Content::Operator& target) const
     for (const COS::ObjectPtr& operand : operands)
         target.Operands.push_back(operand ? std::make_shared<COS::Object>(*operand) : COS::ObjectPtr());
 }
-
-#undef PLOTMERE_FN
-
 } // namespace Zorvane::Folian::ADP::Content

@@ -1,3 +1,5 @@
+#include <typeinfo>
+
 #include <gtest/gtest.h>
 
 #include "folian/adp/content/ContentOperator.h"
@@ -40,6 +42,13 @@ TEST(OperatorFactoryTest, EveryKeyword)
         Operator::Create(Tokenize(c.content), 7, false, ops);
         ASSERT_FALSE(ops.empty());
         EXPECT_EQ(ops.front()->type, c.code);
+        // Every class clones, to one of its own that writes the same.
+        for (const std::unique_ptr<Operator>& op : ops) {
+            const std::unique_ptr<Operator> copy = op->Clone();
+            EXPECT_EQ(copy->type, op->type);
+            EXPECT_EQ(typeid(*copy), typeid(*op));
+            EXPECT_EQ(Testing::Written(*copy), Testing::Written(*op));
+        }
         ++keywords;
     }
     // The 71 keywords of the table ("F" included) but the inline image, which
@@ -73,6 +82,8 @@ TEST(OperatorFactoryTest, Rewrites)
         {"ETX", {1}, "|ETX"},
         {"Q1", {1}, "|Q1"},
         {"sCN", {1}, "|sCN"},
+        {"BDCBDCBD", {1}, "|BDCBDCBD"},
+        {"qqqqqqqqq", {1}, "|qqqqqqqqq"},
     });
 }
 

@@ -26,29 +26,19 @@ void ReadCoordinates(const COS::Content::Operator& op, const char* keyword, cons
     }
 }
 
-void WriteCoordinates(COS::Content::Operator& target, const char* keyword, std::initializer_list<double> values)
-{
-    Reset(target, keyword);
-    target.Operands.reserve(values.size());
-    for (double value : values)
-        PutNumber(target, value);
-}
-
 } // namespace
-
-#define PLOTMERE_FN(Class) "Zorvane::Folian::ADP::Content::" #Class "::" #Class
 
 Operator_m::Operator_m(const COS::Content::Operator& op, std::int32_t, bool) : Operator(kType)
 {
     ReadCoordinates(op, "m", PLOTMERE_FN(Operator_m), 969, 973, {979, 985}, {&x, &y});
 }
-void Operator_m::SaveSerialize(COS::Content::Operator& target) const { WriteCoordinates(target, "m", {x, y}); }
+void Operator_m::SaveSerialize(COS::Content::Operator& target) const { WriteNumbers(target, "m", {x, y}); }
 
 Operator_l::Operator_l(const COS::Content::Operator& op, std::int32_t, bool) : Operator(kType)
 {
     ReadCoordinates(op, "l", PLOTMERE_FN(Operator_l), 1007, 1011, {1017, 1023}, {&x, &y});
 }
-void Operator_l::SaveSerialize(COS::Content::Operator& target) const { WriteCoordinates(target, "l", {x, y}); }
+void Operator_l::SaveSerialize(COS::Content::Operator& target) const { WriteNumbers(target, "l", {x, y}); }
 
 Operator_c::Operator_c(const COS::Content::Operator& op, std::int32_t, bool) : Operator(kType)
 {
@@ -57,20 +47,20 @@ Operator_c::Operator_c(const COS::Content::Operator& op, std::int32_t, bool) : O
 }
 void Operator_c::SaveSerialize(COS::Content::Operator& target) const
 {
-    WriteCoordinates(target, "c", {x1, y1, x2, y2, x3, y3});
+    WriteNumbers(target, "c", {x1, y1, x2, y2, x3, y3});
 }
 
 Operator_v::Operator_v(const COS::Content::Operator& op, std::int32_t, bool) : Operator(kType)
 {
     ReadCoordinates(op, "v", PLOTMERE_FN(Operator_v), 1111, 1115, {1121, 1127, 1133, 1139}, {&x2, &y2, &x3, &y3});
 }
-void Operator_v::SaveSerialize(COS::Content::Operator& target) const { WriteCoordinates(target, "v", {x2, y2, x3, y3}); }
+void Operator_v::SaveSerialize(COS::Content::Operator& target) const { WriteNumbers(target, "v", {x2, y2, x3, y3}); }
 
 Operator_y::Operator_y(const COS::Content::Operator& op, std::int32_t, bool) : Operator(kType)
 {
     ReadCoordinates(op, "y", PLOTMERE_FN(Operator_y), 1163, 1167, {1173, 1179, 1185, 1191}, {&x1, &y1, &x3, &y3});
 }
-void Operator_y::SaveSerialize(COS::Content::Operator& target) const { WriteCoordinates(target, "y", {x1, y1, x3, y3}); }
+void Operator_y::SaveSerialize(COS::Content::Operator& target) const { WriteNumbers(target, "y", {x1, y1, x3, y3}); }
 
 Operator_re::Operator_re(const COS::Content::Operator& op, std::int32_t, bool) : Operator(kType)
 {
@@ -79,7 +69,7 @@ Operator_re::Operator_re(const COS::Content::Operator& op, std::int32_t, bool) :
 }
 void Operator_re::SaveSerialize(COS::Content::Operator& target) const
 {
-    WriteCoordinates(target, "re", {x, y, width, height});
+    WriteNumbers(target, "re", {x, y, width, height});
 }
 
 PLOTMERE_BARE_OPERATOR_CTOR(Operator_h, "h", 1215, 1219)
@@ -102,7 +92,4 @@ Operator_f::Operator_f(const COS::Content::Operator& op, std::int32_t, bool) : O
     CheckCount(op, 0, PLOTMERE_FN(Operator_f), 1337);
 }
 void Operator_f::SaveSerialize(COS::Content::Operator& target) const { Reset(target, "f"); }
-
-#undef PLOTMERE_FN
-
 } // namespace Zorvane::Folian::ADP::Content

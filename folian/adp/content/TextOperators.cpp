@@ -8,31 +8,9 @@ namespace Zorvane::Folian::ADP::Content {
 
 using namespace Detail;
 
-#define PLOTMERE_FN(Class) "Zorvane::Folian::ADP::Content::" #Class "::" #Class
-
 PLOTMERE_BARE_OPERATOR_CTOR(Operator_BT, "BT", 1531, 1535)
 PLOTMERE_BARE_OPERATOR_CTOR(Operator_ET, "ET", 1553, 1557)
 PLOTMERE_BARE_OPERATOR_CTOR(Operator_T_star, "T*", 1887, 1891)
-
-namespace {
-
-double ReadSingleNumber(const COS::Content::Operator& op, const char* keyword, const char* function, int keywordLine,
-                        int countLine, int kindLine)
-{
-    CheckKeyword(op, keyword, function, keywordLine);
-    CheckCount(op, 1, function, countLine);
-    return GetNumber(op, 0, function, kindLine);
-}
-
-void WriteNumbers(COS::Content::Operator& target, const char* keyword, std::initializer_list<double> values)
-{
-    Reset(target, keyword);
-    target.Operands.reserve(values.size());
-    for (double value : values)
-        PutNumber(target, value);
-}
-
-} // namespace
 
 // The single-number classes.
 #define PLOTMERE_NUMBER_OPERATOR(Class, keyword, field, keywordLine, countLine, kindLine, factorIn, factorOut) \
@@ -176,7 +154,4 @@ void Operator_d1::SaveSerialize(COS::Content::Operator& target) const
 {
     WriteNumbers(target, "d1", {wx, wy, llx, lly, urx, ury});
 }
-
-#undef PLOTMERE_FN
-
 } // namespace Zorvane::Folian::ADP::Content

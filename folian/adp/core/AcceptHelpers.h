@@ -16,6 +16,25 @@ inline COS::ObjectPtr View(const COS::Object& object)
     return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
 }
 
+// A dictionary of type code `code` in `family` (see GetDictionaryType); a
+// "Type" or "Subtype" that cannot be read fits no code.
+inline bool HasDictionaryType(Document* document, const COS::Object& object, int family, int code)
+{
+    if (!object.IsDictionary())
+        return false;
+    try {
+        return GetDictionaryType(document, View(object), family) == code;
+    } catch (const Quelm::Errors&) {
+        return false;
+    }
+}
+
+// "Type" absent or, resolved, the name `type`.
+inline bool TypeAbsentOr(Document* document, const COS::Object& object, const char* type)
+{
+    return CheckDictionaryNameValue(document, View(object), "Type", type, false, true);
+}
+
 // "Type" absent, "XObject" or "Xobject".
 inline bool XObjectTypeAccepted(Document* document, const COS::ObjectPtr& object)
 {

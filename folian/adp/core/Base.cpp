@@ -30,21 +30,21 @@ TypeNames::operator const std::vector<COS::NameString>&() const
     return names_ ? *names_ : none;
 }
 
-CommonProperties::CommonProperties(std::int32_t kind_, Document*, const COS::ObjectPtr& object) : kind(kind_)
+CommonProperties::CommonProperties(Kind kind_, Document*, const COS::ObjectPtr& object) : kind(kind_)
 {
     if (!object)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::ADP::CommonProperties::CommonProperties", 22);
 }
 
 DictionaryBase::DictionaryBase(Document* document, const COS::ObjectPtr& object)
-    : CommonProperties(1, document, object)
+    : CommonProperties(Kind::Container, document, object)
 {
     if (!object->IsDictionary())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::DictionaryBase::DictionaryBase", 31);
 }
 
 DictionaryBase::DictionaryBase(Document* document, const COS::ObjectPtr& object, std::vector<COS::NameString> types_)
-    : CommonProperties(1, document, object), types(std::move(types_))
+    : CommonProperties(Kind::Container, document, object), types(std::move(types_))
 {
     if (!object->IsDictionary())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::DictionaryBase::DictionaryBase", 42);
@@ -60,13 +60,13 @@ COS::ObjectPtr DictionaryBase::SaveSerialize() const
     return result;
 }
 
-ArrayBase::ArrayBase(Document* document, const COS::ObjectPtr& object) : CommonProperties(1, document, object)
+ArrayBase::ArrayBase(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Container, document, object)
 {
     if (!object->IsArray())
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::ADP::ArrayBase::ArrayBase", 22);
 }
 
-StreamBase::StreamBase(Document* document, const COS::ObjectPtr& object) : CommonProperties(2, document, object)
+StreamBase::StreamBase(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Bulky, document, object)
 {
     if (!object->IsStream())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::StreamBase::StreamBase", 22);
@@ -85,13 +85,13 @@ bool Stream::Accepts(Document*, const COS::Object& object)
     return object.IsStream();
 }
 
-Stub::Stub(Document* document, const COS::ObjectPtr& source) : CommonProperties(2, document, source)
+Stub::Stub(Document* document, const COS::ObjectPtr& source) : CommonProperties(Kind::Bulky, document, source)
 {
     Detail::CheckNesting(*source, "Zorvane::Folian::ADP::Stub::Stub", 27);
     object = std::make_shared<COS::Object>(*source);
 }
 
-Stub::Stub(Document* document, const COS::ObjectPtr& fresh, Adopt) : CommonProperties(2, document, fresh)
+Stub::Stub(Document* document, const COS::ObjectPtr& fresh, Adopt) : CommonProperties(Kind::Bulky, document, fresh)
 {
     object = fresh;
 }

@@ -10,18 +10,22 @@
 
 namespace Zorvane::Folian::ADP {
 
-// Every typed object carries how heavy it is for the typed document: 0 a
-// small value, 1 a container (dictionaries, arrays, strings), 2 bulky
-// (streams, stubs and the classes that may be streams). Only kind 2 is
-// counted and swapped.
+// Every typed object carries how heavy it is for the typed document. Only
+// bulky objects are counted and swapped.
 class CommonProperties : public Memory::Swapable {
 public:
-    // A null object raises "Folian::ERR_WRONG_PARAM".
-    CommonProperties(std::int32_t kind, Document* document, const COS::ObjectPtr& object);
-    // An object made in memory, not read.
-    explicit CommonProperties(std::int32_t kind_) : kind(kind_) {}
+    enum class Kind : std::int32_t {
+        Value,     // a small value
+        Container, // dictionaries, arrays, strings
+        Bulky,     // streams, stubs and the classes that may be streams
+    };
 
-    std::int32_t kind;
+    // A null object raises "Folian::ERR_WRONG_PARAM".
+    CommonProperties(Kind kind, Document* document, const COS::ObjectPtr& object);
+    // An object made in memory, not read.
+    explicit CommonProperties(Kind kind_) : kind(kind_) {}
+
+    Kind kind;
 };
 
 // The accepted values of "Type" of a class, one shared list for every
@@ -52,7 +56,7 @@ public:
     // is accepted.
     DictionaryBase(Document* document, const COS::ObjectPtr& object, std::vector<COS::NameString> types);
     // An empty dictionary made in memory.
-    DictionaryBase() : CommonProperties(1) {}
+    DictionaryBase() : CommonProperties(Kind::Container) {}
 
     // A new dictionary, with "Type" first when the class declares types.
     COS::ObjectPtr SaveSerialize() const override;
@@ -67,7 +71,7 @@ public:
     // The object must be an array ("Folian::ERR_WRONG_PARAM").
     ArrayBase(Document* document, const COS::ObjectPtr& object);
     // An empty array made in memory.
-    ArrayBase() : CommonProperties(1) {}
+    ArrayBase() : CommonProperties(Kind::Container) {}
 };
 
 namespace Detail {
@@ -98,7 +102,7 @@ public:
     // The object must be a stream ("Folian::ERR_PDF_SYNTAX").
     StreamBase(Document* document, const COS::ObjectPtr& object);
     // An empty stream.
-    StreamBase() : CommonProperties(2) {}
+    StreamBase() : CommonProperties(Kind::Bulky) {}
 
     // A new stream with the data and an empty dictionary: streams are
     // always written unfiltered.

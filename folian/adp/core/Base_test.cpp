@@ -56,9 +56,9 @@ TEST(TypedBases, EachBaseChecksTheKindItIsBuiltFrom)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(RaisesFrame(c.build, c.code, c.function, c.line));
     }
-    EXPECT_EQ(DictionaryBase(nullptr, Make(COS::ObjectKind::Dictionary)).kind, 1);
-    EXPECT_EQ(Stream(nullptr, Make(COS::ObjectKind::Stream)).kind, 2);
-    EXPECT_EQ(Stub(nullptr, Make(COS::ObjectKind::Null)).kind, 2);
+    EXPECT_EQ(DictionaryBase(nullptr, Make(COS::ObjectKind::Dictionary)).kind, CommonProperties::Kind::Container);
+    EXPECT_EQ(Stream(nullptr, Make(COS::ObjectKind::Stream)).kind, CommonProperties::Kind::Bulky);
+    EXPECT_EQ(Stub(nullptr, Make(COS::ObjectKind::Null)).kind, CommonProperties::Kind::Bulky);
 }
 
 TEST(TypedBases, DictionariesWriteTheirTypeFirst)

@@ -20,7 +20,7 @@ namespace {
 bool IsBulky(const Memory::Swapable* object)
 {
     const auto* common = dynamic_cast<const CommonProperties*>(object);
-    return common && common->kind == 2;
+    return common && common->kind == CommonProperties::Kind::Bulky;
 }
 
 // The eviction order: stamp, then place in the record list.

@@ -33,7 +33,7 @@ protected:
 
 // The typed view of one open PDF file. One record per indirect object it
 // knows, in list order; typed objects are built when a handle is first
-// dereferenced. Loaded bulky objects (common-properties kind 2) beyond
+// dereferenced. Loaded bulky objects (CommonProperties::Kind::Bulky) beyond
 // Limits::loadedStreams, or holding more than Limits::loadedStreamBytes of
 // decoded data, are dropped again least recently stamped first (the earlier
 // record in list order on equal stamps) when a stream loads. Every built

@@ -176,14 +176,14 @@ void CheckColorSpaceChain(Document* document, const COS::ObjectPtr& space, std::
 
 } // namespace Detail
 
-ColorSpace::ColorSpace(std::int32_t family_) : CommonProperties(0), family(family_)
+ColorSpace::ColorSpace(std::int32_t family_) : CommonProperties(Kind::Value), family(family_)
 {
     // Every member already holds the family defaults.
     if (family_ < 0 || family_ > DeviceN)
         Raise(ERR_WRONG_PARAM, kConstructor, 60);
 }
 
-ColorSpace::ColorSpace(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+ColorSpace::ColorSpace(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Value, document, object)
 {
     if (object->IsName()) {
         family = FamilyOf(*object);

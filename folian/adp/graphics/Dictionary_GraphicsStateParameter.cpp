@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -109,10 +110,7 @@ COS::ObjectPtr Dictionary_GraphicsStateParameter::SaveSerialize() const
 
 bool Dictionary_GraphicsStateParameter::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr view(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-    return CheckDictionaryType(document, view, "ExtGState", false, true);
+    return object.IsDictionary() && CheckDictionaryType(document, Detail::View(object), "ExtGState", false, true);
 }
 
 } // namespace Zorvane::Folian::ADP

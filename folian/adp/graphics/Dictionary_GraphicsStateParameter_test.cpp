@@ -155,7 +155,7 @@ TEST(Halftone, Types)
                             "Zorvane::Folian::ADP::Halftone::Halftone", 0));
     SwapablePtr<Halftone> stream(doc.get(), Ref(5));
     EXPECT_EQ(stream->HalftoneType, 6);
-    EXPECT_EQ(stream->kind, 2);
+    EXPECT_EQ(stream->kind, CommonProperties::Kind::Bulky);
     EXPECT_EQ(Dump(stream->SaveSerialize()), "<</Type /Halftone>>");
     const Halftone named(doc.get(), Parse("<< /HalftoneType 1 /HalftoneName (screen) >>"));
     EXPECT_EQ(named.HalftoneName->bytes, "screen");

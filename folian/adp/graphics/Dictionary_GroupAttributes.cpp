@@ -1,5 +1,6 @@
 #include "folian/adp/graphics/Dictionary_GroupAttributes.h"
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -38,10 +39,7 @@ COS::ObjectPtr Dictionary_GroupAttributes::SaveSerialize() const
 
 bool Dictionary_GroupAttributes::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr view(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-    return CheckDictionaryNameValue(document, view, "Type", "Group", false, true);
+    return object.IsDictionary() && Detail::TypeAbsentOr(document, object, "Group");
 }
 
 } // namespace Zorvane::Folian::ADP

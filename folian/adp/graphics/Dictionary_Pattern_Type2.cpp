@@ -1,5 +1,6 @@
 #include "folian/adp/graphics/Dictionary_Pattern_Type2.h"
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -42,10 +43,7 @@ COS::ObjectPtr Dictionary_Pattern_Type2::SaveSerialize() const
 
 bool Dictionary_Pattern_Type2::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr view(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-    return CheckDictionaryNameValue(document, view, "Type", "Pattern", false, true);
+    return object.IsDictionary() && Detail::TypeAbsentOr(document, object, "Pattern");
 }
 
 } // namespace Zorvane::Folian::ADP

@@ -1,5 +1,6 @@
 #include "folian/adp/graphics/Dictionary_SoftMask.h"
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -24,10 +25,8 @@ Dictionary_SoftMask::Dictionary_SoftMask(Document* document, const COS::ObjectPt
     if (!g)
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Dictionary_SoftMask::Dictionary_SoftMask", 35);
     G = SwapablePtr<Stream_XObject_Form>(document, g, false);
-    if (!G) {
-        Detail::CheckNesting(*g, "Zorvane::Folian::ADP::Dictionary_SoftMask::Dictionary_SoftMask", 39);
-        keptG_ = std::make_shared<COS::Object>(*g);
-    }
+    if (!G)
+        kept_.KeepKeys(*object, {"G"}, "Zorvane::Folian::ADP::Dictionary_SoftMask::Dictionary_SoftMask", 39);
     BC = SwapablePtr<Array<SwapablePtr<Number>>>(document, object->Entries.Get("BC"), false);
     const COS::ObjectPtr tr = object->Entries.Get("TR");
     TRFunction = SwapablePtr<Function>(document, tr, true);
@@ -41,8 +40,8 @@ COS::ObjectPtr Dictionary_SoftMask::SaveSerialize() const
     result->Entries.Set("S", MakeName(std::string(S == 1 ? "Luminosity" : "Alpha")));
     if (G)
         SetObject(result, "G", G);
-    else if (keptG_)
-        result->Entries.Set("G", std::make_shared<COS::Object>(*keptG_));
+    else
+        Detail::KeptEntries::WriteKey(kept_, *result, "G");
     SetObject(result, "BC", BC);
     SetObject(result, "TR", TRFunction);
     SetObject(result, "TR", TRName);
@@ -51,10 +50,7 @@ COS::ObjectPtr Dictionary_SoftMask::SaveSerialize() const
 
 bool Dictionary_SoftMask::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    const COS::ObjectPtr view(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-    return CheckDictionaryNameValue(document, view, "Type", "Mask", false, true);
+    return object.IsDictionary() && Detail::TypeAbsentOr(document, object, "Mask");
 }
 
 } // namespace Zorvane::Folian::ADP

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "folian/adp/core/Base.h"
+#include "folian/adp/core/KeptEntries.h"
 #include "folian/adp/values/Containers.h"
 #include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/adp/graphics/Function.h"
@@ -37,7 +38,7 @@ public:
 private:
     // "G" as read when it made no form, written back so that the mask reads
     // again.
-    COS::ObjectPtr keptG_;
+    Detail::KeptEntries kept_;
 };
 
 } // namespace Zorvane::Folian::ADP

@@ -111,7 +111,7 @@ COS::ObjectPtr NumbersOrEmpty(const std::vector<double>& values)
 
 } // namespace
 
-Function::Function(Document* document, const COS::ObjectPtr& object) : CommonProperties(2, document, object)
+Function::Function(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Bulky, document, object)
 {
     if (!object->IsDictionary() && !object->IsStream())
         Raise(ERR_PDF_SYNTAX, kConstructor, 101);

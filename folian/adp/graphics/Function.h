@@ -19,7 +19,7 @@ public:
     // function that contains itself, or functions nested deeper than the
     // function-depth limit, raise "Folian::ERR_PDF_RESOURCE_DAMAGED".
     Function(Document* document, const COS::ObjectPtr& object);
-    Function() : CommonProperties(2) {}
+    Function() : CommonProperties(Kind::Bulky) {}
 
     COS::ObjectPtr SaveSerialize() const override;
     std::uint64_t HeldBytes() const override { return data.size(); }

@@ -115,14 +115,14 @@ TEST(Function, MembersAsRead)
     EXPECT_EQ(sampled->Encode, (std::vector<double>{0, 1, 0, 4}));
     EXPECT_EQ(sampled->Decode, sampled->Range);
     EXPECT_EQ(sampled->SampleTableBytes(), 10u);
-    EXPECT_EQ(sampled->kind, 2);
+    EXPECT_EQ(sampled->kind, CommonProperties::Kind::Bulky);
     SwapablePtr<Function> order(doc.get(), Ref(6), false);
     EXPECT_EQ(order->Order, 1);
     EXPECT_TRUE(order->Encode.empty());
     SwapablePtr<Function> exponential(doc.get(), Parse("<< /FunctionType 2 /Domain [0 1] /N 1 >>"), false);
     EXPECT_EQ(exponential->C0, std::vector<double>{0.0});
     EXPECT_EQ(exponential->C1, std::vector<double>{1.0});
-    EXPECT_EQ(exponential->kind, 2);
+    EXPECT_EQ(exponential->kind, CommonProperties::Kind::Bulky);
 }
 
 // An exponent beyond the double range is the largest finite one of its

@@ -1,11 +1,12 @@
 #include "folian/adp/graphics/Halftone.h"
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
 namespace Zorvane::Folian::ADP {
 
-Halftone::Halftone(Document* document, const COS::ObjectPtr& object) : CommonProperties(2, document, object)
+Halftone::Halftone(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Bulky, document, object)
 {
     if (!object->IsDictionary() && !object->IsStream())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Halftone::Halftone", 21);
@@ -30,10 +31,7 @@ COS::ObjectPtr Halftone::SaveSerialize() const
 
 bool Halftone::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary() && !object.IsStream())
-        return false;
-    const COS::ObjectPtr view(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-    return CheckDictionaryNameValue(document, view, "Type", "Halftone", false, true);
+    return (object.IsDictionary() || object.IsStream()) && Detail::TypeAbsentOr(document, object, "Halftone");
 }
 
 } // namespace Zorvane::Folian::ADP

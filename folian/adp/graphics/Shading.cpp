@@ -10,12 +10,6 @@ namespace {
 
 constexpr const char* kConstructor = "Zorvane::Folian::ADP::Shading::Shading";
 
-COS::ObjectPtr Keep(const COS::ObjectPtr& value, int line)
-{
-    Detail::CheckNesting(*value, kConstructor, line);
-    return std::make_shared<COS::Object>(*value);
-}
-
 bool OneOf(std::uint8_t value, std::initializer_list<std::uint8_t> allowed)
 {
     for (std::uint8_t a : allowed) {
@@ -37,7 +31,7 @@ bool IsDefaultDomain(const std::vector<double>& domain)
 
 } // namespace
 
-Shading::Shading(Document* document, const COS::ObjectPtr& object) : CommonProperties(2, document, object)
+Shading::Shading(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Bulky, document, object)
 {
     if (!object->IsDictionary() && !object->IsStream())
         Raise(ERR_PDF_SYNTAX, kConstructor, 44);
@@ -57,7 +51,7 @@ Shading::Shading(Document* document, const COS::ObjectPtr& object) : CommonPrope
         Raise(ERR_PDF_SYNTAX, kConstructor, 58);
     ColorSpace = SwapablePtr<ADP::ColorSpace>(document, colorSpace, true);
     if (!ColorSpace)
-        keptColorSpace_ = Keep(colorSpace, 61);
+        kept_.KeepKeys(*object, {"ColorSpace"}, kConstructor, 61);
 
     if (const COS::ObjectPtr value = entries.Get("Background"))
         GetArrayOfDouble(document, value, Background, false);
@@ -152,7 +146,7 @@ Shading::Shading(Document* document, const COS::ObjectPtr& object) : CommonPrope
         else if (target && target->IsArray())
             FunctionArray = SwapablePtr<Array<SwapablePtr<ADP::Function>>>(document, function, false);
         if (!Function && !FunctionArray)
-            keptFunction_ = Keep(function, 157);
+            kept_.KeepKeys(*object, {"Function"}, kConstructor, 157);
     }
 
     if (ShadingType == 2 || ShadingType == 3) {
@@ -168,8 +162,8 @@ COS::ObjectPtr Shading::SaveSerialize() const
     entries.Set("ShadingType", MakeInteger(static_cast<std::int64_t>(ShadingType)));
     if (ColorSpace)
         SetObject(result, "ColorSpace", ColorSpace);
-    else if (keptColorSpace_)
-        entries.Set("ColorSpace", std::make_shared<COS::Object>(*keptColorSpace_));
+    else
+        Detail::KeptEntries::WriteKey(kept_, *result, "ColorSpace");
     entries.Set("Background", MakeArrayOfNumber(Background));
     SetObject(result, "BBox", BBox);
     entries.Set("AntiAlias", MakeBoolean(AntiAlias));
@@ -178,8 +172,8 @@ COS::ObjectPtr Shading::SaveSerialize() const
         if (Function || FunctionArray) {
             SetObject(result, "Function", Function);
             SetObject(result, "Function", FunctionArray);
-        } else if (keptFunction_) {
-            entries.Set("Function", std::make_shared<COS::Object>(*keptFunction_));
+        } else {
+            Detail::KeptEntries::WriteKey(kept_, *result, "Function");
         }
     };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "folian/adp/core/Base.h"
+#include "folian/adp/core/KeptEntries.h"
 #include "folian/adp/graphics/ColorSpace.h"
 #include "folian/adp/values/Containers.h"
 #include "folian/adp/graphics/Function.h"
@@ -50,8 +51,7 @@ public:
 private:
     // Required entries whose value made no member, written back as read so
     // that the shading reads again.
-    COS::ObjectPtr keptColorSpace_;
-    COS::ObjectPtr keptFunction_;
+    Detail::KeptEntries kept_;
 };
 
 } // namespace Zorvane::Folian::ADP

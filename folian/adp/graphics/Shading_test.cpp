@@ -109,7 +109,7 @@ TEST(Shading, MeshStreams)
     SwapablePtr<Shading> patch(doc.get(), Ref(14), true);
     EXPECT_EQ(patch->ShadingType, 6);
     EXPECT_EQ(patch->data, "patch");
-    EXPECT_EQ(patch->kind, 2);
+    EXPECT_EQ(patch->kind, CommonProperties::Kind::Bulky);
     EXPECT_EQ(patch->BitsPerFlag, 8);
     SwapablePtr<Shading> tensor(doc.get(), Ref(15), true);
     EXPECT_EQ(tensor->ShadingType, 7);

@@ -1,5 +1,6 @@
 #include "folian/adp/graphics/Stream_Pattern_Type1.h"
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -75,10 +76,7 @@ COS::ObjectPtr Stream_Pattern_Type1::SaveSerialize() const
 
 bool Stream_Pattern_Type1::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsStream())
-        return false;
-    const COS::ObjectPtr view(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-    return CheckDictionaryNameValue(document, view, "Type", "Pattern", false, true);
+    return object.IsStream() && Detail::TypeAbsentOr(document, object, "Pattern");
 }
 
 } // namespace Zorvane::Folian::ADP

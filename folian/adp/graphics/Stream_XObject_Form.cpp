@@ -4,6 +4,7 @@
 
 #include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/core/Readers.h"
+#include "folian/adp/graphics/Dictionary_GroupAttributes.h"
 #include "folian/cos/Module.h"
 #include "folian/cos/Object.h"
 
@@ -15,21 +16,6 @@ constexpr const char* kConstructor = "Zorvane::Folian::ADP::Stream_XObject_Form:
 
 using Detail::View;
 using Detail::XObjectTypeAccepted;
-
-// A private copy of an entry no class models yet.
-COS::ObjectPtr Keep(const COS::ObjectPtr& value)
-{
-    if (!value)
-        return nullptr;
-    Detail::CheckNesting(*value, kConstructor, 33, 1);
-    return std::make_shared<COS::Object>(*value);
-}
-
-void SetKept(COS::Dictionary& out, const char* key, const COS::ObjectPtr& value)
-{
-    if (value)
-        out.Set(key, std::make_shared<COS::Object>(*value));
-}
 
 constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
@@ -88,15 +74,14 @@ Stream_XObject_Form::Stream_XObject_Form(Document* document, const COS::ObjectPt
         }
     }
     Resources = Detail::MakeHandle<SwapablePtr<Dictionary_Resource>>(document, e.Get("Resources"), false);
-    Group = Keep(e.Get("Group"));
+    Group = Detail::MakeHandle<SwapablePtr<Dictionary_GroupAttributes>>(document, e.Get("Group"), false);
     Ref = SwapablePtr<Dictionary_Reference>(document, e.Get("Ref"));
-    Metadata = Keep(e.Get("Metadata"));
-    PieceInfo = Keep(e.Get("PieceInfo"));
+    kept.KeepKeys(*object, {"Metadata", "PieceInfo"}, kConstructor, 33);
     LastModified = Detail::MakeHandle<SwapablePtr<Date>>(document, e.Get("LastModified"), false);
     StructParent = Detail::MakeHandle<SwapablePtr<Integer>>(document, e.Get("StructParent"), false);
     StructParents = Detail::MakeHandle<SwapablePtr<Integer>>(document, e.Get("StructParents"), false);
     OPI = SwapablePtr<Dictionary_OPI_Version>(document, e.Get("OPI"));
-    OC = Keep(e.Get("OC"));
+    kept.KeepKeys(*object, {"OC"}, kConstructor, 33);
     Name = Detail::MakeHandle<SwapablePtr<ADP::Name>>(document, e.Get("Name"), false);
 }
 
@@ -112,15 +97,15 @@ COS::ObjectPtr Stream_XObject_Form::SaveSerialize() const
     if (!WritesAsIdentity(ADP::Matrix(Matrix[0], Matrix[1], Matrix[2], Matrix[3], Matrix[4], Matrix[5])))
         out.Set("Matrix", MakeFixedArrayOfNumber(Matrix, 6));
     SetObject(result, "Resources", Resources);
-    SetKept(out, "Group", Group);
+    SetObject(result, "Group", Group);
     SetObject(result, "Ref", Ref);
-    SetKept(out, "Metadata", Metadata);
-    SetKept(out, "PieceInfo", PieceInfo);
+    Detail::KeptEntries::WriteKey(kept, *result, "Metadata");
+    Detail::KeptEntries::WriteKey(kept, *result, "PieceInfo");
     SetObject(result, "LastModified", LastModified);
     SetObject(result, "StructParent", StructParent);
     SetObject(result, "StructParents", StructParents);
     SetObject(result, "OPI", OPI);
-    SetKept(out, "OC", OC);
+    Detail::KeptEntries::WriteKey(kept, *result, "OC");
     SetObject(result, "Name", Name);
     return result;
 }

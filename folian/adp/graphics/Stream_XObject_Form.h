@@ -1,6 +1,7 @@
 #pragma once
 
 #include "folian/adp/core/Base.h"
+#include "folian/adp/core/KeptEntries.h"
 #include "folian/adp/values/Containers.h"
 #include "folian/adp/values/Date.h"
 #include "folian/adp/graphics/Dictionary_OPI_Version.h"
@@ -9,6 +10,8 @@
 #include "folian/adp/values/Values.h"
 
 namespace Zorvane::Folian::ADP {
+
+class Dictionary_GroupAttributes;
 
 // The "Ref" of a reference XObject: the file, page and identifiers of the
 // page it stands for.
@@ -52,6 +55,7 @@ public:
     // a b c d e f; a malformed entry reads as the identity.
     double Matrix[6] = {1, 0, 0, 1, 0, 0};
     SwapablePtr<Dictionary_Resource> Resources;
+    SwapablePtr<Dictionary_GroupAttributes> Group;
     SwapablePtr<Dictionary_Reference> Ref;
     SwapablePtr<Date> LastModified;
     SwapablePtr<Integer> StructParent;
@@ -59,9 +63,9 @@ public:
     SwapablePtr<Dictionary_OPI_Version> OPI;
     SwapablePtr<ADP::Name> Name;
 
-    // Group, Metadata, PieceInfo and OC as read, until their classes model
-    // them; written back unchanged in their places.
-    COS::ObjectPtr Group, Metadata, PieceInfo, OC;
+    // Metadata, PieceInfo and OC as read, until their classes model them;
+    // written back unchanged in their places.
+    Detail::KeptEntries kept;
 };
 
 } // namespace Zorvane::Folian::ADP

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folian/adp/graphics/Dictionary_GroupAttributes.h"
 #include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/adp/graphics/Stream_XObject_PostScript.h"
 #include "folian/adp/testing/PaintFixtures.h"
@@ -164,7 +165,8 @@ TEST(FormXObject, KeysAsReadAndWritten)
         {6, "stream<</Type /XObject /Subtype /Form /FormType 1 /BBox [0 0 10 20]>>\"d\""},
         // A malformed box reads as none; a malformed matrix as the identity.
         {7, "stream<</Type /XObject /Subtype /Form>>\"\""},
-        {8, "stream<</Type /XObject /Subtype /Form /Resources <</Font <</F1 9 0 R>>>> /Group <</S /Transparency>> "
+        {8, "stream<</Type /XObject /Subtype /Form /Resources <</Font <</F1 9 0 R>>>> "
+            "/Group <</Type /Group /S /Transparency>> "
             "/Ref <</F \"file.pdf\" /Page \"iv\" /ID [\"\\x01\" \"\\x02\"]>> /LastModified \"D:20200101000000\" "
             "/StructParents 4 /OPI <</1.3 <</Type /Foo /F \"a.tif\">>>> /OC 10 0 R /Name /Fm1>>\"\""},
         {11, "stream<</Type /XObject /Subtype /Form /BBox [0 0 100 50] /Matrix [0.5 0 0 0.5 10 10]>>\"\""},
@@ -190,6 +192,9 @@ TEST(FormXObject, KeysAsReadAndWritten)
     EXPECT_FALSE(eight->Ref->Page.IsSet());
     EXPECT_TRUE(eight->Ref->FString.IsSet());
     EXPECT_EQ(eight->Matrix[0], 1.0);
+    // The group is modelled, as a page's is.
+    ASSERT_TRUE(eight->Group.IsSet());
+    EXPECT_EQ(eight->Group->S, 1);
 }
 
 TEST(FormXObject, Refusals)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/core/Document.h"
 #include "folian/adp/core/Readers.h"
@@ -13,11 +14,6 @@ namespace {
 
 constexpr const char* kConstructor =
     "Zorvane::Folian::ADP::Dictionary_InteractiveForm_Field::Dictionary_InteractiveForm_Field";
-
-COS::ObjectPtr View(const COS::Object& object)
-{
-    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-}
 
 using OptArray = Array2<SwapablePtr<TextString>, SwapablePtr<Array<SwapablePtr<TextString>>>>;
 
@@ -241,13 +237,7 @@ COS::ObjectPtr Dictionary_InteractiveForm_Field::SaveSerialize() const
 
 bool Dictionary_InteractiveForm_Field::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    try {
-        return GetDictionaryType(document, View(object), 0) == 2;
-    } catch (const Quelm::Errors&) {
-        return false;
-    }
+    return Detail::HasDictionaryType(document, object, 0, 2);
 }
 
 } // namespace Zorvane::Folian::ADP

@@ -1,5 +1,6 @@
 #include "folian/adp/structure/Dictionary_Page.h"
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/graphics/Dictionary_GroupAttributes.h"
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
@@ -15,15 +16,6 @@
 #include "folian/cos/Object.h"
 
 namespace Zorvane::Folian::ADP {
-
-namespace {
-
-COS::ObjectPtr View(const COS::Object& object)
-{
-    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-}
-
-} // namespace
 
 Dictionary_Page::Dictionary_Page(Document* document, const COS::ObjectPtr& object) : DictionaryBase(document, object)
 {
@@ -142,13 +134,7 @@ COS::ObjectPtr Dictionary_Page::SaveSerialize() const
 
 bool Dictionary_Page::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    try {
-        return GetDictionaryType(document, View(object), 1) == 4;
-    } catch (const Quelm::Errors&) {
-        return false;
-    }
+    return Detail::HasDictionaryType(document, object, 1, 4);
 }
 
 } // namespace Zorvane::Folian::ADP

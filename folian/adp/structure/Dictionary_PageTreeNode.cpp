@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/Dictionary_Resource.h"
 #include "folian/adp/core/Readers.h"
@@ -11,11 +12,6 @@
 namespace Zorvane::Folian::ADP {
 
 namespace {
-
-COS::ObjectPtr View(const COS::Object& object)
-{
-    return COS::ObjectPtr(std::shared_ptr<COS::Object>(), const_cast<COS::Object*>(&object));
-}
 
 constexpr const char* kConstructor = "Zorvane::Folian::ADP::Dictionary_PageTreeNode::Dictionary_PageTreeNode";
 constexpr const char* kWalk = "Zorvane::Folian::ADP::CollectPages";
@@ -67,13 +63,7 @@ COS::ObjectPtr Dictionary_PageTreeNode::SaveSerialize() const
 
 bool Dictionary_PageTreeNode::Accepts(Document* document, const COS::Object& object)
 {
-    if (!object.IsDictionary())
-        return false;
-    try {
-        return GetDictionaryType(document, View(object), 1) == 3;
-    } catch (const Quelm::Errors&) {
-        return false;
-    }
+    return Detail::HasDictionaryType(document, object, 1, 3);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "folian/adp/core/Base.h"
 #include "folian/adp/core/KeptEntries.h"
 #include "folian/cos/Array.h"
@@ -11,6 +13,40 @@
 // (KeptEntries) and writes them back unchanged after the modelled ones.
 
 namespace Zorvane::Folian::ADP {
+
+namespace Detail {
+
+// Bases that fix how a class's handle factory treats a reference: its
+// target always tested, or never.
+struct CheckedFactory {
+    static constexpr bool kCheckedFactory = true;
+};
+struct UncheckedFactory {
+    static constexpr bool kUncheckedFactory = true;
+};
+
+// A dictionary that no member models yet: its entries are kept as read and
+// written back unchanged, after the "Type" its class writes. Self is the
+// class; its row in KeptDictionaries.cpp gives its name, the "Type" values
+// its constructor requires and its factory's test.
+template <class Self>
+class KeptDictionary : public DictionaryBase {
+public:
+    KeptDictionary(Document* document, const COS::ObjectPtr& object);
+    COS::ObjectPtr SaveSerialize() const override;
+
+    static const char* TypeName();
+    static bool Accepts(Document* document, const COS::Object& object);
+
+    KeptEntries kept;
+
+private:
+    // With the row's "Type" values checked and written, or with none.
+    KeptDictionary(Document* document, const COS::ObjectPtr& object, std::true_type typed);
+    KeptDictionary(Document* document, const COS::ObjectPtr& object, std::false_type typed);
+};
+
+} // namespace Detail
 
 // An explicit destination: an array.
 class Destination : public ArrayBase {
@@ -27,16 +63,9 @@ public:
 
 // A destination dictionary: one without an "S" entry. Its factory always
 // tests a reference's target.
-class Dictionary_Destination : public DictionaryBase {
+class Dictionary_Destination : public Detail::KeptDictionary<Dictionary_Destination>, public Detail::CheckedFactory {
 public:
-    Dictionary_Destination(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Destination"; }
-    static constexpr bool kCheckedFactory = true;
-    static bool Accepts(Document*, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // An action: "Type" absent or "Action"; "S" is required.
@@ -53,32 +82,17 @@ public:
 };
 
 // An annotation: dictionary type code 1 of family 0.
-class Dictionary_Annotation : public DictionaryBase {
+class Dictionary_Annotation : public Detail::KeptDictionary<Dictionary_Annotation> {
 public:
-    Dictionary_Annotation(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Annotation"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A Filespec dictionary (a file named by the document): "Type" absent, "Filespec", "F" or
 // "FileSpec". A file named by a plain string gives no handle.
-class Dictionary_FileSpecification : public DictionaryBase {
+class Dictionary_FileSpecification : public Detail::KeptDictionary<Dictionary_FileSpecification> {
 public:
-    Dictionary_FileSpecification(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_FileSpecification"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
-
-
-
 
 // A metadata stream: "Type" "Metadata" and "Subtype" "XML", both
 // required of a direct stream; a reference is shared unchecked.
@@ -95,350 +109,178 @@ public:
 };
 
 // An article bead: "Type" absent or "Bead".
-class Dictionary_Bead : public DictionaryBase {
+class Dictionary_Bead : public Detail::KeptDictionary<Dictionary_Bead> {
 public:
-    Dictionary_Bead(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Bead"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // Additional actions of a page, field or the document.
-class Dictionary_AdditionalActions : public DictionaryBase {
+class Dictionary_AdditionalActions
+    : public Detail::KeptDictionary<Dictionary_AdditionalActions>, public Detail::UncheckedFactory {
 public:
-    Dictionary_AdditionalActions(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_AdditionalActions"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // An article thread: "Type" absent or "Thread".
-class Dictionary_Thread : public DictionaryBase {
+class Dictionary_Thread : public Detail::KeptDictionary<Dictionary_Thread> {
 public:
-    Dictionary_Thread(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Thread"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A measure dictionary of a viewport.
-class Dictionary_Measure : public DictionaryBase {
+class Dictionary_Measure : public Detail::KeptDictionary<Dictionary_Measure>, public Detail::UncheckedFactory {
 public:
-    Dictionary_Measure(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Measure"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A signature value: "Type" absent or "Sig" (the constructor raises otherwise).
-class Dictionary_Signature : public DictionaryBase {
+class Dictionary_Signature : public Detail::KeptDictionary<Dictionary_Signature> {
 public:
-    Dictionary_Signature(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Signature"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // An appearance dictionary (N, R, D).
-class Dictionary_Appearance : public DictionaryBase {
+class Dictionary_Appearance : public Detail::KeptDictionary<Dictionary_Appearance>, public Detail::UncheckedFactory {
 public:
-    Dictionary_Appearance(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Appearance"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A widget's appearance characteristics.
-class Dictionary_AppearanceCharacteristics : public DictionaryBase {
+class Dictionary_AppearanceCharacteristics
+    : public Detail::KeptDictionary<Dictionary_AppearanceCharacteristics>, public Detail::UncheckedFactory {
 public:
-    Dictionary_AppearanceCharacteristics(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_AppearanceCharacteristics"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A border style.
-class Dictionary_BorderStyle : public DictionaryBase {
+class Dictionary_BorderStyle : public Detail::KeptDictionary<Dictionary_BorderStyle>, public Detail::UncheckedFactory {
 public:
-    Dictionary_BorderStyle(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_BorderStyle"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A signature field's lock dictionary.
-class Dictionary_SignatureFieldLock : public DictionaryBase {
+class Dictionary_SignatureFieldLock
+    : public Detail::KeptDictionary<Dictionary_SignatureFieldLock>, public Detail::UncheckedFactory {
 public:
-    Dictionary_SignatureFieldLock(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_SignatureFieldLock"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A signature field's seed values.
-class Dictionary_SignatureFieldSeedValue : public DictionaryBase {
+class Dictionary_SignatureFieldSeedValue
+    : public Detail::KeptDictionary<Dictionary_SignatureFieldSeedValue>, public Detail::UncheckedFactory {
 public:
-    Dictionary_SignatureFieldSeedValue(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_SignatureFieldSeedValue"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // An optional-content group: "Type" "OCG" required.
-class Dictionary_OC_Group : public DictionaryBase {
+class Dictionary_OC_Group : public Detail::KeptDictionary<Dictionary_OC_Group> {
 public:
-    Dictionary_OC_Group(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_OC_Group"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // An optional-content membership: "Type" "OCMD" required; a reference is always tested.
-class Dictionary_OC_Membership : public DictionaryBase {
+class Dictionary_OC_Membership
+    : public Detail::KeptDictionary<Dictionary_OC_Membership>, public Detail::CheckedFactory {
 public:
-    Dictionary_OC_Membership(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_OC_Membership"; }
-    static constexpr bool kCheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // The document's name dictionary.
-class Dictionary_Name : public DictionaryBase {
+class Dictionary_Name : public Detail::KeptDictionary<Dictionary_Name>, public Detail::UncheckedFactory {
 public:
-    Dictionary_Name(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Name"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // Viewer preferences.
-class Dictionary_ViewerPreferences : public DictionaryBase {
+class Dictionary_ViewerPreferences
+    : public Detail::KeptDictionary<Dictionary_ViewerPreferences>, public Detail::UncheckedFactory {
 public:
-    Dictionary_ViewerPreferences(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_ViewerPreferences"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // Mark information.
-class Dictionary_MarkInformation : public DictionaryBase {
+class Dictionary_MarkInformation
+    : public Detail::KeptDictionary<Dictionary_MarkInformation>, public Detail::UncheckedFactory {
 public:
-    Dictionary_MarkInformation(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_MarkInformation"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // Web capture information.
-class Dictionary_WebCapture_Information : public DictionaryBase {
+class Dictionary_WebCapture_Information
+    : public Detail::KeptDictionary<Dictionary_WebCapture_Information>, public Detail::UncheckedFactory {
 public:
-    Dictionary_WebCapture_Information(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_WebCapture_Information"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // The outline root.
-class Dictionary_Outline : public DictionaryBase {
+class Dictionary_Outline : public Detail::KeptDictionary<Dictionary_Outline>, public Detail::UncheckedFactory {
 public:
-    Dictionary_Outline(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Outline"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // Optional-content properties of the document.
-class Dictionary_OC_Properties : public DictionaryBase {
+class Dictionary_OC_Properties
+    : public Detail::KeptDictionary<Dictionary_OC_Properties>, public Detail::UncheckedFactory {
 public:
-    Dictionary_OC_Properties(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_OC_Properties"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // Permissions.
-class Dictionary_Permissions : public DictionaryBase {
+class Dictionary_Permissions : public Detail::KeptDictionary<Dictionary_Permissions>, public Detail::UncheckedFactory {
 public:
-    Dictionary_Permissions(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Permissions"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A legal attestation.
-class Dictionary_LegalAttestation : public DictionaryBase {
+class Dictionary_LegalAttestation
+    : public Detail::KeptDictionary<Dictionary_LegalAttestation>, public Detail::UncheckedFactory {
 public:
-    Dictionary_LegalAttestation(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_LegalAttestation"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A portable collection.
-class Dictionary_Collection : public DictionaryBase {
+class Dictionary_Collection : public Detail::KeptDictionary<Dictionary_Collection>, public Detail::UncheckedFactory {
 public:
-    Dictionary_Collection(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Collection"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // The document's URI dictionary.
-class Dictionary_URI : public DictionaryBase {
+class Dictionary_URI : public Detail::KeptDictionary<Dictionary_URI>, public Detail::UncheckedFactory {
 public:
-    Dictionary_URI(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_URI"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // The structure tree root: a direct one needs "Type" "StructTreeRoot".
-class Dictionary_StructureTreeRoot : public DictionaryBase {
+class Dictionary_StructureTreeRoot
+    : public Detail::KeptDictionary<Dictionary_StructureTreeRoot>, public Detail::UncheckedFactory {
 public:
-    Dictionary_StructureTreeRoot(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_StructureTreeRoot"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // An output intent.
-class Dictionary_PDF_X_OutputIntent : public DictionaryBase {
+class Dictionary_PDF_X_OutputIntent
+    : public Detail::KeptDictionary<Dictionary_PDF_X_OutputIntent>, public Detail::UncheckedFactory {
 public:
-    Dictionary_PDF_X_OutputIntent(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_PDF_X_OutputIntent"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A requirement.
-class Dictionary_Requirement : public DictionaryBase {
+class Dictionary_Requirement : public Detail::KeptDictionary<Dictionary_Requirement>, public Detail::UncheckedFactory {
 public:
-    Dictionary_Requirement(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Requirement"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // A page label: "Type" absent or "PageLabel".
-class Dictionary_PageLabel : public DictionaryBase {
+class Dictionary_PageLabel : public Detail::KeptDictionary<Dictionary_PageLabel>, public Detail::UncheckedFactory {
 public:
-    Dictionary_PageLabel(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_PageLabel"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 // The data of one application in a page-piece dictionary.
-class Dictionary_ApplicationData : public DictionaryBase {
+class Dictionary_ApplicationData
+    : public Detail::KeptDictionary<Dictionary_ApplicationData>, public Detail::UncheckedFactory {
 public:
-    Dictionary_ApplicationData(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_ApplicationData"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document*, const COS::Object& object);
-
-    Detail::KeptEntries kept;
+    using KeptDictionary::KeptDictionary;
 };
 
 } // namespace Zorvane::Folian::ADP

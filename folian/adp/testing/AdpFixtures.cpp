@@ -70,7 +70,7 @@ bool CountingStream::Accepts(Document*, const COS::Object& object)
     return object.IsStream();
 }
 
-Scalar::Scalar(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+Scalar::Scalar(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Value, document, object)
 {
     if (object->IsStream() || object->IsDictionary() || object->IsArray())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Testing::Scalar::Scalar", 1);

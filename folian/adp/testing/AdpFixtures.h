@@ -47,7 +47,7 @@ public:
     static int live;
 };
 
-// A small value class (kind 0) that refuses streams: reaching a stream
+// A small value class (Kind::Value) that refuses streams: reaching a stream
 // record through it fails in its constructor.
 class Scalar : public CommonProperties {
 public:

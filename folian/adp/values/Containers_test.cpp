@@ -49,7 +49,7 @@ TEST(Containers, ArrayKeepsItsLength)
     EXPECT_FALSE(numbers.items[1].IsSet());
     EXPECT_FALSE(numbers.items[2].IsSet());
     EXPECT_EQ(Dump(numbers.SaveSerialize()), "[1 null null 2.5]");
-    EXPECT_EQ(numbers.kind, 1);
+    EXPECT_EQ(numbers.kind, CommonProperties::Kind::Container);
 
     // References stay shared handles; nothing is loaded.
     const Array<SwapablePtr<Stream>> streams(d, Parse("[7 0 R 7 0 R 6 0 R]"));

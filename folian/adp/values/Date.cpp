@@ -242,7 +242,7 @@ const std::vector<std::vector<Layout>>& Layouts()
 
 } // namespace
 
-Date::Date(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+Date::Date(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Value, document, object)
 {
     if (!object->IsString())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Date::Date", 36);

@@ -14,7 +14,7 @@ class Date : public CommonProperties {
 public:
     // The object must be a direct string ("Folian::ERR_PDF_SYNTAX").
     Date(Document* document, const COS::ObjectPtr& object);
-    Date() : CommonProperties(0) {}
+    Date() : CommonProperties(Kind::Value) {}
 
     COS::ObjectPtr SaveSerialize() const override;
 

@@ -9,7 +9,7 @@ namespace Zorvane::Folian::ADP {
 
 // Integer
 
-Integer::Integer(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+Integer::Integer(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Value, document, object)
 {
     if (!object->IsNumber())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Integer::Integer", 29);
@@ -28,7 +28,7 @@ bool Integer::Accepts(Document*, const COS::Object& object)
 
 // Number
 
-Number::Number(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+Number::Number(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Value, document, object)
 {
     if (!object->IsNumber())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Number::Number", 29);
@@ -53,7 +53,7 @@ bool Number::Accepts(Document*, const COS::Object& object)
 
 // Boolean
 
-Boolean::Boolean(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+Boolean::Boolean(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Value, document, object)
 {
     if (!object->IsBoolean())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Boolean::Boolean", 23);
@@ -72,7 +72,7 @@ bool Boolean::Accepts(Document*, const COS::Object& object)
 
 // Name
 
-Name::Name(Document* document, const COS::ObjectPtr& object) : CommonProperties(0, document, object)
+Name::Name(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Value, document, object)
 {
     if (!object->IsName())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Name::Name", 22);
@@ -91,7 +91,7 @@ bool Name::Accepts(Document*, const COS::Object& object)
 
 // Strings
 
-StringBase::StringBase(Document* document, const COS::ObjectPtr& object) : CommonProperties(1, document, object)
+StringBase::StringBase(Document* document, const COS::ObjectPtr& object) : CommonProperties(Kind::Container, document, object)
 {
     if (!object->IsString())
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::StringBase::StringBase", 22);

@@ -16,7 +16,7 @@ namespace Zorvane::Folian::ADP {
 class Integer : public CommonProperties {
 public:
     Integer(Document* document, const COS::ObjectPtr& object);
-    explicit Integer(std::int64_t value_ = 0) : CommonProperties(0), value(value_) {}
+    explicit Integer(std::int64_t value_ = 0) : CommonProperties(Kind::Value), value(value_) {}
 
     COS::ObjectPtr SaveSerialize() const override;
 
@@ -31,9 +31,9 @@ public:
 class Number : public CommonProperties {
 public:
     Number(Document* document, const COS::ObjectPtr& object);
-    Number() : CommonProperties(0) { value.integer = 0; }
-    explicit Number(std::int64_t integer) : CommonProperties(0) { value.integer = integer; }
-    explicit Number(double real) : CommonProperties(0), isReal(true) { value.real = real; }
+    Number() : CommonProperties(Kind::Value) { value.integer = 0; }
+    explicit Number(std::int64_t integer) : CommonProperties(Kind::Value) { value.integer = integer; }
+    explicit Number(double real) : CommonProperties(Kind::Value), isReal(true) { value.real = real; }
 
     // Raises "Folian::ERR_WRONG_PARAM" for a real that is not finite.
     COS::ObjectPtr SaveSerialize() const override;
@@ -54,7 +54,7 @@ public:
 class Boolean : public CommonProperties {
 public:
     Boolean(Document* document, const COS::ObjectPtr& object);
-    explicit Boolean(bool value_ = false) : CommonProperties(0), value(value_) {}
+    explicit Boolean(bool value_ = false) : CommonProperties(Kind::Value), value(value_) {}
 
     COS::ObjectPtr SaveSerialize() const override;
 
@@ -67,7 +67,7 @@ public:
 class Name : public CommonProperties {
 public:
     Name(Document* document, const COS::ObjectPtr& object);
-    explicit Name(std::string value_ = {}) : CommonProperties(0), value(std::move(value_)) {}
+    explicit Name(std::string value_ = {}) : CommonProperties(Kind::Value), value(std::move(value_)) {}
 
     COS::ObjectPtr SaveSerialize() const override;
 
@@ -80,7 +80,7 @@ public:
 class StringBase : public CommonProperties {
 public:
     StringBase(Document* document, const COS::ObjectPtr& object);
-    StringBase() : CommonProperties(1) {}
+    StringBase() : CommonProperties(Kind::Container) {}
 
     static bool Accepts(Document*, const COS::Object& object);
 };

@@ -43,7 +43,7 @@ TEST(ValueClasses, ConstructionAndWriting)
         SCOPED_TRACE(c.text);
         const Integer integer(nullptr, Parse(c.text));
         EXPECT_EQ(integer.value, c.integer);
-        EXPECT_EQ(integer.kind, 0);
+        EXPECT_EQ(integer.kind, CommonProperties::Kind::Value);
         const Number number(nullptr, Parse(c.text));
         EXPECT_EQ(number.isReal, c.isReal);
         EXPECT_EQ(number.AsReal(), c.real);
@@ -58,7 +58,7 @@ TEST(ValueClasses, ConstructionAndWriting)
     EXPECT_FALSE(Boolean(nullptr, odd).value);
     EXPECT_EQ(Name(nullptr, Parse("/A#20B")).value, "A B");
     EXPECT_EQ(ByteString(nullptr, Parse("<00FF>")).bytes, std::string("\0\xFF", 2));
-    EXPECT_EQ(String(nullptr, Parse("(s)")).kind, 1);
+    EXPECT_EQ(String(nullptr, Parse("(s)")).kind, CommonProperties::Kind::Container);
     EXPECT_EQ(Dump(Name(nullptr, Parse("/N")).SaveSerialize()), "/N");
     EXPECT_TRUE(RaisesFrame([] { Name(std::string("a\0", 2)).SaveSerialize(); }, "Folian::ERR_WRONG_PARAM",
                             "Zorvane::Folian::COS::Object::Object", 106));
@@ -295,7 +295,7 @@ TEST(ValueClasses, SaveSerializeRoundTrips)
     stream->Text = std::string("\xFE\xFF\x4E\x2D\x00z", 6);
     const TextStream ts(nullptr, stream);
     EXPECT_EQ(ts.text, u"\u4e2dz");
-    EXPECT_EQ(ts.kind, 2);
+    EXPECT_EQ(ts.kind, CommonProperties::Kind::Bulky);
     EXPECT_EQ(TextStream(nullptr, ts.SaveSerialize()).text, ts.text);
     for (const char* text : {"[0 0 612 792]", "[10.5 20 0 5.25]", "[-1 -2 -3 -4]"}) {
         const Rectangle r(nullptr, Parse(text));
