@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "folian/adp/fonts/Dictionary_Font.h"
 #include "quelm/testing/ErrorAssert.h"
 
@@ -212,6 +214,34 @@ TEST(FontMapping, FromAFontDictionary)
     cid->BaseFont = "MS-Mincho";
     collector.GetFontMapping(type0, name, path);
     EXPECT_EQ(name, "MS Mincho");
+}
+
+// The working values belong to each call: mappings on several threads at
+// once answer as one thread does.
+TEST(FontMapping, ConcurrentMappingsAgree)
+{
+    const FontCollector collector(Faces(kWindowsFaces));
+    const std::vector<std::string> requests = {"Helvetica-BoldOblique", "Goudy-Bold", "MS-Mincho", "Wingdings2",
+                                               "Times-Italic", "ITCFoo-Book", "Verdana", "Frutiger-Light"};
+    std::vector<std::string> expected;
+    for (const std::string& request : requests)
+        expected.push_back(Mapped(collector, request, kFontFlagSerif));
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 300; ++round) {
+                const std::size_t i = static_cast<std::size_t>(round + t) % requests.size();
+                std::string name;
+                Quelm::WString path;
+                collector.GetFontMapping(requests[i], kFontFlagSerif, name, path);
+                mismatches[t] += name != expected[i];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 } // namespace
