@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "folian/dal/colors/Colors.h"
 #include "folian/dal/colors/testing/ColorFixtures.h"
 #include "folian/dal/colors/testing/ToolRun.h"
 
-// Images and tint-transform fills against poppler's renderer at 72 dpi. Only spaces that end in
-// DeviceRGB are compared: poppler converts gray and CMYK without profiles.
+// Images and tint-transform fills against poppler's renderer at 72 dpi, and images against
+// what pdfimages extracts. Only spaces that end in DeviceRGB (or, for pdfimages, DeviceGray) are
+// compared: poppler converts gray and CMYK without profiles.
 
 namespace Zorvane::Folian::DAL {
 namespace {
@@ -216,6 +219,162 @@ TEST(ColorsPoppler, TintTransformFills)
                     << k.name << " tint " << tint << " component " << i;
         }
     }
+}
+
+// An 8-bit gray or RGB image as libpng reads a PNG of any depth or palette.
+struct Png {
+    int width = 0, height = 0, channels = 0;
+    Bytes samples;
+};
+
+bool ReadPng(const std::string& path, Png& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    png.channels = (image.format & PNG_FORMAT_FLAG_COLOR) ? 3 : 1;
+    image.format = png.channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    png.width = static_cast<int>(image.width);
+    png.height = static_cast<int>(image.height);
+    png.samples.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.samples.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+// The first image of the page as `pdfimages -png` writes it; false when
+// pdfimages cannot run or writes no PNG.
+bool Extract(const std::string& pdf, Png& png)
+{
+    char folder[] = "/tmp/plotmere-pdfimages-XXXXXX";
+    if (!::mkdtemp(folder))
+        return false;
+    const std::string input = std::string(folder) + "/page.pdf", prefix = std::string(folder) + "/image";
+    std::ofstream(input, std::ios::binary) << pdf;
+    std::string output;
+    double cpu = 0;
+    const bool ran = RunTool({"pdfimages", "-png", input, prefix}, "", output, cpu);
+    EXPECT_LT(cpu, 30.0);
+    const bool read = ran && ReadPng(prefix + "-000.png", png);
+    ::unlink(input.c_str());
+    ::unlink((prefix + "-000.png").c_str());
+    ::rmdir(folder);
+    return read;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "<";
+    for (unsigned char b : bytes)
+        text += {digits[b >> 4], digits[b & 15]};
+    return text + ">";
+}
+
+// Indexed images (with and without Decode), inverted Decode arrays, and
+// Separation and DeviceN images, every byte within 1 of pdfimages' PNG.
+// Left out, as the two differ by design: indexes above hival (clamped here,
+// black in poppler) and 1-bit Separation images (which pdfimages writes as
+// their raw bits).
+TEST(ColorsPoppler, ImagesAgainstPdfimages)
+{
+    Converter c;
+    const int width = 32, height = 8;
+    std::mt19937 rng(5);
+    std::string palette(768, '\0');
+    for (char& b : palette)
+        b = static_cast<char>(rng());
+    const std::string small("\x10\x20\x30\xf0\x80\x00\x00\x40\xff\x99\x99\x99", 12);
+    const std::string average = "{ 2 copy add 2 div }", product = "{ mul }";
+    const ColorSpacePtr gray = Space(ColorSpace::DeviceGray), rgb = Space(ColorSpace::DeviceRGB);
+    const struct {
+        const char* name;
+        std::string colorSpace; // the PDF text, with object 5 as its function
+        ColorSpacePtr space;
+        std::uint8_t bits;
+        std::vector<double> decode;
+        std::int32_t kind; // the kind whose profile poppler's output means
+        std::string function;
+    } cases[] = {
+        {"indexed", "[/Indexed /DeviceRGB 3 " + Hex(small) + "]", IndexedSpace(rgb, 3, small), 2, {}, SRGB, ""},
+        {"indexed decode", "[/Indexed /DeviceRGB 3 " + Hex(small) + "]", IndexedSpace(rgb, 3, small), 2, {3, 0}, SRGB,
+         ""},
+        {"indexed 8 bits decode", "[/Indexed /DeviceRGB 255 " + Hex(palette) + "]", IndexedSpace(rgb, 255, palette),
+         8, {255, 0}, SRGB, ""},
+        {"indexed gray 4 bits", "[/Indexed /DeviceGray 15 " + Hex(palette.substr(0, 16)) + "]",
+         IndexedSpace(gray, 15, palette.substr(0, 16)), 4, {}, Gray18, ""},
+        {"gray decode", "/DeviceGray", gray, 8, {1, 0}, Gray18, ""},
+        {"gray 4 bits decode", "/DeviceGray", gray, 4, {1, 0}, Gray18, ""},
+        {"gray 1 bit decode", "/DeviceGray", gray, 1, {1, 0}, Gray18, ""},
+        {"rgb decode", "/DeviceRGB", rgb, 8, {1, 0, 1, 0, 1, 0}, SRGB, ""},
+        {"rgb partial decode", "/DeviceRGB", rgb, 8, {0, 1, 1, 0, 0.25, 0.75}, SRGB, ""},
+        {"separation", "[/Separation /Spot /DeviceRGB 5 0 R]",
+         SeparationSpace("Spot", rgb, Exponential({1, 1, 1}, {0.5, 0.25, 0})), 8, {}, SRGB,
+         "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.5 0.25 0] /N 1 >>"},
+        {"separation gray decode", "[/Separation /Spot /DeviceGray 5 0 R]",
+         SeparationSpace("Spot", gray, Exponential({1}, {0.2})), 8, {1, 0}, Gray18,
+         "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.2] /N 1 >>"},
+        {"devicen decode", "[/DeviceN [/A /B] /DeviceRGB 5 0 R]",
+         DeviceNSpace({"A", "B"}, rgb, Calculator(2, 3, average)), 8, {1, 0, 0, 1}, SRGB,
+         StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", average)},
+        {"devicen 4 bits", "[/DeviceN [/A /B] /DeviceRGB 5 0 R]",
+         DeviceNSpace({"A", "B"}, rgb, Calculator(2, 3, average)), 4, {}, SRGB,
+         StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", average)},
+        {"devicen gray", "[/DeviceN [/A /B] /DeviceGray 5 0 R]", DeviceNSpace({"A", "B"}, gray, Calculator(2, 1, product)),
+         8, {}, Gray18, StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", product)},
+    };
+    int worst = 0;
+    for (const auto& k : cases) {
+        const std::uint8_t n = c.colors.GetCompNum(k.space);
+        const std::size_t rowBytes = (width * n * k.bits + 7) / 8;
+        std::string samples(rowBytes * height, '\0');
+        for (char& b : samples)
+            b = static_cast<char>(rng());
+        std::vector<std::string> objects;
+        if (!k.function.empty())
+            objects.push_back(k.function);
+        std::string decode;
+        for (double d : k.decode) {
+            std::ostringstream v;
+            v << d;
+            decode += (decode.empty() ? "/Decode [" : " ") + v.str();
+        }
+        if (!decode.empty())
+            decode += "]";
+        objects.push_back(StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(width) +
+                                           " /Height " + std::to_string(height) + " /ColorSpace " + k.colorSpace +
+                                           " /BitsPerComponent " + std::to_string(k.bits) + " " + decode,
+                                       samples));
+        const std::string image = std::to_string(4 + objects.size()) + " 0 R";
+        const std::string pdf = MakePdf(width, height, "<< /XObject << /Im0 " + image + " >> >>",
+                                        "q " + std::to_string(width) + " 0 0 " + std::to_string(height) +
+                                            " 0 0 cm /Im0 Do Q",
+                                        objects);
+        Png png;
+        if (!Extract(pdf, png))
+            GTEST_SKIP() << "pdfimages is not installed (scripts/install-deps)";
+        ASSERT_EQ(png.width, width) << k.name;
+        ASSERT_EQ(png.height, height) << k.name;
+        const std::uint8_t m = Colors::GetCompNum(k.kind);
+        // A gray result may come as RGB with three equal components.
+        ASSERT_TRUE(png.channels == m || m == 1) << k.name << ": " << png.channels << " channels";
+        Bytes ours(std::size_t(width) * height * m);
+        LookupTable table;
+        c.colors.ConvertWholeImage(width, height, k.space, 0, k.decode, k.bits, static_cast<std::int32_t>(rowBytes),
+                                   reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size(), k.kind,
+                                   false, 8, width * m, ours.data(), ours.size(), {}, {}, table);
+        for (std::size_t p = 0; p < std::size_t(width) * height; ++p)
+            for (int i = 0; i < png.channels; ++i) {
+                const int mine = ours[p * m + (m == 1 ? 0 : i)], theirs = png.samples[p * png.channels + i];
+                worst = std::max(worst, std::abs(mine - theirs));
+                ASSERT_LE(std::abs(mine - theirs), 1)
+                    << k.name << " pixel " << p << " component " << i << ": ours " << mine << " theirs " << theirs;
+            }
+    }
+    std::printf("largest difference from pdfimages: %d\n", worst);
 }
 
 } // namespace

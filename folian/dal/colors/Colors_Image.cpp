@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "folian/ErrorCodes.h"
 #include "folian/adp/graphics/Stream_ICC_Profile.h"
@@ -43,31 +45,80 @@ std::vector<double> Ordered(std::vector<double> pairs)
     return pairs;
 }
 
-// Runs body(row) for every row on the workers; the failures of all rows are
-// collected and raised together once every row has been attempted.
-template <class Body>
-void ForEachRow(std::uint32_t rows, int threads, Body body)
+// Runs a worker over every row. Each thread makes its worker (and with it
+// its buffers) once; rows are handed out one at a time as threads come free,
+// so a thread the system holds back does not hold up a block of rows. The
+// failures of all rows are collected and raised together once every row has
+// been attempted.
+template <class MakeWorker>
+void ForEachRow(std::uint32_t rows, int threads, MakeWorker make)
 {
     std::mutex lock;
     Quelm::Errors collected;
     const std::int64_t count = rows;
-#pragma omp parallel for num_threads(threads) schedule(static)
-    for (std::int64_t i = 0; i < count; ++i) {
+#pragma omp parallel num_threads(threads)
+    {
+        std::optional<decltype(make())> worker;
         try {
-            body(static_cast<std::uint32_t>(i));
-        } catch (const Quelm::Errors& errors) {
-            std::lock_guard<std::mutex> guard(lock);
-            collected.insert(collected.end(), errors.begin(), errors.end());
-        } catch (const std::bad_alloc&) {
-            std::lock_guard<std::mutex> guard(lock);
-            collected.Add(MakeErrorData(ERR_NOT_ENOUGH_MEMORY), kImage, 63);
+            worker.emplace(make());
         } catch (...) {
-            std::lock_guard<std::mutex> guard(lock);
-            collected.Add(MakeErrorData(ERR_UNKNOWN), kImage, 66);
+            // Each of this thread's rows then fails for want of memory.
+        }
+#pragma omp for schedule(dynamic)
+        for (std::int64_t i = 0; i < count; ++i) {
+            try {
+                if (!worker)
+                    throw std::bad_alloc();
+                (*worker)(static_cast<std::uint32_t>(i));
+            } catch (const Quelm::Errors& errors) {
+                std::lock_guard<std::mutex> guard(lock);
+                collected.insert(collected.end(), errors.begin(), errors.end());
+            } catch (const std::bad_alloc&) {
+                std::lock_guard<std::mutex> guard(lock);
+                collected.Add(MakeErrorData(ERR_NOT_ENOUGH_MEMORY), kImage, 78);
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock);
+                collected.Add(MakeErrorData(ERR_UNKNOWN), kImage, 81);
+            }
         }
     }
     if (collected.HasErrors())
         Quelm::Raise(collected);
+}
+
+// Pixels of n doubles packed in place so that a run of equal pixels keeps
+// one; runs[k] receives the pixel after the end of run k. Returns the
+// number of runs. Pixels are compared bit for bit, so what lcms2 makes of
+// the runs is exactly what it would make of every pixel.
+std::size_t PackRuns(double* pixels, std::size_t count, std::size_t n, std::uint32_t* runs)
+{
+    std::size_t kept = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        const double* pixel = pixels + p * n;
+        if (kept == 0 || std::memcmp(pixel, pixels + (kept - 1) * n, n * sizeof(double)) != 0) {
+            if (kept != p)
+                std::memcpy(pixels + kept * n, pixel, n * sizeof(double));
+            ++kept;
+        }
+        runs[kept - 1] = static_cast<std::uint32_t>(p + 1);
+    }
+    return kept;
+}
+
+// The results of `kept` runs of m doubles spread back over their pixels,
+// from the last run down so that no result is overwritten before it is
+// read.
+void SpreadRuns(double* values, std::size_t kept, std::size_t m, const std::uint32_t* runs)
+{
+    for (std::size_t k = kept; k-- > 0;) {
+        const std::size_t first = k ? runs[k - 1] : 0;
+        if (first == k && runs[k] == k + 1)
+            continue; // a run of one pixel already in place
+        double value[cmsMAXCHANNELS];
+        std::memcpy(value, values + k * m, m * sizeof(double));
+        for (std::size_t p = runs[k]; p-- > first;)
+            std::memcpy(values + p * m, value, m * sizeof(double));
+    }
 }
 
 } // namespace
@@ -140,7 +191,7 @@ void Colors::ConvertImageRow(std::uint32_t columnCount, ColorSpacePtr space, std
                              FunctionPtr f1, FunctionPtr f2, LookupTable& table)
 {
     if (!space)
-        Raise(ERR_WRONG_PARAM, kImage, 143);
+        Raise(ERR_WRONG_PARAM, kImage, 194);
     const auto sourceStride = static_cast<std::int32_t>(
         std::min<std::uint64_t>(Helpers::GetRowSize(columnCount, GetCompNum(space) + extraChannels, bits), INT32_MAX));
     const auto targetStride = static_cast<std::int32_t>(std::min<std::uint64_t>(
@@ -153,40 +204,40 @@ void Colors::ConvertImageRow(std::uint32_t columnCount, ColorSpacePtr space, std
 void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<double>& decode, Chain& chain)
 {
     if (!space)
-        Raise(ERR_WRONG_PARAM, kImage, 156);
+        Raise(ERR_WRONG_PARAM, kImage, 207);
     Chain::Link link(chain, space, kImage);
     const std::uint8_t colour = GetCompNum(space);
     const unsigned n = colour + job.extra;
     const std::uint8_t targetColour = GetCompNum(job.kind);
     const unsigned m = targetColour + (job.alpha ? 1 : 0);
     if (n > 255)
-        Raise(ERR_WRONG_PARAM, kImage, 163, ToWString(n));
+        Raise(ERR_WRONG_PARAM, kImage, 214, ToWString(n));
     if (!decode.empty() && decode.size() != 2 * n)
-        Raise(ERR_WRONG_PARAM, kImage, 165, ToWString(static_cast<std::uint64_t>(decode.size())));
+        Raise(ERR_WRONG_PARAM, kImage, 216, ToWString(static_cast<std::uint64_t>(decode.size())));
     if (job.bits != 1 && job.bits != 2 && job.bits != 4 && job.bits != 8 && job.bits != 16)
-        Raise(ERR_WRONG_PARAM, kImage, 167, ToWString(job.bits));
+        Raise(ERR_WRONG_PARAM, kImage, 218, ToWString(job.bits));
     if (!job.source || job.width == 0 || job.height == 0)
-        Raise(ERR_WRONG_PARAM, kImage, 169);
+        Raise(ERR_WRONG_PARAM, kImage, 220);
     if (job.columnCount == 0 || std::uint64_t(job.firstColumn) + job.columnCount > job.width)
-        Raise(ERR_WRONG_PARAM, kImage, 171);
+        Raise(ERR_WRONG_PARAM, kImage, 222);
     if (job.rowCount == 0 || std::uint64_t(job.firstRow) + job.rowCount > job.height)
-        Raise(ERR_WRONG_PARAM, kImage, 173);
+        Raise(ERR_WRONG_PARAM, kImage, 224);
     if (!job.target)
-        Raise(ERR_WRONG_PARAM, kImage, 175);
+        Raise(ERR_WRONG_PARAM, kImage, 226);
     if (job.targetBits != 8 && job.targetBits != 16)
-        Raise(ERR_WRONG_PARAM, kImage, 177, ToWString(job.targetBits));
+        Raise(ERR_WRONG_PARAM, kImage, 228, ToWString(job.targetBits));
     const std::uint64_t targetRow = Helpers::GetRowSize(job.columnCount, static_cast<std::uint8_t>(m), job.targetBits);
     const std::uint64_t sourceRow = Helpers::GetRowSize(job.width, static_cast<std::uint8_t>(n), job.bits);
     // Strides hold their rows; 0 serves one row only.
     if ((job.sourceStride == 0 && job.rowCount > 1) ||
         (job.sourceStride != 0 && Magnitude(job.sourceStride) < sourceRow))
-        Raise(ERR_WRONG_PARAM, kImage, 183, ToWString(job.sourceStride));
+        Raise(ERR_WRONG_PARAM, kImage, 234, ToWString(job.sourceStride));
     if ((job.targetStride == 0 && job.rowCount > 1) ||
         (job.targetStride != 0 && Magnitude(job.targetStride) < targetRow))
-        Raise(ERR_WRONG_PARAM, kImage, 186, ToWString(job.targetStride));
+        Raise(ERR_WRONG_PARAM, kImage, 237, ToWString(job.targetStride));
     if (job.targetSize < (job.rowCount - 1) * Magnitude(job.targetStride) + targetRow ||
         job.targetSize / targetRow < job.rowCount)
-        Raise(ERR_SMALL_BUFFER, kImage, 189, ToWString(static_cast<std::uint64_t>(job.targetSize)));
+        Raise(ERR_SMALL_BUFFER, kImage, 240, ToWString(static_cast<std::uint64_t>(job.targetSize)));
 
     const std::int32_t family = space->family;
     const bool direct = (family == ADP::ColorSpace::DeviceGray && job.kind == bestGray) ||
@@ -195,7 +246,7 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
     if (direct) {
         // Extra channels are carried over only into as many target ones.
         if (n != m)
-            Raise(ERR_WRONG_PARAM, kImage, 198, ToWString(job.extra));
+            Raise(ERR_WRONG_PARAM, kImage, 249, ToWString(job.extra));
         const std::vector<double> repack = IsDefault(decode, colour) ? std::vector<double>() : decode;
         Helpers::SamplesIntToInt(job.width, job.height, job.firstColumn, job.columnCount, job.firstRow, job.rowCount,
                                  static_cast<std::uint8_t>(n), repack, job.bits, job.sourceStride, job.source,
@@ -204,7 +255,7 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
     }
     // Colour-managed paths convert colour only.
     if (job.extra != 0 || job.alpha)
-        Raise(ERR_WRONG_PARAM, kImage, 207, ToWString(job.extra));
+        Raise(ERR_WRONG_PARAM, kImage, 258, ToWString(job.extra));
 
     const cmsHPROFILE target = TargetProfile(job.kind);
     const std::vector<double> targetRanges =
@@ -250,7 +301,7 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
         if (!owned) {
             ColorSpacePtr alternate = space->ICCProfile->Alternate;
             if (!alternate && colour != 1 && colour != 3 && colour != 4)
-                Raise(ERR_WRONG_PARAM, kImage, 253, ToWString(colour));
+                Raise(ERR_WRONG_PARAM, kImage, 304, ToWString(colour));
             if (!alternate)
                 alternate.Reset(new ADP::ColorSpace(colour == 1   ? ADP::ColorSpace::DeviceGray
                                                     : colour == 3 ? ADP::ColorSpace::DeviceRGB
@@ -277,15 +328,15 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
     case ADP::ColorSpace::Indexed: {
         const ColorSpacePtr base = space->Base;
         if (!base)
-            Raise(ERR_PDF_STRUCTURE, kImage, 280);
+            Raise(ERR_PDF_STRUCTURE, kImage, 331);
         const std::uint8_t b = GetCompNum(base);
         const std::uint32_t entries = space->HighValue + 1u;
         ADP::Memory::AutoLockPtr pin(space->LookupStream);
         const std::string& lookup = space->LookupStream ? space->LookupStream->data : space->Lookup;
         if (std::uint64_t(b) * entries > lookup.size())
-            Raise(ERR_PDF_STRUCTURE, kImage, 286, ToWString(entries));
+            Raise(ERR_PDF_STRUCTURE, kImage, 337, ToWString(entries));
         if (job.bits > 8)
-            Raise(ERR_WRONG_PARAM, kImage, 288, ToWString(job.bits));
+            Raise(ERR_WRONG_PARAM, kImage, 339, ToWString(job.bits));
         // One palette entry per sample value: the Decode maps samples to
         // indexes, each clamped to hival.
         const std::uint32_t values = 1u << job.bits;
@@ -331,15 +382,17 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
         };
         if (separation && (space->ColorantName == "All" || space->ColorantName == "None")) {
             const bool all = space->ColorantName == "All";
-            ForEachRow(job.rowCount, Threads(), [&](std::uint32_t i) {
-                std::vector<double> in(tints), out(std::uint64_t(cc) * targetColour);
-                if (all) {
-                    unpack(i, in.data());
-                    GetTint(job.kind, in.data(), cc, out.data());
-                } else {
-                    GetNone(job.kind, out.data(), out.size());
-                }
-                pack(i, out.data());
+            ForEachRow(job.rowCount, Threads(), [&] {
+                return [&, in = std::vector<double>(tints),
+                        out = std::vector<double>(std::uint64_t(cc) * targetColour)](std::uint32_t i) mutable {
+                    if (all) {
+                        unpack(i, in.data());
+                        GetTint(job.kind, in.data(), cc, out.data());
+                    } else {
+                        GetNone(job.kind, out.data(), out.size());
+                    }
+                    pack(i, out.data());
+                };
             });
             return;
         }
@@ -349,18 +402,19 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
         const bool process = !separation && alternate && alternate->family == ADP::ColorSpace::DeviceCMYK &&
                              GetProcessColorantIndexes(space->ColorantNames, indexes);
         if (!process && !separation && AreAllColorantsNone(space->ColorantNames)) {
-            ForEachRow(job.rowCount, Threads(), [&](std::uint32_t i) {
-                std::vector<double> out(std::uint64_t(cc) * targetColour);
-                GetNone(job.kind, out.data(), out.size());
-                pack(i, out.data());
+            ForEachRow(job.rowCount, Threads(), [&] {
+                return [&, out = std::vector<double>(std::uint64_t(cc) * targetColour)](std::uint32_t i) mutable {
+                    GetNone(job.kind, out.data(), out.size());
+                    pack(i, out.data());
+                };
             });
             return;
         }
         if (!alternate)
-            Raise(ERR_PDF_STRUCTURE, kImage, 360);
+            Raise(ERR_PDF_STRUCTURE, kImage, 414);
         const std::uint8_t a = GetCompNum(alternate);
         if (!process && (GetFuncM(tint) != n || GetFuncN(tint) != a))
-            Raise(ERR_PDF_STRUCTURE, kImage, 363);
+            Raise(ERR_PDF_STRUCTURE, kImage, 417);
         // Alternate colours at 8 or 16 bits, a band of rows at a time, then
         // converted as an image of the alternate space.
         const std::uint8_t middleBits = job.bits <= 8 ? 8 : 16;
@@ -405,7 +459,7 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
         return;
     }
     default:
-        Raise(ERR_INCONSISTENCY, kImage, 408, ToWString(family));
+        Raise(ERR_INCONSISTENCY, kImage, 462, ToWString(family));
     }
 
     // A table of every sample combination when there are at most 256.
@@ -419,18 +473,25 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
     TransformHandle transform(cmsCreateTransform(source, GetLCMSFormat(source, false), target,
                                                  GetLCMSFormat(target, false), INTENT_RELATIVE_COLORIMETRIC, 0));
     if (!transform)
-        Raise(ERR_WRONG_PARAM, kImage, 422);
+        Raise(ERR_WRONG_PARAM, kImage, 476);
     const std::uint32_t cc = job.columnCount;
-    ForEachRow(job.rowCount, Threads(), [&](std::uint32_t i) {
-        std::vector<double> in(std::uint64_t(cc) * n), out(std::uint64_t(cc) * targetColour);
-        std::size_t size = 0;
-        const std::uint8_t* row = job.Row(job.firstRow + i, size);
-        Helpers::SamplesIntToDouble(job.width, 1, job.firstColumn, cc, 0, 1, static_cast<std::uint8_t>(n),
-                                    decodeVector, sourceRanges, job.bits, job.sourceStride, row, size, in.data(),
-                                    in.size());
-        cmsDoTransform(transform.Get(), in.data(), out.data(), cc);
-        Helpers::SamplesDoubleToInt(cc, 1, targetColour, targetRanges, out.data(), out.size(), job.targetBits,
-                                    job.targetStride, job.target + i * Magnitude(job.targetStride), targetRow);
+    // Flat areas (paper, fills, screenshots) come as runs of equal pixels,
+    // which go through the transform once.
+    ForEachRow(job.rowCount, Threads(), [&] {
+        return [&, in = std::vector<double>(std::uint64_t(cc) * n),
+                out = std::vector<double>(std::uint64_t(cc) * targetColour),
+                runs = std::vector<std::uint32_t>(cc)](std::uint32_t i) mutable {
+            std::size_t size = 0;
+            const std::uint8_t* row = job.Row(job.firstRow + i, size);
+            Helpers::SamplesIntToDouble(job.width, 1, job.firstColumn, cc, 0, 1, static_cast<std::uint8_t>(n),
+                                        decodeVector, sourceRanges, job.bits, job.sourceStride, row, size, in.data(),
+                                        in.size());
+            const std::size_t kept = PackRuns(in.data(), cc, n, runs.data());
+            cmsDoTransform(transform.Get(), in.data(), out.data(), static_cast<cmsUInt32Number>(kept));
+            SpreadRuns(out.data(), kept, targetColour, runs.data());
+            Helpers::SamplesDoubleToInt(cc, 1, targetColour, targetRanges, out.data(), out.size(), job.targetBits,
+                                        job.targetStride, job.target + i * Magnitude(job.targetStride), targetRow);
+        };
     });
 }
 

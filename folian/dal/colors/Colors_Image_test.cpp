@@ -247,6 +247,57 @@ TEST(ColorsImage, Bounds)
         "Folian::ERR_WRONG_PARAM", kImage, 0));
 }
 
+// Rows with runs of equal pixels (at the start, the end, a whole row, runs
+// of one) give exactly the bytes of each pixel converted on its own.
+TEST(ColorsImage, RunsOfEqualPixelsAsEachPixel)
+{
+    Converter c;
+    ColorSpacePtr lab = Space(ColorSpace::Lab);
+    lab->WhitePoint[0] = 0.9505;
+    lab->WhitePoint[2] = 1.089;
+    const struct {
+        ColorSpacePtr space;
+        std::uint8_t bits;
+        std::int32_t kind;
+        std::vector<double> decode;
+    } cases[] = {
+        {Space(ColorSpace::DeviceRGB), 8, Gray18, {}},
+        {Space(ColorSpace::DeviceRGB), 16, CMYKCoated, {1, 0, 0, 1, 0.5, 1}},
+        {Space(ColorSpace::DeviceCMYK), 8, SRGB, {}},
+        {lab, 8, AdobeRGB, {}},
+        {Space(ColorSpace::DeviceGray), 16, SRGB, {}},
+    };
+    const std::uint32_t width = 12, height = 3;
+    // Pixel kinds per row: runs of 3, 1, 1, 2, 5; all equal; alternating.
+    const int pattern[height][width] = {{0, 0, 0, 1, 2, 3, 3, 4, 4, 4, 4, 4},
+                                        {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5},
+                                        {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}};
+    for (const auto& k : cases) {
+        const std::uint8_t n = c.colors.GetCompNum(k.space), m = Colors::GetCompNum(k.kind);
+        const std::size_t pixelBytes = n * k.bits / 8;
+        const Bytes kinds = Random(6 * pixelBytes, k.bits + n);
+        Bytes source;
+        for (const auto& row : pattern)
+            for (int p : row)
+                source.insert(source.end(), kinds.begin() + p * pixelBytes, kinds.begin() + (p + 1) * pixelBytes);
+        LookupTable table;
+        const Bytes image = ConvertAll(c.colors, k.space, width, height, k.bits, source, k.kind, k.decode);
+        // Each pixel kind once, as the only pixel of its row.
+        std::vector<Bytes> alone;
+        for (std::size_t p = 0; p < 6; ++p) {
+            alone.emplace_back(m);
+            c.colors.ConvertImage(1, 1, 0, 1, 0, 1, k.space, 0, k.decode, k.bits,
+                                  static_cast<std::int32_t>(pixelBytes), kinds.data() + p * pixelBytes, pixelBytes,
+                                  k.kind, false, 8, m, alone.back().data(), m, {}, {}, table);
+        }
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x)
+                ASSERT_EQ(Bytes(image.begin() + (y * width + x) * m, image.begin() + (y * width + x + 1) * m),
+                          alone[pattern[y][x]])
+                    << "family " << k.space->family << " pixel " << x << " row " << y;
+    }
+}
+
 // The row loops give the same result on one thread and on several.
 TEST(ColorsImage, ThreadsAgree)
 {

@@ -3,6 +3,20 @@
 // Whole-image conversion of 4000 x 4000 8-bit images at one and at all
 // threads, beside tificc doing the same; function tuples per second per
 // type; the sample routines beside memcpy.
+//
+// One run on 8 cores at load 23-26 (other builds), MP/s of wall time:
+//                        1 thread  all threads  tificc  all / tificc
+//   RGB to gray, noise      2.4        4.0        19.0      0.21
+//   RGB to gray, runs of 8  8.6       17.9        19.8      0.90
+//   CMYK to sRGB, noise     0.85       2.3         2.8      0.82
+//   CMYK to sRGB, runs of 8 3.5       11.1        11.8      0.94
+//   Lab to sRGB, noise      1.4        5.3          -
+// Per pixel of noise one thread spends 160 ns of CPU (RGB to gray) and
+// 410 ns (CMYK to sRGB): lcms2 evaluates a double-format transform stage by
+// stage for every pixel (half of it in pow for the tone curves), where
+// tificc runs an 8-bit precalculated device link (about 24 and 110 ns).
+// The packing around the transform is 4 % of the time. Runs of equal pixels
+// go through the transform once, and rows go to threads as they come free.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -26,12 +40,18 @@ using ADP::ColorSpace;
 
 constexpr std::uint32_t kSide = 4000;
 
-std::vector<std::uint8_t> Noise(std::size_t size)
+// Random pixels of n bytes, each repeated `run` times (1: noise, the worst
+// case; 8: flat stretches as in scans and screenshots).
+std::vector<std::uint8_t> Noise(std::size_t size, std::size_t n = 1, std::size_t run = 1)
 {
     std::mt19937 rng(7);
     std::vector<std::uint8_t> bytes(size);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(rng());
+    for (std::size_t p = 0; p < size; p += n * run)
+        for (std::size_t c = 0; c < n; ++c) {
+            const auto b = static_cast<std::uint8_t>(rng());
+            for (std::size_t r = 0; r < run && p + r * n + c < size; ++r)
+                bytes[p + r * n + c] = b;
+        }
     return bytes;
 }
 
@@ -52,7 +72,7 @@ void Image(benchmark::State& state, std::int32_t family, std::int32_t kind)
         space->WhitePoint[2] = 1.089;
     }
     const std::uint8_t n = colors.GetCompNum(space), m = DAL::Colors::GetCompNum(kind);
-    const std::vector<std::uint8_t> source = Noise(std::size_t(kSide) * kSide * n);
+    const std::vector<std::uint8_t> source = Noise(std::size_t(kSide) * kSide * n, n, state.range(1));
     std::vector<std::uint8_t> target(std::size_t(kSide) * kSide * m);
     DAL::LookupTable table;
     for (auto _ : state)
@@ -65,9 +85,10 @@ void Image(benchmark::State& state, std::int32_t family, std::int32_t kind)
 void RgbToGray(benchmark::State& state) { Image(state, ColorSpace::DeviceRGB, DAL::Gray18); }
 void CmykToSrgb(benchmark::State& state) { Image(state, ColorSpace::DeviceCMYK, DAL::SRGB); }
 void LabToSrgb(benchmark::State& state) { Image(state, ColorSpace::Lab, DAL::SRGB); }
-BENCHMARK(RgbToGray)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CmykToSrgb)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LabToSrgb)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: threads (0: all), run length of equal pixels.
+BENCHMARK(RgbToGray)->ArgsProduct({{1, 0}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CmykToSrgb)->ArgsProduct({{1, 0}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LabToSrgb)->ArgsProduct({{1, 0}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // tificc on the same pixels: RGB through sRGB into the gamma 1.8 gray and
 // CMYK through the coated profile into sRGB.
@@ -90,7 +111,7 @@ void Tificc(benchmark::State& state, bool cmyk)
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, cmyk ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB);
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
-        const std::vector<std::uint8_t> row = Noise(std::size_t(kSide) * n);
+        const std::vector<std::uint8_t> row = Noise(std::size_t(kSide) * n, n, state.range(0));
         for (std::uint32_t y = 0; y < kSide; ++y)
             TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(row.data()), y, 0);
         TIFFClose(tiff);
@@ -111,8 +132,9 @@ void Tificc(benchmark::State& state, bool cmyk)
 }
 void TificcRgbToGray(benchmark::State& state) { Tificc(state, false); }
 void TificcCmykToSrgb(benchmark::State& state) { Tificc(state, true); }
-BENCHMARK(TificcRgbToGray)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(TificcCmykToSrgb)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Argument: run length of equal pixels.
+BENCHMARK(TificcRgbToGray)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(TificcCmykToSrgb)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 DAL::FunctionPtr MakeFunction(int type)
 {

@@ -1,0 +1,129 @@
+#include <latch>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "folian/dal/colors/Colors.h"
+#include "folian/dal/colors/Samples.h"
+#include "folian/dal/colors/testing/ColorFixtures.h"
+
+// Every parallel row loop of the whole-image conversion on two workers, and
+// two converters used on two threads at once. This is what the
+// ThreadSanitizer run (scripts/tsan) checks; in the normal suite it shows
+// that the workers change nothing in the result.
+
+namespace Zorvane::Folian::DAL {
+namespace {
+
+using ADP::ColorSpace;
+using namespace Testing;
+using Bytes = std::vector<std::uint8_t>;
+
+// Taller than one band of the tint-transform loop.
+constexpr std::uint32_t kWidth = 48, kHeight = 150;
+
+struct ImageCase {
+    const char* name;
+    ColorSpacePtr space;
+    std::uint8_t bits;
+    std::int32_t kind;
+    std::vector<double> decode;
+};
+
+std::vector<ImageCase> Cases()
+{
+    ColorSpacePtr lab = Space(ColorSpace::Lab);
+    lab->WhitePoint[0] = 0.9505;
+    lab->WhitePoint[2] = 1.089;
+    const ColorSpacePtr gray = Space(ColorSpace::DeviceGray), rgb = Space(ColorSpace::DeviceRGB),
+                        cmyk = Space(ColorSpace::DeviceCMYK);
+    return {
+        {"rgb to gray", rgb, 8, Gray18, {}},
+        {"rgb 16 bits with decode", rgb, 16, Gray22, {1, 0, 0, 1, 0, 1}},
+        {"cmyk to srgb", cmyk, 8, SRGB, {}},
+        {"lab to srgb", lab, 8, SRGB, {}},
+        {"icc rgb to cmyk", IccSpace(3, ProfileBytes(CreateProfile_SRGB().Get())), 8, CMYKCoated, {}},
+        {"indexed", IndexedSpace(rgb, 255, std::string(768, '\x5a')), 8, AdobeRGB, {}},
+        {"separation all", SeparationSpace("All", gray, {}), 8, SRGB, {}},
+        {"separation none", SeparationSpace("None", gray, {}), 8, CMYKCoated, {}},
+        {"devicen none", DeviceNSpace({"None", "None"}, gray, {}), 8, Gray22, {}},
+        {"separation tint", SeparationSpace("Spot", rgb, Exponential({1, 1, 1}, {0.2, 0.5, 0})), 8, Gray18, {}},
+        {"devicen process", DeviceNSpace({"Black", "Cyan"}, cmyk, {}), 8, SRGB, {}},
+        {"devicen tint", DeviceNSpace({"A", "B"}, rgb, Calculator(2, 3, "{ 2 copy add 2 div }")), 4, AppleRGB, {}},
+    };
+}
+
+Bytes Convert(Colors& colors, const ImageCase& k, const Bytes& source, std::uint8_t fill = 0xEE)
+{
+    const std::uint8_t n = colors.GetCompNum(k.space), m = Colors::GetCompNum(k.kind);
+    const auto stride = static_cast<std::int32_t>(Helpers::GetRowSize(kWidth, n, k.bits));
+    Bytes target(std::size_t(kWidth) * m * kHeight, fill);
+    LookupTable table;
+    colors.ConvertWholeImage(kWidth, kHeight, k.space, 0, k.decode, k.bits, stride, source.data(), source.size(),
+                             k.kind, false, 8, static_cast<std::int32_t>(kWidth * m), target.data(), target.size(), {},
+                             {}, table);
+    return target;
+}
+
+Bytes Random(std::size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(rng());
+    return bytes;
+}
+
+TEST(ColorsThreads, TwoWorkersAgreeWithOne)
+{
+    Converter c;
+    const std::vector<ImageCase> cases = Cases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ImageCase& k = cases[i];
+        const Bytes source = Random(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(i));
+        c.colors.SetThreadCount(1);
+        const Bytes one = Convert(c.colors, k, source);
+        // Another fill: every byte is written.
+        c.colors.SetThreadCount(2);
+        EXPECT_EQ(Convert(c.colors, k, source, 0x11), one) << k.name;
+    }
+}
+
+// Converters of their own on two threads at once, each with two workers and
+// spaces of its own: what the converters share (the lcms2 context, profiles
+// read from the resources, limits) is touched by both.
+TEST(ColorsThreads, TwoConvertersAtOnce)
+{
+    const std::vector<ImageCase> cases = Cases();
+    std::vector<Bytes> sources, expected;
+    {
+        Converter c;
+        c.colors.SetThreadCount(1);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            sources.push_back(Random(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(100 + i)));
+            expected.push_back(Convert(c.colors, cases[i], sources.back()));
+        }
+    }
+    std::vector<std::vector<Bytes>> results(2);
+    std::latch start(2);
+    auto run = [&](std::size_t t) {
+        const std::vector<ImageCase> own = Cases();
+        start.arrive_and_wait();
+        Converter c;
+        c.colors.SetThreadCount(2);
+        for (std::size_t i = 0; i < own.size(); ++i)
+            results[t].push_back(Convert(c.colors, own[(i + t) % own.size()], sources[(i + t) % own.size()]));
+    };
+    std::thread first(run, 0), second(run, 1);
+    first.join();
+    second.join();
+    for (std::size_t t = 0; t < 2; ++t)
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            EXPECT_EQ(results[t][i], expected[(i + t) % cases.size()]) << cases[(i + t) % cases.size()].name;
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL
