@@ -8,6 +8,29 @@ function(plotmere_library name)
   set_property(GLOBAL APPEND PROPERTY PLOTMERE_LIBRARIES ${name})
 endfunction()
 
+# plotmere_test_code(TARGET)
+# Test executables are compiled for a short build: the test code at -O1 (the
+# libraries under test keep their own optimisation) and, for targets of some
+# size, one precompiled header of GoogleTest and the standard headers most
+# tests use. Benchmarks and corpus probes are not test code in this sense:
+# they time or walk at full optimisation.
+function(plotmere_test_code name)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+  get_target_property(sources ${name} SOURCES)
+  list(LENGTH sources count)
+  if(PLOTMERE_TEST_PCH AND count GREATER_EQUAL 4)
+    target_precompile_headers(${name} PRIVATE
+      <gtest/gtest.h> <filesystem> <fstream> <functional> <map> <random> <set> <sstream> <string> <vector>)
+    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # ccache can cache a TU that uses a precompiled header only when the
+      # header is named with -include and preprocessed through -fpch-preprocess.
+      target_compile_options(${name} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
+endfunction()
+
 # plotmere_tests(NAME SOURCES ... [DEPS ...] [LABELS ...] [CORPUS FILTER]
 #                [CORPUS_FIXTURES ...])
 # One GoogleTest executable per folder, discovered by CTest. CORPUS is the
@@ -16,7 +39,8 @@ endfunction()
 function(plotmere_tests name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;LABELS;CORPUS_FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  plotmere_test_code(${name})
   target_compile_definitions(${name} PRIVATE
     PLOTMERE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PLOTMERE_BINARY_DIR="${CMAKE_BINARY_DIR}"
