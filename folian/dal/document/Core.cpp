@@ -1,0 +1,151 @@
+#include "folian/dal/document/Core.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "folian/ErrorCodes.h"
+#include "folian/adp/structure/Dictionary_Catalog.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/cos/Module.h"
+#include "folian/cos/Object.h"
+#include "quelm/Limits.h"
+#include "quelm/ProgressReporter.h"
+
+namespace Zorvane::Folian::DAL {
+namespace {
+
+constexpr const char* kCollect = "Zorvane::Folian::DAL::CollectPages";
+
+using Kids = decltype(ADP::Dictionary_PageTreeNode::Kids.items);
+
+Quelm::WString Decimal(std::int64_t value)
+{
+    const std::string narrow = std::to_string(value);
+    return Quelm::WString(narrow.begin(), narrow.end());
+}
+
+[[noreturn]] void BadNode(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node)
+{
+    const COS::ObjID id = node.GetObjID();
+    Raise(ERR_PDF_STRUCTURE, kCollect, 279, Decimal(id.Number), Decimal(id.Generation));
+}
+
+// One node on the current path: a copy of its kids (loading them may swap
+// the node out) and the next one to visit.
+struct PathEntry {
+    ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> node;
+    Kids kids;
+    std::size_t next = 0;
+};
+
+} // namespace
+
+void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, PageList& pages,
+                  Quelm::ProgressReporter& reporter)
+{
+    if (!node)
+        Raise(ERR_WRONG_PARAM, kCollect, 257);
+    const std::uint32_t depthLimit = Quelm::GetLimits().pageTreeDepth;
+    std::vector<PathEntry> path;
+    std::unordered_set<const ADP::Memory::ObjRep*> onPath;
+    auto enter = [&](const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& next) {
+        ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> handle = next;
+        Kids kids = handle->Kids.items;
+        onPath.insert(next.GetRep());
+        path.push_back(PathEntry{next, std::move(kids), 0});
+    };
+    enter(node);
+    while (!path.empty()) {
+        PathEntry& top = path.back();
+        if (top.next == top.kids.size()) {
+            onPath.erase(top.node.GetRep());
+            path.pop_back();
+            continue;
+        }
+        const auto& kid = top.kids[top.next++];
+        if (kid.first) {
+            // A kid that leads back onto the path, or a path beyond the
+            // limit, would never end.
+            if (onPath.count(kid.first.GetRep()) != 0 || path.size() >= depthLimit)
+                BadNode(top.node);
+            const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> child = kid.first;
+            enter(child);
+        } else if (kid.second) {
+            pages.push_back(kid.second);
+            reporter.SetProgress(static_cast<std::int64_t>(pages.size()));
+        } else {
+            BadNode(top.node);
+        }
+    }
+}
+
+Core::Core(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, const DocumentSettings& settings)
+    : settings_(settings),
+      document_(std::move(input), std::move(handler), reinterpret_cast<void*>(static_cast<std::uintptr_t>(settings.UndoSteps))),
+      catalog_(document_.GetCatalog()),
+      information_(document_.GetInformation())
+{
+    document_.SetSnapshotSynchronizer(this);
+    try {
+        ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> root = PageTreeRoot();
+        // The empty-handle error when there is no page tree.
+        const std::uint32_t count = root->Count;
+        // Count comes from the file: never more room than it has objects.
+        const std::size_t reserve = std::min<std::size_t>(count, document_.GetRecordCount());
+        pages_.reserve(reserve);
+        Quelm::ProgressReporter reporter(nullptr, 0, static_cast<std::int64_t>(count));
+        CollectPages(root, pages_, reporter);
+    } catch (...) {
+        document_.SetSnapshotSynchronizer(nullptr);
+        throw;
+    }
+}
+
+Core::~Core()
+{
+    document_.SetSnapshotSynchronizer(nullptr);
+    undoPages_.clear();
+    redoPages_.clear();
+    pages_.clear();
+    information_ = {};
+    catalog_ = {};
+}
+
+void Core::DropRedoSnapshots()
+{
+    redoPages_.clear();
+}
+
+ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> Core::PageTreeRoot()
+{
+    try {
+        return catalog_->Pages;
+    } catch (const Quelm::Errors& refused) {
+        if (!catalog_)
+            throw;
+        // The typed catalog is strict about every entry; the pages need
+        // only a page tree under /Pages.
+        ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> root;
+        try {
+            const COS::ObjectPtr raw = document_.GetCOSObject(catalog_.GetObjID());
+            if (raw && raw->IsDictionary()) {
+                if (const COS::ObjectPtr pages = raw->Entries.Get("Pages")) {
+                    root = ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>(&document_, pages, true);
+                    if (root)
+                        (void)root->Count; // builds the node: a usable tree root
+                }
+            }
+        } catch (const Quelm::Errors&) {
+            root = {};
+        }
+        if (!root)
+            throw;
+        warnings_.push_back(refused);
+        COS::ReportWarning(refused);
+        return root;
+    }
+}
+
+} // namespace Zorvane::Folian::DAL

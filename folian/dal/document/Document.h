@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include "folian/cos/SecurityHandler.h"
+#include "folian/cos/Stream.h"
+#include "folian/dal/document/Core.h"
+
+namespace Zorvane::Folian::DAL {
+
+// The engine's way into one PDF file. Construction builds the core (typed
+// document and page list) and raises whatever that raises.
+class Document {
+public:
+    Document(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, const DocumentSettings& settings);
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const std::shared_ptr<Core>& GetCore() const { return core_; }
+
+    double DefaultPageWidth = 612.0;
+    double DefaultPageHeight = 792.0;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace Zorvane::Folian::DAL

@@ -1,0 +1,174 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "folian/cos/File.h"
+#include "folian/cos/testing/CpuTime.h"
+#include "folian/dal/document/Document.h"
+#include "folian/filters/corpus/CorpusFiles.h"
+#include "quelm/Text.h"
+
+// Every unencrypted corpus file that qpdf reads without errors or warnings
+// opens through the access-layer document with the page ids qpdf shows, in
+// its order; every other file opens or fails cleanly. Each side runs in a
+// child, ours judged by CPU time.
+
+namespace Zorvane::Folian::DAL {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::ChildEnd;
+using Testing::ChildGroup;
+
+fs::path WorkDir()
+{
+    fs::path dir = DAL_PAGES_WORK_DIR;
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string Flat(std::string name)
+{
+    for (char& c : name) {
+        if (c == '/')
+            c = '_';
+    }
+    return name;
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// "page N: X G R" lines of qpdf --show-pages as "X G" lines.
+std::string QpdfPages(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("page ", 0) != 0)
+            continue;
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos)
+            continue;
+        std::istringstream ids(line.substr(colon + 2));
+        std::string number, generation;
+        ids >> number >> generation;
+        out += number + " " + generation + "\n";
+    }
+    return out;
+}
+
+int OpenAndList(const fs::path& file, const fs::path& output)
+{
+    std::ofstream out(output);
+    try {
+        Quelm::WString path;
+        Quelm::U8ToU16(file.string(), path);
+        Document document(std::make_shared<IO::File>(path), nullptr, DocumentSettings{});
+        for (const auto& page : document.GetCore()->GetPages())
+            out << page.GetObjID().Number << " " << page.GetObjID().Generation << "\n";
+        return 0;
+    } catch (const Quelm::Errors& errors) {
+        // The versions the file layer refuses on purpose (PDF 1.8 and 2.0).
+        const bool versionRefusal =
+            !errors.empty() &&
+            ((std::string(errors.back().Function) == "Zorvane::Folian::COS::Document::Document" &&
+              (errors.back().Line == 347 || errors.back().Line == 473)) ||
+             (std::string(errors.back().Function) == "Zorvane::Folian::COS::Document::GetVersionInt" &&
+              errors.back().Line == 3410));
+        out << "error";
+        for (const Quelm::Error& error : errors)
+            out << " " << error.Code << " " << error.Function << " " << error.Line;
+        out << "\n";
+        return versionRefusal ? 3 : 2;
+    }
+}
+
+TEST(DalPagesCorpus, PageIdsAndOrderMatchQpdf)
+{
+    const fs::path corpus = COS::Testing::CorpusDir();
+    const auto manifest = COS::Testing::ReadManifest(corpus);
+    const fs::path work = WorkDir();
+    std::vector<std::string> files;
+    std::vector<bool> checkedOk;
+    for (const std::string& file : COS::Testing::CorpusFiles(corpus)) {
+        const auto row = manifest.find(file);
+        if (row != manifest.end() && row->second.Encrypted)
+            continue;
+        files.push_back(file);
+        checkedOk.push_back(row != manifest.end() && row->second.QpdfCheck == "ok");
+    }
+    ASSERT_GT(files.size(), 100u);
+    const unsigned jobs = Testing::ChildJobs(3);
+
+    // qpdf's page lists; a file counts as read cleanly when qpdf's check
+    // finds it ok and --show-pages exits with 0 saying nothing on its error
+    // output (no repairs).
+    std::map<std::size_t, int> qpdfStatus;
+    {
+        ChildGroup group(Testing::CpuLimit(30));
+        std::size_t next = 0;
+        while (next < files.size() || group.Running() != 0) {
+            while (next < files.size() && group.Running() < jobs) {
+                const std::string out = (work / (Flat(files[next]) + ".qpdf")).string();
+                group.Spawn(next, {"/usr/bin/qpdf", "--show-pages", (corpus / files[next]).string()}, out,
+                            out + ".err");
+                ++next;
+            }
+            std::size_t tag = 0;
+            ChildEnd end;
+            if (!group.Wait(tag, end))
+                break;
+            qpdfStatus[tag] = end.Exited ? end.Code : -1;
+        }
+    }
+
+    std::size_t compared = 0, refusals = 0;
+    ChildGroup group(Testing::CpuLimit(20));
+    std::size_t next = 0;
+    while (next < files.size() || group.Running() != 0) {
+        while (next < files.size() && group.Running() < jobs) {
+            const fs::path file = corpus / files[next];
+            const fs::path out = work / (Flat(files[next]) + ".dal");
+            group.Fork([file, out] { return OpenAndList(file, out); }, next);
+            ++next;
+        }
+        std::size_t tag = 0;
+        ChildEnd end;
+        if (!group.Wait(tag, end))
+            break;
+        const std::string& file = files[tag];
+        SCOPED_TRACE(file);
+        // Ours opens or fails with an error code, never crashes or hangs.
+        EXPECT_TRUE(end.Exited && end.Code >= 0 && end.Code <= 3) << end.Describe();
+        if (end.Exited && end.Code == 3) {
+            ++refusals;
+            continue;
+        }
+        if (!checkedOk[tag] || qpdfStatus[tag] != 0 || !Read(work / (Flat(file) + ".qpdf.err")).empty())
+            continue;
+        const std::string theirs = QpdfPages(Read(work / (Flat(file) + ".qpdf")));
+        if (theirs.empty())
+            continue;
+        ++compared;
+        EXPECT_EQ(end.Code, 0) << Read(work / (Flat(file) + ".dal"));
+        EXPECT_EQ(Read(work / (Flat(file) + ".dal")), theirs);
+    }
+    EXPECT_GT(compared, 100u);
+    std::printf("dal pages: %zu files, %zu compared with qpdf, %zu version refusals\n", files.size(), compared,
+                refusals);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL
