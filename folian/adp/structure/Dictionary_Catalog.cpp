@@ -7,7 +7,7 @@
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/structure/Dictionary_Transition.h"
 #include "folian/adp/structure/Dictionary_NavigationNode.h"
-#include "folian/adp/structure/Dictionary_PagePiece.h"
+#include "folian/adp/structure/PrivateApplicationData.h"
 #include "folian/adp/fonts/Dictionary_ZorvFonts.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"

@@ -12,7 +12,7 @@
 #include "folian/adp/structure/Dictionary_Viewport.h"
 #include "folian/adp/structure/Dictionary_Transition.h"
 #include "folian/adp/structure/Dictionary_NavigationNode.h"
-#include "folian/adp/structure/Dictionary_PagePiece.h"
+#include "folian/adp/structure/PrivateApplicationData.h"
 #include "folian/adp/fonts/Dictionary_ZorvFonts.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/adp/testing/RoundTrip.h"

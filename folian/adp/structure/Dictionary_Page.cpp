@@ -10,7 +10,7 @@
 #include "folian/adp/structure/Dictionary_Viewport.h"
 #include "folian/adp/structure/Dictionary_Transition.h"
 #include "folian/adp/structure/Dictionary_NavigationNode.h"
-#include "folian/adp/structure/Dictionary_PagePiece.h"
+#include "folian/adp/structure/PrivateApplicationData.h"
 #include "folian/adp/core/Document.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"

@@ -1,4 +1,4 @@
-#include "folian/adp/structure/Dictionary_PagePiece.h"
+#include "folian/adp/structure/PrivateApplicationData.h"
 
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
