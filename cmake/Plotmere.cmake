@@ -9,14 +9,16 @@ function(plotmere_library name)
 endfunction()
 
 # plotmere_test_code(TARGET)
-# Test executables are compiled for a short build: the test code at -O1 (the
-# libraries under test keep their own optimisation) and, for targets of some
+# Test executables are compiled for a short build: the test code at -O1 with
+# line tables only (-g1: backtraces and sanitizer reports keep file and line;
+# full debug info of GoogleTest's expansions was a third of a test's compile;
+# the libraries under test keep their own flags) and, for targets of some
 # size, one precompiled header of GoogleTest and the standard headers most
 # tests use. Benchmarks and corpus probes are not test code in this sense:
 # they time or walk at full optimisation.
 function(plotmere_test_code name)
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -O1 -g1)
   endif()
   get_target_property(sources ${name} SOURCES)
   list(LENGTH sources count)
