@@ -195,41 +195,50 @@ TEST(MaskBitmap, HugeMasksRefusedAndTheCallersBlockKept)
     EXPECT_TRUE(RaisesFrame([&] { Generate(image); }, "Folian::ERR_NOT_ENOUGH_RESOURCES", kMask, 1975));
 }
 
-// The mask outlives the objects it came from: with room for one stream
-// loaded, reading the mask and the image (and everything after the call)
-// drops the others, yet the bytes stay right.
+// The mask outlives the objects it came from, and they stay loaded while
+// it is made: with room for one stream and hardly any other object, each
+// load (of a mask, of a colour space) would drop the others, and every
+// call and everything after it must still see the right bytes. Under a
+// sanitizer or valgrind a dropped object read on would show.
 TEST(MaskBitmap, MaskSurvivesTheObjectsBeingDropped)
 {
+    using ADP::Testing::Obj;
     using ADP::Testing::Strm;
+    const std::string image = "/Type /XObject /Subtype /Image /BitsPerComponent 8 /ColorSpace 20 0 R ";
     std::vector<ADP::Testing::PdfObject> objects = {
-        Strm(5, "/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                "/SMask 6 0 R",
-             "\x01\x02\x03\x04"),
-        Strm(6, "/Type /XObject /Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-             "\x0A\x0B\x0C\x0D"),
+        Strm(5, image + "/Width 4 /Height 1 /SMask 6 0 R", "\x01\x02\x03\x04"),
+        Strm(6, image + "/Width 4 /Height 1", "\x0A\x0B\x0C\x0D"),
         Strm(7, "/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true", "\x0F"),
-        Strm(8, "/Type /XObject /Subtype /Image /Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                "/Mask 7 0 R /SMask 6 0 R",
-             "01234567"),
+        Strm(8, image + "/Width 8 /Height 1 /Mask 7 0 R /SMask 6 0 R", "01234567"),
+        Strm(9, image + "/Width 2 /Height 1 /Mask [0 3]", "\x01\x09"),
+        Obj(20, "/DeviceGray"),
     };
-    for (int i = 9; i < 20; ++i)
+    for (int i = 10; i < 20; ++i)
         objects.push_back(Strm(i, "", "other " + std::to_string(i)));
     Quelm::Limits limits = Quelm::GetLimits();
     limits.loadedStreams = 1;
+    limits.loadedObjectBytes = 1;
     const Quelm::ScopedLimits scoped(limits);
     auto document = ADP::Testing::OpenObjects(objects);
-    for (std::int64_t number : {5, 8}) {
-        const ImagePtr image = ADP::Testing::Indirect<Stream_XObject_Image>(*document, number);
+    const struct {
+        std::int64_t number;
+        Bytes expected;
+    } cases[] = {
+        {5, {10, 11, 12, 13}},
+        {8, {255, 255, 255, 255, 0, 0, 0, 0}},
+        {9, {0, 255}},
+    };
+    for (const auto& k : cases) {
+        const ImagePtr picture = ADP::Testing::Indirect<Stream_XObject_Image>(*document, k.number);
         std::uint32_t width = 0, rowLength = 0, height = 0;
         std::uint8_t bits = 0;
         std::size_t blockSize = 0;
         std::uint8_t* block = nullptr;
         const std::uint8_t* first = nullptr;
-        GenerateMaskBitmap(image, width, bits, rowLength, height, block, blockSize, first);
-        for (int i = 9; i < 20; ++i)
+        GenerateMaskBitmap(picture, width, bits, rowLength, height, block, blockSize, first);
+        for (int i = 10; i < 20; ++i)
             EXPECT_FALSE(ADP::Testing::Indirect<ADP::Stream>(*document, i)->data.empty());
-        const Bytes expected = number == 5 ? Bytes{10, 11, 12, 13} : Bytes{255, 255, 255, 255, 0, 0, 0, 0};
-        EXPECT_EQ(Bytes(first, first + std::size_t(width) * height), expected) << number;
+        EXPECT_EQ(Bytes(first, first + std::size_t(width) * height), k.expected) << k.number;
         std::free(block);
     }
 }
