@@ -65,6 +65,9 @@ struct Limits {
     // Positions a page-band matcher scans on one sample page per epoch
     // (one every 1.25 units); a letter page needs about 700.
     std::uint32_t matcherScanPositions = std::uint32_t(1) << 20;
+    // Pixels of one image mask made 8 bits deep, a byte each: as many bytes
+    // as one stream may decode to (an A0 scan at 600 dpi has 560 million).
+    std::uint64_t maskPixels = std::uint64_t(1) << 30;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -28,7 +28,7 @@ public:
 
     // Components of a space (an ICCBased space with N of 0 or above 4 is
     // refused) and of a kind.
-    std::uint8_t GetCompNum(ColorSpacePtr space);
+    static std::uint8_t GetCompNum(ColorSpacePtr space);
     static std::uint8_t GetCompNum(std::int32_t kind);
     void GetDefaultColor(ColorSpacePtr space, std::vector<double>& color);
 

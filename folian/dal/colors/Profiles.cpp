@@ -56,7 +56,7 @@ bool ToXyY(const double* xyz, cmsCIExyY& result)
 
 } // namespace
 
-std::int32_t GetColorModel(std::int32_t kind)
+ColorModel GetColorModel(ColorSpaceKind kind)
 {
     switch (kind) {
     case Gray18:
@@ -69,13 +69,9 @@ std::int32_t GetColorModel(std::int32_t kind)
     case CMYKCoated:
         return 40;
     default:
-        Raise(ERR_INCONSISTENCY, "Zorvane::Folian::DAL::GetColorModel", 72, ToWString(kind));
+        Raise(ERR_INCONSISTENCY, "Zorvane::Folian::DAL::GetColorModel", 731, ToWString(kind));
     }
 }
-
-std::int32_t GetBestMatchGray() { return Gray18; }
-std::int32_t GetBestMatchRGB() { return SRGB; }
-std::int32_t GetBestMatchCMYK() { return CMYKCoated; }
 
 ProfileHandle CreateProfile_Gray18() { return GrayProfile(WhitePoint6504(), 1.8); }
 ProfileHandle CreateProfile_Gray22() { return GrayProfile(WhitePoint6504(), 2.2); }

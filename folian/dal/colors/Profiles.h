@@ -6,6 +6,7 @@
 #include <lcms2.h>
 
 #include "folian/adp/graphics/ColorSpace.h"
+#include "folian/dal/module/Module.h"
 
 // The output colour kinds of the PDF library, the lcms2 profiles behind
 // them and the owners of lcms2 profiles and transforms.
@@ -23,15 +24,18 @@ enum ColorKind : std::int32_t {
     CMYKCoated = 6,
 };
 
+// A value of ColorKind, and the colour model of one: 20 gray, 30 RGB, 40
+// CMYK.
+using ColorSpaceKind = std::int32_t;
+using ColorModel = std::int32_t;
+
 // 20 gray (kinds 1, 2), 30 RGB (3 to 5), 40 CMYK (6); any other kind raises
 // "Folian::ERR_INCONSISTENCY" with the kind as Data1.
-std::int32_t GetColorModel(std::int32_t kind);
+ColorModel GetColorModel(ColorSpaceKind kind);
 
 // The kinds whose profiles interpret DeviceGray, DeviceRGB and DeviceCMYK
-// values.
-std::int32_t GetBestMatchGray();
-std::int32_t GetBestMatchRGB();
-std::int32_t GetBestMatchCMYK();
+// values are module state: GetBestMatchGray, GetBestMatchRGB and
+// GetBestMatchCMYK of module/Module.h.
 
 // Owns one lcms2 profile.
 class ProfileHandle {

@@ -6,14 +6,24 @@
 
 #include "folian/ErrorCodes.h"
 #include "folian/adp/core/Module.h"
+#include "folian/dal/colors/Profiles.h"
+#include "folian/dal/fonts/tables/ModuleLocks.h"
 #include "folian/dal/module/ImageLibrary.h"
 
 namespace Zorvane::Folian::DAL {
 namespace {
 
-// A constant-initialised mutex: usable from any static initialiser.
-std::mutex gLock;
+// Guarded by AccessLayerLock, which is usable from any static initialiser.
 std::uint64_t gStarts = 0;
+std::int32_t gGrayKind = Gray18;
+std::int32_t gRgbKind = SRGB;
+std::int32_t gCmykKind = CMYKCoated;
+
+std::int32_t ReadKind(const std::int32_t& kind)
+{
+    std::lock_guard<std::mutex> lock(AccessLayerLock());
+    return kind;
+}
 
 Quelm::Errors Frame(ErrorCode code, const char* function, int line)
 {
@@ -24,7 +34,7 @@ Quelm::Errors Frame(ErrorCode code, const char* function, int line)
 
 Quelm::Errors Initialize(const std::vector<Quelm::WString>& dataFolders, const Quelm::WString& tempFolder)
 {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(AccessLayerLock());
     if (gStarts != 0) {
         ++gStarts;
         return {};
@@ -33,6 +43,9 @@ Quelm::Errors Initialize(const std::vector<Quelm::WString>& dataFolders, const Q
         Quelm::Errors errors = ADP::Initialize(dataFolders, tempFolder);
         if (errors.HasErrors())
             return errors;
+        gGrayKind = Gray18;
+        gRgbKind = SRGB;
+        gCmykKind = CMYKCoated;
         GetImageLibrary().Initialise(true);
         gStarts = 1;
         return {};
@@ -48,7 +61,7 @@ Quelm::Errors Initialize(const std::vector<Quelm::WString>& dataFolders, const Q
 bool IsInitialized()
 {
     try {
-        std::lock_guard<std::mutex> lock(gLock);
+        std::lock_guard<std::mutex> lock(AccessLayerLock());
         return gStarts != 0;
     } catch (...) {
         return false;
@@ -57,7 +70,7 @@ bool IsInitialized()
 
 Quelm::Errors UnInitialize()
 {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(AccessLayerLock());
     if (gStarts == 0)
         return Frame(ERR_NOT_INITIALIZED, "Zorvane::Folian::DAL::UnInitialize", 154);
     try {
@@ -81,5 +94,9 @@ Quelm::Errors UnInitialize()
         return Frame(ERR_UNKNOWN, "Zorvane::Folian::DAL::UnInitialize", 185);
     }
 }
+
+std::int32_t GetBestMatchGray() { return ReadKind(gGrayKind); }
+std::int32_t GetBestMatchRGB() { return ReadKind(gRgbKind); }
+std::int32_t GetBestMatchCMYK() { return ReadKind(gCmykKind); }
 
 } // namespace Zorvane::Folian::DAL

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "quelm/Errors.h"
@@ -15,5 +16,13 @@ namespace Zorvane::Folian::DAL {
 Quelm::Errors Initialize(const std::vector<Quelm::WString>& dataFolders, const Quelm::WString& tempFolder);
 bool IsInitialized();
 Quelm::Errors UnInitialize();
+
+// The colour kinds that DeviceGray, DeviceRGB and DeviceCMYK values are
+// taken in (1, 3 and 6), fixed by the first start; each read takes the
+// module's lock. Before any start they hold the same values, so that a
+// colour converter made without the module still works.
+std::int32_t GetBestMatchGray();
+std::int32_t GetBestMatchRGB();
+std::int32_t GetBestMatchCMYK();
 
 } // namespace Zorvane::Folian::DAL

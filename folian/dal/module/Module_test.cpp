@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "folian/adp/core/Module.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/dal/colors/Profiles.h"
@@ -104,6 +107,35 @@ TEST_F(DalModule, LastStopRefusedWhileADocumentIsOpenKeepsTheImageLibrary)
     EXPECT_FALSE(IsInitialized());
     EXPECT_EQ(recorder.stops, 1);
     EXPECT_EQ(recorder.starts, 1);
+}
+
+// The kinds are 1, 3 and 6 whether the module runs or not, read while
+// another thread starts and stops it.
+TEST_F(DalModule, DefaultKindsThroughTheGettersWhileTheModuleStartsAndStops)
+{
+    EXPECT_EQ(GetBestMatchGray(), 1);
+    EXPECT_EQ(GetBestMatchRGB(), 3);
+    EXPECT_EQ(GetBestMatchCMYK(), 6);
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread toggler([&] {
+        for (int i = 0; i < 20; ++i) {
+            if (Initialize({LibDir()}, u"").HasErrors() || UnInitialize().HasErrors())
+                ++failures;
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        EXPECT_EQ(GetBestMatchGray(), 1);
+        EXPECT_EQ(GetBestMatchRGB(), 3);
+        EXPECT_EQ(GetBestMatchCMYK(), 6);
+        ++reads;
+    }
+    toggler.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(IsInitialized());
+    EXPECT_EQ(recorder.starts, 20);
 }
 
 } // namespace
