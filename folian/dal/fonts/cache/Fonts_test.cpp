@@ -1,11 +1,16 @@
 #include "folian/dal/fonts/cache/Fonts.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "folian/adp/core/Module.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/dal/fonts/faces/Face.h"
 #include "folian/dal/fonts/objects/FontTrueType.h"
@@ -13,6 +18,7 @@
 #include "folian/dal/fonts/objects/FontType1.h"
 #include "folian/dal/fonts/objects/FontType3.h"
 #include "folian/dal/fonts/objects/testing/FontFixtures.h"
+#include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL::Helpers {
 namespace {
@@ -200,6 +206,65 @@ TEST(Fonts, InstalledSubstitutes)
     EXPECT_FALSE(path.empty());
     EXPECT_NE(bold->GetGID("A"), 0u);
     EXPECT_NEAR(bold->GetWidth("A"), 0.722, 0.002);
+}
+
+// The library started on a data folder of its own for the test's length:
+// a copy of the build's resources without Fonts/ZAPFDING.TTF.
+class WithoutDingbatsResource {
+public:
+    WithoutDingbatsResource()
+    {
+        namespace fs = std::filesystem;
+        folder_ = fs::temp_directory_path() / ("plotmere-no-dingbats-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "Fonts");
+        for (const char* part : {"CMaps", "ICCs"})
+            if (fs::exists(fs::path(PLOTMERE_LIB_DIR) / part))
+                fs::create_directory_symlink(fs::path(PLOTMERE_LIB_DIR) / part, folder_ / part);
+        EXPECT_FALSE(ADP::UnInitialize().HasErrors());
+        Quelm::WString folder;
+        Quelm::U8ToU16(folder_.string(), folder);
+        EXPECT_FALSE(ADP::Initialize({folder}, u"").HasErrors());
+    }
+    ~WithoutDingbatsResource()
+    {
+        ADP::UnInitialize();
+        Quelm::WString folder;
+        Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
+        ADP::Initialize({folder}, u"");
+        std::filesystem::remove_all(folder_);
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST(Fonts, MissingDingbatsResourceFailsOnlyZapfDingbats)
+{
+    WithoutDingbatsResource resources;
+    {
+        FontDocument doc({
+            {3, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
+            {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+            {5, "<< /Type /Font /Subtype /TrueType /BaseFont /ZapfDingbats,Bold >>"},
+        });
+        Fonts fonts;
+        for (const std::int64_t number : {3, 5}) {
+            try {
+                fonts.CacheFont(doc.Font(number));
+                ADD_FAILURE() << "font " << number << " built without its resource file";
+            } catch (const Quelm::Errors& errors) {
+                EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                        [](const Quelm::Error& e) { return e.Code == "Quelm::externalResourceNotFound"; }))
+                    << "font " << number << ": " << errors.back().Code;
+            }
+        }
+        EXPECT_EQ(fonts.GetCachedCount(), 0u);
+        const auto helvetica = fonts.CacheFont(doc.Font(4));
+        EXPECT_NE(helvetica->GetGID("A"), 0u);
+        EXPECT_NEAR(helvetica->GetWidth("A"), 0.667, 0.002);
+        EXPECT_EQ(fonts.GetCachedCount(), 1u);
+    }
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 //   key path (registry stand-in over fontconfig, a fresh tree each time)    26 ms
 //   folder walk (every font file read whole and opened with FreeType)      134 ms
 //   fc-scan of the same folders (child process, user + system)             790 ms
+// Again under a load of 25 to 30 (a test suite beside it): key path 22 ms,
+// folder walk 177 ms, fc-scan 1282 ms, walk / fc-scan 0.14.
 // The key path reads no font file: fontconfig's cache answers the listing.
 // The walk, which opens every file as fc-scan does, takes 0.17 of fc-scan's
 // time; fc-scan also computes charsets and language coverage.

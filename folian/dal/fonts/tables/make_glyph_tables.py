@@ -34,7 +34,13 @@ DINGBATS_AFM = '/usr/share/fonts/type1/urw-base35/D050000L.afm'
 DINGBATS_FONT = '/usr/share/fonts/opentype/urw-base35/D050000L.otf'
 
 # Second rows of the AGL 1.2 double mappings; the first rows keep the lower
-# value, which is the one a lookup finds.
+# value, which is the one a lookup finds. AGL 1.2 marks the second rows
+# "Duplicate": U+00A0 space, U+00AD hyphen, U+02C9 macron, U+0394 Delta
+# (first U+2206), U+03A9 Omega (first U+2126), U+03BC mu, U+2215 fraction,
+# U+2219 periodcentered, U+F6C1 Scedilla, U+F6C2 scedilla, and U+021A and
+# U+021B under the names Tcommaaccent and tcommaaccent (U+0162 and U+0163
+# in AGL 2.0, as Tcedilla and tcedilla are). The table pairs those two
+# values with Tcedilla and tcedilla, the names its readers look up.
 AGL_DOUBLES = {
     'Delta': (0x0394, 0x2206), 'fraction': (0x2044, 0x2215),
     'hyphen': (0x002D, 0x00AD), 'macron': (0x00AF, 0x02C9),

@@ -7,6 +7,8 @@
 // counted and reported: mutool fills unmapped codes by rules of its own.
 // The oracle (testing/trace_glyphs_oracle.py) writes what mutool draws.
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -64,8 +66,13 @@ struct Drawn {
     double width = 0;
 };
 
-// Per glyph index, what the codes of one font give.
-using GlyphTable = std::multimap<std::uint32_t, Drawn>;
+// Per glyph index, what the codes of one font give, and per glyph name for
+// the fonts that name their glyphs (a Type 3 font's table is by code:
+// mutool's glyph index for it is the code).
+struct GlyphTable {
+    std::multimap<std::uint32_t, Drawn> byIndex;
+    std::multimap<std::string, Drawn> byName;
+};
 
 std::u16string FromHex(const std::string& points)
 {
@@ -86,21 +93,32 @@ std::u16string FromHex(const std::string& points)
     return text;
 }
 
-void Tabulate(BasicFont& font, const std::string& code, GlyphTable& table)
+void Tabulate(BasicFont& font, const std::string& code, bool type3, GlyphTable& table)
 {
     try {
         Drawn drawn;
         drawn.width = font.GetWidth(code);
         font.GetU16Code(code, drawn.text);
-        table.emplace(font.GetGID(code), drawn);
+        table.byIndex.emplace(type3 ? static_cast<unsigned char>(code[0]) : font.GetGID(code), drawn);
     } catch (const Quelm::Errors&) {
         // A code outside the encoding draws nothing in either reader.
+        return;
+    }
+    try {
+        Drawn drawn;
+        drawn.width = font.GetWidth(code);
+        font.GetU16Code(code, drawn.text);
+        const std::string name = font.GetCharName(code);
+        if (!name.empty())
+            table.byName.emplace(name, drawn);
+    } catch (const Quelm::Errors&) {
+        // TrueType and composite fonts name no glyphs.
     }
 }
 
 // The embedded fonts of the document by name, with their tables.
 std::map<std::string, std::vector<GlyphTable>> EmbeddedFonts(ADP::Document& document, Fonts& fonts,
-                                                             long& failures)
+                                                             bool withType3, long& failures)
 {
     std::map<std::string, std::vector<GlyphTable>> result;
     std::vector<COS::ObjID> ids;
@@ -114,7 +132,8 @@ std::map<std::string, std::vector<GlyphTable>> EmbeddedFonts(ADP::Document& docu
             const COS::ObjectPtr type = object->Entries.Get("Type");
             const COS::ObjectPtr subtype = object->Entries.Get("Subtype");
             if (!type || !type->IsName() || type->Text != "Font" || !subtype || !subtype->IsName() ||
-                subtype->Text == "Type3" || subtype->Text == "CIDFontType0" || subtype->Text == "CIDFontType2")
+                (subtype->Text == "Type3" && !withType3) || subtype->Text == "CIDFontType0" ||
+                subtype->Text == "CIDFontType2")
                 continue;
             handle = ADP::SwapablePtr<ADP::Dictionary_Font>(&document, COS::MakeReference(id), true);
             (void)handle->subtype;
@@ -123,19 +142,23 @@ std::map<std::string, std::vector<GlyphTable>> EmbeddedFonts(ADP::Document& docu
         }
         try {
             const std::shared_ptr<BasicFont> font = fonts.CacheFont(handle);
-            if (!font->IsFaceFromEmbedded())
+            const bool type3 = handle->subtype == ADP::Dictionary_Font::Subtype::Type3;
+            if (!font->IsFaceFromEmbedded() && !type3)
                 continue;
             GlyphTable table;
-            if (std::dynamic_pointer_cast<SimpleFont>(font)) {
+            if (std::dynamic_pointer_cast<SimpleFont>(font) || type3) {
                 for (int c = 0; c < 256; ++c)
-                    Tabulate(*font, std::string(1, static_cast<char>(c)), table);
+                    Tabulate(*font, std::string(1, static_cast<char>(c)), type3, table);
             } else if (handle->Encoding == "Identity-H" || handle->Encoding == "Identity-V") {
                 for (int c = 0; c < 0x10000; ++c)
-                    Tabulate(*font, std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)}, table);
+                    Tabulate(*font, std::string{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)}, false, table);
             } else {
                 continue;
             }
-            result[font->GetName()].push_back(std::move(table));
+            // mutool's name for a Type 3 font without BaseFont (ours
+            // gives such a font a default name).
+            const std::string name = type3 && handle->BaseFont.empty() ? "Unnamed-T3" : font->GetName();
+            result[name].push_back(std::move(table));
         } catch (const Quelm::Errors& errors) {
             ++failures;
             std::cout << "  object " << id.Number << ": " << errors.back().Code << " " << errors.back().Function
@@ -145,20 +168,35 @@ std::map<std::string, std::vector<GlyphTable>> EmbeddedFonts(ADP::Document& docu
     return result;
 }
 
-TEST(FontTrace, EmbeddedFontsDrawMutoolsGlyphs)
-{
-    const fs::path corpus = fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
-    std::ifstream index(fs::path(FONT_TRACE_ORACLE_DIR) / "index.tsv");
-    ASSERT_TRUE(index) << "no oracle index";
+// How a run compares: the corpus allows the producers' rounded widths and
+// mutool's own Unicode fills; the generated fixtures allow neither.
+struct TraceRules {
+    double advanceTolerance = kAdvanceTolerance;
+    bool strictText = false;
+    bool withType3 = false;
+};
+
+struct TraceCounts {
     long files = 0, glyphs = 0, glyphMisses = 0, widthMisses = 0, textMisses = 0, textExplainedMisses = 0,
          buildFailures = 0;
     std::vector<std::string> failures;
+    // Files none of whose drawn glyphs came from a font we tabulated.
+    std::vector<std::string> unmatched;
+};
+
+// The rows of the oracle in oracleDir against the font objects of its files
+// (index paths relative to root, or absolute).
+TraceCounts CompareWithTrace(const fs::path& root, const fs::path& oracleDir, const TraceRules& rules)
+{
+    TraceCounts counts;
+    std::ifstream index(oracleDir / "index.tsv");
+    EXPECT_TRUE(index) << "no oracle index in " << oracleDir;
     std::string line;
     while (std::getline(index, line)) {
         const std::size_t tab = line.find('\t');
         const std::string relative = line.substr(0, tab);
         Quelm::WString path;
-        Quelm::U8ToU16((corpus / relative).string(), path);
+        Quelm::U8ToU16((root / relative).string(), path);
         std::unique_ptr<ADP::Document> document;
         try {
             document = std::make_unique<ADP::Document>(std::make_shared<IO::File>(path),
@@ -168,17 +206,18 @@ TEST(FontTrace, EmbeddedFontsDrawMutoolsGlyphs)
             std::cout << "  " << relative << ": does not open (" << errors.back().Code << ")\n";
             continue;
         }
-        ++files;
+        ++counts.files;
         Fonts fonts([](const ADP::SwapablePtr<ADP::Dictionary_Font>&, std::string& name, Quelm::WString& file) {
             name = "Liberation Sans";
             file = kSubstitute;
         });
         long built = 0;
-        const auto tables = EmbeddedFonts(*document, fonts, built);
-        buildFailures += built;
-        std::ifstream rows(fs::path(FONT_TRACE_ORACLE_DIR) / (line.substr(tab + 1) + ".tsv"));
+        const auto tables = EmbeddedFonts(*document, fonts, rules.withType3, built);
+        counts.buildFailures += built;
+        std::ifstream rows(oracleDir / (line.substr(tab + 1) + ".tsv"));
         std::string row;
         int shown = 0;
+        const long glyphsBefore = counts.glyphs;
         while (std::getline(rows, row)) {
             std::stringstream cells(row);
             std::string font, points, glyph, advance;
@@ -189,25 +228,35 @@ TEST(FontTrace, EmbeddedFontsDrawMutoolsGlyphs)
             const auto found = tables.find(font);
             if (found == tables.end())
                 continue;
-            ++glyphs;
-            const std::uint32_t gid = static_cast<std::uint32_t>(std::stoul(glyph));
+            ++counts.glyphs;
+            const bool named = glyph.empty() || !std::all_of(glyph.begin(), glyph.end(), ::isdigit);
+            const std::uint32_t gid = named ? 0 : static_cast<std::uint32_t>(std::stoul(glyph));
             const double adv = std::stod(advance);
             const std::u16string text = FromHex(points);
             bool glyphSeen = false, widthSeen = false, textSeen = false, textExplained = false;
+            std::vector<const Drawn*> candidates;
             for (const GlyphTable& table : found->second) {
-                const auto [first, last] = table.equal_range(gid);
-                for (auto it = first; it != last; ++it) {
-                    glyphSeen = true;
-                    if (std::fabs(it->second.width - adv) <= kAdvanceTolerance) {
-                        widthSeen = true;
-                        textSeen = textSeen || it->second.text == text;
-                        // mutool writes U+FFFD where it has no text, and
-                        // only the first character of a ToUnicode
-                        // destination of several (a ligature, a word).
-                        const std::u16string& ours = it->second.text;
-                        textExplained = textExplained || text == u"\uFFFD" ||
-                                        (ours.size() > text.size() && ours.compare(0, text.size(), text) == 0);
-                    }
+                if (named) {
+                    const auto [first, last] = table.byName.equal_range(glyph);
+                    for (auto it = first; it != last; ++it)
+                        candidates.push_back(&it->second);
+                } else {
+                    const auto [first, last] = table.byIndex.equal_range(gid);
+                    for (auto it = first; it != last; ++it)
+                        candidates.push_back(&it->second);
+                }
+            }
+            for (const Drawn* drawn : candidates) {
+                glyphSeen = true;
+                if (std::fabs(drawn->width - adv) <= rules.advanceTolerance) {
+                    widthSeen = true;
+                    textSeen = textSeen || drawn->text == text;
+                    // mutool writes U+FFFD where it has no text, and only
+                    // the first character of a ToUnicode destination of
+                    // several (a ligature, a word).
+                    const std::u16string& ours = drawn->text;
+                    textExplained = textExplained || (!rules.strictText && text == u"\uFFFD") ||
+                                    (ours.size() > text.size() && ours.compare(0, text.size(), text) == 0);
                 }
             }
             const char* miss = !glyphSeen                    ? "glyph"
@@ -217,38 +266,75 @@ TEST(FontTrace, EmbeddedFontsDrawMutoolsGlyphs)
             if (miss && std::string(miss) == "advance" && KnownAdvance(relative))
                 miss = nullptr;
             if (!glyphSeen)
-                ++glyphMisses;
+                ++counts.glyphMisses;
             else if (!widthSeen)
-                ++widthMisses;
+                ++counts.widthMisses;
             else if (!textSeen && textExplained)
-                ++textExplainedMisses;
+                ++counts.textExplainedMisses;
             else if (!textSeen)
-                ++textMisses;
+                ++counts.textMisses;
             if (miss && ++shown <= 3) {
                 std::cout << "  " << relative << ": " << font << " glyph " << glyph << " adv " << advance
                           << " unicode " << points << ": no code with that " << miss << "; ours:";
-                for (const GlyphTable& table : found->second) {
-                    const auto [first, last] = table.equal_range(gid);
-                    for (auto it = first; it != last; ++it) {
-                        std::cout << " " << it->second.width << " [";
-                        for (char16_t c : it->second.text)
-                            std::cout << std::hex << static_cast<unsigned>(c) << std::dec << " ";
-                        std::cout << "]";
-                    }
+                for (const Drawn* drawn : candidates) {
+                    std::cout << " " << drawn->width << " [";
+                    for (char16_t c : drawn->text)
+                        std::cout << std::hex << static_cast<unsigned>(c) << std::dec << " ";
+                    std::cout << "]";
                 }
                 std::cout << "\n";
+                counts.failures.push_back(relative + ": " + font + " glyph " + glyph + ": no code with that " + miss);
             }
-            if (miss && shown <= 3)
-                failures.push_back(relative + ": " + font + " glyph " + glyph + ": no code with that " + miss);
+        }
+        if (counts.glyphs == glyphsBefore) {
+            std::string names;
+            for (const auto& [name, list] : tables)
+                names += " '" + name + "'";
+            counts.unmatched.push_back(relative + " (our fonts:" + names + ")");
         }
     }
-    std::cout << "font trace: " << files << " files, " << glyphs << " distinct glyphs of embedded fonts; "
-              << glyphMisses << " without our glyph, " << widthMisses << " without the advance, " << textMisses
-              << " with another Unicode text, " << textExplainedMisses
-              << " where mutool has no text or the first of ours; " << buildFailures << " fonts fail to build"
+    std::cout << "font trace: " << counts.files << " files, " << counts.glyphs << " distinct glyphs of embedded fonts; "
+              << counts.glyphMisses << " without our glyph, " << counts.widthMisses << " without the advance, "
+              << counts.textMisses << " with another Unicode text, " << counts.textExplainedMisses
+              << " where mutool has no text or the first of ours; " << counts.buildFailures << " fonts fail to build"
               << std::endl;
-    EXPECT_EQ(buildFailures, 0);
-    for (const std::string& failure : failures)
+    return counts;
+}
+
+TEST(FontTrace, EmbeddedFontsDrawMutoolsGlyphs)
+{
+    const TraceCounts counts =
+        CompareWithTrace(fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus", FONT_TRACE_ORACLE_DIR, {});
+    EXPECT_EQ(counts.buildFailures, 0);
+    for (const std::string& failure : counts.failures)
+        ADD_FAILURE() << failure;
+}
+
+// The generated files (font_fixture_pdfs.py): cairo's TrueType subsets with
+// and without ToUnicode, its CFF subsets (simple and CIDFontType0), its
+// CIDFontType2, Ghostscript's Type 3 font. Every glyph mutool draws has our
+// glyph, its advance and its text. cairo writes Widths and W truncated to
+// whole thousandths (277 for Liberation's 569/2048 = 0.27783), and mutool
+// gives the program's advance, so advances agree within that thousandth;
+// the CFF and Type 3 fixtures, whose programs count 1000 units per em,
+// agree to mutool's single precision.
+TEST(FontTrace, GeneratedFixturesDrawMutoolsGlyphs)
+{
+    const fs::path oracle = FONT_FIXTURE_TRACE_DIR;
+    std::ifstream index(oracle / "index.tsv");
+    std::string first;
+    if (!index || !std::getline(index, first))
+        GTEST_SKIP() << "no fixture was made (cairo, pikepdf or Ghostscript missing)";
+    TraceRules rules;
+    rules.strictText = true;
+    rules.withType3 = true;
+    const TraceCounts counts = CompareWithTrace("/", oracle, rules);
+    EXPECT_GT(counts.glyphs, 0);
+    EXPECT_EQ(counts.buildFailures, 0);
+    EXPECT_EQ(counts.glyphMisses + counts.widthMisses + counts.textMisses, 0);
+    for (const std::string& file : counts.unmatched)
+        ADD_FAILURE() << file << ": no glyph of its fonts compared";
+    for (const std::string& failure : counts.failures)
         ADD_FAILURE() << failure;
 }
 

@@ -9,8 +9,9 @@ lists each shown glyph with its font, Unicode value, glyph index and advance.
 OUT_DIR/index.tsv: one line per file: its path relative to the corpus, then
 the number n of OUT_DIR/<n>.tsv, which holds each distinct (font name,
 Unicode code points in hex joined by "+", glyph index, advance) once, tab
-separated. Glyphs of Type 3 fonts (mutool names no glyph index) are left
-out. Three mutool runs at a time, each with a time limit.
+separated. Glyphs that mutool names instead of numbering (those of
+name-keyed CFF programs) are kept only when asked for; for Type 3 fonts
+mutool's glyph index is the character code. Three mutool runs at a time, each with a time limit.
 """
 
 import concurrent.futures
@@ -24,7 +25,7 @@ SPAN = re.compile(r'<span font="([^"]*)"')
 GLYPH = re.compile(r'<g unicode="([^"]*)" glyph="([^"]*)" x="[^"]*" y="[^"]*" adv="([^"]*)"')
 
 
-def trace(corpus, relative):
+def trace(corpus, relative, names=False):
     try:
         done = subprocess.run(["mutool", "trace", os.path.join(corpus, relative)], capture_output=True,
                               timeout=120)
@@ -40,7 +41,7 @@ def trace(corpus, relative):
             font = html.unescape(m.group(1))
             continue
         m = GLYPH.search(line)
-        if m and font is not None and m.group(2).isdigit():
+        if m and font is not None and (names or m.group(2).isdigit()):
             text = html.unescape(m.group(1))
             code_points = "+".join("%X" % ord(ch) for ch in text)
             rows.add((font, code_points, m.group(2), m.group(3)))
