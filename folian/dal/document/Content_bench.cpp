@@ -16,10 +16,23 @@
 //   --peaks                peak memory of a child walking all 1,000 pages
 //                          through GetContent with AutoContentRelease,
 //                          against a child that takes only the largest page
+//                          (best of three children each)
 //
-// Figures (RelWithDebInfo, one core of the shared 8-core machine under a
-// load of about 17, CPU time, fastest of five repetitions, one run):
-//   FIGURES
+// Figures (RelWithDebInfo, the shared 8-core machine under a load of about
+// 25, CPU time, fastest of five repetitions; each block from one run):
+//   OpenTypedPageWalk 20.2 ms, OpenDalDocument 16.4 ms: 0.81x (goal 1.2x;
+//     the core's services cost less than the typed walk's own page leaves)
+//   ParseDecodedBytes 205 ms, GetContentEveryPage 317 ms: 1.55x (goal
+//     1.1x); LoadAndParse 399 ms, so GetContent is 0.79x the uncached load
+//     and parse. The difference to the decoded bytes is the streams' load
+//     and inflate (16.5 MB of Flate content), which the parse of bytes
+//     read beforehand does not pay.
+//   --peaks: open only 7.2 MB; the largest page (743, 9,362 operators)
+//     8.5 MB; every page trimmed 19.1 MB: 2.24x (goal 1.5x). The content
+//     cache keeps 10 lists; the rest is the typed document's budget of 500
+//     built streams, which keeps the decoded data of the last 500 content
+//     streams (16 KB a page here): with Limits::loadedStreams at 10 the
+//     walk peaks at 10.9 MB, 1.28x (and takes 588 ms against 978 ms).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,6 +58,7 @@
 #include "folian/cos/StringBuffer.h"
 #include "folian/dal/document/Document.h"
 #include "folian/filters/StandardSecurityHandler.h"
+#include "quelm/Limits.h"
 #include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL {
@@ -276,7 +290,7 @@ int PrintPeaks()
         std::cout << "the largest page could not be found\n";
         return 1;
     }
-    ChildCost one{1e12, 1e12}, all{1e12, 1e12}, open{1e12, 1e12};
+    ChildCost one{1e12, 1e12}, all{1e12, 1e12}, open{1e12, 1e12}, few{1e12, 1e12};
     for (int run = 0; run < 3; ++run) {
         const ChildCost o = InChild([] {
             const auto document = Open();
@@ -297,6 +311,22 @@ int PrintPeaks()
             }
             return operators;
         });
+        // The same with the typed document keeping 10 streams built instead
+        // of 500: what the decoded streams it keeps cost.
+        const ChildCost f = InChild([] {
+            Quelm::Limits limits = Quelm::GetLimits();
+            limits.loadedStreams = 10;
+            const Quelm::ScopedLimits scoped(limits);
+            const auto document = Open();
+            const std::shared_ptr<Core> core = document->GetCore();
+            long operators = 0;
+            for (const auto& page : core->GetPages()) {
+                const Core::AutoContentRelease release(core);
+                operators += static_cast<long>(core->GetContent(page)->operators.size());
+            }
+            return operators;
+        });
+        few = {std::min(few.PeakMB, f.PeakMB), std::min(few.CpuMs, f.CpuMs), f.Answer};
         open = {std::min(open.PeakMB, o.PeakMB), std::min(open.CpuMs, o.CpuMs), o.Answer};
         one = {std::min(one.PeakMB, l.PeakMB), std::min(one.CpuMs, l.CpuMs), l.Answer};
         all = {std::min(all.PeakMB, a.PeakMB), std::min(all.CpuMs, a.CpuMs), a.Answer};
@@ -305,7 +335,9 @@ int PrintPeaks()
     std::printf("largest page (%4ld):     %7.1f MB %8.0f ms (%ld operators)\n", largest, one.PeakMB, one.CpuMs,
                 one.Answer);
     std::printf("every page, trimmed:    %7.1f MB %8.0f ms (%ld operators)\n", all.PeakMB, all.CpuMs, all.Answer);
-    std::printf("peak ratio every / largest: %.2f\n", all.PeakMB / one.PeakMB);
+    std::printf("the same, 10 streams built: %7.1f MB %8.0f ms (%ld operators)\n", few.PeakMB, few.CpuMs, few.Answer);
+    std::printf("peak ratio every / largest: %.2f (10 streams built: %.2f)\n", all.PeakMB / one.PeakMB,
+                few.PeakMB / one.PeakMB);
     return 0;
 }
 
