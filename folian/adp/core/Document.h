@@ -106,6 +106,9 @@ public:
     // deleted) in the newest undo step; nothing without one.
     void BackupObject(Memory::ObjRep* rep, std::int32_t operation);
     std::uint64_t GetUndoSteps() const;
+    // Drops the typed redo steps (a snapshot synchroniser's share of a new
+    // change; the file document's own are its RedoSteps()).
+    void DropRedoSteps() { redoSteps_.clear(); }
 
     void SetSnapshotSynchronizer(SnapshotSynchronizer* synchronizer) { synchronizer_ = synchronizer; }
 

@@ -57,6 +57,7 @@
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/Canon.h"
 #include "folian/dal/cmaps/corpus/CMapWalk.h"
+#include "folian/dal/document/Document.h"
 #include "folian/dal/fonts/objects/corpus/FontObjectWalk.h"
 #include "folian/filters/Md5.h"
 #include "folian/filters/StandardSecurityHandler.h"
@@ -725,18 +726,18 @@ void WalkContents(COS::Document& file, ContentColumns& r)
 }
 // ---- end of content operators ----
 
-// Pages: the leaves of the page tree reached from the typed catalog, and
-// whether reaching them failed (1, with the error code in the note).
+// Pages: the page list of the access-layer document (the page tree's leaves
+// in order), and whether opening it failed (1).
 struct PagesResult {
     std::size_t Pages = 0;
     int Errors = 0;
 };
 
-void WalkPages(ADP::Document& document, PagesResult& r)
+void WalkPages(const Quelm::WString& path, const std::shared_ptr<COS::SecurityHandler>& handler, PagesResult& r)
 {
     try {
-        ADP::SwapablePtr<ADP::Dictionary_Catalog> catalog = document.GetCatalog();
-        r.Pages = ADP::CollectPages(catalog->Pages).size();
+        const DAL::Document document(std::make_shared<IO::File>(path), handler, DAL::DocumentSettings{});
+        r.Pages = document.GetCore()->GetPages().size();
     } catch (const Quelm::Errors&) {
         r.Pages = 0;
         r.Errors = 1;
@@ -807,9 +808,8 @@ int main(int argc, char** argv)
             PaintWalk(painting, paint).Run();
             ADP::Document imageDocument(std::make_shared<IO::File>(path), handler, nullptr);
             ADP::Testing::WalkImages(imageDocument, images);
-            // Pages, in a document of their own too.
-            ADP::Document paged(std::make_shared<IO::File>(path), handler, nullptr);
-            WalkPages(paged, pages);
+            // Pages through the access layer, in a document of their own.
+            WalkPages(path, handler, pages);
         } else {
             FontWalker(document, fonts).Run();
         }

@@ -5,13 +5,19 @@
 #include <unordered_set>
 
 #include "folian/ErrorCodes.h"
+#include "folian/adp/fonts/Dictionary_Font.h"
+#include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/adp/structure/Dictionary_Catalog.h"
+#include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/cos/Document.h"
 #include "folian/cos/Module.h"
 #include "folian/cos/Object.h"
+#include "folian/dal/fonts/tables/StandardFonts.h"
 #include "quelm/Limits.h"
 #include "quelm/ProgressReporter.h"
+#include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL {
 namespace {
@@ -85,7 +91,8 @@ Core::Core(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, c
     : settings_(settings),
       document_(std::move(input), std::move(handler), reinterpret_cast<void*>(static_cast<std::uintptr_t>(settings.UndoSteps))),
       catalog_(document_.GetCatalog()),
-      information_(document_.GetInformation())
+      information_(document_.GetInformation()),
+      colors_(&document_, &functions_)
 {
     document_.SetSnapshotSynchronizer(this);
     try {
@@ -105,17 +112,138 @@ Core::Core(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, c
 
 Core::~Core()
 {
+    for (const ContentPtr& content : contents_) {
+        content->owner_ = nullptr;
+        // Someone else keeps it beyond the typed document: it must neither
+        // write back nor reach the document when it goes.
+        if (content.use_count() > 1)
+            content->document_ = nullptr;
+    }
     document_.SetSnapshotSynchronizer(nullptr);
-    undoPages_.clear();
-    redoPages_.clear();
-    pages_.clear();
-    information_ = {};
-    catalog_ = {};
+    // The members go backwards from here: the saved page lists, the pages,
+    // the services, the cache (with the write-back of what only it held),
+    // the handles and the typed document.
 }
 
 void Core::DropRedoSnapshots()
 {
     redoPages_.clear();
+    document_.GetFileDocument().RedoSteps().clear();
+    document_.DropRedoSteps();
+    for (const ContentPtr& content : contents_)
+        content->redo_.clear();
+}
+
+ContentPtr Core::Cache(ContentPtr content)
+{
+    contents_.push_back(content);
+    content->owner_ = this;
+    if (document_.GetUndoSteps() != 0)
+        content->OpenSnapshot();
+    return content;
+}
+
+ContentPtr Core::GetContent(const ADP::SwapablePtr<ADP::Dictionary_Page>& page)
+{
+    if (!page)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Core::GetContent", 443);
+    for (const ContentPtr& content : contents_) {
+        if (content->page.GetRep() == page.GetRep())
+            return content;
+    }
+    return Cache(std::make_shared<Content>(&document_, page, settings_.UndoSteps));
+}
+
+ContentPtr Core::GetContent(const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form)
+{
+    if (!form)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Core::GetContent", 503);
+    for (const ContentPtr& content : contents_) {
+        if (!content->page && content->form.GetRep() == form.GetRep())
+            return content;
+    }
+    return Cache(std::make_shared<Content>(&document_, form, settings_.UndoSteps));
+}
+
+bool Core::ContentExists(const ADP::SwapablePtr<ADP::Dictionary_Page>& page) const
+{
+    if (!page)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Core::ContentExists", 533);
+    for (const ContentPtr& content : contents_) {
+        if (content->page.GetRep() == page.GetRep())
+            return true;
+    }
+    return false;
+}
+
+bool Core::ContentExists(const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form) const
+{
+    if (!form)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Core::ContentExists", 577);
+    for (const ContentPtr& content : contents_) {
+        if (!content->page && content->form.GetRep() == form.GetRep())
+            return true;
+    }
+    return false;
+}
+
+void Core::ReleaseUnusedContents()
+{
+    std::size_t i = 0;
+    while (contents_.size() > kKeptContents && i < contents_.size()) {
+        const ContentPtr& content = contents_[i];
+        if (content.use_count() == 1 && !content->HasSnapshotEntries()) {
+            // Moved out first: the write-back runs with the cache settled.
+            const ContentPtr last = std::move(contents_[i]);
+            contents_.erase(contents_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+WidgetList Core::EnumWidgets(const ADP::SwapablePtr<ADP::Dictionary_Page>& page)
+{
+    if (!page)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Core::EnumWidgets", 716);
+    WidgetList widgets;
+    ADP::SwapablePtr<ADP::Dictionary_Page> handle = page;
+    const auto annots = handle->Annots;
+    if (!annots)
+        return widgets;
+    for (const auto& item : annots->items) {
+        if (item.first)
+            widgets.push_back(item.first);
+    }
+    return widgets;
+}
+
+ADP::SwapablePtr<ADP::Dictionary_Font> Core::CreateStdFontADP(const std::string& shortName)
+{
+    ADP::SwapablePtr<ADP::Dictionary_Font> font;
+    font.New();
+    font->subtype = ADP::Dictionary_Font::Subtype::Type1;
+    const StandardFont row = FindStandardFont(shortName);
+    if (row.baseFont.empty())
+        Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::DAL::Core::CreateStdFontADP", 774, Quelm::StrToWStr(shortName));
+    font->BaseFont = row.baseFont;
+    font->Encoding = row.encoding;
+    return font;
+}
+
+Core::AutoContentRelease::AutoContentRelease(std::shared_ptr<Core> core) : core_(std::move(core))
+{
+    if (!core_)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Core::AutoContentRelease::AutoContentRelease", 54);
+}
+
+Core::AutoContentRelease::~AutoContentRelease()
+{
+    try {
+        core_->ReleaseUnusedContents();
+    } catch (...) {
+        // A scope guard's destructor never raises.
+    }
 }
 
 ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> Core::PageTreeRoot()

@@ -11,12 +11,13 @@
 #include "folian/cos/File.h"
 #include "folian/cos/testing/CpuTime.h"
 #include "folian/dal/document/Document.h"
+#include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusFiles.h"
 #include "quelm/Text.h"
 
-// Every unencrypted corpus file that qpdf reads without errors or warnings
-// opens through the access-layer document with the page ids qpdf shows, in
-// its order; every other file opens or fails cleanly. Each side runs in a
+// Every corpus file that qpdf reads without errors or warnings and without
+// a password opens through the access-layer document with the page ids qpdf
+// shows, in its order; every other file opens or fails cleanly. Each side runs in a
 // child, ours judged by CPU time.
 
 namespace Zorvane::Folian::DAL {
@@ -75,23 +76,26 @@ int OpenAndList(const fs::path& file, const fs::path& output)
     try {
         Quelm::WString path;
         Quelm::U8ToU16(file.string(), path);
-        Document document(std::make_shared<IO::File>(path), nullptr, DocumentSettings{});
+        // As the engine does: a standard handler with the caller's password,
+        // empty here.
+        Document document(std::make_shared<IO::File>(path), std::make_shared<COS::StandardSecurityHandler>(""),
+                          DocumentSettings{});
         for (const auto& page : document.GetCore()->GetPages())
             out << page.GetObjID().Number << " " << page.GetObjID().Generation << "\n";
         return 0;
     } catch (const Quelm::Errors& errors) {
-        // The versions the file layer refuses on purpose (PDF 1.8 and 2.0).
-        const bool versionRefusal =
-            !errors.empty() &&
-            ((std::string(errors.back().Function) == "Zorvane::Folian::COS::Document::Document" &&
-              (errors.back().Line == 347 || errors.back().Line == 473)) ||
-             (std::string(errors.back().Function) == "Zorvane::Folian::COS::Document::GetVersionInt" &&
-              errors.back().Line == 3410));
+        // What the file layer refuses on purpose: PDF 1.8 and 2.0, AES-256.
+        const std::string function = errors.empty() ? std::string() : errors.back().Function;
+        const int line = errors.empty() ? 0 : errors.back().Line;
+        const bool refusal =
+            (function == "Zorvane::Folian::COS::Document::Document" && (line == 347 || line == 473)) ||
+            (function == "Zorvane::Folian::COS::Document::GetVersionInt" && line == 3410) ||
+            (function == "Zorvane::Folian::COS::StandardSecurityHandler::OnDocumentOpen" && line == 834);
         out << "error";
         for (const Quelm::Error& error : errors)
             out << " " << error.Code << " " << error.Function << " " << error.Line;
         out << "\n";
-        return versionRefusal ? 3 : 2;
+        return refusal ? 3 : 2;
     }
 }
 
@@ -104,7 +108,8 @@ TEST(DalPagesCorpus, PageIdsAndOrderMatchQpdf)
     std::vector<bool> checkedOk;
     for (const std::string& file : COS::Testing::CorpusFiles(corpus)) {
         const auto row = manifest.find(file);
-        if (row != manifest.end() && row->second.Encrypted)
+        // Encrypted files open with the empty password when qpdf needed none.
+        if (row != manifest.end() && row->second.Encrypted && row->second.Password != "(none)")
             continue;
         files.push_back(file);
         checkedOk.push_back(row != manifest.end() && row->second.QpdfCheck == "ok");
@@ -166,7 +171,7 @@ TEST(DalPagesCorpus, PageIdsAndOrderMatchQpdf)
         EXPECT_EQ(Read(work / (Flat(file) + ".dal")), theirs);
     }
     EXPECT_GT(compared, 100u);
-    std::printf("dal pages: %zu files, %zu compared with qpdf, %zu version refusals\n", files.size(), compared,
+    std::printf("dal pages: %zu files, %zu compared with qpdf, %zu refusals\n", files.size(), compared,
                 refusals);
 }
 
