@@ -17,6 +17,27 @@ using Memory::ObjRepPtr;
 
 namespace {
 
+// Reads a low-level tree before it is freed. An evicted object was built
+// thousands of loads ago and its tree is out of the caches: plain reads of
+// sibling nodes overlap, while the frees' atomic reference counts would each
+// wait for their own cold line in turn. A node's children are asked for
+// together before any is read. The reader's nesting limit bounds the depth.
+void Touch(const COS::Object& object)
+{
+    for (const COS::ObjectPtr& element : object.Elements)
+        __builtin_prefetch(element.get());
+    for (const COS::Dictionary::Entry& entry : object.Entries)
+        __builtin_prefetch(entry.Value.get());
+    for (const COS::ObjectPtr& element : object.Elements) {
+        if (element)
+            Touch(*element);
+    }
+    for (const COS::Dictionary::Entry& entry : object.Entries) {
+        if (entry.Value)
+            Touch(*entry.Value);
+    }
+}
+
 bool IsBulky(const Memory::Swapable* object)
 {
     const auto* common = dynamic_cast<const CommonProperties*>(object);
@@ -215,6 +236,10 @@ void Document::Swap(ObjRep* rep)
     OnUnloaded(*rep);
     Memory::Swapable* object = rep->Object;
     rep->Object = nullptr;
+    // A stub holds the whole tree the file gave (the typed classes hold
+    // their own members instead).
+    if (const auto* stub = dynamic_cast<const Stub*>(object); stub && stub->object)
+        Touch(*stub->object);
     delete object;
 }
 
