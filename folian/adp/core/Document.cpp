@@ -17,6 +17,33 @@ using Memory::ObjRepPtr;
 
 namespace {
 
+// Reads a low-level tree before it is freed. An evicted object was built
+// thousands of loads ago and its tree is out of the caches: plain reads of
+// sibling nodes overlap, while the frees' atomic reference counts would each
+// wait for their own cold line in turn. A node's children are asked for
+// together before any is read. Only a hint: it stops at the reader's
+// nesting limit and after the nodes the object was counted for, so that a
+// tree changed in memory (shared or cyclic members) cannot make it dearer
+// than the free.
+void Touch(const COS::Object& object, std::uint32_t levels, std::uint64_t& nodes)
+{
+    if (levels == 0 || nodes == 0)
+        return;
+    --nodes;
+    for (const COS::ObjectPtr& element : object.Elements)
+        __builtin_prefetch(element.get());
+    for (const COS::Dictionary::Entry& entry : object.Entries)
+        __builtin_prefetch(entry.Value.get());
+    for (const COS::ObjectPtr& element : object.Elements) {
+        if (element)
+            Touch(*element, levels - 1, nodes);
+    }
+    for (const COS::Dictionary::Entry& entry : object.Entries) {
+        if (entry.Value)
+            Touch(*entry.Value, levels - 1, nodes);
+    }
+}
+
 bool IsBulky(const Memory::Swapable* object)
 {
     const auto* common = dynamic_cast<const CommonProperties*>(object);
@@ -212,9 +239,15 @@ void Document::Swap(ObjRep* rep)
     // unchanged one is simply read again from the file.
     if (rep->Changed)
         swapStore_.WriteIndirectObject(rep->ID, *rep->Object->SaveSerialize());
+    // Each node of a counted tree counts at least one low-level object.
+    std::uint64_t nodes = rep->Size / sizeof(COS::Object) + 1;
     OnUnloaded(*rep);
     Memory::Swapable* object = rep->Object;
     rep->Object = nullptr;
+    // A stub holds the whole tree the file gave (the typed classes hold
+    // their own members instead).
+    if (const auto* stub = dynamic_cast<const Stub*>(object); stub && stub->object)
+        Touch(*stub->object, Quelm::GetLimits().directObjectNesting, nodes);
     delete object;
 }
 

@@ -20,29 +20,33 @@
 //   objects_500k_objstm.pdf         1106 ms  10634 ms   9.61     59.5 / 1097 MB  18x
 //   typed 500k / 100k: 25x (plain), 21x (object streams)
 //
-// After (every built object counts its estimated size against
+// Now (every built object counts its estimated size against
 // Limits::loadedObjectBytes and any load evicts the least recently used
-// past it; handles of 8 bytes, records of 112; `--peaks`, CPU time and peak
-// of the children, one run):
+// past it; handles of 8 bytes, records of 112; an evicted stub's tree read
+// before it is freed; `--peaks`, CPU time and peak of the children, median
+// of three runs, 8-core machine at a load of about 16, 2026-12-16):
 //
 //   open + resolve every object   low-level   typed     ratio   peak low / typed
-//   objects_100k.pdf                 255 ms    616 ms   2.41     10.6 / 25.1 MB  2.37x
-//   objects_500k.pdf                1842 ms   3524 ms   1.91     41.0 / 95.5 MB  2.33x
-//   objects_100k_objstm.pdf          446 ms    857 ms   1.92     13.5 / 27.5 MB  2.04x
-//   objects_500k_objstm.pdf         2211 ms   4526 ms   2.05     53.1 /105.9 MB  1.99x
-//   typed 500k / 100k: 5.7x (plain), 5.3x (object streams); low-level 7.2x, 5.0x
+//   objects_100k.pdf                 295 ms    537 ms   1.82     10.5 / 25.2 MB  2.40x
+//   objects_500k.pdf                1226 ms   2679 ms   2.07     41.0 / 95.4 MB  2.33x
+//   objects_100k_objstm.pdf          457 ms    916 ms   1.87     13.4 / 27.4 MB  2.03x
+//   objects_500k_objstm.pdf         1598 ms   3308 ms   1.81     53.3 /106.0 MB  1.99x
+//   typed 500k / 100k, per run: 4.4x (plain), 3.5x (object streams)
 //
-// Peak memory is within 3x of the read-and-drop at every size, and grows
-// with the file, not with what was resolved. The time is not yet within
-// 1.5x (the machine's load of some 25 makes each figure vary by a third
-// from run to run).
+// Peak memory is within 3x of the read-and-drop at every size, and the
+// typed time grows with the file (500k within 5.5x of 100k). The time is
+// not within 1.5x; each run's ratio varies by a quarter on the loaded
+// machine.
 //
-// The record costs 112 bytes beyond the file document, the same at every
-// size; it is most of what the typed document holds beyond the file
-// document once the built objects are bounded. What the rest of the time
-// goes to (perf): the same parse as the low-level read, then the eviction
-// of stubs built a few thousand loads earlier (their trees are freed cold,
-// and malloc takes its slow path more often than for read-and-drop). For
+// Where the typed time goes (perf, objects_500k.pdf, samples as a share of
+// the low-level open-and-read): the same parse (about 1.1x the low-level
+// one, whose caches the retained objects share), the eviction of stubs
+// built some two thousand loads earlier (0.65-0.7x before the read-ahead,
+// 0.55-0.6x with it, against 0.1x for read-and-drop, which frees each tree
+// while it is still in the cache: the frees' atomic reference counts each
+// wait for a cold line), the records (0.1x: 500k allocations of 112 bytes,
+// mostly the allocator's slow path), and the bookkeeping of each load
+// (0.1x: the record's accounting, the size estimate, the stub). For
 // reference: `mutool show FILE grep` takes 4.8 s on objects_500k.pdf,
 // pikepdf's object walk 59 s.
 

@@ -275,6 +275,37 @@ TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
     EXPECT_EQ(stream->data, "three");
 }
 
+// An evicted stub's tree is read before it is freed; a tree changed in
+// memory into shared or cyclic members costs no more than its free.
+TEST(TypedDocument, EvictingAStubWithSharedOrCyclicMembersEndsAtOnce)
+{
+    auto doc = OpenWith({{3, "<< /A 1 >>"}, {4, "[1 2]"}, {5, "(five)"}});
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.loadedObjectBytes = 1;
+    Quelm::ScopedLimits scoped(limits);
+    SwapablePtr<Stub> shared(doc.get(), Ref(3));
+    SwapablePtr<Stub> cyclic(doc.get(), Ref(4));
+    SwapablePtr<Stub> last(doc.get(), Ref(5));
+    // Sixty levels, each holding the next twice: 2^60 paths, 61 nodes.
+    COS::ObjectPtr level = COS::MakeNull();
+    for (int i = 0; i < 60; ++i) {
+        auto array = std::make_shared<COS::Object>(COS::ObjectKind::Array);
+        array->Elements.PushBack(level);
+        array->Elements.PushBack(level);
+        level = array;
+    }
+    shared->object->Entries.Set("Deep", level);
+    // Loading the next evicts the one before.
+    COS::ObjectPtr loop = cyclic->object;
+    loop->Elements.PushBack(loop);
+    EXPECT_FALSE(IsLoaded(shared));
+    (void)last->object;
+    EXPECT_FALSE(IsLoaded(cyclic));
+    // The cycle is the test's own: broken, so that it is freed.
+    loop->Elements.Clear();
+    EXPECT_EQ(shared->object->Entries.Get("A")->ToInt(), 1);
+}
+
 TEST(TypedDocument, AChangedStreamGoesToTheSwapFileAndComesBackOnce)
 {
     auto doc = OpenTyped(StreamsFile(3));

@@ -14,12 +14,21 @@
 // each layer as named cells (the CMaps of those fonts among them).
 //
 // On pdfjs/scan-bad.pdf (one 2550 x 3300 RGB JPEG, 25 MB decoded), beside
-// folian_corpus_probe, fastest of three, CPU time and peak memory measured
-// with /usr/bin/time in one session: before, 1.82 s and 131 MB against
-// 0.50 s and 55 MB (3.6x, 2.4x; seven decodes against one); now 0.62 s and
-// 32.6 MB against 0.38 s and 30.5 MB (1.6x, 1.07x). Three decodes remain:
-// the low-level walk's, the stubs' and the image walk's, each a load that
-// builds its object with the data.
+// folian_corpus_probe, CPU time and peak memory with /usr/bin/time, median
+// of five alternating runs (8-core machine shared with other builds, load
+// about 16), 2026-12-16: 0.70 s and 34.6 MB against 0.39 s and 29.9 MB
+// (1.8x, 1.16x). The first figures, before type checks read dictionaries
+// only: 1.82 s and 131 MB against 0.50 s and 55 MB, seven decodes against
+// one.
+//
+// What the time goes to (perf): 77% of the samples are the first touch of
+// the decoded output's fresh pages (the zero fill of the output block and
+// its page faults), the JPEG decode itself 6%. Two decodes remain that
+// touch fresh pages: the low-level walk's, whose block the allocator
+// unmaps when it is freed, and the stubs' (each stub holds the object as
+// the file gives it, decoded, so that a stream that cannot be decoded
+// fails its load). The image walk's decode reuses the stubs' freed block
+// and costs 1%.
 //
 //     folian_typed_corpus_probe --fonts FILE [PASSWORD]
 //
