@@ -224,6 +224,13 @@ void Document::SwapOne(bool stream)
     }
 }
 
+void Document::Unload(const Memory::RefPtr& handle)
+{
+    ObjRep* rep = handle.GetRep();
+    if (rep && rep->Owner == this && rep->Object && rep->LockCount == 0 && !rep->Changed)
+        Swap(rep);
+}
+
 void Document::Swap(const ObjRepPtr& entry)
 {
     if (!entry.GetRep())

@@ -112,6 +112,11 @@ public:
 
     void SetSnapshotSynchronizer(SnapshotSynchronizer* synchronizer) { synchronizer_ = synchronizer; }
 
+    // Drops a loaded object of this document now, when nobody holds it
+    // locked and it is the file's version: what was read from it lives
+    // elsewhere (a parsed content). Its handles load it again when used.
+    void Unload(const Memory::RefPtr& handle);
+
     // The trailer's Root and Info; empty unless the trailer names an object
     // the file holds.
     const SwapablePtr<Dictionary_Catalog>& GetCatalog() const { return catalog_; }

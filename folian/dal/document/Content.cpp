@@ -62,9 +62,15 @@ Content::Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Dictionary
     ADP::SwapablePtr<ADP::Array<ADP::SwapablePtr<ADP::Stream>>> array;
     if (!single)
         array = page->ContentsArray;
+    // A page's content streams are dropped once parsed: the operators hold
+    // all they said, and a cache of parsed pages would otherwise keep each
+    // page's decoded bytes twice.
     if (single) {
-        const ADP::Memory::AutoLockPtr lock(single);
-        Parse(document_, single->data, operators);
+        {
+            const ADP::Memory::AutoLockPtr lock(single);
+            Parse(document_, single->data, operators);
+        }
+        document_->Unload(single);
     } else if (array) {
         const Streams streams = array->items;
         const std::uint64_t limit = Quelm::GetLimits().streamDecodedSize;
@@ -80,6 +86,8 @@ Content::Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Dictionary
             joined += ' ';
             joined += data;
         }
+        for (const ADP::SwapablePtr<ADP::Stream>& element : streams)
+            document_->Unload(element);
         Parse(document_, joined, operators);
     }
 }

@@ -172,6 +172,39 @@ TEST(DalContent, ContentsArrayJoinedWithASpaceBeforeEachStream)
     EXPECT_EQ(Types(*core.GetContent(core.GetPages()[1])), TypesOf("q Q"));
 }
 
+// A parsed page does not keep its content streams' decoded bytes loaded;
+// the stream reads again through its handle, and a form stays loaded.
+TEST(DalContent, ParsedPageStreamsAreDroppedFromMemory)
+{
+    const auto document = Open(Pages({Ref(5), "[6 0 R 7 0 R]"},
+                                     {S("", "q 1 0 0 1 2 3 cm Q"), S("", "q"), S("", "Q"),
+                                      S("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")}));
+    Core& core = *document->GetCore();
+    ADP::Document& typed = core.GetDocument();
+    const ADP::SwapablePtr<ADP::Stream> single = Handle<ADP::Stream>(core, 5);
+    const ADP::SwapablePtr<ADP::Stream> second = Handle<ADP::Stream>(core, 7);
+    const std::size_t before = typed.GetLoadedCount();
+
+    EXPECT_EQ(Types(*core.GetContent(core.GetPages()[0])), TypesOf("q 1 0 0 1 2 3 cm Q"));
+    EXPECT_EQ(Types(*core.GetContent(core.GetPages()[1])), TypesOf("q Q"));
+    EXPECT_EQ(typed.GetLoadedCount(), before);
+    EXPECT_EQ(single.GetRep()->Object, nullptr);
+    EXPECT_EQ(second.GetRep()->Object, nullptr);
+    EXPECT_EQ(single->data, "q 1 0 0 1 2 3 cm Q");
+
+    // Held locked by someone: left loaded.
+    const auto again = Open(Pages({Ref(4)}, {S("", "q Q")}));
+    Core& other = *again->GetCore();
+    const ADP::SwapablePtr<ADP::Stream> held = Handle<ADP::Stream>(other, 4);
+    const ADP::Memory::AutoLockPtr lock(held);
+    other.GetContent(other.GetPages()[0]);
+    EXPECT_NE(held.GetRep()->Object, nullptr);
+
+    const FormHandle form = Handle<ADP::Stream_XObject_Form>(core, 8);
+    core.GetContent(form);
+    EXPECT_NE(form.GetRep()->Object, nullptr);
+}
+
 TEST(DalContent, ContentsArrayBeyondTheStreamLimitFails)
 {
     // Joined: a space and 2,000 bytes, twice.
