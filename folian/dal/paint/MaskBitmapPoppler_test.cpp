@@ -15,6 +15,7 @@
 #include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/DocumentFixtures.h"
 #include "folian/dal/paint/MaskBitmap.h"
+#include "folian/dal/paint/testing/MaskRuns.h"
 
 // Masks against poppler's: the stencil masks and soft masks that pdfimages
 // extracts, and the colour-key masks as the alpha of pdftocairo's
@@ -217,14 +218,9 @@ TEST(MaskBitmapPoppler, StencilSoftAndColorKeyMasksAsPopplerMakesThem)
 
         auto document = ADP::Testing::OpenTyped(file);
         const auto image = ADP::Testing::Indirect<ADP::Stream_XObject_Image>(*document, 5);
-        std::uint32_t width = 0, rowLength = 0, height = 0;
-        std::uint8_t bits = 0;
-        std::size_t blockSize = 0;
-        std::uint8_t* block = nullptr;
-        const std::uint8_t* first = nullptr;
-        GenerateMaskBitmap(image, width, bits, rowLength, height, block, blockSize, first);
-        const Bytes ours(first, first + std::size_t(width) * height);
-        std::free(block);
+        const Testing::Mask m = Testing::Generate(image);
+        const Bytes& ours = m.bytes;
+        const std::uint32_t width = m.width, height = m.height;
         ASSERT_EQ(width, k.width);
         ASSERT_EQ(height, k.height);
 

@@ -10,6 +10,7 @@
 #include "folian/adp/graphics/Stream_XObject_Image.h"
 #include "folian/adp/testing/PaintFixtures.h"
 #include "folian/cos/testing/RaisesFrame.h"
+#include "folian/dal/paint/testing/MaskRuns.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL {
@@ -18,25 +19,14 @@ namespace {
 using ADP::ColorSpace;
 using ADP::Stream_XObject_Image;
 using Folian::Testing::RaisesFrame;
-using ImagePtr = ADP::SwapablePtr<Stream_XObject_Image>;
+using Testing::Generate;
+using Testing::Image;
+using Testing::ImagePtr;
+using Testing::Mask;
 using ColorSpacePtr = ADP::SwapablePtr<ColorSpace>;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kMask = "Zorvane::Folian::DAL::GenerateMaskBitmap";
-
-ImagePtr Image(std::uint32_t width, std::uint32_t height, std::uint8_t bits, std::int32_t family, std::string data,
-               std::vector<double> decode = {})
-{
-    auto* image = new Stream_XObject_Image();
-    image->Width = width;
-    image->Height = height;
-    image->BitsPerComponent = bits;
-    if (family >= 0)
-        image->ColorSpace = ColorSpacePtr(new ColorSpace(family));
-    image->data = std::move(data);
-    image->Decode = std::move(decode);
-    return ImagePtr(image);
-}
 
 ImagePtr Stencil(std::uint32_t width, std::uint32_t height, std::string data, std::vector<double> decode = {})
 {
@@ -51,34 +41,6 @@ ImagePtr Base(std::uint32_t width = 4, std::uint32_t height = 2)
     return Image(width, height, 8, ColorSpace::DeviceGray, std::string(std::size_t(width) * height, '\x80'));
 }
 
-struct Mask {
-    std::uint32_t width = 0, rowLength = 0, height = 0;
-    std::uint8_t bits = 0;
-    Bytes bytes;
-};
-
-// Runs the call with a caller's block of its own; the mask must lie in
-// the block the call leaves there.
-Mask Generate(const ImagePtr& image)
-{
-    std::size_t blockSize = 3;
-    auto* block = static_cast<std::uint8_t*>(std::malloc(blockSize));
-    const std::uint8_t* first = nullptr;
-    Mask m;
-    try {
-        GenerateMaskBitmap(image, m.width, m.bits, m.rowLength, m.height, block, blockSize, first);
-    } catch (...) {
-        std::free(block);
-        throw;
-    }
-    EXPECT_EQ(first, block);
-    EXPECT_EQ(blockSize, std::size_t(m.width) * m.height);
-    m.bytes.assign(first, first + std::size_t(m.rowLength) * m.height);
-    std::free(block);
-    EXPECT_EQ(m.bits, 8);
-    EXPECT_EQ(m.rowLength, m.width);
-    return m;
-}
 
 TEST(MaskBitmap, StencilMaskThroughItsDecode)
 {
@@ -230,16 +192,10 @@ TEST(MaskBitmap, MaskSurvivesTheObjectsBeingDropped)
     };
     for (const auto& k : cases) {
         const ImagePtr picture = ADP::Testing::Indirect<Stream_XObject_Image>(*document, k.number);
-        std::uint32_t width = 0, rowLength = 0, height = 0;
-        std::uint8_t bits = 0;
-        std::size_t blockSize = 0;
-        std::uint8_t* block = nullptr;
-        const std::uint8_t* first = nullptr;
-        GenerateMaskBitmap(picture, width, bits, rowLength, height, block, blockSize, first);
+        const Mask m = Generate(picture);
         for (int i = 10; i < 20; ++i)
             EXPECT_FALSE(ADP::Testing::Indirect<ADP::Stream>(*document, i)->data.empty());
-        EXPECT_EQ(Bytes(first, first + std::size_t(width) * height), k.expected) << k.number;
-        std::free(block);
+        EXPECT_EQ(m.bytes, k.expected) << k.number;
     }
 }
 

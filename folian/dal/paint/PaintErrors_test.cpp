@@ -9,6 +9,7 @@
 #include "folian/dal/colors/testing/ColorFixtures.h"
 #include "folian/dal/paint/ColorSpaceHelpers.h"
 #include "folian/dal/paint/MaskBitmap.h"
+#include "folian/dal/paint/testing/MaskRuns.h"
 #include "quelm/Text.h"
 
 // Every error frame of the colour-space helpers and the mask bitmaps, and
@@ -22,7 +23,13 @@ using ADP::Stream_XObject_Image;
 using Folian::Testing::RaisesFrame;
 using Testing::IndexedSpace;
 using Testing::Space;
-using ImagePtr = ADP::SwapablePtr<Stream_XObject_Image>;
+using Testing::Image;
+using Testing::ImagePtr;
+
+void Mask(const ImagePtr& image)
+{
+    Testing::Generate(image);
+}
 
 constexpr const char* kMatch = "Zorvane::Folian::DAL::GetBestCSMatch";
 constexpr const char* kModel = "Zorvane::Folian::DAL::GetColorModel";
@@ -34,27 +41,7 @@ void Match(const ColorSpacePtr& space)
     GetBestCSMatch(space, kind);
 }
 
-ImagePtr Image(std::uint32_t width, std::uint32_t height, std::uint8_t bits, std::int32_t family)
-{
-    auto* image = new Stream_XObject_Image();
-    image->Width = width;
-    image->Height = height;
-    image->BitsPerComponent = bits;
-    if (family >= 0)
-        image->ColorSpace = ColorSpacePtr(new ColorSpace(family));
-    return ImagePtr(image);
-}
 
-void Mask(const ImagePtr& image)
-{
-    std::uint32_t width = 0, rowLength = 0, height = 0;
-    std::uint8_t bits = 0;
-    std::size_t blockSize = 0;
-    std::uint8_t* block = nullptr;
-    const std::uint8_t* first = nullptr;
-    GenerateMaskBitmap(image, width, bits, rowLength, height, block, blockSize, first);
-    std::free(block);
-}
 
 ImagePtr WithSoftMask(ImagePtr softMask)
 {

@@ -20,7 +20,6 @@
 
 #include "folian/adp/fonts/Dictionary_Font.h"
 #include "folian/adp/core/Document.h"
-#include "folian/adp/core/Module.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/dal/cmaps/CMaps.h"
@@ -31,19 +30,6 @@ namespace Zorvane::Folian::DAL::Helpers {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Quelm::WString folder;
-        Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
-        ASSERT_FALSE(ADP::Initialize({folder}, u"").HasErrors());
-    }
-    void TearDown() override { ADP::UnInitialize(); }
-};
-
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 std::vector<std::string> Fields(const std::string& line)
 {

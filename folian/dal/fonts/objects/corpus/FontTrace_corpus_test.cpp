@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/core/Document.h"
-#include "folian/adp/core/Module.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
@@ -35,19 +34,6 @@ namespace Zorvane::Folian::DAL::Helpers {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Quelm::WString folder;
-        Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
-        ASSERT_FALSE(ADP::Initialize({folder}, u"").HasErrors());
-    }
-    void TearDown() override { ADP::UnInitialize(); }
-};
-
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 constexpr double kAdvanceTolerance = 0.001;
 

@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/core/Document.h"
-#include "folian/adp/core/Module.h"
 #include "folian/cos/File.h"
 #include "folian/dal/fonts/cache/Fonts.h"
 #include "folian/dal/fonts/objects/corpus/PageText.h"
@@ -34,19 +33,6 @@ namespace Zorvane::Folian::DAL::Helpers::Testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Quelm::WString folder;
-        Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
-        ASSERT_FALSE(ADP::Initialize({folder}, u"").HasErrors());
-    }
-    void TearDown() override { ADP::UnInitialize(); }
-};
-
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
 constexpr int kShards = 3;
 
