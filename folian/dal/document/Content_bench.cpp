@@ -19,20 +19,18 @@
 //                          (best of three children each)
 //
 // Figures (RelWithDebInfo, the shared 8-core machine under a load of about
-// 25, CPU time, fastest of five repetitions; each block from one run):
-//   OpenTypedPageWalk 20.2 ms, OpenDalDocument 16.4 ms: 0.81x (goal 1.2x;
-//     the core's services cost less than the typed walk's own page leaves)
-//   ParseDecodedBytes 205 ms, GetContentEveryPage 317 ms: 1.55x (goal
-//     1.1x); LoadAndParse 399 ms, so GetContent is 0.79x the uncached load
+// 15, CPU time, medians of five repetitions; each block from one run;
+// 2026-12-16, with a page's content streams dropped once parsed):
+//   OpenTypedPageWalk 12.6 ms, OpenDalDocument 12.5 ms: 0.99x (goal 1.2x)
+//   ParseDecodedBytes 245 ms, GetContentEveryPage 291 ms: 1.19x (goal
+//     1.1x); LoadAndParse 312 ms, so GetContent is 0.93x the uncached load
 //     and parse. The difference to the decoded bytes is the streams' load
 //     and inflate (16.5 MB of Flate content), which the parse of bytes
 //     read beforehand does not pay.
-//   --peaks: open only 7.2 MB; the largest page (743, 9,362 operators)
-//     8.5 MB; every page trimmed 19.1 MB: 2.24x (goal 1.5x). The content
-//     cache keeps 10 lists; the rest is the typed document's budget of 500
-//     built streams, which keeps the decoded data of the last 500 content
-//     streams (16 KB a page here): with Limits::loadedStreams at 10 the
-//     walk peaks at 10.9 MB, 1.28x (and takes 588 ms against 978 ms).
+//   --peaks: open only 7.9 MB; the largest page (743, 9,362 operators)
+//     8.9 MB; every page trimmed 11.2 MB: 1.26x (goal 1.5x). Before the
+//     streams were dropped after parsing, the typed document's budget of
+//     500 built streams kept the last 500 pages' decoded bytes: 2.24x.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
