@@ -44,18 +44,13 @@ public:
     bool HasToUnicode() const { return toUnicode_ != nullptr; }
 };
 
-struct Fixture {
-    explicit Fixture(const std::vector<std::pair<std::int64_t, std::string>>& objects) : doc(objects) {}
+struct Fixture : FontObjectFixture {
+    using FontObjectFixture::FontObjectFixture;
 
     std::unique_ptr<BareFont> Make(std::int64_t number, const Quelm::WString& substitute = kLiberationSans)
     {
         return std::make_unique<BareFont>(clock, cmaps, doc.Font(number), library, substitute);
     }
-
-    FontDocument doc;
-    UseClock clock = std::make_shared<std::uint64_t>(0);
-    CMaps cmaps;
-    std::shared_ptr<FreeType::Library> library = std::make_shared<FreeType::Library>();
 };
 
 const std::string kBitmapFont = "STARTFONT 2.1\nFONT -misc-test-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"

@@ -22,19 +22,14 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-struct Fixture {
-    explicit Fixture(const std::vector<std::pair<std::int64_t, std::string>>& objects) : doc(objects) {}
+struct Fixture : FontObjectFixture {
+    using FontObjectFixture::FontObjectFixture;
 
     template <class Font>
     std::shared_ptr<Font> Make(std::int64_t number, const Quelm::WString& substitute = kLiberationSans)
     {
         return std::make_shared<Font>(clock, cmaps, doc.Font(number), library, "Substitute", substitute);
     }
-
-    FontDocument doc;
-    UseClock clock = std::make_shared<std::uint64_t>(0);
-    CMaps cmaps;
-    std::shared_ptr<FreeType::Library> library = std::make_shared<FreeType::Library>();
 };
 
 std::string Code(int c)

@@ -20,18 +20,13 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-struct Fixture {
-    explicit Fixture(const std::vector<std::pair<std::int64_t, std::string>>& objects) : doc(objects) {}
+struct Fixture : FontObjectFixture {
+    using FontObjectFixture::FontObjectFixture;
 
     std::shared_ptr<FontType0> Make(std::int64_t number, const Quelm::WString& substitute = kLiberationSans)
     {
         return std::make_shared<FontType0>(clock, cmaps, doc.Font(number), library, "Substitute", substitute);
     }
-
-    FontDocument doc;
-    UseClock clock = std::make_shared<std::uint64_t>(0);
-    CMaps cmaps;
-    std::shared_ptr<FreeType::Library> library = std::make_shared<FreeType::Library>();
 };
 
 std::string Type0(const std::string& encoding, std::int64_t cidFont, const std::string& entries = {})

@@ -19,18 +19,13 @@ using namespace Testing;
 
 constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::FontType3::";
 
-struct Fixture {
-    explicit Fixture(const std::vector<std::pair<std::int64_t, std::string>>& objects) : doc(objects) {}
+struct Fixture : FontObjectFixture {
+    using FontObjectFixture::FontObjectFixture;
 
     std::shared_ptr<FontType3> Make(std::int64_t number)
     {
         return std::make_shared<FontType3>(clock, cmaps, doc.Font(number), library, "", u"");
     }
-
-    FontDocument doc;
-    UseClock clock = std::make_shared<std::uint64_t>(0);
-    CMaps cmaps;
-    std::shared_ptr<FreeType::Library> library = std::make_shared<FreeType::Library>();
 };
 
 std::string Type3(const std::string& matrix, const std::string& entries)

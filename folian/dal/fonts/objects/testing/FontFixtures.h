@@ -8,6 +8,9 @@
 
 #include "folian/adp/core/Document.h"
 #include "folian/adp/fonts/Dictionary_Font.h"
+#include "folian/dal/cmaps/CMaps.h"
+#include "folian/dal/fonts/faces/Library.h"
+#include "folian/dal/fonts/objects/BasicFont.h"
 #include "quelm/Types.h"
 
 namespace Zorvane::Folian::DAL::Helpers::Testing {
@@ -36,6 +39,17 @@ struct FontDocument {
     FontPtr Font(std::int64_t number) const;
 
     std::unique_ptr<ADP::Document> document;
+};
+
+// What a font object is built with: the document of its dictionary, a use
+// clock, the CMaps and a FreeType library.
+struct FontObjectFixture {
+    explicit FontObjectFixture(const std::vector<std::pair<std::int64_t, std::string>>& objects) : doc(objects) {}
+
+    FontDocument doc;
+    UseClock clock = std::make_shared<std::uint64_t>(0);
+    CMaps cmaps;
+    std::shared_ptr<FreeType::Library> library = std::make_shared<FreeType::Library>();
 };
 
 // A stream body for OpenWith holding the bytes, with the entries.
