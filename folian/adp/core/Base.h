@@ -10,8 +10,9 @@
 
 namespace Zorvane::Folian::ADP {
 
-// Every typed object carries how heavy it is for the typed document. Only
-// bulky objects are counted and swapped.
+// Every typed object carries how heavy it is for the typed document: every
+// built one counts against the object budget, bulky ones also against the
+// stream budgets.
 class CommonProperties : public Memory::Swapable {
 public:
     enum class Kind : std::int32_t {
@@ -24,6 +25,8 @@ public:
     CommonProperties(Kind kind, Document* document, const COS::ObjectPtr& object);
     // An object made in memory, not read.
     explicit CommonProperties(Kind kind_) : kind(kind_) {}
+
+    bool IsBulky() const override { return kind == Kind::Bulky; }
 
     Kind kind;
 };

@@ -17,44 +17,16 @@ using Memory::ObjRepPtr;
 
 namespace {
 
-// Reads a low-level tree before it is freed. An evicted object was built
-// thousands of loads ago and its tree is out of the caches: plain reads of
-// sibling nodes overlap, while the frees' atomic reference counts would each
-// wait for their own cold line in turn. A node's children are asked for
-// together before any is read. Only a hint: it stops at the reader's
-// nesting limit and after the nodes the object was counted for, so that a
-// tree changed in memory (shared or cyclic members) cannot make it dearer
-// than the free.
-void Touch(const COS::Object& object, std::uint32_t levels, std::uint64_t& nodes)
-{
-    if (levels == 0 || nodes == 0)
-        return;
-    --nodes;
-    for (const COS::ObjectPtr& element : object.Elements)
-        __builtin_prefetch(element.get());
-    for (const COS::Dictionary::Entry& entry : object.Entries)
-        __builtin_prefetch(entry.Value.get());
-    for (const COS::ObjectPtr& element : object.Elements) {
-        if (element)
-            Touch(*element, levels - 1, nodes);
-    }
-    for (const COS::Dictionary::Entry& entry : object.Entries) {
-        if (entry.Value)
-            Touch(*entry.Value, levels - 1, nodes);
-    }
-}
-
-bool IsBulky(const Memory::Swapable* object)
-{
-    const auto* common = dynamic_cast<const CommonProperties*>(object);
-    return common && common->kind == CommonProperties::Kind::Bulky;
-}
-
 // The eviction order: stamp, then place in the record list.
 bool Before(const ObjRep& a, const ObjRep& b)
 {
     return a.TimeStamp != b.TimeStamp ? a.TimeStamp < b.TimeStamp : a.Position < b.Position;
 }
+
+// Records used once since their load may hold this part of the object
+// budget: little enough that a walk's trees are still in the processor's
+// caches when they are freed.
+constexpr std::uint64_t kProbationShare = 16;
 
 } // namespace
 
@@ -96,9 +68,10 @@ Document::~Document()
     }
     // Every typed object goes before any handle is released, so objects that
     // hold handles to each other never free one another in long chains.
-    bulky_ = plain_ = {};
+    for (auto& kind : loaded_)
+        kind[0] = kind[1] = {};
     loadedCount_ = 0;
-    loadedBytes_ = objectBytes_ = 0;
+    loadedBytes_ = objectBytes_ = probationBytes_ = 0;
     for (const ObjRepPtr& entry : records_) {
         ObjRep* rep = entry.GetRep();
         Memory::Swapable* object = rep->Object;
@@ -199,14 +172,17 @@ void Document::SwapOne(bool stream)
             candidate = candidate->Younger;
         return candidate;
     };
+    const auto older = [](ObjRep* a, ObjRep* b) { return !a ? b : !b ? a : Before(*a, *b) ? a : b; };
+    const auto oldest = [&](bool bulky, bool reused) { return first(loaded_[bulky][reused].Oldest); };
     for (;;) {
         ObjRep* candidate = nullptr;
         if (stream && (loadedCount_ > limits.loadedStreams || loadedBytes_ > limits.loadedStreamBytes)) {
-            candidate = first(bulky_.Oldest);
+            candidate = older(oldest(true, false), oldest(true, true));
         } else if (objectBytes_ > limits.loadedObjectBytes) {
-            ObjRep* bulky = first(bulky_.Oldest);
-            ObjRep* plain = first(plain_.Oldest);
-            candidate = !bulky ? plain : !plain ? bulky : Before(*bulky, *plain) ? bulky : plain;
+            candidate = older(older(oldest(true, false), oldest(true, true)),
+                              older(oldest(false, false), oldest(false, true)));
+        } else if (probationBytes_ > limits.loadedObjectBytes / kProbationShare) {
+            candidate = older(oldest(true, false), oldest(false, false));
         } else {
             return;
         }
@@ -246,15 +222,9 @@ void Document::Swap(ObjRep* rep)
     // unchanged one is simply read again from the file.
     if (rep->Changed)
         swapStore_.WriteIndirectObject(rep->ID, *rep->Object->SaveSerialize());
-    // Each node of a counted tree counts at least one low-level object.
-    std::uint64_t nodes = rep->Size / sizeof(COS::Object) + 1;
     OnUnloaded(*rep);
     Memory::Swapable* object = rep->Object;
     rep->Object = nullptr;
-    // A stub holds the whole tree the file gave (the typed classes hold
-    // their own members instead).
-    if (const auto* stub = dynamic_cast<const Stub*>(object); stub && stub->object)
-        Touch(*stub->object, Quelm::GetLimits().directObjectNesting, nodes);
     delete object;
 }
 
@@ -381,9 +351,15 @@ void Document::Stamp(ObjRep& rep)
         rep.TimeStamp = ++counter_;
         return;
     }
-    // The new stamp is the newest of all: the young end.
+    // The new stamp is the newest of all: the young end. A record used again
+    // since its load leaves probation.
     rep.TimeStamp = ++counter_;
-    if (ListOf(rep).Youngest != &rep) {
+    if (!rep.Reused) {
+        Unlink(rep);
+        probationBytes_ -= rep.Size;
+        rep.Reused = true;
+        Link(rep);
+    } else if (ListOf(rep).Youngest != &rep) {
         Unlink(rep);
         Link(rep);
     }
@@ -419,7 +395,7 @@ void Document::OnLoaded(ObjRep& rep, std::uint64_t size)
 {
     if (rep.Counted || !rep.IsIndirect() || rep.Owner != this || !rep.Object)
         return;
-    rep.Bulky = IsBulky(rep.Object);
+    rep.Bulky = rep.Object->IsBulky();
     // Decoded data held by a class that is not bulky counts as its size.
     const std::uint64_t held = rep.Object->HeldBytes();
     rep.Bytes = rep.Bulky ? held : 0;
@@ -430,6 +406,8 @@ void Document::OnLoaded(ObjRep& rep, std::uint64_t size)
     rep.Counted = true;
     loadedBytes_ += rep.Bytes;
     objectBytes_ += rep.Size;
+    if (!rep.Reused)
+        probationBytes_ += rep.Size;
 }
 
 void Document::OnUnloaded(ObjRep& rep)
@@ -440,6 +418,8 @@ void Document::OnUnloaded(ObjRep& rep)
     rep.Counted = false;
     loadedBytes_ -= rep.Bytes;
     objectBytes_ -= rep.Size;
+    if (!rep.Reused)
+        probationBytes_ -= rep.Size;
     rep.Bytes = 0;
     rep.Size = 0;
 }

@@ -39,14 +39,20 @@ protected:
 // record in list order on equal stamps) when a stream loads. Every built
 // object, bulky or not, also counts its estimated size (its low-level
 // form's, data aside): beyond Limits::loadedObjectBytes any load drops the
-// least recently stamped of all. Changed ones go to the swap store,
+// least recently stamped of all. A record used once since its load (a walk
+// over every object, an image drawn once) is on probation: those together
+// may hold a sixteenth of that budget, beyond which the oldest of them goes
+// first, so that a walk neither pushes out what is in use again nor keeps
+// what it has passed until its tree is out of the processor's caches. Code
+// that holds a typed object's members while other objects load locks it
+// (AutoLockPtr), whatever the budgets. Changed ones go to the swap store,
 // unchanged ones are read again from the file when next used. A changed one
 // whose current version cannot be written stays loaded, with a warning and
 // a new stamp, and the pass goes on to the next candidate.
 //
 // Records are found through an index by id (direct by number for the file's
-// own, dense numbers), and the eviction candidates through two lists of the
-// loaded records, the bulky ones and the others, each ordered by (stamp,
+// own, dense numbers), and the eviction candidates through four lists of the
+// loaded records (bulky or not, on probation or not), each ordered by (stamp,
 // list position): a stamp is always the newest, so it moves its record to
 // the young end, and the rare record counted with an older stamp (a new
 // object) is placed by its key. Opening, resolving and loading cost the
@@ -162,17 +168,18 @@ private:
     // Records by number (the first of each number), and the others.
     std::vector<Memory::ObjRep*> byNumber_;
     std::unordered_map<COS::ObjID, Memory::ObjRep*, COS::ObjIDHash> index_;
-    // The counted records, oldest first: bulky ones, and the others.
+    // The counted records, oldest first, by [bulky][used again since load].
     struct LoadedList {
         Memory::ObjRep* Oldest = nullptr;
         Memory::ObjRep* Youngest = nullptr;
     };
-    LoadedList& ListOf(const Memory::ObjRep& rep) { return rep.Bulky ? bulky_ : plain_; }
-    LoadedList bulky_;
-    LoadedList plain_;
+    LoadedList& ListOf(const Memory::ObjRep& rep) { return loaded_[rep.Bulky][rep.Reused]; }
+    LoadedList loaded_[2][2];
     std::size_t loadedCount_ = 0;
     std::uint64_t loadedBytes_ = 0;
     std::uint64_t objectBytes_ = 0;
+    // The estimated size of the records not used again since their load.
+    std::uint64_t probationBytes_ = 0;
     IO::StreamPtr input_;
     std::shared_ptr<COS::Document> file_;
     COS::TempStore swapStore_;

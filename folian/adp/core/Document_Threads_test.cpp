@@ -26,6 +26,7 @@
 namespace Zorvane::Folian::ADP {
 namespace {
 
+using Memory::AutoLockPtr;
 using Testing::OpenTyped;
 using Testing::Ref;
 
@@ -81,6 +82,8 @@ Counts Walk(Document& document)
         ++c.pages;
         (void)leaf.page->SaveSerialize();
         SwapablePtr<Dictionary_Resource> resources = leaf.Resources;
+        // Held while its members are walked: their loads may evict it.
+        AutoLockPtr lockResources(resources);
         for (auto& [key, font] : resources->Font.entries) {
             ++c.fonts;
             c.widths += static_cast<int>(font->Widths.size());
@@ -100,6 +103,7 @@ Counts Walk(Document& document)
         }
         (void)resources->SaveSerialize();
     }
+    AutoLockPtr lockLabels(catalog->PageLabels);
     for (const auto& entry : catalog->PageLabels->Nums) {
         ++c.labels;
         (void)entry.value->SaveSerialize();
@@ -109,6 +113,7 @@ Counts Walk(Document& document)
     c.names += static_cast<int>(dests->names.size());
     (void)dests->SaveSerialize();
     SwapablePtr<FileTree> files(&document, Ref(6));
+    AutoLockPtr lockFiles(files);
     for (const auto& kid : files->kids) {
         c.names += static_cast<int>(kid->names.size());
         (void)kid->SaveSerialize();

@@ -5,9 +5,11 @@
 // with the cache of 500. Inputs: the target bench_open_inputs
 // (make_bench_pdfs.py into <build>/bench), or $PLOTMERE_BENCH_DIR.
 //
-// `bench_adp --peaks` runs each way once per child instead (best of three
-// children), and prints the children's peak memory and CPU time side by
-// side: the figures below, all from one run each.
+// `bench_adp --peaks` runs each way in children of its own instead (the
+// two in turn, best of five children each), and prints the children's peak
+// memory and CPU time side by side; its last row is the corpus probe's
+// low-level and typed walks over pdfjs/scan-bad.pdf (one 2550 x 3300 RGB
+// JPEG, 25 MB decoded).
 //
 // Before (every resolved object stayed built, stubs of 2 KB, handles of 16
 // bytes; 8-core machine shared with other builds, CPU time of the fastest
@@ -21,34 +23,33 @@
 //   typed 500k / 100k: 25x (plain), 21x (object streams)
 //
 // Now (every built object counts its estimated size against
-// Limits::loadedObjectBytes and any load evicts the least recently used
-// past it; handles of 8 bytes, records of 112; an evicted stub's tree read
-// before it is freed; `--peaks`, CPU time and peak of the children, median
-// of three runs, 8-core machine at a load of about 16, 2026-12-16):
+// Limits::loadedObjectBytes, and those used once since their load are on
+// probation within a sixteenth of it; handles of 8 bytes, records of 112;
+// `--peaks`, the best of three runs, quiet 8-core machine, 2026-12-16):
 //
 //   open + resolve every object   low-level   typed     ratio   peak low / typed
-//   objects_100k.pdf                 295 ms    537 ms   1.82     10.5 / 25.2 MB  2.40x
-//   objects_500k.pdf                1226 ms   2679 ms   2.07     41.0 / 95.4 MB  2.33x
-//   objects_100k_objstm.pdf          457 ms    916 ms   1.87     13.4 / 27.4 MB  2.03x
-//   objects_500k_objstm.pdf         1598 ms   3308 ms   1.81     53.3 /106.0 MB  1.99x
-//   typed 500k / 100k, per run: 4.4x (plain), 3.5x (object streams)
+//   objects_100k.pdf                 155 ms    224 ms   1.45     10.5 / 21.2 MB  2.02x
+//   objects_500k.pdf                 812 ms   1116 ms   1.37     41.2 / 91.6 MB  2.22x
+//   objects_100k_objstm.pdf          247 ms    318 ms   1.29     13.6 / 23.4 MB  1.72x
+//   objects_500k_objstm.pdf         1179 ms   1526 ms   1.29     53.4 /102.0 MB  1.91x
+//   typed 500k / 100k: 5.0x (plain), 4.8x (object streams)
+//   scan-bad.pdf, the walks           92 ms     93 ms   1.01     27.5 / 27.7 MB  1.01x
 //
-// Peak memory is within 3x of the read-and-drop at every size, and the
-// typed time grows with the file (500k within 5.5x of 100k). The time is
-// not within 1.5x; each run's ratio varies by a quarter on the loaded
-// machine.
+// The benchmarks in one process (fastest of five, same run): 134 / 163 ms
+// (1.22), 700 / 856 ms (1.22), 204 / 241 ms (1.18), 1030 / 1224 ms (1.19).
+// A single `--peaks` run on a machine shared with other work can show a
+// ratio up to 2: the noise only ever adds, so the best of several runs is
+// the figure.
 //
-// Where the typed time goes (perf, objects_500k.pdf, samples as a share of
-// the low-level open-and-read): the same parse (about 1.1x the low-level
-// one, whose caches the retained objects share), the eviction of stubs
-// built some two thousand loads earlier (0.65-0.7x before the read-ahead,
-// 0.55-0.6x with it, against 0.1x for read-and-drop, which frees each tree
-// while it is still in the cache: the frees' atomic reference counts each
-// wait for a cold line), the records (0.1x: 500k allocations of 112 bytes,
-// mostly the allocator's slow path), and the bookkeeping of each load
-// (0.1x: the record's accounting, the size estimate, the stub). For
-// reference: `mutool show FILE grep` takes 4.8 s on objects_500k.pdf,
-// pikepdf's object walk 59 s.
+// Where the typed time went before the probation (perf, objects_500k.pdf,
+// samples as a share of the low-level open-and-read): the same parse, the
+// eviction of stubs built some two thousand loads earlier, whose trees had
+// left the caches (0.55-0.7x, against 0.1x for read-and-drop, which frees
+// each tree while it is still in the cache), the records (0.1x: 500k
+// allocations of 112 bytes) and the bookkeeping of each load (0.1x). With
+// the walk's stubs on probation they are freed some five hundred loads
+// later, still warm. For reference: `mutool show FILE grep` takes 4.8 s on
+// objects_500k.pdf, pikepdf's object walk 59 s.
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -73,6 +74,7 @@
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/filters/StandardSecurityHandler.h"
+#include "folian/filters/corpus/CorpusWalk.h"
 #include "quelm/Text.h"
 
 namespace {
@@ -87,11 +89,16 @@ std::filesystem::path BenchDir()
     return ADP_BENCH_DIR;
 }
 
-IO::StreamPtr Input(const std::string& name)
+IO::StreamPtr InputAt(const std::filesystem::path& file)
 {
     Quelm::WString path;
-    Quelm::U8ToU16((BenchDir() / name).string(), path);
+    Quelm::U8ToU16(file.string(), path);
     return std::make_shared<IO::File>(path);
+}
+
+IO::StreamPtr Input(const std::string& name)
+{
+    return InputAt(BenchDir() / name);
 }
 
 std::shared_ptr<COS::SecurityHandler> Handler()
@@ -231,6 +238,31 @@ void ReadEveryObject(const std::string& name)
         benchmark::DoNotOptimize(document.ReadIndirectObjectByID(id));
 }
 
+// The two walks of the corpus probe over one file of the corpus: every
+// object read and every stream decoded, low-level; every object loaded as a
+// stub (a stream decoded by its load).
+void WalkLowLevel(const std::filesystem::path& path)
+{
+    COS::Document document(InputAt(path), Handler(), nullptr, COS::Document::Options{true, true, 200, 0});
+    COS::Testing::WalkResult result;
+    COS::Testing::WalkDocument(document, result);
+    benchmark::DoNotOptimize(result.Decoded);
+}
+
+void WalkTyped(const std::filesystem::path& path)
+{
+    ADP::Document document(InputAt(path), Handler(), nullptr);
+    std::vector<COS::ObjID> ids;
+    document.GetFileDocument().GetIndirectObjectIDs(ids);
+    for (const COS::ObjID& id : ids) {
+        ADP::SwapablePtr<ADP::Stub> handle(&document, COS::MakeReference(id));
+        try {
+            benchmark::DoNotOptimize(handle->object);
+        } catch (const Quelm::Errors&) {
+        }
+    }
+}
+
 void ResolveEveryObject(const std::string& name)
 {
     ADP::Document document(Input(name), Handler(), nullptr);
@@ -245,8 +277,25 @@ void ResolveEveryObject(const std::string& name)
     }
 }
 
-// Peak memory and CPU time of the two ways, each the best of three
-// children: `bench_adp --peaks`.
+// The two ways in turn, each the best of five children (the machine's noise
+// only ever adds), printed as one row of peaks and CPU times.
+template <class Low, class Typed>
+void CompareInChildren(const char* name, Low&& lowWork, Typed&& typedWork)
+{
+    ChildCost low{1e12, 1e12}, typed{1e12, 1e12};
+    for (int run = 0; run < 5; ++run) {
+        const ChildCost l = InChild(lowWork);
+        const ChildCost t = InChild(typedWork);
+        low = {std::min(low.PeakMB, l.PeakMB), std::min(low.CpuMs, l.CpuMs)};
+        typed = {std::min(typed.PeakMB, t.PeakMB), std::min(typed.CpuMs, t.CpuMs)};
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "%-24s %7.1f %9.1f %6.2f %8.0f %9.0f %6.2f\n", name, low.PeakMB, typed.PeakMB,
+                  typed.PeakMB / low.PeakMB, low.CpuMs, typed.CpuMs, typed.CpuMs / low.CpuMs);
+    std::cout << line;
+}
+
+// Peak memory and CPU time of the two ways: `bench_adp --peaks`.
 int PrintPeaks()
 {
     std::cout << "input                     low MB  typed MB  ratio   low ms  typed ms  ratio\n";
@@ -256,18 +305,14 @@ int PrintPeaks()
             std::cout << name << ": missing, build the target bench_open_inputs\n";
             continue;
         }
-        ChildCost low{1e12, 1e12}, typed{1e12, 1e12};
-        for (int run = 0; run < 3; ++run) {
-            const ChildCost l = InChild([&] { ReadEveryObject(name); });
-            const ChildCost t = InChild([&] { ResolveEveryObject(name); });
-            low = {std::min(low.PeakMB, l.PeakMB), std::min(low.CpuMs, l.CpuMs)};
-            typed = {std::min(typed.PeakMB, t.PeakMB), std::min(typed.CpuMs, t.CpuMs)};
-        }
-        char line[200];
-        std::snprintf(line, sizeof line, "%-24s %7.1f %9.1f %6.2f %8.0f %9.0f %6.2f\n", name, low.PeakMB,
-                      typed.PeakMB, typed.PeakMB / low.PeakMB, low.CpuMs, typed.CpuMs, typed.CpuMs / low.CpuMs);
-        std::cout << line;
+        CompareInChildren(name, [&] { ReadEveryObject(name); }, [&] { ResolveEveryObject(name); });
     }
+    // One large image: the corpus probe's low-level and typed walks.
+    const std::filesystem::path image = std::filesystem::path(ADP_CORPUS_DIR) / "pdfjs" / "scan-bad.pdf";
+    if (std::filesystem::exists(image))
+        CompareInChildren("scan-bad.pdf (walks)", [&] { WalkLowLevel(image); }, [&] { WalkTyped(image); });
+    else
+        std::cout << image.string() << ": missing\n";
     return 0;
 }
 

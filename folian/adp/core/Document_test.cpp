@@ -234,7 +234,8 @@ TEST(TypedDocument, TypeChecksDecodeNothingAndALoadDecodesOnce)
 
 // Objects that are not bulky count their estimated size against the object
 // budget, and any load evicts the least recently stamped of all, bulky or
-// not, once over it; the bulky count is not touched by it.
+// not, once over it; the bulky count is not touched by it. Every object here
+// is used again after its load, so none is on probation.
 TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
 {
     std::vector<std::pair<std::int64_t, std::string>> objects = {{3, "stream:three"}};
@@ -245,6 +246,7 @@ TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
     for (std::int64_t n = 4; n <= 13; ++n)
         values.emplace_back(doc.get(), Ref(n), false);
     SwapablePtr<Stream> stream(doc.get(), Ref(3), false);
+    ASSERT_EQ(stream->data, "three");
     ASSERT_EQ(stream->data, "three");
     const std::uint64_t streamSize = doc->GetObjectBytes();
     (void)values[0]->value;
@@ -259,6 +261,7 @@ TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
     // The stream is the oldest: it goes first, then the values in order.
     AutoLockPtr lock(values[1]);
     for (SwapablePtr<Testing::Scalar>& value : values) {
+        (void)value->value;
         (void)value->value;
         // The pass runs before the new one counts: at most one over.
         EXPECT_LE(doc->GetObjectBytes(), limits.loadedObjectBytes + one);
@@ -275,8 +278,65 @@ TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
     EXPECT_EQ(stream->data, "three");
 }
 
-// An evicted stub's tree is read before it is freed; a tree changed in
-// memory into shared or cyclic members costs no more than its free.
+// An object used only once since its load (a walk over every object) is on
+// probation: together those may hold a sixteenth of the object budget, and
+// beyond it the oldest of them goes first, before anything used again. A
+// record once used again stays trusted when it is read again.
+TEST(TypedDocument, AWalkOfObjectsUsedOnceKeepsWhatIsUsedAgain)
+{
+    std::vector<std::pair<std::int64_t, std::string>> objects;
+    for (std::int64_t n = 3; n <= 22; ++n)
+        objects.emplace_back(n, std::to_string(n + 10));
+    auto doc = OpenWith(objects);
+    std::vector<SwapablePtr<Testing::Scalar>> values;
+    for (std::int64_t n = 3; n <= 22; ++n)
+        values.emplace_back(doc.get(), Ref(n), false);
+    (void)values[0]->value;
+    const std::uint64_t one = doc->GetObjectBytes();
+    ASSERT_GT(one, 0u);
+
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.loadedObjectBytes = 16 * 2 * one; // two on probation before a load
+    Quelm::ScopedLimits scoped(limits);
+    const auto loaded = [&values](std::size_t from, std::size_t to) {
+        std::vector<std::size_t> result;
+        for (std::size_t i = from; i < to; ++i)
+            if (IsLoaded(values[i]))
+                result.push_back(i);
+        return result;
+    };
+    using Indices = std::vector<std::size_t>;
+    // Three in use, each read twice; then a walk over the others.
+    for (std::size_t i = 0; i < 3; ++i) {
+        (void)values[i]->value;
+        (void)values[i]->value;
+    }
+    for (std::size_t i = 3; i < values.size(); ++i) {
+        (void)values[i]->value;
+        EXPECT_EQ(doc->GetObjectBytes(), (3 + std::min<std::size_t>(i - 2, 3)) * one) << i;
+    }
+    EXPECT_EQ(loaded(0, values.size()), (Indices{0, 1, 2, 17, 18, 19}));
+
+    // Walked over again and used twice, one leaves probation: the next walk
+    // passes it by.
+    (void)values[5]->value;
+    (void)values[5]->value;
+    for (std::size_t i = 6; i < 17; ++i)
+        (void)values[i]->value;
+    EXPECT_EQ(loaded(0, values.size()), (Indices{0, 1, 2, 5, 14, 15, 16}));
+
+    // Dropped and read once, a record used again before is trusted at once.
+    doc->Unload(values[1]);
+    ASSERT_FALSE(IsLoaded(values[1]));
+    (void)values[1]->value;
+    for (std::size_t i = 6; i < 17; ++i)
+        (void)values[i]->value;
+    EXPECT_EQ(loaded(0, values.size()), (Indices{0, 1, 2, 5, 14, 15, 16}));
+    EXPECT_EQ(values[1]->value->ToInt(), 14);
+}
+
+// An evicted stub whose tree was changed in memory into shared or cyclic
+// members is freed at once.
 TEST(TypedDocument, EvictingAStubWithSharedOrCyclicMembersEndsAtOnce)
 {
     auto doc = OpenWith({{3, "<< /A 1 >>"}, {4, "[1 2]"}, {5, "(five)"}});

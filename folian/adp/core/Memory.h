@@ -31,6 +31,8 @@ public:
     virtual COS::ObjectPtr SaveSerialize() const = 0;
     // The decoded data the object holds, for the document's byte budget.
     virtual std::uint64_t HeldBytes() const { return 0; }
+    // Counted against the document's stream budgets, besides its size.
+    virtual bool IsBulky() const { return false; }
 
     static const char* TypeName() { return "class Zorvane::Folian::ADP::Memory::Swapable"; }
 };
@@ -56,9 +58,12 @@ struct ObjRep {
     std::uint64_t Position = 0;
     std::uint64_t Bytes = 0;
     // The estimated size of the built object apart from its decoded data,
-    // when it was counted; and which of the owner's lists holds it.
+    // when it was counted; and which of the owner's lists holds it: bulky or
+    // not, and whether it was used again after a load (it stays so when
+    // evicted, so that its next load is trusted at once).
     std::uint32_t Size = 0;
     bool Bulky = false;
+    bool Reused = false;
     // Neighbours in the owner's list of counted records, ordered by (stamp,
     // position).
     ObjRep* Older = nullptr;

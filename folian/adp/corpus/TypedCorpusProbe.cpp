@@ -15,20 +15,18 @@
 //
 // On pdfjs/scan-bad.pdf (one 2550 x 3300 RGB JPEG, 25 MB decoded), beside
 // folian_corpus_probe, CPU time and peak memory with /usr/bin/time, median
-// of five alternating runs (8-core machine shared with other builds, load
-// about 16), 2026-12-16: 0.70 s and 34.6 MB against 0.39 s and 29.9 MB
-// (1.8x, 1.16x). The first figures, before type checks read dictionaries
-// only: 1.82 s and 131 MB against 0.50 s and 55 MB, seven decodes against
-// one.
-//
-// What the time goes to (perf): 77% of the samples are the first touch of
-// the decoded output's fresh pages (the zero fill of the output block and
-// its page faults), the JPEG decode itself 6%. Two decodes remain that
-// touch fresh pages: the low-level walk's, whose block the allocator
-// unmaps when it is freed, and the stubs' (each stub holds the object as
-// the file gives it, decoded, so that a stream that cannot be decoded
-// fails its load). The image walk's decode reuses the stubs' freed block
-// and costs 1%.
+// of five alternating runs (8-core machine, quiet), 2026-12-16: 0.22 s and
+// 39.6 MB against 0.11 s and 30.5 MB. The first figures, before type checks
+// read dictionaries only: 1.82 s and 131 MB against 0.50 s and 55 MB, seven
+// decodes against one. This probe is the census of every layer now: on a
+// file of one empty page it alone takes 0.03 s and 13.1 MB against 0.01 s
+// and 5.6 MB (the font, CMap and page walks, fontconfig's start), and it
+// runs the low-level walk too. Each of its walks decodes the image once;
+// two of those decodes touch fresh pages (the low-level walk's block is
+// unmapped when it is freed, then the stubs' is new), and the first touch
+// of fresh pages is most of a decode's cost. The typed walk beside the
+// low-level one, each in a child of one process, is in bench_adp
+// (`--peaks`, the row "scan-bad.pdf (walks)").
 //
 //     folian_typed_corpus_probe --fonts FILE [PASSWORD]
 //
@@ -214,6 +212,8 @@ std::string FontType(ADP::Dictionary_Font& font, FontRecord& record, FontResult&
     if (font.subtype == Subtype::Type0) {
         if (font.DescendantFonts.empty())
             return "unknown";
+        // Held while what it names loads, which may evict it.
+        ADP::Memory::AutoLockPtr lockDescendant(font.DescendantFonts.front());
         ADP::Dictionary_CID_Font* descendant = font.DescendantFonts.front().operator->();
         CIDMetrics(result, font.DescendantFonts.front());
         cid = true;
@@ -225,6 +225,7 @@ std::string FontType(ADP::Dictionary_Font& font, FontRecord& record, FontResult&
     }
     std::string key, fileSubtype;
     if (descriptor) {
+        ADP::Memory::AutoLockPtr lockDescriptor(descriptor);
         ADP::Dictionary_FontDescriptor* d = descriptor.operator->();
         for (auto [name, file] : {std::pair{"FontFile", &d->FontFile}, std::pair{"FontFile2", &d->FontFile2},
                                   std::pair{"FontFile3", &d->FontFile3}}) {
@@ -345,6 +346,7 @@ private:
             }
             StreamDigest(result_, "CMap", font.EncodingCMap);
             if (font.EncodingDictionary && font.EncodingDictionary->Differences) {
+                ADP::Memory::AutoLockPtr lockEncoding(font.EncodingDictionary);
                 for (const auto& [code, glyph] : font.EncodingDictionary->Differences->Differences)
                     result_.Details.push_back("diff\t" + std::to_string(record.Number) + '\t' + std::to_string(code) +
                                               '\t' + glyph);
@@ -361,15 +363,20 @@ private:
             CheckWriteBack(document_, result_, font.EncodingCMap, "CMap");
             CheckWriteBack(document_, result_, font.EncodingDictionary, "Encoding");
             CheckWriteBack(document_, result_, font.FontDescriptor, "FontDescriptor");
-            if (font.EncodingDictionary)
+            if (font.EncodingDictionary) {
+                ADP::Memory::AutoLockPtr lockEncoding(font.EncodingDictionary);
                 CheckWriteBack(document_, result_, font.EncodingDictionary->Differences, "Differences");
+            }
+            // Each held while what it names is checked: those loads may evict it.
             for (const auto& descendant : font.DescendantFonts) {
+                ADP::Memory::AutoLockPtr lockDescendant(descendant);
                 CheckWriteBack(document_, result_, descendant, "CIDFont");
                 CheckWriteBack(document_, result_, descendant->FontDescriptor, "FontDescriptor");
                 CheckWriteBack(document_, result_, descendant->CIDSystemInfo, "CIDSystemInfo");
             }
             for (const auto* descriptor : {&font.FontDescriptor}) {
                 if (*descriptor) {
+                    ADP::Memory::AutoLockPtr lockDescriptor(*descriptor);
                     CheckWriteBack(document_, result_, (*descriptor)->FontFile, "FontFile");
                     CheckWriteBack(document_, result_, (*descriptor)->FontFile2, "FontFile2");
                     CheckWriteBack(document_, result_, (*descriptor)->FontFile3, "FontFile3");
@@ -472,6 +479,8 @@ private:
             if (!handle)
                 return;
             ++r_.GStates;
+            // Held while what it names loads, which may evict it.
+            ADP::Memory::AutoLockPtr lock(handle);
             if (const T* state = Built(handle)) {
                 StateId(entry, *state);
                 RoundTrip<T>(*state);
@@ -498,9 +507,11 @@ private:
                 return;
             ++r_.Patterns;
             Id(entry, "P2");
+            ADP::Memory::AutoLockPtr lock(shading);
             if (const ADP::Dictionary_Pattern_Type2* pattern = Built(shading)) {
                 RoundTrip<ADP::Dictionary_Pattern_Type2>(*pattern);
                 ShadingOf(pattern->Shading, entry ? Resolve(entry) : nullptr);
+                ADP::Memory::AutoLockPtr lockState(pattern->ExtGState);
                 if (pattern->ExtGState && Built(pattern->ExtGState))
                     SoftMask(pattern->ExtGState->SMaskDictionary, depth);
             }

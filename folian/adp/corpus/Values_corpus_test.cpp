@@ -251,6 +251,8 @@ struct Walker {
                 return;
             original = doc.GetCOSObject(handle.GetObjID());
         }
+        // Held while its kids load, which may evict it.
+        Memory::AutoLockPtr lock(handle);
         const Node& node = *handle.operator->();
         ++nodes;
         if (original) {

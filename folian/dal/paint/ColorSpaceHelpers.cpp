@@ -83,12 +83,14 @@ ColorSpacePtr GetDefault(const DefaultEntry& entry, const ADP::SwapablePtr<ADP::
                          const Core& core)
 {
     if (resources) {
+        // The space's handle is copied out first: loading the space may evict
+        // the dictionary that holds it.
         ColorSpacePtr found = Tolerant([&]() -> ColorSpacePtr {
+            ColorSpacePtr space;
             const auto& spaces = resources->ColorSpace.entries;
-            const auto named = spaces.find(entry.name);
-            if (named != spaces.end() && Fits(named->second, entry.components))
-                return named->second;
-            return {};
+            if (const auto named = spaces.find(entry.name); named != spaces.end())
+                space = named->second;
+            return Fits(space, entry.components) ? space : ColorSpacePtr();
         });
         if (found)
             return found;
@@ -96,7 +98,7 @@ ColorSpacePtr GetDefault(const DefaultEntry& entry, const ADP::SwapablePtr<ADP::
     const auto& catalog = core.GetCatalog();
     if (catalog) {
         ColorSpacePtr found = Tolerant([&]() -> ColorSpacePtr {
-            const ColorSpacePtr& space = (*catalog.operator->()).*entry.catalogEntry;
+            const ColorSpacePtr space = (*catalog.operator->()).*entry.catalogEntry;
             return Fits(space, entry.components) ? space : ColorSpacePtr();
         });
         if (found)

@@ -12,6 +12,7 @@
 #include "folian/cos/testing/DocumentFixtures.h"
 #include "folian/dal/colors/testing/ColorFixtures.h"
 #include "folian/dal/document/Document.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL {
 namespace {
@@ -138,6 +139,26 @@ TEST(DefaultSpaces, ResourcesThenCatalogThenDevice)
         EXPECT_EQ(Source(GetDefaultCMYK(resources, core), *document, "DefaultCMYK",
                          &ADP::Dictionary_Catalog::DefaultCMYK),
                   k.cmyk);
+    }
+}
+
+// A default held by reference is checked by loading it, which may evict the
+// resources or the catalog that named it: every load here evicts all that
+// is not locked.
+TEST(DefaultSpaces, ASpaceThatEvictsItsHolderIsStillFound)
+{
+    const std::vector<std::string> objects = {"[/ICCBased 5 0 R]", "stream:/N 3"};
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.loadedObjectBytes = 1;
+    Quelm::ScopedLimits scoped(limits);
+    for (const bool fromCatalog : {false, true}) {
+        SCOPED_TRACE(fromCatalog ? "catalog" : "resources");
+        const auto document = Open(fromCatalog ? "/DefaultRGB 4 0 R" : "", fromCatalog ? "" : "/DefaultRGB 4 0 R",
+                                   objects);
+        const ColorSpacePtr rgb = GetDefaultRGB(Resources(*document), *document->GetCore());
+        EXPECT_EQ(rgb->family, ColorSpace::ICCBased);
+        EXPECT_EQ(Source(rgb, *document, "DefaultRGB", &ADP::Dictionary_Catalog::DefaultRGB),
+                  fromCatalog ? "catalog" : "resources");
     }
 }
 
