@@ -238,9 +238,9 @@ void ReadEveryObject(const std::string& name)
         benchmark::DoNotOptimize(document.ReadIndirectObjectByID(id));
 }
 
-// The two walks of the corpus probe over one file of the corpus: every
-// object read and every stream decoded, low-level; every object loaded as a
-// stub (a stream decoded by its load).
+// The low-level walk of the corpus probe over one file: every object read
+// and every stream decoded. The typed walk is ResolveEveryObject: every
+// object loaded as a stub, a stream decoded by its load.
 void WalkLowLevel(const std::filesystem::path& path)
 {
     COS::Document document(InputAt(path), Handler(), nullptr, COS::Document::Options{true, true, 200, 0});
@@ -249,7 +249,7 @@ void WalkLowLevel(const std::filesystem::path& path)
     benchmark::DoNotOptimize(result.Decoded);
 }
 
-void WalkTyped(const std::filesystem::path& path)
+void ResolveEveryObject(const std::filesystem::path& path)
 {
     ADP::Document document(InputAt(path), Handler(), nullptr);
     std::vector<COS::ObjID> ids;
@@ -259,20 +259,7 @@ void WalkTyped(const std::filesystem::path& path)
         try {
             benchmark::DoNotOptimize(handle->object);
         } catch (const Quelm::Errors&) {
-        }
-    }
-}
-
-void ResolveEveryObject(const std::string& name)
-{
-    ADP::Document document(Input(name), Handler(), nullptr);
-    std::vector<COS::ObjID> ids;
-    document.GetFileDocument().GetIndirectObjectIDs(ids);
-    for (const COS::ObjID& id : ids) {
-        ADP::SwapablePtr<ADP::Stub> handle(&document, COS::MakeReference(id));
-        try {
-            benchmark::DoNotOptimize(handle->object);
-        } catch (const Quelm::Errors&) {
+            // The reserved Info number has nothing to read.
         }
     }
 }
@@ -305,12 +292,12 @@ int PrintPeaks()
             std::cout << name << ": missing, build the target bench_open_inputs\n";
             continue;
         }
-        CompareInChildren(name, [&] { ReadEveryObject(name); }, [&] { ResolveEveryObject(name); });
+        CompareInChildren(name, [&] { ReadEveryObject(name); }, [&] { ResolveEveryObject(BenchDir() / name); });
     }
     // One large image: the corpus probe's low-level and typed walks.
     const std::filesystem::path image = std::filesystem::path(ADP_CORPUS_DIR) / "pdfjs" / "scan-bad.pdf";
     if (std::filesystem::exists(image))
-        CompareInChildren("scan-bad.pdf (walks)", [&] { WalkLowLevel(image); }, [&] { WalkTyped(image); });
+        CompareInChildren("scan-bad.pdf (walks)", [&] { WalkLowLevel(image); }, [&] { ResolveEveryObject(image); });
     else
         std::cout << image.string() << ": missing\n";
     return 0;
