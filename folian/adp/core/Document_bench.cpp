@@ -6,7 +6,7 @@
 // (make_bench_pdfs.py into <build>/bench), or $PLOTMERE_BENCH_DIR.
 //
 // `bench_adp --peaks` runs each way in children of its own instead (the
-// two in turn, best of five children each), and prints the children's peak
+// two in turn, best of nine children each), and prints the children's peak
 // memory and CPU time side by side; its last row is the corpus probe's
 // low-level and typed walks over pdfjs/scan-bad.pdf (one 2550 x 3300 RGB
 // JPEG, 25 MB decoded).
@@ -25,7 +25,8 @@
 // Now (every built object counts its estimated size against
 // Limits::loadedObjectBytes, and those used once since their load are on
 // probation within a sixteenth of it; handles of 8 bytes, records of 112;
-// `--peaks`, the best of three runs, quiet 8-core machine, 2026-12-16):
+// `--peaks` with five children a row, the best of three runs, quiet 8-core
+// machine, 2026-12-16):
 //
 //   open + resolve every object   low-level   typed     ratio   peak low / typed
 //   objects_100k.pdf                 155 ms    224 ms   1.45     10.5 / 21.2 MB  2.02x
@@ -264,13 +265,13 @@ void ResolveEveryObject(const std::filesystem::path& path)
     }
 }
 
-// The two ways in turn, each the best of five children (the machine's noise
+// The two ways in turn, each the best of nine children (the machine's noise
 // only ever adds), printed as one row of peaks and CPU times.
 template <class Low, class Typed>
 void CompareInChildren(const char* name, Low&& lowWork, Typed&& typedWork)
 {
     ChildCost low{1e12, 1e12}, typed{1e12, 1e12};
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 9; ++run) {
         const ChildCost l = InChild(lowWork);
         const ChildCost t = InChild(typedWork);
         low = {std::min(low.PeakMB, l.PeakMB), std::min(low.CpuMs, l.CpuMs)};
