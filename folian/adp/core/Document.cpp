@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "folian/adp/core/Base.h"
 #include "folian/adp/core/Module.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/Module.h"

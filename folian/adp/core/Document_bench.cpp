@@ -120,18 +120,37 @@ std::size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
+void ReadEveryObject(const std::string& name)
+{
+    COS::Document document(Input(name), Handler(), nullptr, COS::Document::Options{true, true, 200, 0});
+    std::vector<COS::ObjID> ids;
+    document.GetIndirectObjectIDs(ids);
+    for (const COS::ObjID& id : ids)
+        benchmark::DoNotOptimize(document.ReadIndirectObjectByID(id));
+}
+
+// Every object through a handle, each built as a stub.
+void ResolveAll(ADP::Document& document)
+{
+    std::vector<COS::ObjID> ids;
+    document.GetFileDocument().GetIndirectObjectIDs(ids);
+    for (const COS::ObjID& id : ids) {
+        ADP::SwapablePtr<ADP::Stub> handle(&document, COS::MakeReference(id));
+        try {
+            benchmark::DoNotOptimize(handle->object);
+        } catch (const Quelm::Errors&) {
+            // The reserved Info number has nothing to read.
+        }
+    }
+}
+
 // The low-level layer alone: the figure the typed document is measured by.
 void LowLevelOpenAndRead(benchmark::State& state, const std::string& name)
 {
     if (!Present(state, name))
         return;
-    for (auto _ : state) {
-        COS::Document document(Input(name), Handler(), nullptr, COS::Document::Options{true, true, 200, 0});
-        std::vector<COS::ObjID> ids;
-        document.GetIndirectObjectIDs(ids);
-        for (const COS::ObjID& id : ids)
-            benchmark::DoNotOptimize(document.ReadIndirectObjectByID(id));
-    }
+    for (auto _ : state)
+        ReadEveryObject(name);
 }
 
 void TypedOpenAndResolve(benchmark::State& state, const std::string& name)
@@ -157,16 +176,7 @@ void TypedOpenAndResolve(benchmark::State& state, const std::string& name)
         bytesPerRecord = (static_cast<double>(HeapInUse() - base) - static_cast<double>(lowLevel)) /
                          static_cast<double>(records);
         state.ResumeTiming();
-        std::vector<COS::ObjID> ids;
-        document.GetFileDocument().GetIndirectObjectIDs(ids);
-        for (const COS::ObjID& id : ids) {
-            ADP::SwapablePtr<ADP::Stub> handle(&document, COS::MakeReference(id));
-            try {
-                benchmark::DoNotOptimize(handle->object);
-            } catch (const Quelm::Errors&) {
-                // The reserved Info number has nothing to read.
-            }
-        }
+        ResolveAll(document);
     }
     state.counters["records"] = static_cast<double>(records);
     state.counters["bytes/record"] = bytesPerRecord;
@@ -230,15 +240,6 @@ ChildCost InChild(F&& work)
     return {usage.ru_maxrss / 1024.0, ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
-void ReadEveryObject(const std::string& name)
-{
-    COS::Document document(Input(name), Handler(), nullptr, COS::Document::Options{true, true, 200, 0});
-    std::vector<COS::ObjID> ids;
-    document.GetIndirectObjectIDs(ids);
-    for (const COS::ObjID& id : ids)
-        benchmark::DoNotOptimize(document.ReadIndirectObjectByID(id));
-}
-
 // The low-level walk of the corpus probe over one file: every object read
 // and every stream decoded. The typed walk is ResolveEveryObject: every
 // object loaded as a stub, a stream decoded by its load.
@@ -253,16 +254,7 @@ void WalkLowLevel(const std::filesystem::path& path)
 void ResolveEveryObject(const std::filesystem::path& path)
 {
     ADP::Document document(InputAt(path), Handler(), nullptr);
-    std::vector<COS::ObjID> ids;
-    document.GetFileDocument().GetIndirectObjectIDs(ids);
-    for (const COS::ObjID& id : ids) {
-        ADP::SwapablePtr<ADP::Stub> handle(&document, COS::MakeReference(id));
-        try {
-            benchmark::DoNotOptimize(handle->object);
-        } catch (const Quelm::Errors&) {
-            // The reserved Info number has nothing to read.
-        }
-    }
+    ResolveAll(document);
 }
 
 // The two ways in turn, each the best of nine children (the machine's noise
