@@ -22,7 +22,7 @@ LOWER = {
 # access layer's CMaps, so that the corpus report has one line per file.
 LOWER["folian/adp/corpus"] = ["folian/dal"] + LOWER["folian/adp"] + ["folian/adp"]
 FOLIAN_PUBLIC = ["folian/rendering", "folian/dal", "folian/adp", "folian", "quelm"]
-ENGINE = ["vexel/core", "vexel/ml", "vexel/templates", "vexel/options",
+ENGINE = ["vexel/core", "vexel/util", "vexel/ml", "vexel/templates", "vexel/options",
           "vexel/tokens", "vexel/drawing", "vexel/writer", "tarsk"]
 for i, folder in enumerate(ENGINE):
     LOWER[folder] = list(reversed(ENGINE[:i])) + FOLIAN_PUBLIC
