@@ -17,8 +17,9 @@ namespace Zorvane::Vexel::Testing {
 // status, or -1 when it could not be started.
 inline int RunOracle(const std::string& script, const std::string& arguments, std::string* printed = nullptr)
 {
-    const std::string command = std::string(PLOTMERE_PYTHON) + " " + PLOTMERE_SOURCE_DIR + "/vexel/util/testing/" +
-                                script + " " + arguments;
+    std::string command = PLOTMERE_PYTHON;
+    command.append(" ").append(PLOTMERE_SOURCE_DIR).append("/vexel/util/testing/");
+    command.append(script).append(" ").append(arguments);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return -1;

@@ -75,7 +75,8 @@ std::string CorpusDir()
 {
     if (const char* dir = std::getenv("PLOTMERE_CORPUS_DIR"); dir && *dir)
         return dir;
-    return std::string(PLOTMERE_SOURCE_DIR) + "/../shared/corpus";
+    std::string dir = PLOTMERE_SOURCE_DIR;
+    return dir.append("/../shared/corpus");
 }
 
 TEST(PageTextsCorpusTest, AgreeWithPythonOnPdftotextLines)
