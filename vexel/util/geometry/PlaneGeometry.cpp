@@ -1,0 +1,84 @@
+#include "vexel/util/geometry/PlaneGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zorvane::Vexel {
+namespace {
+
+// The drawers' pi, kept so that angles agree with their other arithmetic.
+constexpr double kPi = 3.14159265358979;
+
+} // namespace
+
+double GetDistance(const PlanePoint& p, const PlanePoint& q)
+{
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+bool ProjectPointOnSegment(const PlanePoint& p, const PlanePoint& a, const PlanePoint& b, PlanePoint& foot, double t)
+{
+    const double dy = a.y - b.y;
+    const double dx = b.x - a.x;
+    const double d = -(dy * dy + dx * dx);
+    if (t * t > std::fabs(d)) {
+        foot = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+        return false;
+    }
+    const double c = a.x * dy + a.y * dx;
+    const double e = dx * p.x - dy * p.y;
+    foot = {(-dy * c - e * dx) / d, (e * dy - c * dx) / d};
+    return foot.x >= std::min(a.x, b.x) - t && foot.x <= std::max(a.x, b.x) + t &&
+           foot.y >= std::min(a.y, b.y) - t && foot.y <= std::max(a.y, b.y) + t;
+}
+
+int LocatePointInPolygon(const PlanePoint& p, const PlanePoint* points, int count, double t, bool closed)
+{
+    if (count < 1 || !points)
+        return 0;
+    const long long visits = static_cast<long long>(count) + (closed ? 1 : 0);
+    double sum = 0, previousAngle = 0;
+    const PlanePoint* previous = nullptr;
+    for (long long i = 0; i < visits; ++i) {
+        // The closing visit takes the first point again and keeps its own
+        // index, count.
+        const PlanePoint& v = points[i == count ? 0 : i];
+        if (t > std::max(std::fabs(v.x - p.x), std::fabs(v.y - p.y)))
+            return static_cast<int>(10 + i);
+        const double angle = std::atan2(v.y - p.y, v.x - p.x) * 180 / kPi;
+        if (previous) {
+            double delta = angle - previousAngle;
+            // The directions nearly opposite: p may lie on this edge. The
+            // test reads delta before it is brought into range.
+            if (std::fabs(std::fabs(delta) - 180) < 1) {
+                PlanePoint foot;
+                if (ProjectPointOnSegment(p, v, *previous, foot, t) && GetDistance(foot, p) < t)
+                    return 2;
+            }
+            if (delta > 180)
+                delta -= 360;
+            else if (delta < -180)
+                delta += 360;
+            sum += delta;
+        }
+        previousAngle = angle;
+        previous = &v;
+    }
+    const double turns = std::fabs(sum) / 360 + 0.5;
+    // A NaN or infinite sum (a coordinate that is not finite) has no turns;
+    // converting it to int would be undefined.
+    if (!std::isfinite(turns))
+        return 0;
+    return static_cast<long long>(turns) % 2 == 1 ? 1 : 0;
+}
+
+bool RectsTouch(int a, int b, int c, int d, int e, int f, int g, int h)
+{
+    const int lo = std::min(b, d), hi = std::max(b, d);
+    const bool first = (e <= a && a <= g) || (e <= c && c <= g) || (a <= e && e <= c);
+    const bool second = (f <= lo && lo <= h) || (f <= hi && hi <= h) || (lo <= f && f <= hi) || (lo <= h && h <= hi);
+    return first && second;
+}
+
+} // namespace Zorvane::Vexel
