@@ -31,7 +31,8 @@ TEST(ColorComponents, UnknownModelsRaiseWithTheModel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         const Quelm::Errors e = Testing::Raised([&] { GetNumOfColorComponents(c.model); });
-        EXPECT_TRUE(Testing::HasFrames(e, {{"Vexel::inconsistency", "Zorvane::Vexel::GetNumOfColorComponents", c.data1}}));
+        EXPECT_TRUE(
+            Testing::HasFrames(e, {{"Vexel::inconsistency", "Zorvane::Vexel::GetNumOfColorComponents", c.data1}}));
         EXPECT_TRUE(Quelm::Testing::IsFrame(e, "Vexel::inconsistency", "Zorvane::Vexel::GetNumOfColorComponents", 713));
     }
 }

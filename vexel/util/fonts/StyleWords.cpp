@@ -14,9 +14,8 @@ void DropTrailingSpaces(std::string& text)
 // Entries of from that equal an entry of which all go.
 void RemoveAll(std::vector<std::string>& from, const std::vector<std::string>& which)
 {
-    from.erase(std::remove_if(from.begin(), from.end(),
-                              [&](const std::string& s) { return std::find(which.begin(), which.end(), s) != which.end(); }),
-               from.end());
+    const auto listed = [&](const std::string& s) { return std::find(which.begin(), which.end(), s) != which.end(); };
+    from.erase(std::remove_if(from.begin(), from.end(), listed), from.end());
 }
 
 } // namespace

@@ -146,7 +146,9 @@ TEST(StyleWords, RandomNamesAgreeWithPython)
     Quelm::Testing::ScratchFolder scratch;
     ASSERT_TRUE(scratch.Valid());
     std::string printed;
-    ASSERT_EQ(Testing::RunOracle("style_words_oracle.py", "50000 20261216 " + scratch.Path("names.txt"), &printed), 0)
+    ASSERT_EQ(Testing::RunOracle("vexel/util/testing/style_words_oracle.py",
+                                 "50000 20261216 " + scratch.Path("names.txt"), &printed),
+              0)
         << printed;
     const Words boldItalic = Found("Bold Italic");
     int failures = 0, withSuffixes = 0;

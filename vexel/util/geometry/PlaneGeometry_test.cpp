@@ -127,7 +127,10 @@ protected:
     {
         const std::string path = scratch_.Path(mode + ".txt");
         std::string printed;
-        EXPECT_EQ(Testing::RunOracle("geometry_oracle.py", mode + " 100000 20261216 " + path, &printed), 0) << printed;
+        EXPECT_EQ(Testing::RunOracle("vexel/util/testing/geometry_oracle.py", mode + " 100000 20261216 " + path,
+                                     &printed),
+                  0)
+            << printed;
         return Testing::ForEachRow(path, f);
     }
 

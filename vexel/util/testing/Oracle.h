@@ -12,13 +12,13 @@
 
 namespace Zorvane::Vexel::Testing {
 
-// Runs one of the Python oracles beside these tests (Debian's interpreter,
-// which has numpy and ezdxf), collecting what it prints. Returns the exit
-// status, or -1 when it could not be started.
+// Runs a Python oracle of the source tree (script relative to its root)
+// with Debian's interpreter, which has numpy and ezdxf, collecting what it
+// prints. Returns the exit status, or -1 when it could not be started.
 inline int RunOracle(const std::string& script, const std::string& arguments, std::string* printed = nullptr)
 {
     std::string command = PLOTMERE_PYTHON;
-    command.append(" ").append(PLOTMERE_SOURCE_DIR).append("/vexel/util/testing/");
+    command.append(" ").append(PLOTMERE_SOURCE_DIR).append("/");
     command.append(script).append(" ").append(arguments);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)

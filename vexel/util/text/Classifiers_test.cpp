@@ -267,7 +267,8 @@ protected:
     void Oracle(const std::string& arguments, const char* file, std::size_t atLeast, F&& f)
     {
         std::string printed;
-        ASSERT_EQ(Testing::RunOracle("classifiers_oracle.py", arguments, &printed), 0) << printed;
+        ASSERT_EQ(Testing::RunOracle("vexel/util/testing/classifiers_oracle.py", arguments, &printed), 0)
+            << printed;
         EXPECT_GE(Testing::ForEachRow(Path(file), f), atLeast);
     }
 
@@ -374,7 +375,8 @@ TEST_F(ClassifiersOracle, AllUnitsAgainstTheSpaceAndCurrencySets)
                 << (IsCurrencySymbol(static_cast<char16_t>(u)) ? '1' : '0') << "\n";
     }
     std::string printed;
-    ASSERT_EQ(Testing::RunOracle("classifiers_oracle.py", "units " + Path("bad.txt") + " " + Path("ours.txt"), &printed),
+    ASSERT_EQ(Testing::RunOracle("vexel/util/testing/classifiers_oracle.py",
+                                 "units " + Path("bad.txt") + " " + Path("ours.txt"), &printed),
               0);
     std::ifstream in(Path("bad.txt"));
     int bad = -1;

@@ -85,7 +85,8 @@ TEST(PageTextsCorpusTest, AgreeWithPythonOnPdftotextLines)
     Quelm::Testing::ScratchFolder scratch;
     ASSERT_TRUE(scratch.Valid());
     std::string printed;
-    ASSERT_EQ(Testing::RunOracle("page_texts_oracle.py", "'" + CorpusDir() + "' " + scratch.Path("rows.txt"), &printed),
+    ASSERT_EQ(Testing::RunOracle("vexel/util/testing/page_texts_oracle.py",
+                                 "'" + CorpusDir() + "' " + scratch.Path("rows.txt"), &printed),
               0)
         << printed;
     std::printf("%s", printed.c_str());

@@ -70,7 +70,9 @@ TEST(UnitConversions, BitEqualToPythonOnRandomDoubles)
     Quelm::Testing::ScratchFolder scratch;
     ASSERT_TRUE(scratch.Valid());
     std::string printed;
-    ASSERT_EQ(Testing::RunOracle("units_oracle.py", "1000000 20261216 " + scratch.Path("units.txt"), &printed), 0)
+    ASSERT_EQ(Testing::RunOracle("vexel/util/testing/units_oracle.py", "1000000 20261216 " + scratch.Path("units.txt"),
+                                 &printed),
+              0)
         << printed;
     int failures = 0, halves = 0;
     const std::size_t rows = Testing::ForEachRow(scratch.Path("units.txt"), [&](const auto& row) {
@@ -81,7 +83,8 @@ TEST(UnitConversions, BitEqualToPythonOnRandomDoubles)
         const double product = x * 20;
         halves += std::fabs(product - std::trunc(product)) == 0.5;
         const double ours = DegToRad(x);
-        const bool sameRadians = std::memcmp(&ours, &radians, sizeof ours) == 0 || (std::isnan(ours) && std::isnan(radians));
+        const bool sameRadians =
+            std::memcmp(&ours, &radians, sizeof ours) == 0 || (std::isnan(ours) && std::isnan(radians));
         if ((PointsToTwips(x) != twips || !sameRadians) && ++failures <= 10)
             ADD_FAILURE() << row[0] << ": twips " << PointsToTwips(x) << " vs " << twips << ", radians "
                           << std::hexfloat << ours << " vs " << row[2];
