@@ -18,6 +18,12 @@
 //   IsDateWithMonthName   3.11 ns   regex_search    543 ns   0.006 (goal 0.25)
 // No allocation in our three (allocs/call 0). strptime is quick here
 // because most of the mix fails at its first field.
+// Load-independent: instructions per call under valgrind --tool=callgrind
+// (--benchmark_min_time=0.01, inclusive Ir of the called function over its
+// call count):
+//   ClassifyNumber        250 Ir    regex_match    1,912 Ir   0.13
+//   ParseNumericDate      48 Ir     strptime       159 Ir     0.30
+//   IsDateWithMonthName   40 Ir     regex_search   6,817 Ir   0.006
 #include <benchmark/benchmark.h>
 #include <time.h>
 
