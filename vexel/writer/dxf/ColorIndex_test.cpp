@@ -128,7 +128,7 @@ TEST_F(ColorIndexOracle, AllColoursAgainstANumpyBruteForce)
     std::string printed;
     ASSERT_EQ(Testing::RunOracle("vexel/writer/testing/aci_oracle.py", "nearest " + Path("nearest.bin"), &printed), 0)
         << printed;
-    EXPECT_EQ(printed, "mismatches 0\n");
+    EXPECT_EQ(printed, "mismatches 0\nsample mismatches 0\n");
 }
 
 } // namespace

@@ -9,7 +9,9 @@
   aci_oracle.py nearest OURS     OURS: 2^24 bytes, our index for each colour
       0xRRGGBB in order. Prints "mismatches N" against a numpy brute force over
       the rule's palette (square roots of the distances, the lowest index on
-      equal distances), with the first few mismatching colours.
+      equal distances), with the first few mismatching colours, then "sample mismatches N" of the
+      blocked brute force against a plain one over all entries on 50,000
+      random colours.
 
 The brute force visits, for each 8x8x8 block of colours, every entry that
 can be nearest anywhere in the block: those whose distance to the block is
@@ -114,6 +116,14 @@ def check_nearest(ours_path):
     print(f"mismatches {bad.size}")
     for c in bad[:10]:
         print(f"colour {c:06X}: ours {ours[c]}, brute force {theirs[c]}")
+    # The plain brute force over all 255 entries, on a sample, for the
+    # blocked one's bound.
+    pal = rule_palette()[1:]
+    sample = numpy.random.default_rng(20261216).integers(0, 1 << 24, 50000)
+    rgb = [((sample >> shift) & 0xFF).astype(float)[:, None] for shift in (16, 8, 0)]
+    distances = numpy.sqrt(((rgb[0] - pal[:, 0]) ** 2 + (rgb[1] - pal[:, 1]) ** 2) + (rgb[2] - pal[:, 2]) ** 2)
+    plain = numpy.argmin(distances, axis=1) + 1
+    print(f"sample mismatches {int((plain != theirs[sample]).sum())}")
 
 
 def main():
