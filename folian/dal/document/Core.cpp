@@ -44,12 +44,14 @@ struct PathEntry {
     ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> node;
     Kids kids;
     std::size_t next = 0;
+    // The nearest attributes on the path, this node's own first.
+    ADP::PageTreeLeaf inherited;
 };
 
 } // namespace
 
 void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, PageList& pages,
-                  Quelm::ProgressReporter& reporter)
+                  Quelm::ProgressReporter& reporter, PageLeafList* leaves)
 {
     if (!node)
         Raise(ERR_WRONG_PARAM, kCollect, 257);
@@ -59,8 +61,19 @@ void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, Pa
     auto enter = [&](const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& next) {
         ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> handle = next;
         Kids kids = handle->Kids.items;
+        ADP::PageTreeLeaf inherited;
+        if (leaves) {
+            if (!path.empty())
+                inherited = path.back().inherited;
+            if (handle->MediaBox)
+                inherited.MediaBox = handle->MediaBox;
+            if (handle->CropBox)
+                inherited.CropBox = handle->CropBox;
+            if (handle->Rotate)
+                inherited.Rotate = handle->Rotate;
+        }
         onPath.insert(next.GetRep());
-        path.push_back(PathEntry{next, std::move(kids), 0});
+        path.push_back(PathEntry{next, std::move(kids), 0, std::move(inherited)});
     };
     enter(node);
     while (!path.empty()) {
@@ -79,6 +92,23 @@ void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, Pa
             const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> child = kid.first;
             enter(child);
         } else if (kid.second) {
+            if (leaves) {
+                ADP::PageTreeLeaf leaf = top.inherited;
+                ADP::SwapablePtr<ADP::Dictionary_Page> page = kid.second;
+                leaf.page = page;
+                try {
+                    if (page->MediaBox)
+                        leaf.MediaBox = page->MediaBox;
+                    if (page->CropBox)
+                        leaf.CropBox = page->CropBox;
+                    if (page->Rotate)
+                        leaf.Rotate = page->Rotate;
+                } catch (const Quelm::Errors&) {
+                    // A page that does not load still counts; it fails
+                    // where it is used, with its own error.
+                }
+                leaves->push_back(std::move(leaf));
+            }
             pages.push_back(kid.second);
             reporter.SetProgress(static_cast<std::int64_t>(pages.size()));
         } else {
@@ -102,8 +132,9 @@ Core::Core(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, c
         // Count comes from the file: never more room than it has objects.
         const std::size_t reserve = std::min<std::size_t>(count, document_.GetRecordCount());
         pages_.reserve(reserve);
+        leaves_.reserve(reserve);
         Quelm::ProgressReporter reporter(nullptr, 0, static_cast<std::int64_t>(count));
-        CollectPages(root, pages_, reporter);
+        CollectPages(root, pages_, reporter, &leaves_);
     } catch (...) {
         document_.SetSnapshotSynchronizer(nullptr);
         throw;
