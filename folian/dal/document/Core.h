@@ -40,10 +40,11 @@ using PageList = std::vector<ADP::SwapablePtr<ADP::Dictionary_Page>>;
 using ContentPtr = std::shared_ptr<Content>;
 using WidgetList = std::vector<ADP::SwapablePtr<ADP::Dictionary_InteractiveForm_Field>>;
 
-// Appends every page under `node` in document order. The walk keeps the
-// records of the nodes on the current path: a kid leading back to one of
-// them, a path deeper than Limits::pageTreeDepth, or a kid that is neither
-// node nor page raises "Folian::ERR_PDF_STRUCTURE" naming the node walked.
+// Appends every page under `node` in document order, each node walked
+// once: a node reached a second time by any path (a cycle, or a node shared
+// by two parents) raises "Folian::ERR_PDF_STRUCTURE" naming that node; a
+// path deeper than Limits::pageTreeDepth, or a kid that is neither node nor
+// page, raises it naming the node walked. A page listed twice is two pages.
 void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, PageList& pages,
                   Quelm::ProgressReporter& reporter);
 
