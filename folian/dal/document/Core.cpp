@@ -57,8 +57,13 @@ void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, Pa
         Raise(ERR_WRONG_PARAM, kCollect, 257);
     const std::uint32_t depthLimit = Quelm::GetLimits().pageTreeDepth;
     std::vector<PathEntry> path;
-    std::unordered_set<const ADP::Memory::ObjRep*> onPath;
+    // Every node entered so far, on this path or another: a node met again
+    // is a cycle, or a node shared by two parents whose subtree would be
+    // walked once per path (exponential in the depth). Pages may repeat.
+    std::unordered_set<const ADP::Memory::ObjRep*> walked;
     auto enter = [&](const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& next) {
+        if (!walked.insert(next.GetRep()).second)
+            BadNode(next);
         ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> handle = next;
         Kids kids = handle->Kids.items;
         ADP::PageTreeLeaf inherited;
@@ -72,22 +77,19 @@ void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, Pa
             if (handle->Rotate)
                 inherited.Rotate = handle->Rotate;
         }
-        onPath.insert(next.GetRep());
         path.push_back(PathEntry{next, std::move(kids), 0, std::move(inherited)});
     };
     enter(node);
     while (!path.empty()) {
         PathEntry& top = path.back();
         if (top.next == top.kids.size()) {
-            onPath.erase(top.node.GetRep());
             path.pop_back();
             continue;
         }
         const auto& kid = top.kids[top.next++];
         if (kid.first) {
-            // A kid that leads back onto the path, or a path beyond the
-            // limit, would never end.
-            if (onPath.count(kid.first.GetRep()) != 0 || path.size() >= depthLimit)
+            // A path beyond the limit would exhaust the memory first.
+            if (path.size() >= depthLimit)
                 BadNode(top.node);
             const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> child = kid.first;
             enter(child);

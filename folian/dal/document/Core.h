@@ -44,12 +44,13 @@ using PageLeafList = std::vector<ADP::PageTreeLeaf>;
 using ContentPtr = std::shared_ptr<Content>;
 using WidgetList = std::vector<ADP::SwapablePtr<ADP::Dictionary_InteractiveForm_Field>>;
 
-// Appends every page under `node` in document order, and to `leaves`, when
-// given, the page with the attributes it inherits (which loads each page).
-// The walk keeps the
-// records of the nodes on the current path: a kid leading back to one of
-// them, a path deeper than Limits::pageTreeDepth, or a kid that is neither
-// node nor page raises "Folian::ERR_PDF_STRUCTURE" naming the node walked.
+// Appends every page under `node` in document order, each node walked
+// once: a node reached a second time by any path (a cycle, or a node shared
+// by two parents) raises "Folian::ERR_PDF_STRUCTURE" naming that node; a
+// path deeper than Limits::pageTreeDepth, or a kid that is neither node nor
+// page, raises it naming the node walked. A page listed twice is two pages.
+// With `leaves`, each page also goes there with its nearest MediaBox,
+// CropBox and Rotate, its own first (which loads each page).
 void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, PageList& pages,
                   Quelm::ProgressReporter& reporter, PageLeafList* leaves = nullptr);
 
