@@ -37,3 +37,13 @@ add_dependencies(vexel_engine_tests plotmere_resources)
 gtest_discover_tests(vexel_engine_tests DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES FIXTURES_REQUIRED vexel_engine_fixtures)
+
+# The corpus walk: the probe in a child per file under a CPU limit, against
+# pikepdf and a classifier of the page contents (label corpus).
+add_executable(vexel_engine_corpus_probe ${engine_dir}/pdf/corpus/EngineProbe.cpp)
+target_link_libraries(vexel_engine_corpus_probe PRIVATE vexel_engine)
+add_test(NAME vexel_engine_corpus
+  COMMAND ${PLOTMERE_PIKEPDF_PYTHON} ${engine_dir}/pdf/corpus/engine_corpus.py
+          $<TARGET_FILE:vexel_engine_corpus_probe> ${PLOTMERE_OUTPUT_DIR}
+          ${CMAKE_SOURCE_DIR}/../shared/corpus ${CMAKE_BINARY_DIR}/vexel/core/engine_corpus)
+set_tests_properties(vexel_engine_corpus PROPERTIES LABELS corpus PROCESSORS 3)

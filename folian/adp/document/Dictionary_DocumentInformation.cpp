@@ -1,7 +1,9 @@
 #include "folian/adp/document/Dictionary_DocumentInformation.h"
 
 #include <string>
+#include <typeinfo>
 
+#include "folian/adp/core/Document.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 #include "quelm/Module.h"
@@ -84,12 +86,20 @@ COS::ObjectPtr Dictionary_DocumentInformation::SaveSerialize() const
 bool Dictionary_DocumentInformation::Accepts(Document*, const COS::Object& object) { return object.IsDictionary(); }
 
 Dictionary_DocumentInformation Dictionary_DocumentInformation::Read(
-    const SwapablePtr<Dictionary_DocumentInformation>& handle)
+    Document& document, const SwapablePtr<Dictionary_DocumentInformation>& handle)
 {
     if (handle) {
         try {
-            SwapablePtr<Dictionary_DocumentInformation> held = handle;
-            return *held.operator->();
+            try {
+                SwapablePtr<Dictionary_DocumentInformation> held = handle;
+                return *held.operator->();
+            } catch (const std::bad_cast&) {
+                // The object is already in use under another type (a file
+                // whose Info names its catalog, say): read it afresh.
+                const COS::ObjectPtr object = document.GetCOSObject(handle.GetObjID());
+                if (object && object->IsDictionary())
+                    return Dictionary_DocumentInformation(&document, object);
+            }
         } catch (const Quelm::Errors&) {
             // An Info that is no dictionary, or whose object is damaged,
             // reads as the default information rather than failing the

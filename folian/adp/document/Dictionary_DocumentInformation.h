@@ -31,8 +31,10 @@ public:
 
     // A copy of the information behind the handle, or the library's default
     // (Producer "Zorvane Inc. PDF Library 3.0.18", nothing else) when the
-    // handle is empty or its object cannot be read or is no dictionary.
-    static Dictionary_DocumentInformation Read(const SwapablePtr<Dictionary_DocumentInformation>& handle);
+    // handle is empty or its object cannot be read or is no dictionary. An
+    // object the document holds under another type is read afresh.
+    static Dictionary_DocumentInformation Read(Document& document,
+                                               const SwapablePtr<Dictionary_DocumentInformation>& handle);
 
     TextString Title;
     TextString Author;

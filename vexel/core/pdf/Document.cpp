@@ -80,7 +80,7 @@ Document::~Document() = default;
 Quelm::WString Document::GetText(int which)
 {
     const SharedRecursiveLock lock(core_);
-    const Information information = Information::Read(core_->GetInformation());
+    const Information information = Information::Read(core_->GetDocument(), core_->GetInformation());
     const ADP::TextString* texts[] = {&information.Title,   &information.Author,  &information.Subject,
                                       &information.Keywords, &information.Creator, &information.Producer};
     return texts[which]->text;
@@ -98,7 +98,7 @@ bool Document::GetDate(bool creation, std::int16_t& year, std::uint8_t& month, s
                        std::uint8_t& offsetMinutes)
 {
     const SharedRecursiveLock lock(core_);
-    const Information information = Information::Read(core_->GetInformation());
+    const Information information = Information::Read(core_->GetDocument(), core_->GetInformation());
     const ADP::SwapablePtr<ADP::Date>& handle = creation ? information.CreationDate : information.ModDate;
     if (!handle) {
         year = 0;
