@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "folian/ErrorCodes.h"
@@ -137,6 +138,11 @@ Core::Core(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, c
         leaves_.reserve(reserve);
         Quelm::ProgressReporter reporter(nullptr, 0, static_cast<std::int64_t>(count));
         CollectPages(root, pages_, reporter, &leaves_);
+    } catch (const std::bad_cast&) {
+        // The tree names an object the typed document holds as another
+        // type (a /Pages that is the catalog, say): a damaged structure.
+        document_.SetSnapshotSynchronizer(nullptr);
+        Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::DAL::Core::Core", 96);
     } catch (...) {
         document_.SetSnapshotSynchronizer(nullptr);
         throw;

@@ -1,6 +1,9 @@
 #include "vexel/core/pdf/Document.h"
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +309,63 @@ TEST_F(PdfDocument, Passwordless)
                   .Code,
               "Folian::ERR_WRONG_PARAM");
     EXPECT_TRUE(Raised([] { Document(Options(), u"/nonexistent/file.pdf", ""); }).HasErrors());
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::PDF
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+// Seeded damage to each tree fixture: every mutant opens or fails with a
+// code, and so do its pages' content flags and its information.
+TEST_F(PdfDocument, MutatedTreesOpenOrFailWithACode)
+{
+    const char* const files[] = {"inherited.pdf", "boxes.pdf",      "parent_resources.pdf", "parent_loop.pdf",
+                                 "cyclic_kids.pdf", "huge_count.pdf", "self_form.pdf",        "doubling_forms.pdf",
+                                 "contents.pdf"};
+    const std::string interesting = "0123456789 []<>/R()-.\n";
+    const std::string work = std::string(PLOTMERE_BINARY_DIR) + "/vexel/core/mutants";
+    std::filesystem::create_directories(work);
+    std::size_t opened = 0, refused = 0;
+    for (const char* file : files) {
+        std::ifstream in(Testing::FixturePath(file), std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(original.empty()) << file;
+        for (unsigned seed = 0; seed < 200; ++seed) {
+            std::mt19937 random(seed);
+            std::string bytes = original;
+            const int changes = 1 + int(random() % 8);
+            for (int i = 0; i < changes; ++i)
+                bytes[random() % bytes.size()] = interesting[random() % interesting.size()];
+            const std::string path = work + "/" + file + "." + std::to_string(seed);
+            std::ofstream(path, std::ios::binary) << bytes;
+            SCOPED_TRACE(path);
+            try {
+                Document document(Options(), Testing::WidePath(path), "");
+                for (std::uint32_t n = 1; n <= document.GetPageCount(); ++n) {
+                    try {
+                        document.GetPage(n)->GetContentInfo();
+                    } catch (const Quelm::Errors& errors) {
+                        EXPECT_TRUE(errors.HasErrors());
+                    }
+                }
+                try {
+                    document.GetDocInfo();
+                } catch (const Quelm::Errors& errors) {
+                    EXPECT_TRUE(errors.HasErrors());
+                }
+                ++opened;
+            } catch (const Quelm::Errors& errors) {
+                EXPECT_TRUE(errors.HasErrors());
+                ++refused;
+            }
+            std::filesystem::remove(path);
+        }
+    }
+    // Both outcomes occur: the damage reaches the page trees.
+    EXPECT_GT(opened, 0u);
+    EXPECT_GT(refused, 0u);
 }
 
 } // namespace

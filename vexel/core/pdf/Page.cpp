@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <typeinfo>
 
 #include "folian/ErrorCodes.h"
 #include "folian/adp/structure/Dictionary_Page.h"
@@ -79,6 +80,9 @@ ResourcesHandle FindPageResources(const PageHandle& page)
     } catch (const Quelm::Errors& errors) {
         if (!errors.IsLast(Folian::ERR_PDF_STRUCTURE))
             throw;
+        NoResources();
+    } catch (const std::bad_cast&) {
+        // A Parent that names an object of another type (a page, say).
         NoResources();
     }
     for (ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node : chain) {
@@ -184,9 +188,15 @@ ContentInfo Page::GetContentInfo()
         const SharedRecursiveLock lock(core_);
         // Another thread may have analysed the page while this one waited.
         if (LoadContentInfo() == 0) {
-            BasicContentAnalyzer analyzer(core_, pdfDocument_->GetOptions());
-            const ContentInfo info = analyzer.Analyze(page_, core_->EnumWidgets(page_));
-            StoreContentInfo(info.GetValue());
+            try {
+                BasicContentAnalyzer analyzer(core_, pdfDocument_->GetOptions());
+                const ContentInfo info = analyzer.Analyze(page_, core_->EnumWidgets(page_));
+                StoreContentInfo(info.GetValue());
+            } catch (const std::bad_cast&) {
+                // The typed layer met an object where the file put one of
+                // another type (a resource naming a page, say).
+                Raise(pdfStructure, "Zorvane::Vexel::Page::GetContentInfo", 144);
+            }
         }
     }
     const ContentInfo info(LoadContentInfo());
