@@ -11,7 +11,7 @@ foreach(folder IN LISTS VEXEL_ENGINE_FOLDERS)
   file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${engine_dir}/${folder}/*.cpp)
   list(FILTER folder_sources EXCLUDE REGEX "_test\\.cpp$|_bench\\.cpp$|/testing/|/corpus/")
   file(GLOB_RECURSE folder_tests CONFIGURE_DEPENDS ${engine_dir}/${folder}/*_test.cpp)
-  list(FILTER folder_tests EXCLUDE REGEX "_corpus_test\\.cpp$|_threads_test\\.cpp$")
+  list(FILTER folder_tests EXCLUDE REGEX "_corpus_test\\.cpp$")
   list(APPEND engine_sources ${folder_sources})
   list(APPEND engine_tests ${folder_tests})
 endforeach()
@@ -37,6 +37,18 @@ add_dependencies(vexel_engine_tests plotmere_resources)
 gtest_discover_tests(vexel_engine_tests DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES FIXTURES_REQUIRED vexel_engine_fixtures)
+
+# The ThreadSanitizer build (scripts/tsan) runs the threads tests as a small
+# binary of its own.
+if(PLOTMERE_TSAN)
+  add_executable(vexel_engine_threads_tests ${engine_dir}/pdf/Document_threads_test.cpp
+    ${engine_dir}/pdf/testing/EngineTesting.cpp)
+  target_link_libraries(vexel_engine_threads_tests PRIVATE vexel_engine GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vexel_engine_threads_tests PRIVATE
+    PLOTMERE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}"
+    ENGINE_FIXTURES_DIR="${engine_fixtures}")
+endif()
 
 # The corpus walk: the probe in a child per file under a CPU limit, against
 # pikepdf and a classifier of the page contents (label corpus).
