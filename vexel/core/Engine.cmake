@@ -59,3 +59,14 @@ add_test(NAME vexel_engine_corpus
           $<TARGET_FILE:vexel_engine_corpus_probe> ${PLOTMERE_OUTPUT_DIR}
           ${CMAKE_SOURCE_DIR}/../shared/corpus ${CMAKE_BINARY_DIR}/vexel/core/engine_corpus)
 set_tests_properties(vexel_engine_corpus PROPERTIES LABELS corpus PROCESSORS 3)
+
+# bench_engine, run by hand (figures in its source); never registered with
+# CTest. Input: pages_1000.pdf from the target bench_dal_inputs.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(bench_engine ${engine_dir}/pdf/Document_bench.cpp)
+  target_link_libraries(bench_engine PRIVATE vexel_engine benchmark::benchmark)
+  target_compile_definitions(bench_engine PRIVATE
+    PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}" ENGINE_BENCH_DIR="${CMAKE_BINARY_DIR}/bench")
+  set_target_properties(bench_engine PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()
