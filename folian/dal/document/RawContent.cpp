@@ -27,6 +27,25 @@ void Read(Core& core, const std::string& data, RawConsumer& consumer)
 
 } // namespace
 
+std::string JoinContentStreams(const std::vector<ADP::SwapablePtr<ADP::Stream>>& streams, const char* function,
+                               int line)
+{
+    const std::uint64_t limit = Quelm::GetLimits().streamDecodedSize;
+    std::string joined;
+    for (const ADP::SwapablePtr<ADP::Stream>& element : streams) {
+        if (!element)
+            continue;
+        // Copied while it is loaded: the next load may evict it.
+        const ADP::Memory::AutoLockPtr lock(element);
+        const std::string& data = element->data;
+        if (data.size() >= limit || joined.size() + 1 > limit - data.size())
+            Raise(ERR_NOT_ENOUGH_RESOURCES, function, line);
+        joined += ' ';
+        joined += data;
+    }
+    return joined;
+}
+
 void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page>& page, RawConsumer& consumer)
 {
     constexpr const char* kFunction = "Zorvane::Folian::DAL::EnumerateRawContent";
@@ -43,19 +62,7 @@ void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page
         Read(core, single->data, consumer);
     } else if (array) {
         const Streams streams = array->items;
-        const std::uint64_t limit = Quelm::GetLimits().streamDecodedSize;
-        std::string joined;
-        for (const ADP::SwapablePtr<ADP::Stream>& element : streams) {
-            if (!element)
-                continue;
-            const ADP::Memory::AutoLockPtr lock(element);
-            const std::string& data = element->data;
-            if (data.size() >= limit || joined.size() + 1 > limit - data.size())
-                Raise(ERR_NOT_ENOUGH_RESOURCES, kFunction, 52);
-            joined += ' ';
-            joined += data;
-        }
-        Read(core, joined, consumer);
+        Read(core, JoinContentStreams(streams, kFunction, 52), consumer);
     }
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "folian/adp/core/Memory.h"
 #include "folian/cos/ContentOperator.h"
 
 namespace Zorvane::Folian::ADP {
 class Dictionary_Page;
+class Stream;
 class Stream_XObject_Form;
 } // namespace Zorvane::Folian::ADP
 
@@ -16,6 +20,13 @@ class Core;
 // operators: the keyword as written and the operands as objects.
 using RawOperator = COS::Content::Operator;
 using RawConsumer = COS::Content::Consumer;
+
+// The elements of a Contents array joined as one content: each after one
+// space, empty handles passed over, each stream held loaded while it is
+// copied. Beyond Limits::streamDecodedSize it raises
+// "Folian::ERR_NOT_ENOUGH_RESOURCES" with the caller's function and line.
+std::string JoinContentStreams(const std::vector<ADP::SwapablePtr<ADP::Stream>>& streams, const char* function,
+                               int line);
 
 // Runs the content-stream reader, not strict, with the document's minor
 // version, over the page's content (one stream, or the elements of an
