@@ -8,6 +8,7 @@
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/values/Date.h"
 #include "folian/cos/StringBuffer.h"
+#include "folian/dal/document/RawContent.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL {
@@ -73,19 +74,7 @@ Content::Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Dictionary
         document_->Unload(single);
     } else if (array) {
         const Streams streams = array->items;
-        const std::uint64_t limit = Quelm::GetLimits().streamDecodedSize;
-        std::string joined;
-        for (const ADP::SwapablePtr<ADP::Stream>& element : streams) {
-            if (!element)
-                continue;
-            // Copied while it is loaded: the next load may evict it.
-            const ADP::Memory::AutoLockPtr lock(element);
-            const std::string& data = element->data;
-            if (data.size() >= limit || joined.size() + 1 > limit - data.size())
-                Raise(ERR_NOT_ENOUGH_RESOURCES, kConstructor, 75);
-            joined += ' ';
-            joined += data;
-        }
+        const std::string joined = JoinContentStreams(streams, kConstructor, 75);
         for (const ADP::SwapablePtr<ADP::Stream>& element : streams)
             document_->Unload(element);
         Parse(document_, joined, operators);
