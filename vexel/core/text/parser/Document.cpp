@@ -274,11 +274,13 @@ void Document::LoadUnits()
         }
     }
     if (!text.empty()) {
-        // A final CR gets its LF as on any other line.
-        if (text.back() == Unit(13))
-            text.pop_back();
-        if (text.empty() || text.back() != Unit(10))
+        // An unfinished last line gets its LF; a CR ending it is dropped as
+        // before any other LF.
+        if (text.back() != Unit(10)) {
+            if (text.back() == Unit(13))
+                text.pop_back();
             text += Unit(10);
+        }
         AddPage(text);
     }
 }

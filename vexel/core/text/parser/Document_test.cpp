@@ -80,6 +80,7 @@ TEST(TextParserDocument, LineRules)
         {"a lone CR stays", "a\rb\n", {u"a\rb\n"}},
         {"a final CR gets its LF", "a\r\nb\r", {u"a\nb\n"}},
         {"a file of one CR", "\r", {u"\n"}},
+        {"a CR after the last LF is a line", "a\n\r", {u"a\n\n"}},
         {"CR CR LF drops one", "a\r\r\n", {u"a\r\n"}},
         {"TAB is four spaces whatever the column", "x\ty\n\tz", {u"x    y\n    z\n"}},
         {"form feed stays a character", "a\fb\n\f", {u"a\fb\n\f\n"}},
