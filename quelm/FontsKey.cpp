@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <string>
 
 #include "quelm/Files.h"
@@ -173,6 +174,30 @@ constexpr Alias kAliases[] = {
 
 // The installed-font readers of the system take ".ttf" and ".pfb" files, so
 // those are preferred where one face comes in several formats.
+int FileRank(const FontFace& face);
+
+// The face an alias row names, the best ranked file first (TrueType and
+// CFF files before all others when asked: the font enumeration lists only
+// those); null when none is installed.
+const FontFace* FindAliasFace(const Alias& alias, const std::vector<FontFace>& sorted, bool outlinesFirst)
+{
+    auto rank = [outlinesFirst](const FontFace& face) {
+        const bool outline = face.format == "TrueType" || face.format == "CFF";
+        return std::make_tuple(outlinesFirst && !outline, FileRank(face), face.index);
+    };
+    const FontFace* best = nullptr;
+    for (const FontFace& face : sorted) {
+        if (!EqualNoCase(face.family, alias.family) || !EqualNoCase(face.style, alias.style))
+            continue;
+        WString candidatePath;
+        if (!DecodeUtf8(face.file, candidatePath))
+            continue;
+        if (!best || rank(face) < rank(*best))
+            best = &face;
+    }
+    return best;
+}
+
 int FileRank(const FontFace& face)
 {
     const std::size_t dot = face.file.rfind('.');
@@ -186,14 +211,118 @@ int FileRank(const FontFace& face)
     return 3;
 }
 
-} // namespace
-
-std::vector<RegistryValue> MakeFontsKeyValues(const std::vector<FontFace>& faces)
+std::vector<FontFace> SortedFaces(const std::vector<FontFace>& faces)
 {
     std::vector<FontFace> sorted = faces;
     std::sort(sorted.begin(), sorted.end(), [](const FontFace& a, const FontFace& b) {
         return a.file != b.file ? a.file < b.file : a.index < b.index;
     });
+    return sorted;
+}
+
+// The words of a style name, as a weight (100 to 900) and a slant.
+void ReadStyle(const WString& style, int& weight, bool& italic)
+{
+    struct Word {
+        const char16_t* text;
+        int weight;
+    };
+    static constexpr Word kWeights[] = {
+        {u"Thin", 100},     {u"Hairline", 100},  {u"ExtraLight", 200}, {u"UltraLight", 200},
+        {u"Light", 300},    {u"Medium", 500},    {u"SemiBold", 600},   {u"DemiBold", 600},
+        {u"Demi", 600},     {u"Bold", 700},      {u"ExtraBold", 800},  {u"UltraBold", 800},
+        {u"Heavy", 800},    {u"Black", 900},
+    };
+    weight = 400;
+    italic = false;
+    std::size_t start = 0;
+    while (start <= style.size()) {
+        std::size_t end = style.find(u' ', start);
+        if (end == WString::npos)
+            end = style.size();
+        const WString word = style.substr(start, end - start);
+        if (word == u"Italic" || word == u"Oblique")
+            italic = true;
+        for (const Word& w : kWeights) {
+            if (word == w.text)
+                weight = w.weight;
+        }
+        start = end + 1;
+    }
+}
+
+// The Windows rows of the alias table, with the family each stands for.
+struct WindowsFamily {
+    const char16_t* prefix;
+    const char16_t* face;
+};
+constexpr WindowsFamily kWindowsFamilies[] = {
+    {u"Times New Roman", u"Times New Roman"},
+    {u"Arial Narrow", u"Arial Narrow"},
+    {u"Arial", u"Arial"},
+    {u"Courier New", u"Courier New"},
+    {u"Symbol", u"Symbol"},
+};
+
+const char16_t* WindowsFace(const WString& name)
+{
+    for (const WindowsFamily& family : kWindowsFamilies) {
+        const WString prefix = family.prefix;
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            (name.size() == prefix.size() || name[prefix.size()] == u' '))
+            return family.face;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<InstalledStyle> MakeInstalledStyles(const std::vector<FontFace>& faces)
+{
+    const std::vector<FontFace> sorted = SortedFaces(faces);
+    std::vector<InstalledStyle> styles;
+    std::set<WString> names;
+    for (const FontFace& face : sorted) {
+        InstalledStyle style;
+        WString styleName, path;
+        if (!FaceName(face, style.fullName) || !DecodeUtf8(face.style, styleName) || !DecodeUtf8(face.file, path))
+            continue;
+        WString family;
+        DecodeUtf8(face.family, family);
+        style.faceName = family.empty() ? GetFileDirStemName(path) : family;
+        ReadStyle(styleName, style.weight, style.italic);
+        style.format = face.format;
+        style.file = face.file;
+        style.index = face.index;
+        names.insert(style.fullName);
+        styles.push_back(std::move(style));
+    }
+    std::set<WString> aliasesDone;
+    for (const Alias& alias : kAliases) {
+        const char16_t* face = WindowsFace(alias.name);
+        if (!face || aliasesDone.count(alias.name) || names.count(alias.name))
+            continue;
+        const FontFace* best = FindAliasFace(alias, sorted, true);
+        if (!best)
+            continue;
+        aliasesDone.insert(alias.name);
+        InstalledStyle style;
+        style.fullName = alias.name;
+        style.faceName = face;
+        WString styleName;
+        DecodeUtf8(alias.style, styleName);
+        ReadStyle(styleName, style.weight, style.italic);
+        style.format = best->format;
+        style.file = best->file;
+        style.index = best->index;
+        styles.push_back(std::move(style));
+    }
+    return styles;
+}
+
+std::vector<RegistryValue> MakeFontsKeyValues(const std::vector<FontFace>& faces)
+{
+    const std::vector<FontFace> sorted = SortedFaces(faces);
 
     std::vector<RegistryValue> values;
     NameSet names;
@@ -224,21 +353,11 @@ std::vector<RegistryValue> MakeFontsKeyValues(const std::vector<FontFace>& faces
     for (const Alias& alias : kAliases) {
         if (aliasesDone.count(alias.name))
             continue;
-        const FontFace* best = nullptr;
-        WString path;
-        for (const FontFace& face : sorted) {
-            if (!EqualNoCase(face.family, alias.family) || !EqualNoCase(face.style, alias.style))
-                continue;
-            WString candidatePath;
-            if (!DecodeUtf8(face.file, candidatePath))
-                continue;
-            if (!best || std::make_pair(FileRank(face), face.index) < std::make_pair(FileRank(*best), best->index)) {
-                best = &face;
-                path = std::move(candidatePath);
-            }
-        }
+        const FontFace* best = FindAliasFace(alias, sorted, false);
         if (!best)
             continue;
+        WString path;
+        DecodeUtf8(best->file, path);
         aliasesDone.insert(alias.name);
         const WString name = WString(alias.name) + u" (" + Kind(best->format) + u')';
         // A font installed under the Windows name itself comes first.

@@ -19,4 +19,22 @@ namespace Zorvane::Quelm {
 // Faces whose texts are not UTF-8 are left out: no wide path could name them.
 std::vector<RegistryValue> MakeFontsKeyValues(const std::vector<FontFace>& faces);
 
+// One installed style as the display device's font enumeration reports it.
+struct InstalledStyle {
+    WString fullName; // family and style, the style left out when "Regular"
+    WString faceName; // the family
+    bool italic = false;
+    int weight = 400; // 100 to 900, from the style's words
+    std::string format;
+    std::string file;
+    int index = 0;
+};
+
+// The styles of MakeFontsKeyValues, in its order: every face that has a
+// name, then the Windows names of the metric-compatible stand-ins (Times
+// New Roman, Arial, Arial Narrow and Courier New in their four styles, and
+// Symbol) unless a face of that full name is installed. Faces whose texts
+// are not UTF-8 are left out.
+std::vector<InstalledStyle> MakeInstalledStyles(const std::vector<FontFace>& faces);
+
 } // namespace Zorvane::Quelm

@@ -68,6 +68,9 @@ struct Limits {
     // Pixels of one image mask made 8 bits deep, a byte each: as many bytes
     // as one stream may decode to (an A0 scan at 600 dpi has 560 million).
     std::uint64_t maskPixels = std::uint64_t(1) << 30;
+    // Bytes of one engine bitmap (a rendered page or region): an A0 page at
+    // 600 dpi in RGB is about 1.7 GB, far more than a conversion needs.
+    std::uint64_t bitmapBytes = std::uint64_t(1) << 30;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -22,10 +22,28 @@ LOWER = {
 # access layer's CMaps, so that the corpus report has one line per file.
 LOWER["folian/adp/corpus"] = ["folian/dal"] + LOWER["folian/adp"] + ["folian/adp"]
 FOLIAN_PUBLIC = ["folian/rendering", "folian/dal", "folian/adp", "folian", "quelm"]
-ENGINE = ["vexel/core", "vexel/ml", "vexel/templates", "vexel/options",
+# "vexel/engine" stands for the subfolders of vexel/core that build the
+# engine library above the options; they use each other freely.
+ENGINE_FOLDERS = ["vexel/core/" + sub for sub in
+                  ("module", "fonts", "teigha", "bitmap", "document", "pdf", "text")]
+ENGINE = ["vexel/core", "vexel/util", "vexel/ml", "vexel/templates", "vexel/options", "vexel/engine",
           "vexel/tokens", "vexel/drawing", "vexel/writer", "tarsk"]
+
+
+def expand(folders):
+    out = []
+    for folder in folders:
+        out.extend(ENGINE_FOLDERS if folder == "vexel/engine" else [folder])
+    return out
+
+
 for i, folder in enumerate(ENGINE):
-    LOWER[folder] = list(reversed(ENGINE[:i])) + FOLIAN_PUBLIC
+    below = expand(list(reversed(ENGINE[:i]))) + FOLIAN_PUBLIC
+    if folder == "vexel/engine":
+        for sub in ENGINE_FOLDERS:
+            LOWER[sub] = [other for other in ENGINE_FOLDERS if other != sub] + below
+    else:
+        LOWER[folder] = below
 LOWER["java"] = []
 
 # Inside one library, the families of the typed layer: the core (document,
@@ -36,7 +54,7 @@ FAMILIES = {
     "folian/adp/core": [],
     "folian/adp/values": ["folian/adp/core"],
 }
-for family in ("structure", "fonts", "graphics", "content"):
+for family in ("structure", "fonts", "graphics", "content", "document"):
     FAMILIES[f"folian/adp/{family}"] = None
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -1,5 +1,8 @@
 #include "folian/dal/document/Document.h"
 
+#include "folian/cos/File.h"
+#include "folian/filters/StandardSecurityHandler.h"
+
 namespace Zorvane::Folian::DAL {
 
 Document::Document(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler,
@@ -9,5 +12,13 @@ Document::Document(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> ha
 }
 
 Document::~Document() = default;
+
+std::shared_ptr<Document> Document::OpenFile(const Quelm::WString& path, const std::string& password,
+                                             const DocumentSettings& settings)
+{
+    auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
+    auto file = std::make_shared<IO::File>(path);
+    return std::make_shared<Document>(std::move(file), std::move(handler), settings);
+}
 
 } // namespace Zorvane::Folian::DAL

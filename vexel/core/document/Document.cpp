@@ -1,0 +1,157 @@
+#include "vexel/core/document/Document.h"
+
+#include <string>
+
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/core/document/Seams.h"
+#include "vexel/options/Options.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+Quelm::WString Decimal(std::uint64_t value)
+{
+    const std::string text = std::to_string(value);
+    return Quelm::WString(text.begin(), text.end());
+}
+
+bool NoDate(std::int16_t& year, std::uint8_t& month, std::uint8_t& day, std::uint8_t& hour, std::uint8_t& minute,
+            std::uint8_t& second, std::int8_t& offsetHours, std::uint8_t& offsetMinutes)
+{
+    year = 0;
+    month = day = hour = minute = second = 0;
+    offsetHours = 0;
+    offsetMinutes = 0;
+    return false;
+}
+
+} // namespace
+
+Document::Document(const Options& options) : options_(std::make_unique<Options>(options)) {}
+
+Document::~Document() = default;
+
+Quelm::WString Document::GetTitle() { return {}; }
+Quelm::WString Document::GetAuthor() { return {}; }
+Quelm::WString Document::GetSubject() { return {}; }
+Quelm::WString Document::GetKeywords() { return {}; }
+Quelm::WString Document::GetCreator() { return {}; }
+Quelm::WString Document::GetProducer() { return {}; }
+
+bool Document::GetCreationDate(std::int16_t& year, std::uint8_t& month, std::uint8_t& day, std::uint8_t& hour,
+                               std::uint8_t& minute, std::uint8_t& second, std::int8_t& offsetHours,
+                               std::uint8_t& offsetMinutes)
+{
+    return NoDate(year, month, day, hour, minute, second, offsetHours, offsetMinutes);
+}
+
+bool Document::GetModDate(std::int16_t& year, std::uint8_t& month, std::uint8_t& day, std::uint8_t& hour,
+                          std::uint8_t& minute, std::uint8_t& second, std::int8_t& offsetHours,
+                          std::uint8_t& offsetMinutes)
+{
+    return NoDate(year, month, day, hour, minute, second, offsetHours, offsetMinutes);
+}
+
+std::shared_ptr<Page> Document::GetPage(std::uint32_t number) const
+{
+    if (number < 1 || number > pages_.size())
+        Raise(outOfRange, "Zorvane::Vexel::Document::GetPage", 83, Decimal(number), Decimal(pages_.size()));
+    return pages_[number - 1];
+}
+
+bool Document::HasSelection() const
+{
+    for (const auto& page : pages_) {
+        if (!page->GetRegions().empty())
+            return true;
+    }
+    return false;
+}
+
+SelectionMap Document::GetSelection() const
+{
+    SelectionMap selection;
+    const bool selected = HasSelection();
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        const int number = static_cast<int>(i + 1);
+        const Page& page = *pages_[i];
+        if (!selected) {
+            const Quelm::Size<UnrotatedSpace> size = page.GetUnrotatedSize();
+            selection[number] = {Region{0, 0, size.width, size.height}};
+        } else if (!page.GetRegions().empty()) {
+            selection[number] = page.GetRegions();
+        }
+    }
+    return selection;
+}
+
+void Document::RemoveSelection()
+{
+    for (const auto& page : pages_)
+        page->GetRegions().clear();
+}
+
+std::vector<PageToConvert> Document::GetPagesToConvert(const SelectionMap& selection) const
+{
+    std::vector<PageToConvert> list;
+    list.reserve(selection.size());
+    for (const auto& [number, regions] : selection) {
+        // GetPage refuses numbers outside the document, 0 and below too.
+        const std::uint32_t page = number < 1 ? 0u : static_cast<std::uint32_t>(number);
+        list.push_back(PageToConvert{GetPage(page), regions});
+    }
+    return list;
+}
+
+DocInfo Document::GetDocInfo()
+{
+    DocInfo info;
+    info.Title = GetTitle();
+    info.Author = GetAuthor();
+    info.Subject = GetSubject();
+    info.Keywords = GetKeywords();
+    info.Creator = GetCreator();
+    info.Producer = GetProducer();
+    for (auto [date, get] : {std::pair{&info.CreationDate, &Document::GetCreationDate},
+                             std::pair{&info.ModDate, &Document::GetModDate}}) {
+        date->present = (this->*get)(date->year, date->month, date->day, date->hour, date->minute, date->second,
+                                     date->offsetHours, date->offsetMinutes);
+    }
+    return info;
+}
+
+std::vector<Quelm::WString> Document::ConvertToDXF(const Quelm::WString& folder, const Quelm::WString& name)
+{
+    return Convert(folder, name, 6);
+}
+
+std::vector<Quelm::WString> Document::ConvertToDWG(const Quelm::WString& folder, const Quelm::WString& name)
+{
+    return Convert(folder, name, 7);
+}
+
+std::vector<Quelm::WString> Document::Convert(const Quelm::WString& folder, const Quelm::WString& name, int kind)
+{
+    const Quelm::WString path = JoinOutputPath(folder, name);
+    const std::vector<PageToConvert> pages = GetPagesToConvert(GetSelection());
+    const DocInfo info = GetDocInfo();
+    const Conversion conversion = GetConversion();
+    if (!conversion)
+        Raise(notImplemented, kind == 6 ? "Zorvane::Vexel::Document::ConvertToDXF" : "Zorvane::Vexel::Document::ConvertToDWG",
+              187);
+    std::string buffer;
+    std::vector<Quelm::WString> results;
+    conversion(info, pages, *options_, kind, path, buffer, results);
+    return results;
+}
+
+Quelm::WString JoinOutputPath(const Quelm::WString& folder, const Quelm::WString& name)
+{
+    if (folder.empty())
+        return name;
+    if (folder.back() == u'\\' || folder.back() == u'/')
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+} // namespace Zorvane::Vexel

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quelm/Types.h"
+#include "vexel/core/document/Page.h"
+
+namespace Zorvane::Vexel {
+
+class Options;
+
+// A date of the document information; a fresh one is absent and reads
+// 1900-01-01 00:00:00 +00'00.
+struct DocDate {
+    bool present = false;
+    std::int16_t year = 1900;
+    std::uint8_t month = 1;
+    std::uint8_t day = 1;
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+    std::int8_t offsetHours = 0;
+    std::uint8_t offsetMinutes = 0;
+
+    bool operator==(const DocDate&) const = default;
+};
+
+struct DocInfo {
+    Quelm::WString Title, Author, Subject, Keywords, Creator, Producer;
+    DocDate CreationDate, ModDate;
+
+    bool operator==(const DocInfo&) const = default;
+};
+
+// One page handed to the writer with the regions to convert.
+struct PageToConvert {
+    std::shared_ptr<Page> page;
+    std::vector<Region> regions;
+};
+
+// Page number (from 1, ascending) to its regions.
+using SelectionMap = std::map<int, std::vector<Region>>;
+
+// The engine's input document: its pages, its options and its document
+// information. The subclasses fill the pages in their constructors; the
+// list never changes afterwards. Held by shared pointer; not copyable.
+class Document {
+public:
+    explicit Document(const Options& options);
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // The texts of the document information; the base answers "".
+    virtual Quelm::WString GetTitle();
+    virtual Quelm::WString GetAuthor();
+    virtual Quelm::WString GetSubject();
+    virtual Quelm::WString GetKeywords();
+    virtual Quelm::WString GetCreator();
+    virtual Quelm::WString GetProducer();
+    // Fill all eight fields and answer whether the date is there; the base
+    // sets them to 0 and answers false.
+    virtual bool GetCreationDate(std::int16_t& year, std::uint8_t& month, std::uint8_t& day, std::uint8_t& hour,
+                                 std::uint8_t& minute, std::uint8_t& second, std::int8_t& offsetHours,
+                                 std::uint8_t& offsetMinutes);
+    virtual bool GetModDate(std::int16_t& year, std::uint8_t& month, std::uint8_t& day, std::uint8_t& hour,
+                            std::uint8_t& minute, std::uint8_t& second, std::int8_t& offsetHours,
+                            std::uint8_t& offsetMinutes);
+
+    // Pages from 1; another number raises "Vexel::outOfRange" (Data1 the
+    // number, Data2 the page count).
+    std::shared_ptr<Page> GetPage(std::uint32_t number) const;
+    std::uint32_t GetPageCount() const { return static_cast<std::uint32_t>(pages_.size()); }
+    const Options& GetOptions() const { return *options_; }
+
+    bool HasSelection() const;
+    // Without a selection every page whole (its unrotated size), else the
+    // pages that have regions.
+    SelectionMap GetSelection() const;
+    void RemoveSelection();
+    std::vector<PageToConvert> GetPagesToConvert(const SelectionMap& selection) const;
+    DocInfo GetDocInfo();
+
+    // Converts the selection into `folder`/`name` and answers the paths
+    // written. The writer's library installs the conversion; until then
+    // "Vexel::notImplemented" after the selection and the information are
+    // read.
+    std::vector<Quelm::WString> ConvertToDXF(const Quelm::WString& folder, const Quelm::WString& name);
+    std::vector<Quelm::WString> ConvertToDWG(const Quelm::WString& folder, const Quelm::WString& name);
+
+protected:
+    std::vector<std::shared_ptr<Page>> pages_;
+
+private:
+    std::vector<Quelm::WString> Convert(const Quelm::WString& folder, const Quelm::WString& name, int kind);
+
+    std::unique_ptr<Options> options_;
+};
+
+// The output path of a conversion: the name alone for an empty folder,
+// folder + name when the folder ends in "\\" or "/", else folder + "/" +
+// name (paths join with "/" here).
+Quelm::WString JoinOutputPath(const Quelm::WString& folder, const Quelm::WString& name);
+
+} // namespace Zorvane::Vexel
