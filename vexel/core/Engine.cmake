@@ -37,3 +37,6 @@ add_dependencies(vexel_engine_tests plotmere_resources)
 gtest_discover_tests(vexel_engine_tests DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES FIXTURES_REQUIRED vexel_engine_fixtures)
+
+# The plain-text input's own settings (FreeType, AGG, its oracles).
+include(${engine_dir}/text/Text.cmake)
