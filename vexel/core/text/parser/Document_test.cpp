@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,63 @@ TEST(TextParserDocument, Failures)
                               }),
                               {Frame{"Vexel::wrongParam", kPage}}));
     }
+}
+
+TEST(TextParserDocument, SeededMutationsReadOrFailCleanly)
+{
+    std::string utf16 = "\xFF\xFE";
+    for (char c : Lines(100, "\r\n") + "\tx\xE9")
+        utf16 += std::string{c, '\0'};
+    std::string utf32 = std::string("\0\0\xFE\xFF", 4);
+    for (char c : Lines(80) + "\tend")
+        utf32 += std::string{'\0', '\0', '\0', c};
+    const std::string fixtures[] = {
+        "\xEF\xBB\xBF" + Lines(90, "\r\n") + "caf\xC3\xA9\t\xE2\x82\xAC\n",
+        utf16,
+        utf32,
+        Lines(150) + "\x80\x9D\f\r",
+    };
+    std::mt19937 random(36);
+    int failures = 0;
+    for (const std::string& fixture : fixtures) {
+        for (int round = 0; round < 50; ++round) {
+            std::string bytes = fixture;
+            const int edits = 1 + static_cast<int>(random() % 8);
+            for (int e = 0; e < edits && !bytes.empty(); ++e) {
+                const std::size_t at = random() % bytes.size();
+                switch (random() % 3) {
+                case 0:
+                    bytes[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + random() % 4);
+                    break;
+                default:
+                    bytes.insert(at, 1, "\r\n\t\0\xFF\xFE"[random() % 6]);
+                    break;
+                }
+            }
+            SCOPED_TRACE(round);
+            const TextFile file(bytes);
+            try {
+                const auto document = file.Open();
+                for (unsigned n = 1; n <= document->GetPageCount(); ++n) {
+                    const Quelm::WString& text = document->GetPage(n)->GetText();
+                    ASSERT_FALSE(text.empty());
+                    EXPECT_EQ(text.back(), u'\n');
+                    EXPECT_EQ(text.find(u'\t'), Quelm::WString::npos);
+                    EXPECT_LE(std::count(text.begin(), text.end(), u'\n'), 72);
+                }
+            } catch (const Quelm::Errors& e) {
+                // Only the decoders refuse: broken UTF-8 or UTF-32.
+                ++failures;
+                ASSERT_FALSE(e.empty());
+                EXPECT_EQ(e.back().Code, "Quelm::wrongFormat");
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_LT(failures, 200);
 }
 
 TEST(TextParserFileGetContent, ReadsWholeFilesAndRefusesTheRest)
