@@ -42,7 +42,8 @@ void ToUtf16(const std::string& text, EncodingKind kind, Quelm::WString& out)
     else
         Quelm::Cp1252ToU16(text, out);
 }
-void ToUtf16(std::u16string& text, EncodingKind, Quelm::WString& out) { out.swap(text); }
+// Copied at its size: the page buffer keeps its room for the next page.
+void ToUtf16(const std::u16string& text, EncodingKind, Quelm::WString& out) { out.assign(text); }
 void ToUtf16(const std::u32string& text, EncodingKind, Quelm::WString& out) { Quelm::U32ToU16(text, out); }
 
 } // namespace
@@ -255,22 +256,29 @@ void Document::LoadUnits()
     while (const std::size_t count = Read()) {
         Unit units[kReadBlock / sizeof(Unit)];
         std::memcpy(units, buffer_.get(), count * sizeof(Unit));
-        for (std::size_t i = 0; i < count; ++i) {
-            const Unit u = units[i];
-            if (u == Unit(10)) {
+        const Unit* p = units;
+        const Unit* const end = units + count;
+        while (p < end) {
+            // Everything up to the next LF or TAB goes over unchanged.
+            const Unit* run = p;
+            while (run < end && *run != Unit(10) && *run != Unit(9))
+                ++run;
+            text.append(p, run);
+            if (run == end)
+                break;
+            if (*run == Unit(9)) {
+                text.append(4, Unit(' '));
+            } else {
                 ++lines;
                 if (!text.empty() && text.back() == Unit(13))
                     text.pop_back();
-                text += u;
+                text += Unit(10);
                 if (lines == linesPerPage) {
                     AddPage(text);
                     lines = 0;
                 }
-            } else if (u == Unit(9)) {
-                text.append(4, Unit(' '));
-            } else {
-                text += u;
             }
+            p = run + 1;
         }
     }
     if (!text.empty()) {
@@ -292,7 +300,6 @@ void Document::AddPage(std::basic_string<Unit>& text)
     ToUtf16(text, encoding_, page);
     pageTexts_.push_back(std::move(page));
     text.clear();
-    text.reserve(encoding_ == kEightBit ? 2000 : 2400);
 }
 
 Box Document::GetTextExtent(const Quelm::WString& text) const
@@ -305,7 +312,7 @@ Box Document::GetTextExtent(const Quelm::WString& text) const
             widest = std::max(widest, line);
             line = 0;
         } else {
-            line += font_->GetCharAdvance(c) * size;
+            line += font_->FindCachedAdvance(c) * size;
         }
     }
     widest = std::max(widest, line);

@@ -47,6 +47,16 @@ public:
     // The advance of a UTF-16 code; a code without a glyph gets the face's
     // maximum advance. Cached per code: pagination asks for every character.
     double GetCharAdvance(Quelm::WChar code) const;
+    // The same from the cache when it holds the code (pagination's loop).
+    double FindCachedAdvance(Quelm::WChar code) const
+    {
+        if (!advances_.empty()) {
+            const double advance = advances_[code];
+            if (advance == advance)
+                return advance;
+        }
+        return GetCharAdvance(code);
+    }
     // The face's box; an empty one raises "Vexel::operationNotAvailable".
     Box GetBoundingBox() const;
 
