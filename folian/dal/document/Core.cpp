@@ -44,41 +44,73 @@ struct PathEntry {
     ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> node;
     Kids kids;
     std::size_t next = 0;
+    // The nearest attributes on the path, this node's own first.
+    ADP::PageTreeLeaf inherited;
 };
 
 } // namespace
 
 void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, PageList& pages,
-                  Quelm::ProgressReporter& reporter)
+                  Quelm::ProgressReporter& reporter, PageLeafList* leaves)
 {
     if (!node)
         Raise(ERR_WRONG_PARAM, kCollect, 257);
     const std::uint32_t depthLimit = Quelm::GetLimits().pageTreeDepth;
     std::vector<PathEntry> path;
-    std::unordered_set<const ADP::Memory::ObjRep*> onPath;
+    // Every node entered so far, on this path or another: a node met again
+    // is a cycle, or a node shared by two parents whose subtree would be
+    // walked once per path (exponential in the depth). Pages may repeat.
+    std::unordered_set<const ADP::Memory::ObjRep*> walked;
     auto enter = [&](const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& next) {
+        if (!walked.insert(next.GetRep()).second)
+            BadNode(next);
         ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> handle = next;
         Kids kids = handle->Kids.items;
-        onPath.insert(next.GetRep());
-        path.push_back(PathEntry{next, std::move(kids), 0});
+        ADP::PageTreeLeaf inherited;
+        if (leaves) {
+            if (!path.empty())
+                inherited = path.back().inherited;
+            if (handle->MediaBox)
+                inherited.MediaBox = handle->MediaBox;
+            if (handle->CropBox)
+                inherited.CropBox = handle->CropBox;
+            if (handle->Rotate)
+                inherited.Rotate = handle->Rotate;
+        }
+        path.push_back(PathEntry{next, std::move(kids), 0, std::move(inherited)});
     };
     enter(node);
     while (!path.empty()) {
         PathEntry& top = path.back();
         if (top.next == top.kids.size()) {
-            onPath.erase(top.node.GetRep());
             path.pop_back();
             continue;
         }
         const auto& kid = top.kids[top.next++];
         if (kid.first) {
-            // A kid that leads back onto the path, or a path beyond the
-            // limit, would never end.
-            if (onPath.count(kid.first.GetRep()) != 0 || path.size() >= depthLimit)
+            // A path beyond the limit would exhaust the memory first.
+            if (path.size() >= depthLimit)
                 BadNode(top.node);
             const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> child = kid.first;
             enter(child);
         } else if (kid.second) {
+            if (leaves) {
+                ADP::PageTreeLeaf leaf = top.inherited;
+                ADP::SwapablePtr<ADP::Dictionary_Page> page = kid.second;
+                leaf.page = page;
+                try {
+                    if (page->MediaBox)
+                        leaf.MediaBox = page->MediaBox;
+                    if (page->CropBox)
+                        leaf.CropBox = page->CropBox;
+                    if (page->Rotate)
+                        leaf.Rotate = page->Rotate;
+                } catch (const Quelm::Errors&) {
+                    // A page that does not load still counts; it fails
+                    // where it is used, with its own error.
+                }
+                leaves->push_back(std::move(leaf));
+            }
             pages.push_back(kid.second);
             reporter.SetProgress(static_cast<std::int64_t>(pages.size()));
         } else {
@@ -102,8 +134,9 @@ Core::Core(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, c
         // Count comes from the file: never more room than it has objects.
         const std::size_t reserve = std::min<std::size_t>(count, document_.GetRecordCount());
         pages_.reserve(reserve);
+        leaves_.reserve(reserve);
         Quelm::ProgressReporter reporter(nullptr, 0, static_cast<std::int64_t>(count));
-        CollectPages(root, pages_, reporter);
+        CollectPages(root, pages_, reporter, &leaves_);
     } catch (...) {
         document_.SetSnapshotSynchronizer(nullptr);
         throw;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "folian/adp/core/Document.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/dal/colors/Colors.h"
 #include "folian/dal/document/Content.h"
 #include "folian/dal/fonts/cache/Fonts.h"
@@ -37,15 +38,21 @@ struct DocumentSettings {
 };
 
 using PageList = std::vector<ADP::SwapablePtr<ADP::Dictionary_Page>>;
+// Each page with its nearest MediaBox, CropBox and Rotate, its own first
+// (Resources left empty: users find them along Parent).
+using PageLeafList = std::vector<ADP::PageTreeLeaf>;
 using ContentPtr = std::shared_ptr<Content>;
 using WidgetList = std::vector<ADP::SwapablePtr<ADP::Dictionary_InteractiveForm_Field>>;
 
-// Appends every page under `node` in document order. The walk keeps the
-// records of the nodes on the current path: a kid leading back to one of
-// them, a path deeper than Limits::pageTreeDepth, or a kid that is neither
-// node nor page raises "Folian::ERR_PDF_STRUCTURE" naming the node walked.
+// Appends every page under `node` in document order, each node walked
+// once: a node reached a second time by any path (a cycle, or a node shared
+// by two parents) raises "Folian::ERR_PDF_STRUCTURE" naming that node; a
+// path deeper than Limits::pageTreeDepth, or a kid that is neither node nor
+// page, raises it naming the node walked. A page listed twice is two pages.
+// With `leaves`, each page also goes there with its nearest MediaBox,
+// CropBox and Rotate, its own first (which loads each page).
 void CollectPages(const ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>& node, PageList& pages,
-                  Quelm::ProgressReporter& reporter);
+                  Quelm::ProgressReporter& reporter, PageLeafList* leaves = nullptr);
 
 // One open PDF document: the typed document, its page list, the font
 // cache, function evaluator and colour converter, and a cache of parsed
@@ -104,6 +111,8 @@ public:
     Functions& GetFunctions() { return functions_; }
     Colors& GetColors() { return colors_; }
     const PageList& GetPages() const { return pages_; }
+    // The pages with their inherited attributes, in the same order.
+    const PageLeafList& GetPageLeaves() const { return leaves_; }
     // What was worked around while opening (a damaged catalog entry whose
     // page tree was still usable); also sent to the warning sink.
     const std::vector<Quelm::Errors>& GetWarnings() const { return warnings_; }
@@ -130,6 +139,7 @@ private:
     Functions functions_;
     Colors colors_;
     PageList pages_;
+    PageLeafList leaves_;
     std::vector<PageList> undoPages_;
     std::vector<PageList> redoPages_;
     std::vector<Quelm::Errors> warnings_;

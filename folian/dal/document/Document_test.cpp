@@ -5,6 +5,7 @@
 
 #include "folian/adp/structure/Dictionary_Catalog.h"
 #include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/DocumentFixtures.h"
 #include "folian/dal/document/Document.h"
 
@@ -131,16 +132,70 @@ TEST(DalDocument, CyclicPageTreeFails)
     ASSERT_TRUE(errors.HasErrors());
     EXPECT_EQ(errors.back().Code, "Folian::ERR_PDF_STRUCTURE");
     EXPECT_EQ(errors.back().Line, 279);
-    EXPECT_EQ(errors.back().Data1, u"5");
+    // The node reached again.
+    EXPECT_EQ(errors.back().Data1, u"2");
 }
 
-TEST(DalDocument, SharedNodeOffThePathIsWalkedAgain)
+// A node reached a second time by any path is refused and named, the
+// damaged-catalog fallback included; a page listed twice is two pages.
+TEST(DalDocument, NodesAreWalkedOncePagesMayRepeat)
 {
-    // Node 5 under the root twice: not a cycle.
-    const auto document = Open(File({"<< /Type /Catalog /Pages 2 0 R >>",
-                                     "<< /Type /Pages /Kids [5 0 R 3 0 R 5 0 R] /Count 3 >>", kPage, kPage,
-                                     "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>"}));
-    EXPECT_EQ(PageNumbers(*document), (std::vector<std::int64_t>{4, 3, 4}));
+    const char* const sharedNode = "<< /Type /Pages /Kids [5 0 R 3 0 R 5 0 R] /Count 3 >>";
+    const char* const sharedPage = "<< /Type /Pages /Kids [5 0 R 3 0 R 3 0 R] /Count 4 >>";
+    const char* const child = "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 >>";
+    const char* const catalogs[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Catalgo /Pages 2 0 R >>"};
+    for (const char* catalog : catalogs) {
+        SCOPED_TRACE(catalog);
+        const Quelm::Errors errors = OpenFails(File({catalog, sharedNode, kPage, kPage, child}));
+        ASSERT_TRUE(errors.HasErrors());
+        EXPECT_EQ(errors.back().Code, "Folian::ERR_PDF_STRUCTURE");
+        EXPECT_STREQ(errors.back().Function, "Zorvane::Folian::DAL::CollectPages");
+        EXPECT_EQ(errors.back().Line, 279);
+        EXPECT_EQ(errors.back().Data1, u"5");
+        EXPECT_EQ(errors.back().Data2, u"0");
+
+        const auto document = Open(File({catalog, sharedPage, kPage, kPage, child}));
+        EXPECT_EQ(PageNumbers(*document), (std::vector<std::int64_t>{4, 3, 3}));
+    }
+    // The same node twice in one Kids array.
+    const Quelm::Errors twice = OpenFails(File({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                "<< /Type /Pages /Kids [5 0 R 5 0 R] /Count 2 >>", kPage, kPage,
+                                                child}));
+    ASSERT_TRUE(twice.HasErrors());
+    EXPECT_EQ(twice.back().Data1, u"5");
+}
+
+// Levels of /Kids [n 0 R n 0 R] down to one page (objects 2 to 29, the
+// page 30): walked once per path, 2^28 pages.
+std::string SharedLevels(int levels)
+{
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int n = 2; n < levels + 2; ++n) {
+        const std::string next = std::to_string(n + 1) + " 0 R";
+        bodies.push_back("<< /Type /Pages /Kids [" + next + " " + next + "] /Count 1 >>");
+    }
+    bodies.push_back("<< /Type /Page >>");
+    return File(bodies);
+}
+
+TEST(DalDocument, SharedLevelsEndAtOnce)
+{
+    const std::string bytes = SharedLevels(28);
+    ASSERT_LT(bytes.size(), 4096u);
+    // A walk per path takes half a minute and a gigabyte here; the bound
+    // only keeps a regression from running that long.
+    const Folian::Testing::ChildEnd end = Folian::Testing::RunInChild(
+        [&] {
+            const Quelm::Errors errors = OpenFails(bytes);
+            if (!errors.HasErrors())
+                return 1;
+            if (errors.back().Code != "Folian::ERR_PDF_STRUCTURE")
+                return 2;
+            // Depth first: the deepest node is the first met again.
+            return errors.back().Data1 == u"29" ? 0 : 3;
+        },
+        Folian::Testing::CpuLimit(5));
+    EXPECT_TRUE(end.Exited && end.Code == 0 && !end.OverTime()) << end.Describe();
 }
 
 TEST(DalDocument, DeepChainEndsAtTheDepthLimit)

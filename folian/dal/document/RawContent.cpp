@@ -1,0 +1,71 @@
+#include "folian/dal/document/RawContent.h"
+
+#include <string>
+
+#include "folian/ErrorCodes.h"
+#include "folian/adp/core/Document.h"
+#include "folian/adp/graphics/Stream_XObject_Form.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/cos/ContentReader.h"
+#include "folian/cos/StringBuffer.h"
+#include "folian/dal/document/Core.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::DAL {
+namespace {
+
+using Streams = decltype(ADP::Array<ADP::SwapablePtr<ADP::Stream>>::items);
+
+void Read(Core& core, const std::string& data, RawConsumer& consumer)
+{
+    if (data.empty())
+        return;
+    COS::Content::Reader reader(std::make_shared<IO::ConstStringBuffer>(&data),
+                                core.GetDocument().GetFormat().MinorVersion, false);
+    reader.Enumerate(consumer);
+}
+
+} // namespace
+
+void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page>& page, RawConsumer& consumer)
+{
+    constexpr const char* kFunction = "Zorvane::Folian::DAL::EnumerateRawContent";
+    if (!page)
+        Raise(ERR_WRONG_PARAM, kFunction, 31);
+    // Handles copied out of the page: loading the streams may evict it.
+    ADP::SwapablePtr<ADP::Dictionary_Page> held = page;
+    ADP::SwapablePtr<ADP::Stream> single = held->Contents;
+    ADP::SwapablePtr<ADP::Array<ADP::SwapablePtr<ADP::Stream>>> array;
+    if (!single)
+        array = held->ContentsArray;
+    if (single) {
+        const ADP::Memory::AutoLockPtr lock(single);
+        Read(core, single->data, consumer);
+    } else if (array) {
+        const Streams streams = array->items;
+        const std::uint64_t limit = Quelm::GetLimits().streamDecodedSize;
+        std::string joined;
+        for (const ADP::SwapablePtr<ADP::Stream>& element : streams) {
+            if (!element)
+                continue;
+            const ADP::Memory::AutoLockPtr lock(element);
+            const std::string& data = element->data;
+            if (data.size() >= limit || joined.size() + 1 > limit - data.size())
+                Raise(ERR_NOT_ENOUGH_RESOURCES, kFunction, 52);
+            joined += ' ';
+            joined += data;
+        }
+        Read(core, joined, consumer);
+    }
+}
+
+void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form, RawConsumer& consumer)
+{
+    if (!form)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::EnumerateRawContent", 63);
+    ADP::SwapablePtr<ADP::Stream_XObject_Form> held = form;
+    const ADP::Memory::AutoLockPtr lock(held);
+    Read(core, held->data, consumer);
+}
+
+} // namespace Zorvane::Folian::DAL

@@ -1,0 +1,294 @@
+#include "vexel/core/pdf/BasicContentAnalyzer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "folian/adp/content/ImageOperators.h"
+#include "folian/adp/content/MarkedContentOperators.h"
+#include "folian/adp/content/TextOperators.h"
+#include "folian/adp/graphics/ColorSpace.h"
+#include "folian/adp/graphics/Stream_XObject_Form.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/adp/structure/Dictionary_Resource.h"
+#include "folian/dal/document/Core.h"
+#include "quelm/Limits.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/options/Options.h"
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+namespace ADP = Folian::ADP;
+namespace Typed = Folian::ADP::Content;
+using Folian::DAL::RawOperator;
+
+constexpr int kInvisible = 3;
+
+bool HasNonSpace(const std::string& bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != ' '; });
+}
+
+bool IsPainting(const std::string& k)
+{
+    return k == "S" || k == "s" || k == "f" || k == "F" || k == "f*" || k == "B" || k == "B*" || k == "b" ||
+           k == "b*";
+}
+
+bool IsString(const RawOperator& op, std::size_t index)
+{
+    return index < op.Operands.size() && op.Operands[index] && op.Operands[index]->IsString();
+}
+
+} // namespace
+
+BasicContentAnalyzer::BasicContentAnalyzer(std::shared_ptr<Folian::DAL::Core> core, const Options& options)
+    : BasicContentAnalyzer(std::move(core), options.GetConvertInvisibleText(), nullptr)
+{
+}
+
+BasicContentAnalyzer::BasicContentAnalyzer(std::shared_ptr<Folian::DAL::Core> core, bool convertInvisibleText,
+                                           Forms* forms)
+    : core_(std::move(core)), convertInvisibleText_(convertInvisibleText), forms_(forms ? forms : &ownForms_)
+{
+    if (!core_)
+        Raise(wrongParam, "Zorvane::Vexel::PDF::BasicContentAnalyzer::BasicContentAnalyzer", 28);
+}
+
+BasicContentAnalyzer::~BasicContentAnalyzer() = default;
+
+bool BasicContentAnalyzer::AllFound() const
+{
+    constexpr std::uint8_t all = kText | kBitmap | kVG;
+    return (info_ & all) == all;
+}
+
+ContentInfo BasicContentAnalyzer::Analyze(const PageHandle& page, const WidgetList& widgets)
+{
+    info_ = kValid;
+    clipPending_ = false;
+    try {
+        resources_ = FindPageResources(page);
+    } catch (const Quelm::Errors& errors) {
+        if (!errors.IsLast(pdfStructure))
+            throw;
+        resources_ = {};
+    }
+    ScanResources();
+    if (!widgets.empty())
+        info_ |= kValid | kForm;
+    RunContent(nullptr, &page);
+    return ContentInfo(info_);
+}
+
+ContentInfo BasicContentAnalyzer::AnalyzeForm(const FormHandle& form)
+{
+    info_ = kValid;
+    clipPending_ = false;
+    FormHandle held = form;
+    resources_ = held->Resources;
+    ScanResources();
+    RunContent(&form, nullptr);
+    return ContentInfo(info_);
+}
+
+void BasicContentAnalyzer::RunContent(const FormHandle* form, const PageHandle* page)
+{
+    Folian::DAL::Core& core = *core_;
+    const bool cached = form ? core.ContentExists(*form) : core.ContentExists(*page);
+    if (cached) {
+        const Folian::DAL::Core::AutoContentRelease release(core_);
+        OpByOp(form ? core.GetContent(*form) : core.GetContent(*page));
+    } else if (form) {
+        Folian::DAL::EnumerateRawContent(core, *form, *this);
+    } else {
+        Folian::DAL::EnumerateRawContent(core, *page, *this);
+    }
+}
+
+void BasicContentAnalyzer::ScanResources()
+{
+    if (!resources_)
+        return;
+    ResourcesHandle held = resources_;
+    const ADP::Memory::AutoLockPtr lock(held);
+    const ADP::Dictionary_Resource& r = *held.operator->();
+    if (!r.Pattern.firstEntries.empty() || !r.Pattern.secondEntries.empty() || !r.Shading.entries.empty()) {
+        info_ |= kValid | kPattern;
+        return;
+    }
+    for (const auto& [name, space] : r.ColorSpace.entries) {
+        if (!space)
+            continue;
+        ADP::SwapablePtr<ADP::ColorSpace> colorSpace = space;
+        if (colorSpace->family == 8) {
+            info_ |= kValid | kPattern;
+            return;
+        }
+    }
+}
+
+void BasicContentAnalyzer::Paint()
+{
+    if (!clipPending_ && !(info_ & kVG) && !mcStack_.doNotConvert)
+        info_ |= kValid | kVG;
+    clipPending_ = false;
+}
+
+bool BasicContentAnalyzer::CountsText() const
+{
+    return !(info_ & kText) && !mcStack_.doNotConvert &&
+           (renderMode_ != kInvisible || convertInvisibleText_ || mcStack_.convertInvisibleText);
+}
+
+void BasicContentAnalyzer::ShowText(const std::string& bytes)
+{
+    if (HasNonSpace(bytes))
+        info_ |= kValid | kText;
+}
+
+void BasicContentAnalyzer::Image()
+{
+    if (!(info_ & kBitmap) && !mcStack_.doNotConvert)
+        info_ |= kValid | kBitmap;
+}
+
+void BasicContentAnalyzer::DrawXObject(const std::string& name)
+{
+    if (!resources_)
+        return;
+    FormHandle form;
+    {
+        ResourcesHandle held = resources_;
+        const ADP::Memory::AutoLockPtr lock(held);
+        const ADP::Dictionary_Resource& r = *held.operator->();
+        if (r.XObject.firstEntries.count(name) != 0) {
+            Image();
+            return;
+        }
+        const auto found = r.XObject.thirdEntries.find(name);
+        if (found == r.XObject.thirdEntries.end() || !found->second)
+            return;
+        form = found->second;
+    }
+    const void* key = form.GetRep();
+    auto& path = forms_->path;
+    // A form drawn inside itself adds nothing it does not already say.
+    if (std::find(path.begin(), path.end(), key) != path.end())
+        return;
+    const auto done = forms_->done.find(key);
+    if (done != forms_->done.end()) {
+        info_ = (*this | ContentInfo(done->second)).GetValue();
+        return;
+    }
+    if (path.size() >= Quelm::GetLimits().formNesting)
+        Raise(notEnoughResources, "Zorvane::Vexel::PDF::BasicContentAnalyzer::AnalyzeForm", 182);
+    path.push_back(key);
+    ContentInfo found;
+    try {
+        BasicContentAnalyzer nested(core_, convertInvisibleText_, forms_);
+        found = nested.AnalyzeForm(form);
+    } catch (...) {
+        path.pop_back();
+        throw;
+    }
+    path.pop_back();
+    forms_->done[key] = found.GetValue();
+    info_ = (*this | found).GetValue();
+}
+
+void BasicContentAnalyzer::OpByOp(const std::shared_ptr<Folian::DAL::Content>& content)
+{
+    for (const auto& item : content->operators) {
+        const Typed::Operator& op = *item;
+        switch (op.type) {
+        case 40: case 41: case 42: case 44: case 45: case 46: case 47: case 48:
+            Paint();
+            break;
+        case 49:
+            clipPending_ = false;
+            break;
+        case 50: case 51:
+            clipPending_ = true;
+            break;
+        case Typed::kTr:
+            renderMode_ = static_cast<const Typed::Operator_Tr&>(op).renderMode;
+            break;
+        case Typed::kTJ:
+            if (CountsText()) {
+                for (const auto& text : static_cast<const Typed::Operator_TJ&>(op).items) {
+                    if (!text.isNumber)
+                        ShowText(text.bytes);
+                }
+            }
+            break;
+        case 140:
+            Image();
+            break;
+        case Typed::kDo: {
+            const auto* draw = dynamic_cast<const Typed::Operator_Do*>(&op);
+            if (!draw)
+                Raise(inconsistency, "Zorvane::Vexel::PDF::BasicContentAnalyzer::OpByOp", 195);
+            DrawXObject(draw->xobjectName);
+            break;
+        }
+        case Typed::kBMC:
+            mcStack_.BeginMarkedContent(static_cast<const Typed::Operator_BMC&>(op));
+            break;
+        case Typed::kBDC:
+            mcStack_.BeginMarkedContentDict(static_cast<const Typed::Operator_BDC&>(op));
+            break;
+        case Typed::kEMC:
+            mcStack_.EndMarkedContent();
+            break;
+        default:
+            break;
+        }
+        if (AllFound())
+            return;
+    }
+}
+
+bool BasicContentAnalyzer::Consume(const RawOperator& op)
+{
+    const std::string& k = op.Keyword;
+    const auto& operands = op.Operands;
+    if (op.IsInlineImage()) {
+        Image();
+    } else if (k == "Do") {
+        if (resources_ && operands.size() == 1 && operands[0] && operands[0]->IsName())
+            DrawXObject(operands[0]->Text);
+    } else if (k == "BMC" || k == "BDC") {
+        mcStack_.BeginContentOperator(op);
+    } else if (k == "EMC") {
+        mcStack_.EndMarkedContent();
+    } else if (IsPainting(k)) {
+        Paint();
+    } else if (k == "n") {
+        clipPending_ = false;
+    } else if (k == "W" || k == "W*") {
+        clipPending_ = true;
+    } else if (k == "Tr") {
+        // A rendering mode outside 0..7, or not a number, is passed over.
+        std::int64_t mode = 0;
+        if (operands.size() == 1 && operands[0] && operands[0]->IsNumber() && operands[0]->TryToInt(mode) &&
+            mode >= 0 && mode <= 7)
+            renderMode_ = static_cast<int>(mode);
+    } else if (k == "Tj" || k == "'") {
+        if (CountsText() && operands.size() == 1 && IsString(op, 0))
+            ShowText(operands[0]->Text);
+    } else if (k == "\"") {
+        if (CountsText() && operands.size() == 3 && IsString(op, 2))
+            ShowText(operands[2]->Text);
+    } else if (k == "TJ") {
+        if (CountsText() && operands.size() == 1 && operands[0] && operands[0]->IsArray()) {
+            for (const auto& element : operands[0]->Elements) {
+                if (element && element->IsString())
+                    ShowText(element->Text);
+            }
+        }
+    }
+    return !AllFound();
+}
+
+} // namespace Zorvane::Vexel::PDF

@@ -1,0 +1,312 @@
+#include "vexel/core/pdf/Document.h"
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "folian/dal/document/Core.h"
+#include "vexel/core/bitmap/Bitmap.h"
+#include "vexel/core/pdf/Page.h"
+#include "vexel/core/pdf/SharedRecursiveLock.h"
+#include "vexel/core/pdf/testing/EngineTesting.h"
+#include "vexel/core/testing/Frames.h"
+#include "vexel/options/Options.h"
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+using Testing::Frame;
+using Testing::HasFrames;
+using Testing::Raised;
+
+class PdfDocument : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { engine_ = new Testing::EngineScope; }
+    static void TearDownTestSuite()
+    {
+        delete engine_;
+        engine_ = nullptr;
+    }
+
+    static std::shared_ptr<Document> Open(const std::string& name, const Options& options = Options())
+    {
+        return std::make_shared<Document>(options, Testing::WidePath(Testing::FixturePath(name)), "");
+    }
+
+    static Testing::EngineScope* engine_;
+};
+Testing::EngineScope* PdfDocument::engine_ = nullptr;
+
+struct Geometry {
+    double x1, y1, x2, y2;
+    std::uint16_t rotation;
+    double userUnit;
+};
+
+std::vector<Geometry> Pages(const Document& document)
+{
+    std::vector<Geometry> out;
+    for (std::uint32_t n = 1; n <= document.GetPageCount(); ++n) {
+        const auto page = document.GetPDFPage(n);
+        const auto& box = page->GetPageBox();
+        out.push_back({box.x1, box.y1, box.x2, box.y2, page->GetOriginalRotation(), page->GetUserUnit()});
+    }
+    return out;
+}
+
+TEST_F(PdfDocument, InheritedBoxesAndRotation)
+{
+    const auto document = Open("inherited.pdf");
+    const std::vector<Geometry> pages = Pages(*document);
+    ASSERT_EQ(pages.size(), 4u);
+    struct Case {
+        double w, h;
+        std::uint16_t rotation;
+    };
+    const Case cases[] = {{100, 200, 270}, {100, 200, 90}, {612, 792, 0}, {612, 792, 90}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(pages[i].x2 - pages[i].x1, cases[i].w);
+        EXPECT_EQ(pages[i].y2 - pages[i].y1, cases[i].h);
+        EXPECT_EQ(pages[i].rotation, cases[i].rotation);
+    }
+    // Page 3's own Rotate 45 replaces the inherited 90 and is ignored.
+}
+
+TEST_F(PdfDocument, BoxesAndUserUnits)
+{
+    Options options;
+    options.SetScale(2.5);
+    const auto document = Open("boxes.pdf", options);
+    const std::vector<Geometry> pages = Pages(*document);
+    ASSERT_EQ(pages.size(), 9u);
+    const Geometry expected[] = {
+        {0, 0, 612, 792, 0, 2},         {0, 0, 612, 792, 0, 1},    {0, 0, 612, 792, 0, 1},
+        {0, 0, 612, 792, 0, 1},         {-10, -20, 700, 900, 0, 1}, {0, 0, 612, 792, 0, 1},
+        {0, 0, 300, 400, 0, 1},         {36, 36, 576, 756, 0, 1},   {0, 0, 612, 792, 0, 1},
+    };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(pages[i].x1, expected[i].x1);
+        EXPECT_EQ(pages[i].y1, expected[i].y1);
+        EXPECT_EQ(pages[i].x2, expected[i].x2);
+        EXPECT_EQ(pages[i].y2, expected[i].y2);
+        EXPECT_EQ(pages[i].rotation, expected[i].rotation);
+        EXPECT_EQ(pages[i].userUnit, expected[i].userUnit);
+    }
+    // Sizes are Scale x UserUnit x the box.
+    EXPECT_EQ(document->GetPage(1)->GetUnrotatedSize(), Quelm::Size<UnrotatedSpace>(3060, 3960));
+    EXPECT_EQ(document->GetPage(8)->GetUnrotatedSize(), Quelm::Size<UnrotatedSpace>(1350, 1800));
+}
+
+TEST_F(PdfDocument, DefaultMatrixAndSizes)
+{
+    const auto document = Open("inherited.pdf");
+    const auto page = document->GetPDFPage(4); // 612 x 792, Rotate 90
+    EXPECT_EQ(page->GetSize(false), Quelm::Size<Space>(792, 612));
+    EXPECT_EQ(page->GetOriginalSize(), Quelm::Size<OriginalSpace>(792, 612));
+    const auto m = page->GetDefaultMatrix(false);
+    EXPECT_EQ(m.Transform(Quelm::Point<Folian::UserSpace>{0, 0}), (Quelm::Point<Space>{0, 0}));
+    EXPECT_EQ(m.Transform(Quelm::Point<Folian::UserSpace>{612, 792}), (Quelm::Point<Space>{792, 612}));
+    // Each turn maps the page box onto (0, 0, w, h) of Space.
+    for (const std::uint16_t turn : {0, 90, 180, 270}) {
+        SCOPED_TRACE(turn);
+        const auto upright = Open("boxes.pdf")->GetPDFPage(8); // 36 36 576 756
+        upright->Rotate(static_cast<std::uint16_t>(turn));
+        const auto box = upright->GetDefaultMatrix(false).Transform(upright->GetPageBox());
+        const auto size = upright->GetSize(false);
+        EXPECT_EQ(box, (Quelm::Box<Space>{0, 0, size.width, size.height}));
+    }
+}
+
+TEST_F(PdfDocument, TreesThatDoNotOpen)
+{
+    struct Case {
+        const char* file;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"cyclic_kids.pdf", "Folian::ERR_PDF_STRUCTURE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Quelm::Errors errors = Raised([&] { Open(c.file); });
+        ASSERT_TRUE(errors.HasErrors());
+        EXPECT_EQ(errors.back().Code, c.code);
+    }
+    EXPECT_TRUE(HasFrames(Raised([] { Document(Options(), u"", ""); }),
+                          {Frame{"Vexel::wrongParam", "Zorvane::Vexel::PDF::Document::Document"}}));
+    EXPECT_EQ(Open("no_pages.pdf")->GetPageCount(), 0u);
+    EXPECT_EQ(Open("huge_count.pdf")->GetPageCount(), 1u);
+}
+
+TEST_F(PdfDocument, ResourcesAlongParent)
+{
+    const auto document = Open("parent_resources.pdf");
+    {
+        const SharedRecursiveLock lock(document->GetCore());
+        EXPECT_TRUE(document->GetPDFPage(1)->GetResourcesADP());
+    }
+    EXPECT_EQ(document->GetPage(1)->GetContentInfo().GetValue(), 3);
+    EXPECT_EQ(document->GetPage(2)->GetContentInfo().GetValue(), 9);
+
+    const auto looping = Open("parent_loop.pdf");
+    const SharedRecursiveLock lock(looping->GetCore());
+    EXPECT_TRUE(HasFrames(Raised([&] { looping->GetPDFPage(1)->GetResourcesADP(); }),
+                          {Frame{"Vexel::pdfStructure", "Zorvane::Vexel::PDF::Page::GetResourcesADP"}}));
+    // The analyser works without resources.
+    EXPECT_EQ(looping->GetPage(1)->GetContentInfo().GetValue(), 9);
+}
+
+TEST_F(PdfDocument, ContentFlags)
+{
+    const auto document = Open("contents.pdf");
+    const std::uint8_t expected[] = {1, 3, 1, 1, 1, 9, 1, 5, 5, 3, 1, 15, 9, 0x19, 0x19, 3, 0x21};
+    ASSERT_EQ(document->GetPageCount(), std::size(expected));
+    for (std::uint32_t n = 1; n <= document->GetPageCount(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(document->GetPage(n)->GetContentInfo().GetValue(), expected[n - 1]);
+    }
+    Options invisible;
+    invisible.SetConvertInvisibleText(true);
+    EXPECT_EQ(Open("contents.pdf", invisible)->GetPage(4)->GetContentInfo().GetValue(), 3);
+}
+
+TEST_F(PdfDocument, ParsedAndRawContentAgree)
+{
+    const auto raw = Open("contents.pdf");
+    const auto parsed = Open("contents.pdf");
+    for (std::uint32_t n = 1; n <= parsed->GetPageCount(); ++n) {
+        SCOPED_TRACE(n);
+        const auto page = parsed->GetPDFPage(n);
+        const SharedRecursiveLock lock(parsed->GetCore());
+        // Parsing caches the content: the analyser then walks it typed. A
+        // content the typed reader refuses has only the raw path.
+        try {
+            parsed->GetCore()->GetContent(page->GetPageADP());
+        } catch (const Quelm::Errors& errors) {
+            std::printf("page %u: typed content refused (%s)\n", n, errors.back().Code.c_str());
+            continue;
+        }
+        EXPECT_EQ(page->GetContentInfo().GetValue(), raw->GetPage(n)->GetContentInfo().GetValue());
+    }
+}
+
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+TEST_F(PdfDocument, FormsThatRecurse)
+{
+    EXPECT_EQ(Open("self_form.pdf")->GetPage(1)->GetContentInfo().GetValue(), 9);
+    const double start = CpuSeconds();
+    EXPECT_EQ(Open("doubling_forms.pdf")->GetPage(1)->GetContentInfo().GetValue(), 3);
+    EXPECT_LT(CpuSeconds() - start, 1.0);
+    const auto deep = Open("deep_forms.pdf");
+    const Quelm::Errors errors = Raised([&] { deep->GetPage(1)->GetContentInfo(); });
+    ASSERT_TRUE(errors.HasErrors());
+    EXPECT_EQ(errors.back().Code, "Vexel::notEnoughResources");
+    // Not stored: the next call analyses again.
+    EXPECT_TRUE(Raised([&] { deep->GetPage(1)->GetContentInfo(); }).HasErrors());
+}
+
+TEST_F(PdfDocument, Information)
+{
+    const auto document = Open("info.pdf");
+    const DocInfo info = document->GetDocInfo();
+    EXPECT_EQ(info.Title, u"Caf\u00e9 \u2014 title");
+    EXPECT_EQ(info.Author, u"Ann");
+    EXPECT_EQ(info.Producer, u"Maker");
+    EXPECT_TRUE(info.Subject.empty());
+    ASSERT_TRUE(info.CreationDate.present);
+    EXPECT_EQ(info.CreationDate.year, 2001);
+    EXPECT_EQ(info.CreationDate.month, 2);
+    EXPECT_EQ(info.CreationDate.second, 6);
+    EXPECT_EQ(info.CreationDate.offsetHours, 5);
+    EXPECT_EQ(info.CreationDate.offsetMinutes, 30);
+    // A date without "D:" is no date.
+    EXPECT_FALSE(info.ModDate.present);
+    EXPECT_EQ(info.ModDate.year, 0);
+
+    for (const char* name : {"no_info.pdf", "number_info.pdf"}) {
+        SCOPED_TRACE(name);
+        const DocInfo fallback = Open(name)->GetDocInfo();
+        EXPECT_EQ(fallback.Producer, u"Zorvane Inc. PDF Library 3.0.18");
+        EXPECT_TRUE(fallback.Title.empty());
+        EXPECT_FALSE(fallback.CreationDate.present);
+    }
+}
+
+TEST_F(PdfDocument, AcroFormResources)
+{
+    const auto forms = Open("contents.pdf");
+    const SharedRecursiveLock lock(forms->GetCore());
+    EXPECT_TRUE(forms->GetAcroFormResources());
+    EXPECT_EQ(forms->GetPDFPage(17)->GetWidgets().size(), 1u);
+    const auto plain = Open("one_page.pdf");
+    EXPECT_TRUE(HasFrames(Raised([&] { plain->GetAcroFormResources(); }),
+                          {Frame{"Vexel::inconsistency", "Zorvane::Vexel::PDF::Document::GetAcroFormResources"}}));
+}
+
+TEST(PdfColors, ColorKindsAndValues)
+{
+    for (int model = 0; model <= 4; ++model)
+        EXPECT_EQ(Document::GetColorSpaceFolian(model), model + 1);
+    EXPECT_TRUE(HasFrames(Raised([] { Document::GetColorSpaceFolian(-1); }),
+                          {Frame{"Vexel::inconsistency", "Zorvane::Vexel::PDF::Document::GetColorSpaceFolian", u"-1"}}));
+    struct Case {
+        int model;
+        std::vector<double> values;
+        std::uint32_t color;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {0, {0.5}, 0xFF7F7F7F},         {1, {1.0}, 0xFFFFFFFF},     {2, {1, 0, 0}, 0xFFFF0000},
+        {4, {0, 0.5, 1}, 0xFF007FFF},   {2, {1.5, -1, nan}, 0xFFFF0000}, {3, {0.2, 0.4, 0.6, 9}, 0xFF336699},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        EXPECT_EQ(Document::ColorValuesToColor(c.model, c.values), c.color);
+    }
+    EXPECT_TRUE(HasFrames(Raised([] { Document::ColorValuesToColor(5, {1, 1, 1}); }),
+                          {Frame{"Vexel::inconsistency", "Zorvane::Vexel::PDF::Document::ColorValuesToColor", u"5"}}));
+    EXPECT_EQ(Raised([] { Document::ColorValuesToColor(2, {1, 1}); }).back().Code, "Vexel::wrongParam");
+}
+
+TEST_F(PdfDocument, RenderChecks)
+{
+    const auto document = Open("boxes.pdf");
+    const auto page = document->GetPage(8);
+    Bitmap bitmap(1, 3, 1, 2, false);
+    double scale = 2;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Quelm::Box<Space>& bad : {Quelm::Box<Space>{0, 0, 0, 50}, Quelm::Box<Space>{0, 10, 100, 10},
+                                         Quelm::Box<Space>{nan, 0, 100, 50},
+                                         Quelm::Box<Space>{0, 0, std::numeric_limits<double>::infinity(), 50}}) {
+        EXPECT_TRUE(HasFrames(Raised([&] { page->Render(bitmap, bad, scale, 2, false, nullptr); }),
+                              {Frame{"Vexel::wrongParam", "Zorvane::Vexel::PDF::Page::Render"}}));
+    }
+    double huge = 1e9;
+    EXPECT_EQ(Raised([&] { page->Render(bitmap, {0, 0, 100, 50}, huge, 2, false, nullptr); }).back().Code,
+              "Vexel::notEnoughResources");
+    EXPECT_EQ(Raised([&] { page->Render(bitmap, {0, 0, 100, 50}, scale, 7, false, nullptr); }).back().Code,
+              "Vexel::inconsistency");
+    // No renderer in this build: refused after the checks, the bitmap kept.
+    EXPECT_EQ(Raised([&] { page->Render(bitmap, {0, 0, 100, 50}, scale, 2, false, nullptr); }).back().Code,
+              "Vexel::notImplemented");
+    EXPECT_EQ(bitmap.GetWidth(), 1u);
+    double tiny = 0.001;
+    page->Render(bitmap, {0, 0, 100, 50}, tiny, 1, false, nullptr);
+    EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+TEST_F(PdfDocument, Passwordless)
+{
+    EXPECT_EQ(Raised([] { Document(Options(), Testing::WidePath(Testing::FixturePath("one_page.pdf")),
+                                   std::string(33, 'a')); })
+                  .back()
+                  .Code,
+              "Folian::ERR_WRONG_PARAM");
+    EXPECT_TRUE(Raised([] { Document(Options(), u"/nonexistent/file.pdf", ""); }).HasErrors());
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::PDF
