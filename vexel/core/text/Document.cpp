@@ -1,12 +1,12 @@
 #include "vexel/core/text/Document.h"
 
 #include <cmath>
-#include <mutex>
 
 #include "quelm/Format.h"
 #include "quelm/Limits.h"
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/core/bitmap/Bitmap.h"
+#include "vexel/core/pdf/SharedRecursiveLock.h"
 #include "vexel/core/text/Font.h"
 #include "vexel/core/text/parser/Font.h"
 #include "vexel/core/text/render/Renderer.h"
@@ -123,8 +123,8 @@ Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& sc
     if (region.IsEmpty() || !std::isfinite(region.x1) || !std::isfinite(region.y1) || !std::isfinite(region.x2) ||
         !std::isfinite(region.y2) || !(scale > 0) || !std::isfinite(scale))
         Raise(wrongParam, kRender, 6120);
-    const std::shared_ptr<Parser::Document> parser = textDocument_->GetParser();
-    std::lock_guard<std::recursive_mutex> lock(parser->GetLock());
+    const std::shared_ptr<Parser::Document>& parser = textDocument_->GetParser();
+    const SharedRecursiveLock lock(parser, parser->GetLock());
 
     const Parser::Box parserRegion = GetParserMatrix(useGroup).GetInverted().Transform(region);
     const double h = std::round(region.Height() * scale);
