@@ -1,7 +1,9 @@
 #include "vexel/core/text/parser/FontCollector.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -212,6 +214,9 @@ Font::FontCollector::FontCollector()
         Raise(unknown, kCollector, 3034);
     }
 
+    // The stand-in lists a file again under each Windows name it stands in
+    // for; it is opened once.
+    std::map<Quelm::WString, std::optional<InstalledFace>> read;
     std::vector<Quelm::WString> names;
     key->EnumerateValues(names);
     for (const Quelm::WString& valueName : names) {
@@ -250,8 +255,18 @@ Font::FontCollector::FontCollector()
         } catch (const Quelm::Errors&) {
             continue; // a name no narrow text holds loses its face, not the list
         }
-        if (ReadFaceFile(face, path))
-            faces_.push_back(std::move(face));
+        auto [known, added] = read.try_emplace(path);
+        if (added) {
+            InstalledFace probe;
+            if (ReadFaceFile(probe, path))
+                known->second = probe;
+        }
+        if (!known->second)
+            continue;
+        face.postScriptName = known->second->postScriptName;
+        face.path = path;
+        face.ParseName();
+        faces_.push_back(std::move(face));
     }
     FillStandardFaces();
 }
