@@ -267,4 +267,8 @@ BENCHMARK_MAIN();
 //     glyph outline here goes through the one page fill.
 //
 //   installed-font collector: 347 ms CPU; fc-scan of /usr/share/fonts
-//   995 ms child CPU: 0.35x, not within 0.25x.
+//   995 ms child CPU: 0.35x, not within 0.25x. Instructions (callgrind,
+//   after each listed file is opened once): collector 487.7 M, fc-scan
+//   971.3 M: 0.50x; 86 % of ours is FT_New_Face, most of it FreeType's
+//   parse of the URW Type 1 (.t1) fonts, which the collector must open to
+//   learn their PostScript names and Unicode maps.
