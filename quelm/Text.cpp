@@ -225,6 +225,27 @@ void U32ToU16(const std::u32string& in, WString& out)
         Raise(wrongFormat, "Zorvane::Quelm::U32ToU16", 640);
 }
 
+namespace {
+
+// 0x80 to 0x9F; the others are Latin-1.
+constexpr WChar kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+void Cp1252ToU16(std::string_view in, WString& out)
+{
+    out.resize(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(in[i]);
+        out[i] = (byte >= 0x80 && byte <= 0x9F) ? kCp1252High[byte - 0x80] : static_cast<WChar>(byte);
+    }
+}
+
 std::string ToASCII(const std::string& in)
 {
     for (char c : in) {

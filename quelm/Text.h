@@ -35,6 +35,11 @@ bool TryU16ToU8(const WString& in, std::string& out);
 
 void U32ToU16(const std::u32string& in, WString& out);
 
+// Windows-1252, the system code page; never fails. The five bytes the code
+// page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 control
+// of the same value, as Windows decodes them, so every 8-bit text reads.
+void Cp1252ToU16(std::string_view in, WString& out);
+
 // Refuses any byte with the high bit set.
 std::string ToASCII(const std::string& in);
 

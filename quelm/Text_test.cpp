@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+
 #include "quelm/testing/ErrorAssert.h"
 
 namespace Zorvane::Quelm {
@@ -129,6 +132,42 @@ TEST(ToASCII, RefusesHighBytes)
     EXPECT_EQ(e.back().Data1, u"-23");
     EXPECT_EQ(e.back().Data2, u"caf\u00E9");
     EXPECT_EQ(CatchErrors([] { ToASCII("\xC3"); }).back().Data1, u"-61");
+}
+
+TEST(Cp1252ToU16, EveryByteAsPythonDecodesIt)
+{
+    // Python's cp1252 codec refuses the five unassigned bytes; Windows
+    // passes them through as C1 controls, and so does the oracle here.
+    FILE* pipe = ::popen("python3 -c \"import sys\n"
+                         "t = ''.join(bytes([b]).decode('cp1252', 'ignore') or chr(b) for b in range(256))\n"
+                         "print(' '.join('%04X' % ord(c) for c in t))\"",
+                         "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        text.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0);
+    std::istringstream codes(text);
+    WString expected;
+    std::string code;
+    while (codes >> code)
+        expected += static_cast<WChar>(std::stoul(code, nullptr, 16));
+    ASSERT_EQ(expected.size(), 256u);
+
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    WString out = u"old";
+    Cp1252ToU16(all, out);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out[0x80], u'\u20AC');
+    EXPECT_EQ(out[0x81], u'\u0081');
+    EXPECT_EQ(out[0x9D], u'\u009D');
+    EXPECT_EQ(out[0xE9], u'\u00E9');
+
+    Cp1252ToU16("", out);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(CopyWide, CopiesAndToleratesSelf)

@@ -70,3 +70,6 @@ if(benchmark_FOUND)
     PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}" ENGINE_BENCH_DIR="${CMAKE_BINARY_DIR}/bench")
   set_target_properties(bench_engine PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
+
+# The plain-text input's own settings (FreeType, AGG, its oracles).
+include(${engine_dir}/text/Text.cmake)

@@ -1,0 +1,274 @@
+// Plain-text input against its peers, run by hand:
+//   cmake --build build --target bench_text && build/bin/bench_text
+// Each peer runs as a child process; its CPU time (user + system, from
+// getrusage of the children) is the "child_cpu_s" counter, and ours is the
+// benchmark's CPU time.
+//
+// Figures (Debian 12, 8 cores shared with five other builds: load average
+// 30-40 during the run, so CPU times, not wall times, are compared):
+//   see the table at the end of this file.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quelm/Text.h"
+#include "vexel/core/text/parser/Document.h"
+#include "vexel/core/text/parser/Font.h"
+#include "vexel/core/text/parser/FontCollector.h"
+#include "vexel/core/text/render/Renderer.h"
+
+namespace {
+
+using namespace Zorvane::Vexel::Text::Parser;
+namespace Quelm = Zorvane::Quelm;
+
+const std::string kFolder = std::string(PLOTMERE_BINARY_DIR) + "/bench-text";
+const Box kLetter{0, 0, 612, 792};
+const Margins kMargins{36, 36, -36, -36};
+
+double ChildrenCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+// A UTF-8 text of about `bytes` bytes: CR LF lines with tabs and accents.
+const std::string& MakeText(std::size_t megabytes)
+{
+    static std::string paths[1024];
+    std::string& path = paths[megabytes];
+    if (!path.empty())
+        return path;
+    std::filesystem::create_directories(kFolder);
+    path = kFolder + "/text-" + std::to_string(megabytes) + "mb.txt";
+    if (!std::filesystem::exists(path)) {
+        std::mt19937 random(megabytes);
+        const char* words[] = {"caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xA9sum\xC3\xA9", "plain", "text", "page",
+                               "line", "\xC3\xBC" "ber", "stra\xC3\x9F" "e", "drawing"};
+        // With a mark, so that it reads as UTF-8.
+        std::string text = "\xEF\xBB\xBF";
+        text.reserve(megabytes << 20);
+        while (text.size() < (megabytes << 20)) {
+            const int count = 4 + random() % 10;
+            for (int i = 0; i < count; ++i) {
+                text += words[random() % 10];
+                text += (random() % 5 == 0) ? '\t' : ' ';
+            }
+            text += "\r\n";
+        }
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// The same text with a mark in UTF-16LE, and in Windows-1252.
+std::string Converted(std::size_t megabytes, const char* kind)
+{
+    const std::string source = MakeText(megabytes);
+    const std::string path = kFolder + "/text-" + std::to_string(megabytes) + "mb-" + kind + ".txt";
+    if (!std::filesystem::exists(path)) {
+        const std::string command =
+            std::string(kind) == "utf16"
+                ? "{ printf '\\377\\376'; tail -c +4 '" + source + "' | iconv -f UTF-8 -t UTF-16LE; } > '" + path + "'"
+                : "tail -c +4 '" + source + "' | iconv -f UTF-8 -t CP1252 > '" + path + "'";
+        if (std::system(command.c_str()) != 0)
+            std::abort();
+    }
+    return path;
+}
+
+void Paginate(benchmark::State& state, const std::string& path)
+{
+    const Quelm::WString wide(path.begin(), path.end());
+    // The process builds its installed-font list once; BM_FontCollector
+    // times that.
+    Font::FontCollector::GetInstance();
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        Document document(wide, "Courier New", kLetter, kMargins, 0, 10);
+        pages = document.GetPageCount();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
+}
+
+void BM_PaginateUtf8(benchmark::State& state) { Paginate(state, MakeText(state.range(0))); }
+void BM_PaginateUtf16(benchmark::State& state) { Paginate(state, Converted(state.range(0), "utf16")); }
+void BM_PaginateCp1252(benchmark::State& state) { Paginate(state, Converted(state.range(0), "cp1252")); }
+
+void Child(benchmark::State& state, const std::string& command)
+{
+    const double before = ChildrenCpu();
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("the peer failed");
+    }
+    state.counters["child_cpu_s"] = (ChildrenCpu() - before) / static_cast<double>(state.iterations());
+}
+
+void BM_Iconv(benchmark::State& state)
+{
+    Child(state, "iconv -f UTF-8 -t UTF-16LE '" + MakeText(state.range(0)) + "' > /dev/null");
+}
+void BM_WcL(benchmark::State& state) { Child(state, "wc -l '" + MakeText(state.range(0)) + "' > /dev/null"); }
+
+// Peak resident memory of one read in a child of its own, in MB.
+void BM_PaginatePeakMemory(benchmark::State& state)
+{
+    const std::string path = MakeText(state.range(0));
+    double peak = 0;
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const Quelm::WString wide(path.begin(), path.end());
+            Document document(wide, "Courier New", kLetter, kMargins, 0, 10);
+            _exit(document.GetPageCount() > 0 ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        peak = usage.ru_maxrss / 1024.0;
+    }
+    state.counters["peak_mb"] = peak;
+    state.counters["file_mb"] = std::filesystem::file_size(path) / 1048576.0;
+}
+
+// A full page: 72 lines of 90 characters at 144 dpi in gray.
+std::string FullPageText()
+{
+    std::string line;
+    for (int i = 0; i < 90; ++i)
+        line += static_cast<char>('!' + (i * 7) % 94);
+    std::string text;
+    for (int n = 0; n < 72; ++n)
+        text += line.substr(n % 5) + line.substr(0, n % 5) + "\n";
+    return text;
+}
+
+void BM_RenderFullPage(benchmark::State& state)
+{
+    std::filesystem::create_directories(kFolder);
+    const std::string path = kFolder + "/fullpage.txt";
+    std::string text;
+    for (int page = 0; page < 50; ++page)
+        text += FullPageText();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    const Document document(Quelm::WString(path.begin(), path.end()), "Courier New", kLetter, kMargins, 0, 10);
+    const auto page = document.GetPage(1);
+    const Box box = page->GetBox();
+    const int width = static_cast<int>(box.Width() * 2), height = static_cast<int>(box.Height() * 2);
+    std::vector<unsigned char> pixels(std::size_t(width) * height);
+    unsigned n = 0;
+    for (auto _ : state) {
+        document.GetPage(1 + n++ % 50)->Render(pixels.data(), pixels.size(), width, height, false, {}, -width, box,
+                                               box, 0, 2.0, nullptr);
+    }
+    state.counters["pages"] = static_cast<double>(document.GetPageCount());
+}
+
+// pdftoppm on a 50-page pycairo twin of the same pages; per page.
+void BM_PdftoppmPage(benchmark::State& state)
+{
+    const std::string pdf = kFolder + "/fullpage.pdf";
+    if (!std::filesystem::exists(pdf)) {
+        const std::string script = kFolder + "/twin.py";
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        std::fprintf(f,
+                     "import cairo\n"
+                     "lines = open('%s/fullpage.txt').read().split('\\n')[:-1]\n"
+                     "s = cairo.PDFSurface('%s', 612, 792)\n"
+                     "c = cairo.Context(s)\n"
+                     "c.select_font_face('Liberation Mono'); c.set_font_size(10)\n"
+                     "for p in range(50):\n"
+                     "    for n, line in enumerate(lines[p*72:(p+1)*72], 1):\n"
+                     "        c.move_to(36, 36 + 10*n); c.show_text(line)\n"
+                     "    c.show_page()\n"
+                     "s.finish()\n",
+                     kFolder.c_str(), pdf.c_str());
+        std::fclose(f);
+        if (std::system((std::string(PLOTMERE_PYTHON) + " " + script).c_str()) != 0)
+            std::abort();
+    }
+    const double before = ChildrenCpu();
+    for (auto _ : state) {
+        if (std::system(("pdftoppm -r 144 -gray '" + pdf + "' " + kFolder + "/ppm").c_str()) != 0)
+            state.SkipWithError("pdftoppm failed");
+    }
+    state.counters["child_cpu_s_per_page"] = (ChildrenCpu() - before) / static_cast<double>(state.iterations()) / 50;
+}
+
+void BM_FontCollector(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const Font::FontCollector collector;
+        benchmark::DoNotOptimize(collector.GetFaces().size());
+    }
+}
+
+void BM_FcScan(benchmark::State& state)
+{
+    Child(state, "fc-scan --format '%{file}\\n' /usr/share/fonts /usr/local/share/fonts > /dev/null 2>&1");
+}
+
+BENCHMARK(BM_PaginateUtf8)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateUtf16)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateCp1252)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Iconv)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WcL)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginatePeakMemory)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFullPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftoppmPage)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontCollector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FcScan)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
+
+// Figures of 2026-12-16, 07:25-07:45 UTC, load average 25-40 on 8 cores
+// (five other builds and test runs): CPU times, ours in-process, the peers'
+// from getrusage of the children. Wall times are not comparable under that
+// load, and repeated runs of ours varied by 3x.
+//
+//   reading and paginating (CPU, single iterations at 100 MB):
+//     UTF-8 with a mark     10 MB  360 ms   100 MB 4252 ms  (42 ms/MB vs 36: 1.18x)
+//     UTF-16LE              10 MB  421 ms   100 MB 2762 ms  (200 MB of file)
+//     Windows-1252          10 MB  304 ms   100 MB 4006 ms
+//     iconv -f UTF-8 -t UTF-16LE  10 MB 77 ms   100 MB 480 ms
+//     wc -l                                     100 MB  54 ms
+//   Instructions (valgrind --tool=callgrind, 10 MB UTF-8, load-independent):
+//     Document::Document 454.5 M, iconv 444.9 M (1.02x), wc -l 1.85 M.
+//   So the code does iconv's work per byte; the CPU time above is the first
+//   touch of 200 MB of page texts (about 60,000 page faults, a fifth of the
+//   samples in the kernel under perf on this virtual machine), which iconv,
+//   streaming through one buffer, never pays. Not within 2x by CPU time.
+//   Peak memory, 100 MB UTF-8: 222.9 MB (limit 2.2 x 100 + 32 = 252 MB).
+//
+//   full page (72 x 90 characters) at 144 dpi gray:
+//     ours 167 ms CPU a page; pdftoppm -r 144 -gray 29.2 ms a page (50-page
+//     pycairo twin): 5.7x, not within 1.0x. Profile: AGG's cell rasterizer
+//     (line, render_hline, sort_cells: 36 %) and the cell blocks' first
+//     touch (kernel, 20 %); poppler blits cached glyph bitmaps, while every
+//     glyph outline here goes through the one page fill.
+//
+//   installed-font collector: 347 ms CPU; fc-scan of /usr/share/fonts
+//   995 ms child CPU: 0.35x, not within 0.25x. Instructions (callgrind,
+//   after each listed file is opened once): collector 487.7 M, fc-scan
+//   971.3 M: 0.50x; 86 % of ours is FT_New_Face, most of it FreeType's
+//   parse of the URW Type 1 (.t1) fonts, which the collector must open to
+//   learn their PostScript names and Unicode maps.

@@ -1,0 +1,343 @@
+#include "vexel/core/text/parser/Document.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "quelm/Files.h"
+#include "quelm/Format.h"
+#include "quelm/Text.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/core/text/parser/Font.h"
+
+namespace Zorvane::Vexel::Text::Parser {
+
+namespace {
+
+constexpr const char* kDocument = "Zorvane::Vexel::Text::Parser::Document::Document";
+constexpr const char* kFileGetContent = "Zorvane::Vexel::Text::Parser::FileGetContent";
+constexpr std::size_t kReadBlock = 32768;
+
+class FileCloser {
+public:
+    explicit FileCloser(std::FILE*& file) : file_(file) {}
+    ~FileCloser()
+    {
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    std::FILE*& file_;
+};
+
+void ToUtf16(const std::string& text, EncodingKind kind, Quelm::WString& out)
+{
+    if (kind == kUtf8)
+        Quelm::U8ToU16(text, out);
+    else
+        Quelm::Cp1252ToU16(text, out);
+}
+// Copied at its size: the page buffer keeps its room for the next page.
+void ToUtf16(const std::u16string& text, EncodingKind, Quelm::WString& out) { out.assign(text); }
+void ToUtf16(const std::u32string& text, EncodingKind, Quelm::WString& out) { Quelm::U32ToU16(text, out); }
+
+} // namespace
+
+Box ApplyMargins(const Box& box, const Margins& margins)
+{
+    const Box out{box.x1 + margins.left, box.y1 + margins.top, box.x2 + margins.right,
+                  box.y2 + margins.bottom};
+    if (out.x1 > out.x2 || out.y1 > out.y2)
+        return Box{};
+    return out;
+}
+
+int FileGetContent(const Quelm::WString& path, std::vector<unsigned char>& bytes)
+{
+    if (path.empty())
+        Raise(wrongParam, kFileGetContent, 1270);
+    std::vector<unsigned char>().swap(bytes);
+    std::FILE* file = Quelm::FileOpen(path, u"rb");
+    if (!file)
+        Raise(fileIO, kFileGetContent, 1276);
+    FileCloser closer(file);
+    if (fseeko(file, 0, SEEK_END) != 0)
+        Raise(fileIO, kFileGetContent, 1281);
+    const off_t size = ftello(file);
+    if (size < 0)
+        Raise(fileIO, kFileGetContent, 1285);
+    if (size == 0)
+        Raise(wrongFormat, kFileGetContent, 1283);
+    // The answer is an int: a larger file is refused before anything is
+    // allocated for it.
+    if (size > INT_MAX)
+        Raise(fileIO, kFileGetContent, 1287);
+    if (fseeko(file, 0, SEEK_SET) != 0)
+        Raise(fileIO, kFileGetContent, 1290);
+    bytes.assign(static_cast<std::size_t>(size), 0);
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::vector<unsigned char>().swap(bytes);
+        Raise(fileIO, kFileGetContent, 1296);
+    }
+    return static_cast<int>(size);
+}
+
+Document::Document(const Quelm::WString& path, const std::string& fontName, const Box& pageRect,
+                   const Margins& margins, double leading, double fontSize)
+    : pageRect_(pageRect), margins_(margins), leading_(leading)
+{
+    if (path.empty())
+        Raise(wrongParam, kDocument, 1020);
+    file_ = Quelm::FileOpen(path, u"rb");
+    FileCloser closer(file_);
+    encoding_ = ReadByteOrderMark();
+    if (encoding_ == kNoMark)
+        encoding_ = kEightBit;
+    font_ = std::make_shared<Font>(fontName, fontSize);
+    buffer_.reset(new unsigned char[kReadBlock]);
+    Load();
+    buffer_.reset();
+
+    Box pageBox = pageRect_;
+    for (const Quelm::WString& text : pageTexts_) {
+        const Box extent = GetTextExtent(text);
+        if (extent.IsEmpty())
+            continue;
+        if (pageBox.IsEmpty()) {
+            pageBox = extent;
+        } else {
+            pageBox.x1 = std::min(pageBox.x1, extent.x1);
+            pageBox.y1 = std::min(pageBox.y1, extent.y1);
+            pageBox.x2 = std::max(pageBox.x2, extent.x2);
+            pageBox.y2 = std::max(pageBox.y2, extent.y2);
+        }
+    }
+    unsigned number = 0;
+    pages_.reserve(pageTexts_.size());
+    for (const Quelm::WString& text : pageTexts_)
+        pages_.push_back(std::make_shared<Page>(++number, pageBox, margins_, leading_, font_, &text));
+}
+
+Document::~Document()
+{
+    if (file_)
+        std::fclose(file_);
+}
+
+std::shared_ptr<Page> Document::GetPage(unsigned number) const
+{
+    if (number == 0 || number > pages_.size())
+        Raise(wrongParam, "Zorvane::Vexel::Text::Parser::Document::GetPage", 1150, ToWString(number));
+    return pages_[number - 1];
+}
+
+std::shared_ptr<Font> Document::GetFont() const
+{
+    if (!font_)
+        Raise(wrongParam, "Zorvane::Vexel::Text::Parser::Document::GetFont", 1160);
+    return font_;
+}
+
+double Document::GetFontSize() const
+{
+    if (!font_)
+        Raise(wrongParam, "Zorvane::Vexel::Text::Parser::Document::GetFontSize", 1168);
+    return font_->GetSize();
+}
+
+EncodingKind Document::ReadByteOrderMark()
+{
+    if (!file_)
+        Raise(inconsistency, "Zorvane::Vexel::Text::Parser::Document::ReadByteOrderMark", 1060);
+    unsigned char b[4] = {};
+    const std::size_t n = std::fread(b, 1, 4, file_);
+    EncodingKind kind = kNoMark;
+    long position = -1; // stays after the bytes read
+    if (n == 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
+        kind = kUtf32LE;
+    } else if (n == 4 && b[0] == 0xFF && b[1] == 0xFE) {
+        kind = kUtf16LE;
+        position = 2;
+    } else if (n == 4 && b[0] == 0xFF) {
+        position = 0;
+    } else if (n == 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
+        kind = kUtf32BE;
+    } else if (n == 4 && b[0] == 0) {
+        position = 0;
+    } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        kind = kUtf16BE;
+        position = 2;
+    } else if ((n == 2 || n == 3) && b[0] == 0xFF && b[1] == 0xFE) {
+        kind = kUtf16LE;
+        position = 2;
+    } else if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        kind = kUtf8;
+        position = 3;
+    } else {
+        position = 0;
+    }
+    if (position >= 0)
+        std::fseek(file_, position, SEEK_SET);
+    return kind;
+}
+
+std::size_t Document::Read()
+{
+    constexpr const char* kRead = "Zorvane::Vexel::Text::Parser::Document::Read";
+    if (!buffer_)
+        Raise(notInitialized, kRead, 1090);
+    if (!file_)
+        Raise(inconsistency, kRead, 1092);
+    if (encoding_ < kEightBit || encoding_ > kUtf8)
+        Raise(wrongParam, kRead, 1094);
+    const std::size_t bytes = std::fread(buffer_.get(), 1, kReadBlock, file_);
+    unsigned char* p = buffer_.get();
+    switch (encoding_) {
+    case kUtf16BE:
+        for (std::size_t i = 0; i + 1 < bytes; i += 2)
+            std::swap(p[i], p[i + 1]);
+        [[fallthrough]];
+    case kUtf16LE:
+        return bytes / 2;
+    case kUtf32BE:
+        for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+            std::swap(p[i], p[i + 3]);
+            std::swap(p[i + 1], p[i + 2]);
+        }
+        [[fallthrough]];
+    case kUtf32LE:
+        return bytes / 4;
+    default:
+        return bytes;
+    }
+}
+
+void Document::Load()
+{
+    switch (encoding_) {
+    case kEightBit:
+    case kUtf8:
+        LoadUnits<char>();
+        return;
+    case kUtf16LE:
+    case kUtf16BE:
+        LoadUnits<char16_t>();
+        return;
+    case kUtf32LE:
+    case kUtf32BE:
+        LoadUnits<char32_t>();
+        return;
+    default:
+        Raise(wrongParam, "Zorvane::Vexel::Text::Parser::Document::Load", 1130);
+    }
+}
+
+template <class Unit>
+void Document::LoadUnits()
+{
+    const Box content{pageRect_.x1 + margins_.left, pageRect_.y1 + margins_.top,
+                      pageRect_.x2 + margins_.right, pageRect_.y2 + margins_.bottom};
+    const double usable =
+        (content.x1 > content.x2 || content.y2 < content.y1) ? 0.0 : content.y2 - content.y1;
+    // A quotient no 64-bit count can hold (a zero or NaN line height) pages
+    // like 0: the whole file becomes one page.
+    const double quotient = std::floor(usable) / (font_->GetSize() + leading_);
+    const std::uint64_t linesPerPage =
+        (quotient >= 0 && quotient < 18446744073709551616.0) ? static_cast<std::uint64_t>(quotient) : 0;
+
+    std::basic_string<Unit> text;
+    text.reserve(encoding_ == kEightBit ? 2000 : 2400);
+    std::uint64_t lines = 0;
+    while (const std::size_t count = Read()) {
+        Unit units[kReadBlock / sizeof(Unit)];
+        std::memcpy(units, buffer_.get(), count * sizeof(Unit));
+        const Unit* p = units;
+        const Unit* const end = units + count;
+        while (p < end) {
+            // Everything up to the next LF or TAB goes over unchanged.
+            const Unit* run = p;
+            while (run < end && *run != Unit(10) && *run != Unit(9))
+                ++run;
+            text.append(p, run);
+            if (run == end)
+                break;
+            if (*run == Unit(9)) {
+                text.append(4, Unit(' '));
+            } else {
+                ++lines;
+                if (!text.empty() && text.back() == Unit(13))
+                    text.pop_back();
+                text += Unit(10);
+                if (lines == linesPerPage) {
+                    AddPage(text);
+                    lines = 0;
+                }
+            }
+            p = run + 1;
+        }
+    }
+    if (!text.empty()) {
+        // An unfinished last line gets its LF; a CR ending it is dropped as
+        // before any other LF.
+        if (text.back() != Unit(10)) {
+            if (text.back() == Unit(13))
+                text.pop_back();
+            text += Unit(10);
+        }
+        AddPage(text);
+    }
+}
+
+template <class Unit>
+void Document::AddPage(std::basic_string<Unit>& text)
+{
+    Quelm::WString page;
+    ToUtf16(text, encoding_, page);
+    pageTexts_.push_back(std::move(page));
+    text.clear();
+}
+
+Box Document::GetTextExtent(const Quelm::WString& text) const
+{
+    const double size = font_->GetSize();
+    double widest = 0;
+    double line = 0;
+    for (const Quelm::WChar c : text) {
+        if (c == u'\n') {
+            widest = std::max(widest, line);
+            line = 0;
+        } else {
+            line += font_->FindCachedAdvance(c) * size;
+        }
+    }
+    widest = std::max(widest, line);
+    double width = widest + margins_.left - margins_.right;
+    if (!(width > pageRect_.x2 - pageRect_.x1))
+        width = pageRect_.x2 - pageRect_.x1;
+    return Box::FromCoordinates(pageRect_.x1, pageRect_.y1, width, pageRect_.y2 - pageRect_.y1);
+}
+
+Page::Page(unsigned number, const Box& box, const Margins& margins, double leading,
+           std::shared_ptr<Font> font, const Quelm::WString* text)
+    : number_(number), box_(box), margins_(margins), leading_(leading), font_(std::move(font)), text_(text)
+{
+    constexpr const char* kPage = "Zorvane::Vexel::Text::Parser::Page::Page";
+    if (number_ == 0)
+        Raise(wrongParam, kPage, 1210);
+    if (box_.IsEmpty())
+        Raise(wrongParam, kPage, 1212);
+    if (!(box_.x1 + margins_.left < box_.x2 + margins_.right) ||
+        !(box_.y1 + margins_.top < box_.y2 + margins_.bottom))
+        Raise(wrongParam, kPage, 1215);
+    if (!font_)
+        Raise(wrongParam, kPage, 1217);
+}
+
+Page::~Page() = default;
+
+} // namespace Zorvane::Vexel::Text::Parser

@@ -1,0 +1,262 @@
+#include "vexel/core/text/parser/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "quelm/RegistryTree.h"
+#include "vexel/core/testing/Frames.h"
+#include "vexel/core/text/parser/FontCollector.h"
+#include "vexel/core/text/testing/TextFiles.h"
+
+namespace Zorvane::Vexel::Text::Parser {
+namespace {
+
+using Collector = Font::FontCollector;
+using Face = Collector::InstalledFace;
+using Vexel::Testing::Frame;
+using Vexel::Testing::HasFrames;
+using Vexel::Testing::Raised;
+
+const Quelm::WString kMono = u"/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+const Quelm::WString kSans = u"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+Face Named(const std::string& name, const Quelm::WString& path = u"/fonts/x.ttf")
+{
+    Face face;
+    face.name = name;
+    face.path = path;
+    face.ParseName();
+    return face;
+}
+
+std::vector<std::string> Words(const std::string& postScriptName)
+{
+    Face face;
+    face.postScriptName = postScriptName;
+    face.ParseName();
+    return face.words;
+}
+
+TEST(TextParserFontCollector, WordsOfPostScriptNames)
+{
+    struct Case {
+        const char* postScriptName;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"ArialMT", {"Arial", "MT"}},
+        {"TimesNewRomanPS-BoldMT", {"Times", "New", "Roman", "PS", "Bold", "MT"}},
+        {"Wingdings3", {"Wingdings", "3"}},
+        {"LiberationMono", {"Liberation", "Mono"}},
+        {"ABCdef", {"AB", "Cdef"}},
+        {"Arial-Black12", {"Arial", "Black12"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.postScriptName);
+        EXPECT_EQ(Words(c.postScriptName), c.words);
+    }
+    Face face;
+    face.postScriptName = "TimesNewRomanPS-BoldMT";
+    face.ParseName();
+    EXPECT_EQ(face.name, "Times New Roman PS Bold MT");
+    EXPECT_EQ(Named("Courier  New").words, (std::vector<std::string>{"Courier", "New"}));
+}
+
+TEST(TextParserFontCollector, ExactMatchesAndScores)
+{
+    EXPECT_TRUE(Collector::IsExactMatch(Named("Arial"), "Arial", "Regular"));
+    EXPECT_TRUE(Collector::IsExactMatch(Named("Arial Regular"), "Arial", "Regular"));
+    EXPECT_TRUE(Collector::IsExactMatch(Named("Arial MT"), "Arial", nullptr));
+    EXPECT_FALSE(Collector::IsExactMatch(Named("Arial Bold"), "Arial", "Regular"));
+    EXPECT_FALSE(Collector::IsExactMatch(Named("Arial Regular"), "Arial", nullptr));
+
+    struct Case {
+        const char* name;
+        std::string request;
+        std::string face;
+        int score, misses;
+        bool candidate;
+    } cases[] = {
+        {"both words", "Courier New", "Courier New", 2, 0, true},
+        {"one miss", "Courier New", "Courier New Bold", 2, 1, true},
+        {"main word absent", "Arial", "Courier New", 0, 0, false},
+        {"MS is passed over", "Gothic", "MS Gothic", 1, 0, true},
+        {"MS UI is passed over", "Gothic", "MS UI Gothic", 1, 0, true},
+        {"MT alone has no main word", "MT", "MT", 0, 0, false},
+        {"Italic needs a space before it", "ArialItalic", "Italic Arial", 0, 0, false},
+        {"RomanC refused for RomanCondensed", "RomanCondensed", "RomanC", 0, 0, false},
+        {"Berlin refused for Berling", "Berling", "Berlin Sans", 0, 0, false},
+        {"later words anywhere", "ArialMT", "Arial Rounded MT Bold", 2, 2, true},
+        {"empty request", "", "Arial", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Collector::Score s = Collector::ScoreFace(c.request, Named(c.face));
+        EXPECT_EQ(s.score, c.score);
+        EXPECT_EQ(s.misses, c.misses);
+        EXPECT_EQ(s.candidate, c.candidate);
+    }
+}
+
+TEST(TextParserFontCollector, BestFaces)
+{
+    std::string family;
+    Quelm::WString path;
+    const std::vector<Face> courier = {Named("Courier New Bold", u"/b"), Named("Courier New", u"/r"),
+                                       Named("Courier New Bold Italic", u"/bi")};
+    ASSERT_TRUE(Collector::FindBestFace(courier, "Courier New", family, path));
+    EXPECT_EQ(family, "Courier New");
+    EXPECT_EQ(path, u"/r");
+
+    EXPECT_FALSE(Collector::FindBestFace({Named("MS Gothic")}, "Gothic", family, path));
+    // Equal scores: fewer misses wins, unless it is a Stout the request does
+    // not ask for.
+    ASSERT_TRUE(Collector::FindBestFace({Named("Goudy Heavy Bold Face", u"/1"), Named("Goudy Stout Bold", u"/2")},
+                                        "Goudy Bold", family, path));
+    EXPECT_EQ(path, u"/1");
+    ASSERT_TRUE(Collector::FindBestFace({Named("Goudy Heavy Bold Face", u"/1"), Named("Goudy Light Bold", u"/2")},
+                                        "Goudy Bold", family, path));
+    EXPECT_EQ(path, u"/2");
+    // Score 1 with more than one miss and the word "Old" is no answer.
+    EXPECT_FALSE(Collector::FindBestFace({Named("Goudy Old Style")}, "Goudy", family, path));
+    ASSERT_TRUE(Collector::FindBestFace({Named("Arial", u"/a"), Named("Arial Bold", u"/b")}, "ArialMT", family, path));
+    EXPECT_EQ(path, u"/a");
+}
+
+TEST(TextParserFont, MappingOfRequests)
+{
+    // Each face answers only the request that names it exactly.
+    const Collector collector({Named("Times New Roman Bold", u"/tb"), Named("Courier New Bold Italic", u"/cbi"),
+                               Named("Wingdings 3", u"/w3"), Named("Wingdings", u"/w"),
+                               Named("Arial Narrow Bold", u"/anb"), Named("Arial", u"/a"),
+                               Named("Arial Italic", u"/ai"), Named("Symbol", u"/s")});
+    struct Case {
+        const char* request;
+        Quelm::WString path;
+    } cases[] = {
+        {"Times-Bold", u"/tb"},
+        {"Courier-BoldOblique", u"/cbi"},
+        {"Wingdings3", u"/w3"},
+        {"Wingdings.3", u"/w3"},
+        {"Wingdings-Regular", u"/w"},
+        {"Arial Condensed Bold", u"/anb"},
+        {"Arial Narrow", u"/a"},
+        {"ABCDEF+Symbol", u"/s"},
+        {"SymbolMT", u"/s"},
+        {"Frobnitz Sans Italic", u"/ai"},
+        {"Frobnitz Sans", u"/a"},
+        {"Frobnitz Sans Bold", u"/a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::string family;
+        Quelm::WString path;
+        Font::GetFontMapping(collector, c.request, family, path);
+        EXPECT_EQ(path, c.path);
+    }
+    // Without standard faces the first face answers; without faces none.
+    std::string family;
+    Quelm::WString path;
+    Font::GetFontMapping(Collector({Named("Zeta", u"/z"), Named("Eta", u"/e")}), "Frobnitz", family, path);
+    EXPECT_EQ(path, u"/z");
+    EXPECT_EQ(family, "Zeta");
+    Font::GetFontMapping(Collector(std::vector<Face>{}), "Frobnitz", family, path);
+    EXPECT_TRUE(path.empty());
+}
+
+TEST(TextParserFont, MetricsOfTheChosenFace)
+{
+    const auto collector = std::make_shared<const Collector>(std::vector<Face>{Named("Courier New", kMono)});
+    const Font font("Courier New", 10, collector);
+    EXPECT_EQ(font.GetFamily(), "Courier New");
+    EXPECT_EQ(font.GetCharAdvance(u'a'), 1229.0 / 2048);
+    // No glyph: the face's maximum advance.
+    EXPECT_EQ(font.GetCharAdvance(0xE000), 1229.0 / 2048);
+    const Box box = font.GetBoundingBox();
+    EXPECT_LT(box.y1, 0);
+    EXPECT_GT(box.y2, 0.7);
+
+    const auto sans = std::make_shared<const Collector>(std::vector<Face>{Named("Arial", kSans)});
+    const Font arial("Arial", 10, sans);
+    EXPECT_EQ(arial.GetCharAdvance(u'i'), 455.0 / 2048);
+    EXPECT_EQ(arial.GetCharAdvance(u'W'), 1933.0 / 2048);
+
+    constexpr const char* kName = "Zorvane::Vexel::Text::Parser::Font::Font";
+    EXPECT_TRUE(HasFrames(Raised([&] { Font("", 10, collector); }), {Frame{"Vexel::wrongParam", kName}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { Font("Courier New", -1, collector); }), {Frame{"Vexel::wrongParam", kName}}));
+    const auto none = std::make_shared<const Collector>(std::vector<Face>{});
+    EXPECT_TRUE(HasFrames(Raised([&] { Font("Courier New", 10, none); }), {Frame{"Vexel::unknown", kName}}));
+}
+
+// Fonts made at test time from Liberation Mono: one without a Unicode
+// character map, one cut short.
+class TextParserFontFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.Valid());
+        const std::string script =
+            "from fontTools.ttLib import TTFont\n"
+            "f = TTFont('/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf')\n"
+            "f['cmap'].tables = [t for t in f['cmap'].tables if not t.isUnicode()]\n"
+            // Without glyph names FreeType cannot make a Unicode map up.
+            "f['post'].formatType = 3.0\n"
+            "f.save('" + folder_.Path("nounicode.ttf") + "')\n"
+            "data = open('/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf', 'rb').read()\n"
+            "open('" + folder_.Path("broken.ttf") + "', 'wb').write(data[:300])\n";
+        Testing::WriteBytes(folder_.Path("make.py"), script);
+        ASSERT_EQ(std::system((std::string(PLOTMERE_PYTHON) + " " + folder_.Path("make.py")).c_str()), 0);
+    }
+    Quelm::Testing::ScratchFolder folder_;
+};
+
+TEST_F(TextParserFontFiles, UnusableFacesAndNames)
+{
+    // The collector over a registry of these, beside good and odd values.
+    auto tree = std::make_shared<Quelm::RegistryTree>();
+    const Quelm::WString key = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    const auto add = [&](const Quelm::WString& name, const Quelm::WString& data) {
+        tree->AddValue(Quelm::HKEY_LOCAL_MACHINE, key, Quelm::RegistryValue::Text(name, data));
+    };
+    add(u"Courier New (TrueType)", kMono);
+    add(u"No Unicode (TrueType)", folder_.Wide("nounicode.ttf"));
+    add(u"Broken (TrueType)", folder_.Wide("broken.ttf"));
+    add(u"\u0428\u0440\u0438\u0444\u0442 (TrueType)", kSans);
+    add(u"Relative (TrueType)", u"fonts/LiberationSans-Regular.ttf");
+    add(u"Collection (TrueType)", u"/usr/share/fonts/x.ttc");
+    add(u"Missing (TrueType)", u"/nowhere/x.ttf");
+    add(u"Arial (OpenType)", kSans);
+    add(u"Arial Kind (TrueType) Extra", kSans);
+    std::vector<Face> faces;
+    {
+        Quelm::ScopedRegistryTree scope(tree);
+        const Collector collector;
+        faces = collector.GetFaces();
+    }
+    std::vector<std::string> names;
+    for (const Face& face : faces)
+        names.push_back(face.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Courier New", "Arial", "Arial Kind (TrueType) Extra"}));
+    ASSERT_FALSE(faces.empty());
+    EXPECT_EQ(faces[0].postScriptName, "LiberationMono");
+    EXPECT_EQ(faces[0].path, kMono);
+
+    // As the document's font they fail.
+    const auto noUnicode =
+        std::make_shared<const Collector>(std::vector<Face>{Named("Courier New", folder_.Wide("nounicode.ttf"))});
+    EXPECT_TRUE(HasFrames(Raised([&] { Font("Courier New", 10, noUnicode); }),
+                          {Frame{"Vexel::inconsistency", "Zorvane::Vexel::Text::Parser::Font::Font"}}));
+    const auto broken =
+        std::make_shared<const Collector>(std::vector<Face>{Named("Courier New", folder_.Wide("broken.ttf"))});
+    EXPECT_TRUE(HasFrames(Raised([&] { Font("Courier New", 10, broken); }),
+                          {Frame{"Vexel::unknown", "Zorvane::Vexel::Text::Parser::Font::Font"}}));
+    EXPECT_TRUE(HasFrames(
+        Raised([] { Collector::TryToSetUnicodeCharMap(nullptr); }),
+        {Frame{"Vexel::wrongParam", "Zorvane::Vexel::Text::Parser::Font::FontCollector::TryToSetUnicodeCharMap"}}));
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::Text::Parser

@@ -1,0 +1,260 @@
+#include "vexel/core/text/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "quelm/Text.h"
+#include "vexel/core/testing/Frames.h"
+#include "vexel/core/text/parser/Font.h"
+#include "vexel/core/text/testing/TextFiles.h"
+
+namespace Zorvane::Vexel::Text::Parser {
+namespace {
+
+using Vexel::Testing::Frame;
+using Vexel::Testing::HasFrames;
+using Vexel::Testing::Raised;
+
+constexpr const char* kConstructor = "Zorvane::Vexel::Text::Parser::Renderer::Renderer";
+constexpr const char* kRender = "Zorvane::Vexel::Text::Parser::Renderer::Render";
+
+const Box kPage{0, 0, 612, 792};
+
+std::shared_ptr<Font> CourierNew()
+{
+    static const auto font = std::make_shared<Font>("Courier New", 10.0);
+    return font;
+}
+
+// A page's pixels in memory order, rows top first, as Text::Page::Render
+// hands them over (the renderer gets the negated stride).
+struct Raster {
+    int width, height, channels;
+    std::vector<unsigned char> pixels;
+
+    Raster(int w, int h, int c) : width(w), height(h), channels(c), pixels(std::size_t(w) * h * c) {}
+    void Render(const Quelm::WString& text, int rotation, const Box& page = kPage,
+                const std::vector<double>& background = {})
+    {
+        Renderer renderer(pixels.data(), pixels.size(), width, height, channels == 1 ? kGrayPixels : kRgbPixels,
+                          background, -width * channels, page);
+        renderer.Render(page, rotation, page, Testing::kMargins, 0, CourierNew(), text, 2.0, nullptr);
+    }
+    long Ink() const
+    {
+        long ink = 0;
+        for (unsigned char p : pixels)
+            ink += 255 - p;
+        return ink;
+    }
+    // The bounding box of inked pixels (value < 128): x0, y0, x1, y1, rows top first.
+    std::vector<int> InkBox() const
+    {
+        int x0 = width, y0 = height, x1 = -1, y1 = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixels[(std::size_t(y) * width + x) * channels] < 128) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        return {x0, y0, x1, y1};
+    }
+    void Write(const std::string& path) const
+    {
+        std::string out = (channels == 1 ? "P5\n" : "P6\n") + std::to_string(width) + " " +
+                          std::to_string(height) + "\n255\n";
+        out.append(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+        Testing::WriteBytes(path, out);
+    }
+};
+
+TEST(TextRenderer, ConstructorRefusals)
+{
+    std::vector<unsigned char> buffer(400);
+    unsigned char* p = buffer.data();
+    struct Case {
+        const char* name;
+        unsigned char* pixels;
+        std::size_t size;
+        int width, height, kind;
+        std::vector<double> background;
+        int stride;
+        Box page;
+        Quelm::WString data1;
+    } cases[] = {
+        {"no pixels", nullptr, 400, 10, 10, 0, {}, 10, kPage, u""},
+        {"width 0", p, 400, 0, 10, 0, {}, 10, kPage, u""},
+        {"height 0", p, 400, 10, 0, 0, {}, 10, kPage, u""},
+        {"component above 1", p, 400, 10, 10, 0, {1.5}, 10, kPage, u"1.5"},
+        {"negative component", p, 400, 10, 10, 0, {-0.25}, 10, kPage, u"-0.25"},
+        {"NaN component", p, 400, 10, 10, 0, {std::nan("")}, 10, kPage, u"nan"},
+        {"two components for RGB", p, 400, 10, 10, 1, {1, 1}, 30, kPage, u"2"},
+        {"one component for CMYK", p, 400, 10, 10, 2, {1}, 40, kPage, u"1"},
+        {"pixel kind 3", p, 400, 10, 10, 3, {}, 40, kPage, u""},
+        {"stride shorter than a row", p, 400, 10, 10, 1, {}, 29, kPage, u"29"},
+        {"negative stride shorter than a row", p, 400, 10, 10, 0, {}, -9, kPage, u"-9"},
+        {"buffer shorter than the rows", p, 399, 10, 10, 2, {}, 40, kPage, u""},
+        {"empty page rectangle", p, 400, 10, 10, 0, {}, 10, Box{0, 0, 0, 10}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buffer.assign(400, 7);
+        const Quelm::Errors e =
+            Raised([&] { Renderer(c.pixels, c.size, c.width, c.height, c.kind, c.background, c.stride, c.page); });
+        ASSERT_FALSE(e.empty());
+        EXPECT_EQ(e.back().Code, "Vexel::wrongParam");
+        EXPECT_STREQ(e.back().Function, kConstructor);
+        if (!c.data1.empty() && c.data1 != u"nan")
+            EXPECT_EQ(e.back().Data1, c.data1);
+        // Refused before the fill, so nothing was written.
+        if (std::string(c.name) != "empty page rectangle")
+            EXPECT_EQ(buffer, std::vector<unsigned char>(400, 7));
+    }
+}
+
+TEST(TextRenderer, BackgroundsAndStride)
+{
+    std::vector<unsigned char> buffer(1000, 7);
+    {
+        Renderer gray(buffer.data(), buffer.size(), 100, 10, kGrayPixels, {}, 0, kPage);
+        EXPECT_EQ(gray.GetStride(), -100);
+        EXPECT_EQ(buffer, std::vector<unsigned char>(1000, 255));
+    }
+    {
+        buffer.assign(1000, 7);
+        Renderer one(buffer.data(), 1, 1, 1, kGrayPixels, {0.5}, 1, kPage);
+        EXPECT_EQ(buffer[0], 128);
+        EXPECT_EQ(buffer[1], 7);
+    }
+    std::vector<unsigned char> cmyk(4 * 5 * 3, 9);
+    {
+        Renderer none(cmyk.data(), cmyk.size(), 5, 3, kCmykPixels, {}, 20, kPage);
+        EXPECT_EQ(cmyk, std::vector<unsigned char>(60, 0));
+    }
+    {
+        Renderer quarters(cmyk.data(), cmyk.size(), 5, 3, kCmykPixels, {0.25, 0.5, 0.75, 1.0}, -20, kPage);
+        for (std::size_t i = 0; i < cmyk.size(); i += 4) {
+            EXPECT_EQ(cmyk[i], 64);
+            EXPECT_EQ(cmyk[i + 1], 128);
+            EXPECT_EQ(cmyk[i + 2], 191);
+            EXPECT_EQ(cmyk[i + 3], 255);
+        }
+        // Drawing into CMYK waits for its pixel format.
+        EXPECT_TRUE(HasFrames(Raised([&] {
+                                  quarters.Render(kPage, 0, kPage, Testing::kMargins, 0, CourierNew(), u"a\n", 2,
+                                                  nullptr);
+                              }),
+                              {Frame{"Vexel::notImplemented", kRender}}));
+    }
+    std::vector<unsigned char> rgb(3 * 4 * 2, 0);
+    Renderer white(rgb.data(), rgb.size(), 4, 2, kRgbPixels, {}, 12, kPage);
+    EXPECT_EQ(rgb, std::vector<unsigned char>(24, 255));
+}
+
+TEST(TextRenderer, RenderFailures)
+{
+    Raster raster(61, 79, 1);
+    Renderer renderer(raster.pixels.data(), raster.pixels.size(), 61, 79, kGrayPixels, {}, -61, kPage);
+    EXPECT_TRUE(HasFrames(Raised([&] {
+                              renderer.Render(Box{700, 0, 800, 10}, 0, kPage, Testing::kMargins, 0, CourierNew(),
+                                              u"a\n", 2, nullptr);
+                          }),
+                          {Frame{"Vexel::wrongParam", kRender}}));
+    EXPECT_TRUE(HasFrames(
+        Raised([&] { renderer.Render(kPage, 0, kPage, Testing::kMargins, 0, nullptr, u"a\n", 2, nullptr); }),
+        {Frame{"Vexel::unknown", kRender}}));
+    // Any other rotation draws nothing.
+    renderer.Render(kPage, 45, kPage, Testing::kMargins, 0, CourierNew(), u"abc\n", 2, nullptr);
+    EXPECT_EQ(raster.Ink(), 0);
+}
+
+TEST(TextRenderer, LayoutOfTheGlyphs)
+{
+    // 72 dpi: a pixel per point, the first baseline 756 up from the bottom.
+    Raster upright(612, 792, 1);
+    upright.Render(u"H\n", 0);
+    const std::vector<int> box = upright.InkBox();
+    EXPECT_NEAR(box[0], 36, 1);
+    EXPECT_NEAR(box[3], 792 - 746 - 1, 1); // the first baseline (756 - 10) from the top
+    EXPECT_GT(box[3] - box[1], 5);
+
+    // Turned by 90 the first line runs down along the right edge.
+    Raster turned(792, 612, 1);
+    turned.Render(u"HHHH\n", 90);
+    const std::vector<int> t = turned.InkBox();
+    EXPECT_NEAR(t[1], 36, 1);
+    EXPECT_GT(t[3] - t[1], 20);
+    EXPECT_GT(t[0], 792 - 50);
+
+    // A code the face does not map draws nothing and still advances: the
+    // same pixels as a space of the same advance.
+    Raster unmapped(612, 792, 1), spaced(612, 792, 1);
+    EXPECT_EQ(CourierNew()->GetCharAdvance(0xE000), CourierNew()->GetCharAdvance(u' '));
+    unmapped.Render(u"a\uE000b\n", 0);
+    spaced.Render(u"a b\n", 0);
+    EXPECT_EQ(unmapped.pixels, spaced.pixels);
+    EXPECT_GT(spaced.Ink(), 0);
+
+    // Glyphs past the clip or the content's right edge are not drawn.
+    Raster clipped(612, 792, 1);
+    Renderer renderer(clipped.pixels.data(), clipped.pixels.size(), 612, 792, kGrayPixels, {}, -612, kPage);
+    renderer.Render(Box{0, 0, 100, 792}, 0, kPage, Testing::kMargins, 0, CourierNew(),
+                    Quelm::WString(100000, u'M') + u"\nM\n", 2, nullptr);
+    const std::vector<int> c = clipped.InkBox();
+    EXPECT_LE(c[2], 100);
+    EXPECT_GT(c[3], 792 - 756 + 2); // the second line is drawn
+}
+
+TEST(TextRenderer, AgainstPopplerAndTurnedRenders)
+{
+    Quelm::Testing::ScratchFolder folder;
+    ASSERT_TRUE(folder.Valid());
+    const auto document = Testing::OpenText(u"/usr/share/common-licenses/GPL-3");
+    const auto page = document->GetPage(1);
+    const Box box = page->GetBox();
+    const int width = static_cast<int>(std::lround(box.Width() * 2));
+    const int height = static_cast<int>(std::lround(box.Height() * 2));
+    std::string text;
+    Quelm::U16ToU8(page->GetText(), text);
+    Testing::WriteBytes(folder.Path("page.txt"), text);
+    Testing::WriteBytes(folder.Path("page.json"), "{\"width\": " + std::to_string(box.Width()) + "}");
+
+    const auto render = [&](int w, int h, int channels, int rotation, const std::string& name) {
+        Raster raster(w, h, channels);
+        page->Render(raster.pixels.data(), raster.pixels.size(), w, h, channels == 3, {}, -w * channels, box, box,
+                     rotation, 2.0, nullptr);
+        raster.Write(folder.Path(name));
+    };
+    render(width, height, 1, 0, "gray-0.pgm");
+    render(width, height, 3, 0, "rgb-0.ppm");
+    render(height, width, 1, 90, "gray-90.pgm");
+    render(width, height, 1, 180, "gray-180.pgm");
+    render(height, width, 1, 270, "gray-270.pgm");
+
+    std::string fontPath;
+    Quelm::U16ToU8(document->GetFont()->GetPath(), fontPath);
+    const std::string command = PLOTMERE_PYTHON " '" PLOTMERE_SOURCE_DIR "/vexel/core/text/testing/render_oracle.py' '" +
+                                folder.Path() + "' '" + fontPath + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char chunk[4096];
+    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+        report.append(chunk, n);
+    EXPECT_EQ(::pclose(pipe), 0) << report;
+    // Every check ran: two colour models of five checks, three rotations.
+    std::size_t passed = 0;
+    for (std::size_t at = 0; (at = report.find("OK ", at)) != std::string::npos; ++at)
+        ++passed;
+    EXPECT_EQ(passed, 13u) << report;
+    std::printf("%s", report.c_str());
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::Text::Parser
