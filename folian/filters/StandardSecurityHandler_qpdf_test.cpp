@@ -20,6 +20,7 @@
 #include "folian/filters/ObjectDecryption.h"
 #include "folian/filters/Rc4.h"
 #include "folian/filters/testing/EncryptedFixtures.h"
+#include "folian/filters/testing/ToolFixtures.h"
 #include "quelm/Text.h"
 
 // The handler against qpdf: fixtures encrypted by qpdf at test time, and the
@@ -380,6 +381,68 @@ std::string Hex(const std::string& bytes)
     return hex;
 }
 
+// A signature field merged with its value (FT /Sig with ByteRange and
+// Contents, no Type /Sig) as a signer leaves it in an AES file: the
+// signature written in the clear over qpdf's encrypted placeholder. qpdf
+// reads the file cleanly; the document reads every object as qpdf does,
+// and the field's Contents as it stands in the file.
+TEST_F(QpdfEncryptedTest, MergedSignatureFieldKeepsItsContents)
+{
+    const fs::path source = FixtureFolder() / "merged-signature.pdf";
+    const fs::path encrypted = FixtureFolder() / "merged-signature-aes.pdf";
+    WriteFile(source, MakeMergedSignatureFieldPdf());
+    std::string output;
+    ASSERT_TRUE(RunCommand("qpdf --object-streams=disable --encrypt user owner 128 --use-aes=y -- " +
+                               ShellQuote(source.string()) + " " + ShellQuote(encrypted.string()),
+                           output));
+    std::int64_t field = 0;
+    std::string placeholder;
+    for (const auto& [number, object] : ReadStoredObjects(encrypted.string(), "user")) {
+        const ObjectPtr ft = object->IsDictionary() ? object->Entries.Get("FT") : ObjectPtr();
+        if (ft && ft->IsName() && ft->Text == "Sig") {
+            field = number;
+            placeholder = "<" + Hex(object->Entries.Get("Contents")->Text) + ">";
+        }
+    }
+    ASSERT_NE(field, 0);
+    std::string bytes = ReadFileBytes(encrypted.string());
+    const std::size_t at = bytes.find(placeholder);
+    ASSERT_NE(at, std::string::npos);
+    std::string clear = "<" + Hex(SignatureContents());
+    ASSERT_LT(clear.size(), placeholder.size());
+    clear += std::string(placeholder.size() - clear.size() - 1, ' ') + ">";
+    bytes.replace(at, placeholder.size(), clear);
+    WriteFile(encrypted, bytes);
+    ASSERT_TRUE(RunCommand("qpdf --password=user --check " + ShellQuote(encrypted.string()), output)) << output;
+
+    Quelm::WString path;
+    Quelm::U8ToU16(encrypted.string(), path);
+    Document document(std::make_shared<IO::File>(path), std::make_shared<StandardSecurityHandler>("user"), nullptr,
+                      Document::Options{});
+    std::vector<ObjID> ids;
+    document.GetIndirectObjectIDs(ids);
+    int compared = 0;
+    for (const ObjID& id : ids) {
+        SCOPED_TRACE(id.Number);
+        if (id == document.GetInfoID())
+            continue;
+        const ObjectPtr ours = document.ReadIndirectObjectByID(id);
+        if (ours->IsStream())
+            continue;
+        const ObjectPtr expected = QpdfObject(encrypted.string(), id.Number, "user");
+        ASSERT_TRUE(expected);
+        if (id.Number == field) {
+            // qpdf decrypts the signature too, into noise.
+            EXPECT_EQ(ours->Entries.Get("Contents")->Text, SignatureContents());
+            expected->Entries.Set("Contents", ours->Entries.Get("Contents"));
+            EXPECT_EQ(ours->Entries.Get("Name")->Text, "Signer");
+        }
+        EXPECT_EQ(Dump(ours), Dump(expected));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4);
+}
+
 TEST_F(QpdfEncryptedTest, OwnerPasswordOfShortKeysAtRevision3)
 {
     const std::string id = FromHex("00112233445566778899aabbccddeeff");
@@ -437,7 +500,7 @@ class QpdfEncryptedCorpusTest : public QpdfEncryptedTest {};
 
 fs::path CorpusFolder()
 {
-    return fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
+    return Filter::Testing::CorpusDir();
 }
 
 TEST_F(QpdfEncryptedCorpusTest, FilesOpenWithQpdfsKey)

@@ -146,7 +146,7 @@ TEST(Fonts, FailuresAddNothing)
 {
     const std::string plain = FixtureBytes("Plain.ttf");
     FontDocument doc({
-        {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F /Encoding /Identity-H >>"},
+        {3, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> >>"},
         // A damaged FontFile2: the substitute face instead, no error.
         {4, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 10 0 R >>"},
         {10, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontFile2 11 0 R >>"},
@@ -158,8 +158,8 @@ TEST(Fonts, FailuresAddNothing)
     });
     CountingMapping mapping;
     Fonts fonts(mapping.Get());
-    EXPECT_TRUE(RaisesFrame([&] { fonts.CacheFont(doc.Font(3)); }, "Folian::ERR_PDF_SYNTAX",
-                            "Zorvane::Folian::DAL::Helpers::SimpleFont::SimpleFont", 0));
+    EXPECT_TRUE(RaisesFrame([&] { fonts.CacheFont(doc.Font(3)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
+                            "Zorvane::Folian::DAL::Helpers::FontType3::FontType3", 0));
     EXPECT_EQ(fonts.GetCachedCount(), 0u);
     // Asked again, it is tried again.
     EXPECT_THROW(fonts.CacheFont(doc.Font(3)), Quelm::Errors);

@@ -87,15 +87,13 @@ TEST(SimpleFont, BaseEncoding)
     const struct {
         std::int64_t font;
         int encoding;
-    } cases[] = {{3, 1}, {4, 0}, {5, 6}, {6, 1}, {7, 2}, {8, 5}, {9, 0}, {10, 0}, {11, 4}, {12, 6}, {13, 1}};
+    // A name outside the lists (14, 15) is damage: the default rule decides,
+    // as for no Encoding.
+    } cases[] = {{3, 1},  {4, 0},  {5, 6},  {6, 1},  {7, 2},  {8, 5}, {9, 0},
+                 {10, 0}, {11, 4}, {12, 6}, {13, 1}, {14, 1}, {15, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.font);
         EXPECT_EQ(f.Make<FontTrueType>(c.font)->GetBaseEncoding(), c.encoding);
-    }
-    for (const std::int64_t font : {14, 15}) {
-        SCOPED_TRACE(font);
-        EXPECT_TRUE(RaisesFrame([&] { f.Make<FontTrueType>(font); }, "Folian::ERR_PDF_SYNTAX",
-                                "Zorvane::Folian::DAL::Helpers::SimpleFont::SimpleFont", 0));
     }
 }
 

@@ -10,8 +10,6 @@ namespace Zorvane::Folian::DAL::Helpers {
 
 namespace {
 
-constexpr const char* kConstructor = "Zorvane::Folian::DAL::Helpers::SimpleFont::SimpleFont";
-
 struct EncodingName {
     const char* name;
     int encoding; // -1: the default rule decides
@@ -35,13 +33,17 @@ constexpr EncodingName kBaseEncodingNames[] = {
     {"MacExpertEncoding", SimpleFont::kMacExpert},
 };
 
+// The base encoding of a name; false for a name outside the list.
 template <std::size_t N>
-int LookUpEncoding(const EncodingName (&names)[N], const std::string& name, int line)
+bool LookUpEncoding(const EncodingName (&names)[N], const std::string& name, int& encoding)
 {
-    for (const EncodingName& row : names)
-        if (name == row.name)
-            return row.encoding;
-    Raise(ERR_PDF_SYNTAX, kConstructor, line);
+    for (const EncodingName& row : names) {
+        if (name == row.name) {
+            encoding = row.encoding;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsFiveCharacterCode(const std::string& name, std::uint16_t& code)
@@ -69,12 +71,17 @@ SimpleFont::SimpleFont(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Dicti
     ADP::Memory::AutoLockPtr pin(font_);
     isZapfDingbats_ = baseFontName_.find("ZapfDingbats") != std::string::npos;
     const std::string& name = font_->Encoding;
+    // A damaged name (one outside the lists) leaves the font its own base
+    // encoding, as though it named none.
     int encoding = -1;
+    hasEncoding_ = !name.empty();
     if (!name.empty() && name != "NULL" && name != "null") {
-        encoding = LookUpEncoding(kEncodingNames, name, 74);
+        hasEncoding_ = LookUpEncoding(kEncodingNames, name, encoding);
     } else if (const ADP::SwapablePtr<ADP::Dictionary_Encoding> dictionary = font_->EncodingDictionary) {
-        if (dictionary->BaseEncoding && !dictionary->BaseEncoding->value.empty())
-            encoding = LookUpEncoding(kBaseEncodingNames, dictionary->BaseEncoding->value, 77);
+        hasEncoding_ = true;
+        if (dictionary->BaseEncoding && !dictionary->BaseEncoding->value.empty() &&
+            !LookUpEncoding(kBaseEncodingNames, dictionary->BaseEncoding->value, encoding))
+            encoding = -1;
     }
     if (encoding < 0) {
         if (isZapfDingbats_)
@@ -145,6 +152,9 @@ Quelm::WString SimpleFont::UnicodeStep(std::uint8_t code, const std::string& nam
         std::size_t length = 1;
         try {
             toUnicode_->CharCode2Unicode(bytes, length, text);
+            // An empty destination: the code shows no text.
+            if (text.empty())
+                return text;
         } catch (const Quelm::Errors& errors) {
             if (LastErrorIsNot(errors, ERR_CANNOT_MAP_CHARACTER))
                 throw;

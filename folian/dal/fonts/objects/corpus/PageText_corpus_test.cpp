@@ -3,11 +3,14 @@
 // as multisets of characters. A page whose multisets differ passes only when
 // the difference is explained by a named rule (kRules); a file that differs
 // beyond the rules fails unless listed in KnownExceptions with its reason.
-// Files the typed document refuses (damaged beyond repair, unsupported
-// encryption, wrong password) have no page text: their verdict is
-// "unopened", which the document tests judge. Each shard writes
+// A file the typed document refuses has no page text: its verdict is
+// "unopened", which fails where qpdf checks the file as ok, unless listed
+// with its reason; a shard in which no file opens fails. The corpus is
+// $PLOTMERE_CORPUS_DIR when set. Each shard writes
 // page_text_report.<shard>.tsv into the build folder: one line per file
 // with its counts and verdict.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,9 +27,11 @@
 
 #include "folian/adp/core/Document.h"
 #include "folian/cos/File.h"
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/dal/fonts/cache/Fonts.h"
 #include "folian/dal/fonts/objects/corpus/PageText.h"
 #include "folian/filters/StandardSecurityHandler.h"
+#include "folian/filters/corpus/CorpusFiles.h"
 #include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL::Helpers::Testing {
@@ -368,7 +373,8 @@ class PageTextCorpus : public ::testing::TestWithParam<int> {};
 TEST_P(PageTextCorpus, PagesShowPdftotextsText)
 {
     const int shard = GetParam();
-    const fs::path corpus = fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
+    const fs::path corpus = COS::Testing::CorpusDir();
+    const auto manifest = COS::Testing::ReadManifest(corpus);
     std::ifstream index(fs::path(FONT_PAGE_TEXT_ORACLE_DIR) / "index.tsv");
     ASSERT_TRUE(index) << "no oracle index";
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / ("page_text_report." + std::to_string(shard) + ".tsv"));
@@ -391,11 +397,16 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
             rules += (rules.empty() ? "" : ",") + name + ":" + std::to_string(count);
         const auto known = KnownExceptions().find(relative);
         const bool differs = r.failedPages > 0 || r.pages != r.theirPages;
-        const char* verdict = !r.opened                     ? "unopened"
+        const auto entry = manifest.find(relative);
+        const bool qpdfOk = entry != manifest.end() && entry->second.QpdfCheck == "ok";
+        const bool listed = known != KnownExceptions().end();
+        const char* verdict = !r.opened && !qpdfOk           ? "unopened"
+                              : !r.opened && listed          ? "exception"
+                              : !r.opened                    ? "fails"
                               : !differs && r.ruledPages == 0 ? "equal"
                               : !differs                    ? "rules"
-                              : known != KnownExceptions().end() ? "exception"
-                                                                 : "fails";
+                              : listed                      ? "exception"
+                                                            : "fails";
         std::string notes;
         for (const std::string& note : r.notes)
             notes += (notes.empty() ? "" : "; ") + note;
@@ -422,8 +433,49 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
     }
     std::cout << "page text, shard " << shard << ": " << files << " files; " << equalFiles << " equal, " << ruledFiles
               << " differing by the rules, " << exceptionFiles << " known exceptions, " << unopenedFiles
-              << " that the typed document refuses, " << failedFiles << " failing"
+              << " that the typed document refuses (qpdf's check not ok), " << failedFiles << " failing"
               << std::endl;
+    // Nothing compared is no pass.
+    EXPECT_GT(equalFiles + ruledFiles, 0) << "no file of shard " << shard << " opened and compared";
+}
+
+// The comparison pointed at a folder of files that do not open (junk under
+// the names of the oracle's files, each checked ok by the manifest there)
+// fails, in a child run of this test.
+TEST(PageTextCorpusCheck, FailsWhereNoFileOpens)
+{
+    const fs::path junk = fs::path(PLOTMERE_BINARY_DIR) / ("page_text_junk." + std::to_string(getpid()));
+    fs::remove_all(junk);
+    std::ifstream index(fs::path(FONT_PAGE_TEXT_ORACLE_DIR) / "index.tsv");
+    ASSERT_TRUE(index) << "no oracle index";
+    fs::create_directories(junk);
+    std::ofstream manifest(junk / "manifest.tsv");
+    manifest << "file\tqpdf_pages\tencrypted\tpassword\tqpdf_check\tmutool_pages\n";
+    int line = 0;
+    for (std::string row; std::getline(index, row); ++line) {
+        if (line % kShards != 0)
+            continue;
+        const std::string relative = row.substr(0, row.find('\t'));
+        fs::create_directories((junk / relative).parent_path());
+        std::ofstream(junk / relative, std::ios::binary) << "not a PDF file\n";
+        manifest << relative << "\t1\tno\t-\tok\t1\n";
+    }
+    manifest.close();
+    ASSERT_GT(line, 0);
+
+    const std::string output = (junk / "run.txt").string();
+    Folian::Testing::ChildGroup group(Folian::Testing::CpuLimit(60));
+    ASSERT_TRUE(group.Spawn(0, {"/proc/self/exe", "--gtest_filter=Shards/PageTextCorpus.PagesShowPdftotextsText/0"},
+                            output, {}, {"PLOTMERE_CORPUS_DIR=" + junk.string()}));
+    std::size_t tag = 0;
+    Folian::Testing::ChildEnd end;
+    ASSERT_TRUE(group.Wait(tag, end));
+    const std::string text = ReadAll(output);
+    EXPECT_TRUE(end.Exited && !end.OverTime()) << end.Describe();
+    EXPECT_EQ(end.Code, 1) << text;
+    EXPECT_NE(text.find("does not open"), std::string::npos) << text;
+    EXPECT_NE(text.find("no file of shard 0 opened"), std::string::npos) << text;
+    fs::remove_all(junk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PageTextCorpus, ::testing::Range(0, kShards));
