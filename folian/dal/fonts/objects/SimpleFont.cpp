@@ -1,5 +1,7 @@
 #include "folian/dal/fonts/objects/SimpleFont.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "folian/ErrorCodes.h"
@@ -163,12 +165,39 @@ Quelm::WString SimpleFont::UnicodeStep(std::uint8_t code, const std::string& nam
         if (text.find(u'\0') != Quelm::WString::npos)
             text.clear();
     }
+    const auto lookUp = [&](std::string_view glyph, std::uint16_t& unit) {
+        return (isZapfDingbats_ && FindGlyphCode(GlyphTable::ZapfDingbatsUnicode, glyph, unit)) ||
+               FindGlyphCode(GlyphTable::GlyphList, glyph, unit) ||
+               FindGlyphCode(GlyphTable::MathAlternates, glyph, unit) ||
+               FindGlyphCode(GlyphTable::ExtraGlyphNames, glyph, unit);
+    };
     if (text.empty() && !name.empty() && name != ".notdef") {
         std::uint16_t unit = 0;
-        if ((isZapfDingbats_ && FindGlyphCode(GlyphTable::ZapfDingbatsUnicode, name, unit)) ||
-            FindGlyphCode(GlyphTable::GlyphList, name, unit) || FindGlyphCode(GlyphTable::MathAlternates, name, unit) ||
-            FindGlyphCode(GlyphTable::ExtraGlyphNames, name, unit) || (type1 && IsFiveCharacterCode(name, unit)))
+        if (lookUp(name, unit) || (type1 && IsFiveCharacterCode(name, unit)))
             text.assign(1, static_cast<Quelm::WChar>(unit));
+    }
+    // A name the tables lack may still name its letters the glyph-list way:
+    // a variant suffix after a period (oacute.sc), ligature parts joined by
+    // underscores (f_f_i). Every part must be known.
+    if (text.empty() && !name.empty() && name[0] != '.') {
+        const std::string_view base = std::string_view(name).substr(0, name.find('.'));
+        if (base.size() != name.size() || base.find('_') != std::string_view::npos) {
+            Quelm::WString parts;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t end = std::min(base.find('_', start), base.size());
+                std::uint16_t unit = 0;
+                if (end == start || !lookUp(base.substr(start, end - start), unit)) {
+                    parts.clear();
+                    break;
+                }
+                parts.push_back(static_cast<Quelm::WChar>(unit));
+                if (end == base.size())
+                    break;
+                start = end + 1;
+            }
+            text = parts;
+        }
     }
     if (text.empty() && name != ".notdef")
         text.assign(1, static_cast<Quelm::WChar>(code));

@@ -246,7 +246,9 @@ private:
         }
         std::shared_ptr<BasicFont> font;
         try {
-            ADP::SwapablePtr<ADP::Dictionary_Font> handle(&document_, value, true);
+            // Unchecked, as the resource dictionary reads its fonts: a direct
+            // font without Type is still a font.
+            ADP::SwapablePtr<ADP::Dictionary_Font> handle(&document_, value, false);
             font = fonts_.CacheFont(handle);
             if (!handle->ToUnicode)
                 withoutToUnicode_.insert(font.get());

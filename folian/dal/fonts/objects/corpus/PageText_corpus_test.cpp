@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -293,6 +294,19 @@ const std::map<std::string, std::string>& KnownExceptions()
     return known;
 }
 
+// Files qpdf checks as ok that the typed document refuses, each with its
+// reason.
+const std::map<std::string, std::string>& KnownRefusals()
+{
+    static const std::map<std::string, std::string> known = {
+        {"pdfjs/bug2009627.pdf", "a PDF 2.0 header: the document opens versions 1.x only"},
+        {"qpdf/reuse-xref-stream.pdf", "a PDF 2.0 header: the document opens versions 1.x only"},
+        {"pdfjs/pr6531_1.pdf", "AES-256 encryption (V 5, R 6), which the document refuses"},
+        {"qpdf/enc-XI-R6,V5,U=wwwww,O=wwwww.pdf", "AES-256 encryption (V 5, R 6), which the document refuses"},
+    };
+    return known;
+}
+
 std::vector<std::string> SplitPages(const std::string& text)
 {
     std::vector<std::string> pages;
@@ -377,7 +391,10 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
     const auto manifest = COS::Testing::ReadManifest(corpus);
     std::ifstream index(fs::path(FONT_PAGE_TEXT_ORACLE_DIR) / "index.tsv");
     ASSERT_TRUE(index) << "no oracle index";
-    std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / ("page_text_report." + std::to_string(shard) + ".tsv"));
+    // A run on another corpus (the junk check below) reports beside it.
+    const char* reportDir = std::getenv("PLOTMERE_PAGE_TEXT_REPORT_DIR");
+    std::ofstream report(fs::path(reportDir && *reportDir ? reportDir : PLOTMERE_BINARY_DIR) /
+                         ("page_text_report." + std::to_string(shard) + ".tsv"));
     report << "file\tpages\tpdftotext_pages\tours\tpdftotext\tcodes\tunmapped\tequal_pages\truled_pages\t"
               "failed_pages\trules\tverdict\tnotes\n";
     long files = 0, equalFiles = 0, ruledFiles = 0, exceptionFiles = 0, failedFiles = 0, unopenedFiles = 0;
@@ -400,8 +417,9 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
         const auto entry = manifest.find(relative);
         const bool qpdfOk = entry != manifest.end() && entry->second.QpdfCheck == "ok";
         const bool listed = known != KnownExceptions().end();
+        const bool refusalListed = KnownRefusals().count(relative) > 0;
         const char* verdict = !r.opened && !qpdfOk           ? "unopened"
-                              : !r.opened && listed          ? "exception"
+                              : !r.opened && refusalListed   ? "refused"
                               : !r.opened                    ? "fails"
                               : !differs && r.ruledPages == 0 ? "equal"
                               : !differs                    ? "rules"
@@ -424,7 +442,7 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
             ++ruledFiles;
         else if (std::string(verdict) == "exception")
             ++exceptionFiles;
-        else if (std::string(verdict) == "unopened")
+        else if (std::string(verdict) == "unopened" || std::string(verdict) == "refused")
             ++unopenedFiles;
         else {
             ++failedFiles;
@@ -433,7 +451,7 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
     }
     std::cout << "page text, shard " << shard << ": " << files << " files; " << equalFiles << " equal, " << ruledFiles
               << " differing by the rules, " << exceptionFiles << " known exceptions, " << unopenedFiles
-              << " that the typed document refuses (qpdf's check not ok), " << failedFiles << " failing"
+              << " that the typed document refuses (qpdf's check not ok, or listed), " << failedFiles << " failing"
               << std::endl;
     // Nothing compared is no pass.
     EXPECT_GT(equalFiles + ruledFiles, 0) << "no file of shard " << shard << " opened and compared";
@@ -466,7 +484,8 @@ TEST(PageTextCorpusCheck, FailsWhereNoFileOpens)
     const std::string output = (junk / "run.txt").string();
     Folian::Testing::ChildGroup group(Folian::Testing::CpuLimit(60));
     ASSERT_TRUE(group.Spawn(0, {"/proc/self/exe", "--gtest_filter=Shards/PageTextCorpus.PagesShowPdftotextsText/0"},
-                            output, {}, {"PLOTMERE_CORPUS_DIR=" + junk.string()}));
+                            output, {},
+                            {"PLOTMERE_CORPUS_DIR=" + junk.string(), "PLOTMERE_PAGE_TEXT_REPORT_DIR=" + junk.string()}));
     std::size_t tag = 0;
     Folian::Testing::ChildEnd end;
     ASSERT_TRUE(group.Wait(tag, end));
