@@ -246,9 +246,7 @@ private:
         }
         std::shared_ptr<BasicFont> font;
         try {
-            // Unchecked, as the resource dictionary reads its fonts: a direct
-            // font without Type is still a font.
-            ADP::SwapablePtr<ADP::Dictionary_Font> handle(&document_, value, false);
+            ADP::SwapablePtr<ADP::Dictionary_Font> handle(&document_, value, true);
             font = fonts_.CacheFont(handle);
             if (!handle->ToUnicode)
                 withoutToUnicode_.insert(font.get());

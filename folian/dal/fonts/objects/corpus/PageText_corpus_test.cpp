@@ -267,25 +267,18 @@ Verdict Judge(const PageText& page, const std::string& pdftotext, Multiset& miss
 const std::map<std::string, std::string>& KnownExceptions()
 {
     static const std::map<std::string, std::string> known = {
-        {"pdfjs/bug911034.pdf", "ToUnicode maps few of the shown codes; the others fall back to the CID, where "
-                                "pdftotext writes nothing"},
+        {"pdfjs/bug911034.pdf", "ToUnicode maps few of the shown codes and the collection is Identity: the others "
+                                "take their CID as the text (the font objects' last rule), where pdftotext writes "
+                                "nothing"},
         {"pdfjs/bug898853.pdf", "ToUnicode has a one-byte codespace under Identity-H: the two-byte codes match "
-                                "nothing and fall back to the CID; poppler looks the code's value up"},
-        {"pypdf-samples/habibi.pdf", "ToUnicode maps CIDs to empty destinations (<>): ours falls back to the CID"},
-        {"pypdf-samples/habibi-oneline-cmap.pdf", "as habibi.pdf: empty ToUnicode destinations"},
-        {"pypdf-samples/habibi-rotated.pdf", "as habibi.pdf: empty ToUnicode destinations"},
+                                "nothing and take their CID as the text; poppler looks the code's value up"},
         {"pypdf-samples/google-doc-document.pdf", "the emoji Type 3 fonts' ToUnicode gives plane-15 private-use "
                                                   "values; pdftotext writes regional indicators of its own"},
         {"pdfjs/ZapfDingbats.pdf", "pdftotext has no text for ZapfDingbats a89 to a96, which the Zapf Dingbats "
                                    "glyph list maps to U+2768 to U+2775"},
-        {"pdfjs/issue15516_reduced.pdf", "Differences name ligatures f_f_i, f_f, T_h ...: pdftotext spells out the "
-                                         "parts, the glyph lists hold no such names"},
-        {"pdfjs/issue11016_reduced.pdf", "as issue15516_reduced.pdf: the glyph name f_f"},
-        {"pdfjs/issue5039.pdf", "damaged file (broken cross-reference subsections): its Type 3 font does not build "
-                                "(Folian::ERR_PDF_SYNTAX)"},
-        {"qpdf/bad39.pdf", "damaged file: its font does not build (Folian::ERR_PDF_SYNTAX)"},
-        {"pdfjs/freetexts.pdf", "a font of the free-text appearances does not build (Folian::ERR_WRONG_PARAM); "
-                                "pdftotext draws appearances of its own"},
+        {"pdfjs/freetexts.pdf", "a free-text appearance uses a direct font dictionary without Type /Font, which the "
+                                "typed font factory does not take (Folian::ERR_WRONG_PARAM); pdftotext draws "
+                                "appearances of its own"},
         {"pdfjs/issue18823.pdf", "damaged cross-reference table: pdftotext's repair leaves out annotation text "
                                  "that mutool and ours show"},
         {"pdfjs/issue9252.pdf", "a syntax error in the content before its text: the content reader stops at the "
@@ -434,8 +427,9 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
                << r.codes << '\t' << r.unmapped << '\t' << r.equalPages << '\t' << r.ruledPages << '\t'
                << r.failedPages << '\t' << (rules.empty() ? "-" : rules) << '\t' << verdict << '\t'
                << (notes.empty() ? "-" : notes) << '\n';
+        // A listing that no longer holds would hide the next fault there.
         if (known != KnownExceptions().end() && std::string(verdict) != "exception")
-            std::cout << "  " << relative << ": listed as an exception but " << verdict << std::endl;
+            ADD_FAILURE() << relative << ": listed as an exception but " << verdict;
         if (std::string(verdict) == "equal")
             ++equalFiles;
         else if (std::string(verdict) == "rules")
