@@ -26,11 +26,15 @@ bool IsName(const ObjectPtr& object, const char* text)
 }
 
 // A signature's Contents holds the signature over the file's bytes as
-// they stand, so it is never encrypted (ISO 32000-1, 7.6.1). Recognised as
-// qpdf does: a direct Type /Sig beside a ByteRange.
+// they stand, so it is never encrypted (ISO 32000-1, 7.6.1). Recognised by
+// a ByteRange beside a direct Type /Sig, or beside the Contents of a
+// signature field merged with its value (FT /Sig), as signers write it.
 bool IsSignatureDictionary(const Object& dictionary)
 {
-    return HasType(dictionary, "Sig") && dictionary.Entries.Get("ByteRange");
+    if (!dictionary.Entries.Get("ByteRange"))
+        return false;
+    return HasType(dictionary, "Sig") ||
+           (IsName(dictionary.Entries.Get("FT"), "Sig") && dictionary.Entries.Get("Contents"));
 }
 
 } // namespace

@@ -168,6 +168,13 @@ TEST(DocumentDecrypt, SignatureContentsStayAsStored)
          "<</Type /DocTimeStamp /ByteRange [0 1 2 3] /Contents \"stamp\">>"},
         {"Contents not a string", "<< /Type /Sig /ByteRange [0 1 2 3] /Contents [" + Hex(Rc4("a")) + "] >>",
          "<</Type /Sig /ByteRange [0 1 2 3] /Contents [\"a\"]>>"},
+        {"field merged with its value", "<< /FT /Sig /T " + Hex(Rc4("f")) + " /ByteRange [0 1 2 3] /Contents " +
+                                            Hex(sig) + " >>",
+         "<</FT /Sig /T \"f\" /ByteRange [0 1 2 3] /Contents \"0\\x82\\x01\\x00\">>"},
+        {"field with a ByteRange, no Contents", "<< /FT /Sig /ByteRange [0 1 2 3] /TU " + Hex(Rc4("tip")) + " >>",
+         "<</FT /Sig /ByteRange [0 1 2 3] /TU \"tip\">>"},
+        {"FT not Sig", "<< /FT /Tx /ByteRange [0 1 2 3] /Contents " + Hex(Rc4("text")) + " >>",
+         "<</FT /Tx /ByteRange [0 1 2 3] /Contents \"text\">>"},
     };
     for (const std::string& encrypt : {std::string("/Filter /Standard /V 2 /Length 128"), kV4}) {
         SCOPED_TRACE(encrypt);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "folian/filters/ObjectDecryption.h"
 #include "folian/filters/Rc4.h"
 #include "folian/filters/testing/EncryptedFixtures.h"
+#include "folian/filters/testing/ToolFixtures.h"
 #include "quelm/Text.h"
 
 // The handler against qpdf: fixtures encrypted by qpdf at test time, and the
@@ -278,6 +280,41 @@ TEST_F(QpdfEncryptedTest, StringsAndStreamsDecryptToQpdfsDecryptedCopy)
     }
 }
 
+// Every object stored directly in the encrypted file (password "user"),
+// streams aside, read by the document as qpdf reads it; `adjust` sees each
+// pair before the comparison. qpdf wrote the file, so both list the keys in
+// its order. Returns the number compared.
+int CompareObjectsWithQpdf(const fs::path& file,
+                           const std::function<void(const ObjID&, const ObjectPtr&, const ObjectPtr&)>& adjust)
+{
+    Quelm::WString path;
+    Quelm::U8ToU16(file.string(), path);
+    Document document(std::make_shared<IO::File>(path), std::make_shared<StandardSecurityHandler>("user"), nullptr,
+                      Document::Options{});
+    EXPECT_TRUE(document.GetEncrypt());
+    std::vector<ObjID> ids;
+    document.GetIndirectObjectIDs(ids);
+    int compared = 0;
+    for (const ObjID& id : ids) {
+        SCOPED_TRACE(id.Number);
+        // The file has no Info: the document hands out a number for one.
+        if (id == document.GetInfoID())
+            continue;
+        const ObjectPtr ours = document.ReadIndirectObjectByID(id);
+        if (ours->IsStream())
+            continue; // object streams, and no stream holds a string here
+        const ObjectPtr expected = QpdfObject(file.string(), id.Number, "user");
+        if (!expected) {
+            ADD_FAILURE() << "qpdf does not show object " << id.Number;
+            continue;
+        }
+        adjust(id, ours, expected);
+        EXPECT_EQ(Dump(ours), Dump(expected));
+        ++compared;
+    }
+    return compared;
+}
+
 // A signature's Contents stays as it stands in the file, while every other
 // string is decrypted: the document reads each object as qpdf does, in RC4
 // and AES files, stored directly and in object streams. qpdf writes the
@@ -302,31 +339,12 @@ TEST_F(QpdfEncryptedTest, SignatureContentsReadAsQpdfReadsThem)
         ASSERT_TRUE(RunCommand("qpdf --allow-weak-crypto " + c.qpdfArgs + " -- " + ShellQuote(source.string()) + " " +
                                    ShellQuote(encrypted.string()),
                                output));
-        Quelm::WString path;
-        Quelm::U8ToU16(encrypted.string(), path);
-        Document document(std::make_shared<IO::File>(path), std::make_shared<StandardSecurityHandler>("user"), nullptr,
-                          Document::Options{});
-        ASSERT_TRUE(document.GetEncrypt());
-        std::vector<ObjID> ids;
-        document.GetIndirectObjectIDs(ids);
-        int compared = 0, signatures = 0;
-        for (const ObjID& id : ids) {
-            SCOPED_TRACE(id.Number);
-            // The file has no Info: the document hands out a number for one.
-            if (id == document.GetInfoID())
-                continue;
-            const ObjectPtr ours = document.ReadIndirectObjectByID(id);
-            if (ours->IsStream())
-                continue; // object streams, and no stream holds a string here
-            const ObjectPtr expected = QpdfObject(encrypted.string(), id.Number, "user");
-            ASSERT_TRUE(expected);
-            // qpdf wrote the file, so both list the keys in its order.
-            EXPECT_EQ(Dump(ours), Dump(expected));
-            ++compared;
+        int signatures = 0;
+        const int compared = CompareObjectsWithQpdf(encrypted, [&](const ObjID&, const ObjectPtr& ours, const ObjectPtr&) {
             const ObjectPtr contents = ours->IsDictionary() ? ours->Entries.Get("Contents") : ObjectPtr();
             if (contents && contents->IsString() && contents->Text == SignatureContents())
                 ++signatures;
-        }
+        });
         EXPECT_GE(compared, 12);
         EXPECT_EQ(signatures, 1);
     }
@@ -378,6 +396,52 @@ std::string Hex(const std::string& bytes)
     for (unsigned char c : bytes)
         hex += {kDigits[c >> 4], kDigits[c & 15]};
     return hex;
+}
+
+// A signature field merged with its value (FT /Sig with ByteRange and
+// Contents, no Type /Sig) as a signer leaves it in an AES file: the
+// signature written in the clear over qpdf's encrypted placeholder. qpdf
+// reads the file cleanly; the document reads every object as qpdf does,
+// and the field's Contents as it stands in the file.
+TEST_F(QpdfEncryptedTest, MergedSignatureFieldKeepsItsContents)
+{
+    const fs::path source = FixtureFolder() / "merged-signature.pdf";
+    const fs::path encrypted = FixtureFolder() / "merged-signature-aes.pdf";
+    WriteFile(source, MakeMergedSignatureFieldPdf());
+    std::string output;
+    ASSERT_TRUE(RunCommand("qpdf --object-streams=disable --encrypt user owner 128 --use-aes=y -- " +
+                               ShellQuote(source.string()) + " " + ShellQuote(encrypted.string()),
+                           output));
+    std::int64_t field = 0;
+    std::string placeholder;
+    for (const auto& [number, object] : ReadStoredObjects(encrypted.string(), "user")) {
+        const ObjectPtr ft = object->IsDictionary() ? object->Entries.Get("FT") : ObjectPtr();
+        if (ft && ft->IsName() && ft->Text == "Sig") {
+            field = number;
+            placeholder = "<" + Hex(object->Entries.Get("Contents")->Text) + ">";
+        }
+    }
+    ASSERT_NE(field, 0);
+    std::string bytes = ReadFileBytes(encrypted.string());
+    const std::size_t at = bytes.find(placeholder);
+    ASSERT_NE(at, std::string::npos);
+    std::string clear = "<" + Hex(SignatureContents());
+    ASSERT_LT(clear.size(), placeholder.size());
+    clear += std::string(placeholder.size() - clear.size() - 1, ' ') + ">";
+    bytes.replace(at, placeholder.size(), clear);
+    WriteFile(encrypted, bytes);
+    ASSERT_TRUE(RunCommand("qpdf --password=user --check " + ShellQuote(encrypted.string()), output)) << output;
+
+    const int compared =
+        CompareObjectsWithQpdf(encrypted, [&](const ObjID& id, const ObjectPtr& ours, const ObjectPtr& expected) {
+            if (id.Number != field)
+                return;
+            // qpdf decrypts the signature too, into noise.
+            EXPECT_EQ(ours->Entries.Get("Contents")->Text, SignatureContents());
+            expected->Entries.Set("Contents", ours->Entries.Get("Contents"));
+            EXPECT_EQ(ours->Entries.Get("Name")->Text, "Signer");
+        });
+    EXPECT_EQ(compared, 4);
 }
 
 TEST_F(QpdfEncryptedTest, OwnerPasswordOfShortKeysAtRevision3)
@@ -437,7 +501,7 @@ class QpdfEncryptedCorpusTest : public QpdfEncryptedTest {};
 
 fs::path CorpusFolder()
 {
-    return fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
+    return Filter::Testing::CorpusDir();
 }
 
 TEST_F(QpdfEncryptedCorpusTest, FilesOpenWithQpdfsKey)

@@ -3,13 +3,11 @@
 // qpdf finds nothing wrong with the rewritten content. The pages whose
 // written bytes equal the original need no rendering.
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,30 +20,16 @@
 #include "folian/adp/corpus/ContentPages.h"
 #include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/StringBuffer.h"
-
-extern char** environ;
+#include "folian/filters/corpus/CorpusFiles.h"
 
 namespace Zorvane::Folian::ADP::Content {
 namespace {
 
 using namespace Testing;
 
-// Runs argv without a shell and waits; the exit status, -1 when it did not
-// start or did not exit.
-int RunChild(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+// The render script's CPU time with all its tool runs (each bound on its
+// own there), far above the some 100 s it takes.
+constexpr double kRenderCpuSeconds = 900;
 
 TEST(ContentRenderCorpusTest, RewrittenContentRendersPixelIdentical)
 {
@@ -80,10 +64,15 @@ TEST(ContentRenderCorpusTest, RewrittenContentRendersPixelIdentical)
 
     const std::string result = (written / "result.txt").string();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunChild({PLOTMERE_PIKEPDF_PYTHON_PATH, PLOTMERE_SOURCE_DIR "/folian/adp/testing/render_round_trip.py",
-                        PLOTMERE_SOURCE_DIR "/../shared/corpus", dir, written.string(), result,
-                        std::to_string(Folian::Testing::ChildJobs(CORPUS_CHILDREN))}),
-              0);
+    const Folian::Testing::ChildEnd end = Folian::Testing::RunProgram(
+        {PLOTMERE_PIKEPDF_PYTHON_PATH, PLOTMERE_SOURCE_DIR "/folian/adp/testing/render_round_trip.py",
+         COS::Testing::CorpusDir().string(), dir, written.string(), result,
+         std::to_string(Folian::Testing::ChildJobs(CORPUS_CHILDREN))},
+        Folian::Testing::CpuLimit(kRenderCpuSeconds), (written / "render.out").string(),
+        (written / "render.err").string());
+    std::cout << ReadFile((written / "render.out").string()) << ReadFile((written / "render.err").string());
+    ASSERT_TRUE(end.Started && end.Exited && end.Code == 0 && !end.OverTime())
+        << "render_round_trip.py: " << end.Describe();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::map<std::string, int> outcomes;

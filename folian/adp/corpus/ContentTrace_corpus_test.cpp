@@ -22,6 +22,7 @@
 #include "folian/adp/content/ImageOperators.h"
 #include "folian/adp/corpus/ContentPages.h"
 #include "folian/cos/StringBuffer.h"
+#include "folian/filters/corpus/CorpusFiles.h"
 
 namespace Zorvane::Folian::ADP::Content {
 namespace {
@@ -402,7 +403,7 @@ std::string Unpainted(const TracePage& page, const std::vector<Stamp>& stamps, c
 std::set<std::string> QpdfOkFiles()
 {
     std::set<std::string> files;
-    std::istringstream in(ReadFile(PLOTMERE_SOURCE_DIR "/../shared/corpus/manifest.tsv"));
+    std::istringstream in(ReadFile((COS::Testing::CorpusDir() / "manifest.tsv").string()));
     for (std::string line; std::getline(in, line);) {
         const std::vector<std::string> f = Fields(line);
         if (f.size() >= 5 && (f[4] == "ok" || f[4] == "warnings"))

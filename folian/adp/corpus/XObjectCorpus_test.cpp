@@ -3,14 +3,13 @@
 // qpdf's decoding and opening in lcms2 with N channels, and every function
 // written back and read again unchanged.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,50 +27,34 @@
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusFiles.h"
 #include "quelm/Text.h"
-
-extern char** environ;
 
 namespace Zorvane::Folian::ADP {
 namespace {
 
 namespace fs = std::filesystem;
 
-// qpdf's fully decoded data of one object, run without a shell.
+// Far above what qpdf takes to decode one object.
+constexpr double kQpdfCpuSeconds = 30;
+
+// qpdf's fully decoded data of one object, run without a shell under a
+// CPU-time bound.
 bool QpdfStreamData(const fs::path& file, std::int64_t number, std::string& data)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    std::string object = "--show-object=" + std::to_string(number);
-    std::string filtered = "--filtered-stream-data";
-    std::string path = file.string();
-    std::string qpdf = "qpdf";
-    char* argv[] = {qpdf.data(), object.data(), filtered.data(), path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "qpdf", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return false;
-    }
-    data.clear();
-    char buffer[65536];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        data.append(buffer, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+    const fs::path out = fs::path(PLOTMERE_BINARY_DIR) / ("xobject_qpdf." + std::to_string(getpid()) + ".bin");
+    const Folian::Testing::ChildEnd end = Folian::Testing::RunProgram(
+        {"/usr/bin/qpdf", "--show-object=" + std::to_string(number), "--filtered-stream-data", file.string()},
+        Folian::Testing::CpuLimit(kQpdfCpuSeconds), out.string());
+    std::ifstream in(out, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.close();
+    std::error_code ignored;
+    fs::remove(out, ignored);
+    return end.Started && end.Exited && !end.OverTime() && (end.Code == 0 || end.Code == 3);
 }
 
 std::string SubtypeOf(Document& document, const COS::Object& stream)

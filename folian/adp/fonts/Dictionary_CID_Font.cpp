@@ -155,10 +155,9 @@ Dictionary_CID_Font::Dictionary_CID_Font(Document* document, const COS::ObjectPt
     else
         Raise(ERR_PDF_SYNTAX, kConstructor, 149);
 
-    const COS::ObjectPtr baseFont = entries.Get("BaseFont");
-    if (!baseFont)
-        Raise(ERR_PDF_SYNTAX, kConstructor, 153);
-    GetName(document, baseFont, BaseFont, true);
+    // Without BaseFont the font is named by its descriptor or its parent.
+    if (const COS::ObjectPtr baseFont = entries.Get("BaseFont"))
+        GetName(document, baseFont, BaseFont, true);
 
     CIDSystemInfo = SwapablePtr<Dictionary_CID_SystemInfo>(document, entries.Get("CIDSystemInfo"));
     FontDescriptor = SwapablePtr<Dictionary_FontDescriptor>(document, entries.Get("FontDescriptor"));

@@ -133,7 +133,6 @@ TEST(CIDFont, RequiredKeysAndMapForms)
          "Zorvane::Folian::ADP::CheckDictionaryNameValue"},
         {"<< /Type /Font /BaseFont /F >>", "Folian::ERR_PDF_SYNTAX", kCIDFont},
         {"<< /Type /Font /Subtype /Type1 /BaseFont /F >>", "Folian::ERR_PDF_SYNTAX", kCIDFont},
-        {"<< /Type /Font /Subtype /CIDFontType0 >>", "Folian::ERR_PDF_SYNTAX", kCIDFont},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont (F) >>", "Folian::ERR_PDF_SYNTAX",
          "Zorvane::Folian::ADP::GetName"},
         {"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo << /Ordering (J) /Supplement 1 >> >>",
@@ -150,6 +149,10 @@ TEST(CIDFont, RequiredKeysAndMapForms)
     const Dictionary_CID_Font streamed = Font(d.get(), "/CIDToGIDMap 3 0 R");
     EXPECT_FALSE(streamed.CIDToGIDMapName.IsSet());
     EXPECT_TRUE(streamed.CIDToGIDMap.IsSet());
+    // Without BaseFont: an empty name, the font read on.
+    const Dictionary_CID_Font unnamed(nullptr, Parse("<< /Type /Font /Subtype /CIDFontType0 /DW 500 >>"));
+    EXPECT_EQ(unnamed.BaseFont, "");
+    EXPECT_EQ(unnamed.DW, 500);
 }
 
 TEST(CIDSystemInfo, ReadChecks)

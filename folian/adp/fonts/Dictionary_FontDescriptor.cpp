@@ -39,10 +39,9 @@ Dictionary_FontDescriptor::Dictionary_FontDescriptor(Document* document, const C
     FontFamily = SwapablePtr<ByteString>(document, entries.Get("FontFamily"), false);
     FontStretch = SwapablePtr<Name>(document, entries.Get("FontStretch"), false);
     FontWeight = SwapablePtr<Number>(document, entries.Get("FontWeight"), false);
-    const COS::ObjectPtr flags = entries.Get("Flags");
-    if (!flags)
-        Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Dictionary_FontDescriptor::Dictionary_FontDescriptor", 91);
-    GetIntegerT(document, flags, Flags, true);
+    // Producers leave Flags out now and then; the font code reads 0 then.
+    if (const COS::ObjectPtr flags = entries.Get("Flags"))
+        GetIntegerT(document, flags, Flags, true);
     FontBBox = SwapablePtr<Rectangle>(document, entries.Get("FontBBox"));
     ItalicAngle = SwapablePtr<Number>(document, entries.Get("ItalicAngle"), false);
     Ascent = SwapablePtr<Number>(document, entries.Get("Ascent"), false);

@@ -18,8 +18,6 @@ using Testing::OpenWith;
 using Testing::Parse;
 using Testing::Ref;
 
-constexpr const char* kDescriptor = "Zorvane::Folian::ADP::Dictionary_FontDescriptor::Dictionary_FontDescriptor";
-
 TEST(FontDescriptor, ChecksTable)
 {
     const struct {
@@ -27,7 +25,6 @@ TEST(FontDescriptor, ChecksTable)
         const char* code;
         const char* function;
     } cases[] = {
-        {"/FontName /F /Ascent 700", "Folian::ERR_PDF_SYNTAX", kDescriptor},
         {"/Flags /x", "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::GetIntegerT"},
         {"/Flags 4294967296", "Folian::ERR_OUT_OF_RANGE", "Zorvane::Folian::ADP::GetIntegerT"},
         {"/Flags -1", "Folian::ERR_OUT_OF_RANGE", "Zorvane::Folian::ADP::GetIntegerT"},
@@ -71,6 +68,11 @@ TEST(FontDescriptor, ValuesKeptAsRead)
     EXPECT_EQ(Dump(*again.SaveSerialize()), Dump(*descriptor.SaveSerialize()));
 
     EXPECT_EQ(Dictionary_FontDescriptor(nullptr, Parse("<< /Flags 4294967295 >>")).Flags, 4294967295u);
+    // Without Flags: 0, the rest read on.
+    const Dictionary_FontDescriptor noFlags(nullptr, Parse("<< /FontName /F /Ascent 700 >>"));
+    EXPECT_EQ(noFlags.Flags, 0u);
+    EXPECT_EQ(noFlags.FontName, "F");
+    EXPECT_EQ(noFlags.Ascent->value.integer, 700);
     // The rectangle's factory takes only four-element arrays, so a short box
     // leaves the member empty instead of failing the descriptor.
     EXPECT_FALSE(Dictionary_FontDescriptor(nullptr, Parse("<< /Flags 4 /FontBBox [0 0 1000] >>")).FontBBox.IsSet());

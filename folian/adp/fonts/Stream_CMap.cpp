@@ -7,17 +7,13 @@ namespace Zorvane::Folian::ADP {
 
 Stream_CMap::Stream_CMap(Document* document, const COS::ObjectPtr& object) : StreamBase(document, object)
 {
-    constexpr const char* function = "Zorvane::Folian::ADP::Stream_CMap::Stream_CMap";
     CheckDictionaryType(document, object, "CMap", true, false);
     const COS::Dictionary& entries = object->Entries;
-    const COS::ObjectPtr name = entries.Get("CMapName");
-    if (!name)
-        Raise(ERR_PDF_SYNTAX, function, 44);
-    GetName(document, name, CMapName, true);
-    const COS::ObjectPtr info = entries.Get("CIDSystemInfo");
-    if (!info)
-        Raise(ERR_PDF_SYNTAX, function, 49);
-    CIDSystemInfo = SwapablePtr<Dictionary_CID_SystemInfo>(document, info);
+    // The mappings are in the data; a stream without its name or system
+    // info reads as one with an empty name and no system info.
+    if (const COS::ObjectPtr name = entries.Get("CMapName"))
+        GetName(document, name, CMapName, true);
+    CIDSystemInfo = SwapablePtr<Dictionary_CID_SystemInfo>(document, entries.Get("CIDSystemInfo"));
     if (const COS::ObjectPtr mode = entries.Get("WMode")) {
         std::uint8_t value = 0;
         if (GetIntegerT(document, mode, value, false) && value == 1)
@@ -33,8 +29,8 @@ COS::ObjectPtr Stream_CMap::SaveSerialize() const
     COS::ObjectPtr result = StreamBase::SaveSerialize();
     result->Entries.Set("Type", MakeName(std::string("CMap")));
     result->Entries.Set("CMapName", MakeName(CMapName));
-    // The key is required on reading; a value that gave no system info is
-    // written as null, so that the written stream reads back the same.
+    // Other readers require the key; a stream without system info is
+    // written with null, so that it reads back the same.
     if (CIDSystemInfo)
         SetObject(result, "CIDSystemInfo", CIDSystemInfo);
     else

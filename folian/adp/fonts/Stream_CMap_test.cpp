@@ -44,8 +44,9 @@ TEST(CMapStream, KeysTable)
         {3, "", "", 0, true, false, false},
         {4, "Folian::ERR_PDF_OBJECT_DAMAGED", "Zorvane::Folian::ADP::CheckDictionaryNameValue"},
         {5, "", "", 0, false, false, false},
-        {6, "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::Stream_CMap::Stream_CMap"},
-        {7, "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::Stream_CMap::Stream_CMap"},
+        // Without CMapName or CIDSystemInfo: an empty name, no system info.
+        {6, "", "", 0, true, false, false},
+        {7, "", "", 0, false, false, false},
         {8, "", "", 1, true, true, false},
         {9, "", "", 0, true, false, true},
         {10, "Folian::ERR_PDF_STRUCTURE", "Zorvane::Folian::ADP::Dictionary_CID_SystemInfo::Dictionary_CID_SystemInfo"},

@@ -126,6 +126,9 @@ def dump_file(job):
 
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
+    # The corpus tests read the same folder: the given one unless the
+    # environment names another.
+    corpus = os.environ.get("PLOTMERE_CORPUS_DIR") or corpus
     os.makedirs(out, exist_ok=True)
     secrets = passwords(corpus)
     files = [row['file'] for row in manifest(corpus)]

@@ -82,6 +82,9 @@ def trees(corpus, rel, pwds):
 
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
+    # The corpus tests read the same folder: the given one unless the
+    # environment names another.
+    corpus = os.environ.get("PLOTMERE_CORPUS_DIR") or corpus
     os.makedirs(out, exist_ok=True)
     known = passwords(corpus)
     files = pdf_files(corpus)

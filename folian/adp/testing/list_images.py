@@ -35,6 +35,9 @@ def one(args):
 
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
+    # The corpus tests read the same folder: the given one unless the
+    # environment names another.
+    corpus = os.environ.get("PLOTMERE_CORPUS_DIR") or corpus
     os.makedirs(out, exist_ok=True)
     names = [row['file'] for row in manifest(corpus, encrypted='no')]
     with multiprocessing.Pool(4) as pool:

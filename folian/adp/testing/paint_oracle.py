@@ -223,6 +223,9 @@ def one(job):
 
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
+    # The corpus tests read the same folder: the given one unless the
+    # environment names another.
+    corpus = os.environ.get("PLOTMERE_CORPUS_DIR") or corpus
     os.makedirs(out, exist_ok=True)
     for name in os.listdir(out):
         os.remove(os.path.join(out, name))

@@ -176,6 +176,17 @@ ChildEnd RunInChild(const std::function<int()>& body, ChildLimits limits)
     return end;
 }
 
+ChildEnd RunProgram(const std::vector<std::string>& argv, ChildLimits limits, const std::string& output,
+                    const std::string& errors)
+{
+    ChildGroup group(limits);
+    ChildEnd end;
+    std::size_t tag = 0;
+    if (group.Spawn(0, argv, output, errors))
+        group.Wait(tag, end);
+    return end;
+}
+
 unsigned ChildJobs(unsigned cap)
 {
     cpu_set_t set;

@@ -84,6 +84,10 @@ private:
 
 // One forked child running body, waited for.
 ChildEnd RunInChild(const std::function<int()>& body, ChildLimits limits = {});
+// One program (argv[0] a path, no shell) run as ChildGroup::Spawn runs it,
+// waited for; Started is false when it could not start.
+ChildEnd RunProgram(const std::vector<std::string>& argv, ChildLimits limits, const std::string& output = {},
+                    const std::string& errors = {});
 
 // How many children a test runs at once: the cores this process may use
 // (its affinity, which taskset narrows), at most `cap`, the test's CTest

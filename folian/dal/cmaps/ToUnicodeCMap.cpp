@@ -36,18 +36,24 @@ public:
         map_.codeSpace_.emplace_back(std::move(low), std::move(high));
     }
     // Generators write "<0003> <>" for glyphs without text (pypdf's
-    // samples, from a common producer); one such entry must not cost the
-    // font its whole map, so the regular reading leaves the code unmapped.
+    // samples, from a common producer): the regular reading maps such
+    // codes to no text, so that one entry does not cost the font its map
+    // and the codes do not fall back to their CIDs.
     void OnBFChar(std::string code, const std::string& destination) override
     {
-        if (!recovering_ && destination.empty() && !code.empty())
+        if (!recovering_ && destination.empty() && !code.empty()) {
+            map_.silent_.emplace_back(code, code);
             return;
+        }
         map_.bfChars_.emplace_back(std::move(code), destination);
     }
     void OnBFRange(std::string low, std::string high, const std::string& destination) override
     {
-        if (!recovering_ && destination.empty() && !low.empty() && !CSRange::IsReversed(low, high))
+        if (!recovering_ && destination.empty() && !low.empty() && !CSRange::IsReversed(low, high)) {
+            if (low.size() == high.size())
+                map_.silent_.emplace_back(std::move(low), std::move(high));
             return;
+        }
         map_.bfRanges_.emplace_back(std::move(low), std::move(high), destination);
     }
     void OnUseCMap(const std::string& name) override
@@ -161,6 +167,7 @@ void ToUnicodeCMap::Reset()
     codeSpace_.clear();
     bfChars_.clear();
     bfRanges_.clear();
+    silent_.clear();
     BuildIndexes();
 }
 
@@ -169,6 +176,7 @@ void ToUnicodeCMap::BuildIndexes()
     charIndex_.BuildOver(bfChars_);
     rangeIndex_.BuildOver(bfRanges_);
     codeSpaceIndex_.BuildOver(codeSpace_);
+    silentIndex_.BuildOver(silent_);
 }
 
 void ToUnicodeCMap::CharCode2Unicode(std::string_view code, std::size_t& length, Quelm::WString& result) const
@@ -191,6 +199,11 @@ void ToUnicodeCMap::CharCode2Unicode(std::string_view code, std::size_t& length,
             const BFRange& range = map->bfRanges_[i];
             length = range.GetCodeSize();
             range.CharCode2Unicode(bytes, result);
+            return;
+        }
+        i = map->silentIndex_.Find(bytes, size);
+        if (i != kNoEntry && (length == 0 || map->silent_[i].GetCodeSize() == length)) {
+            length = map->silent_[i].GetCodeSize();
             return;
         }
         i = map->codeSpaceIndex_.Find(bytes, size);

@@ -24,8 +24,8 @@ public:
     // as the used CMap. Any failure (the reader, a record, the used CMap, a
     // text without "endcmap") makes it read the stream again with
     // LoadDamaged, whose failure passes on. A code-space entry whose high
-    // byte lies below its low byte is skipped, and so is an entry with an
-    // empty destination (its codes stay unmapped).
+    // byte lies below its low byte is skipped; an entry with an empty
+    // destination maps its codes to no text.
     void Load(const IO::StreamPtr& stream);
     // The recovery reading: from the first section opener on, "usecmap"
     // ignored, nothing skipped. Failures end with a frame
@@ -43,7 +43,8 @@ public:
     // length. A code in a code-space range but unmapped raises
     // "Folian::ERR_CANNOT_MAP_CHARACTER" with length set to the range's code
     // length (the used CMap is not asked then); so does a code outside the
-    // code space of the whole chain, with length unchanged.
+    // code space of the whole chain, with length unchanged. A code of an
+    // entry with an empty destination gives an empty text.
     void CharCode2Unicode(std::string_view code, std::size_t& length, Quelm::WString& result) const;
     // The code that gives the text at its start; units is the number of
     // UTF-16 units used. No match in the chain raises
@@ -67,11 +68,14 @@ private:
 
     std::vector<BFChar> bfChars_;
     std::vector<BFRange> bfRanges_;
+    // The codes of entries with an empty destination.
+    std::vector<CSRange> silent_;
     std::shared_ptr<ToUnicodeCMap> used_;
     std::optional<std::string> pendingUse_;
     CodeIndex charIndex_;
     RangeIndex rangeIndex_;
     RangeIndex codeSpaceIndex_;
+    RangeIndex silentIndex_;
 };
 
 } // namespace Zorvane::Folian::DAL::Helpers

@@ -185,12 +185,18 @@ TEST(ToUnicodeCMap, UnreadableTexts)
         EXPECT_TRUE(RaisesFrame([&] { map.Load(TextStream(c.text)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
                                 "Zorvane::Folian::DAL::Helpers::ToUnicodeCMap::LoadDamaged", 0));
     }
-    // An empty destination leaves its code unmapped in the regular reading.
+    // An empty destination maps its codes to no text in the regular reading.
     const auto empty = Loaded(CMapText("1 begincodespacerange <00> <FF> endcodespacerange "
                                        "2 beginbfchar <41> <> <42> <0062> endbfchar 1 beginbfrange <43> <44> <> endbfrange"));
-    EXPECT_EQ(Map(empty, "A"), u"!1");
+    std::size_t length = 0;
+    EXPECT_EQ(Map(empty, "A", 0, &length), u"");
+    EXPECT_EQ(length, 1u);
     EXPECT_EQ(Map(empty, "B"), u"b");
-    EXPECT_EQ(Map(empty, "C"), u"!1");
+    EXPECT_EQ(Map(empty, "C"), u"");
+    EXPECT_EQ(Map(empty, "D"), u"");
+    EXPECT_EQ(Map(empty, "E"), u"!1");
+    // Only for codes of the length asked for.
+    EXPECT_EQ(Map(empty, "A", 2), u"!1");
     // "endcmap" before the damage: the rest is never read.
     EXPECT_EQ(Map(Loaded(CMapText("1 beginbfchar <41> <0061> endbfchar") + " > ] )"), "A"), u"a");
 }

@@ -172,6 +172,21 @@ std::string MakeSignatureShapesPdf()
         "/Root 1 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]");
 }
 
+std::string MakeMergedSignatureFieldPdf()
+{
+    return AssemblePdf(
+        "%PDF-1.7\n",
+        {
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Annots [4 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Signature1) /Rect [0 0 0 0] /P 3 0 R /F 132 "
+            "/Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 100 200 300] "
+            "/Contents <" + Hex(SignatureContents()) + "> /Name (Signer) /M (D:20200101120000Z) >>",
+        },
+        "/Root 1 0 R /ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]");
+}
+
 std::string SignatureContents()
 {
     // A DER sequence header and the zeros a signer pads its placeholder

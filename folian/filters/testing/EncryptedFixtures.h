@@ -31,6 +31,10 @@ std::string MakeSourcePdf(const std::string& firstID = {});
 // signature, whose Contents holds SignatureContents().
 std::string MakeSignatureShapesPdf();
 std::string SignatureContents();
+// A PDF 1.7 of one page whose signature field, object 4, is merged with its
+// value: FT /Sig beside ByteRange and a Contents of SignatureContents(),
+// and no Type /Sig.
+std::string MakeMergedSignatureFieldPdf();
 // A PDF of one empty page whose trailer carries `encrypt` and the two IDs;
 // nothing in it is encrypted, so qpdf can judge the dictionary alone.
 std::string MakePdfWithEncrypt(const std::string& encrypt, const std::string& firstID);

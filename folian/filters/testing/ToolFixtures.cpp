@@ -32,6 +32,8 @@ std::string LocalDir(const std::string& name)
 
 std::string CorpusDir()
 {
+    if (const char* dir = std::getenv("PLOTMERE_CORPUS_DIR"); dir && *dir)
+        return dir;
     return (std::filesystem::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus").lexically_normal().string();
 }
 

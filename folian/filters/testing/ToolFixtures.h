@@ -16,7 +16,8 @@ std::string FixtureDir(const std::string& name);
 // when the process ends: CTest runs the cases of one executable as parallel
 // processes, which must not write the same files.
 std::string LocalDir(const std::string& name);
-// The corpus folder (../shared/corpus from the source tree).
+// The corpus folder: $PLOTMERE_CORPUS_DIR, else ../shared/corpus from the
+// source tree.
 std::string CorpusDir();
 
 // Runs a shell command with its output discarded; true when it exits 0.

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/core/Module.h"
+#include "folian/cos/Document.h"
+#include "folian/cos/File.h"
+#include "folian/filters/StandardSecurityHandler.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/dal/fonts/faces/Face.h"
 #include "folian/dal/fonts/objects/FontTrueType.h"
@@ -45,6 +48,38 @@ std::vector<std::pair<std::int64_t, std::string>> TrueTypeFonts(int count)
     for (int i = 0; i < count; ++i)
         objects.push_back({3 + i, "<< /Type /Font /Subtype /TrueType /BaseFont /F" + std::to_string(i) + " >>"});
     return objects;
+}
+
+// A non-embedded Adobe-Japan1 font showing CID 30000, beyond the
+// collection: through the cache its code answers every call.
+TEST(Fonts, CIDBeyondTheCollectionAnswers)
+{
+    Quelm::WString path;
+    Quelm::U8ToU16(std::string(PLOTMERE_SOURCE_DIR) + "/folian/dal/fonts/objects/testing/cid-beyond-collection.pdf",
+                   path);
+    ADP::Document document(std::make_shared<IO::File>(path), std::make_shared<COS::StandardSecurityHandler>(""),
+                           nullptr);
+    std::vector<COS::ObjID> ids;
+    document.GetFileDocument().GetIndirectObjectIDs(ids);
+    FontPtr type0;
+    for (const COS::ObjID& id : ids) {
+        const COS::ObjectPtr object = document.GetFileDocument().ReadIndirectObjectByID(id);
+        const COS::ObjectPtr subtype = object->IsDictionary() ? object->Entries.Get("Subtype") : nullptr;
+        if (subtype && subtype->IsName() && subtype->Text == "Type0")
+            type0 = FontPtr(&document, COS::MakeReference(id), true);
+    }
+    ASSERT_TRUE(type0);
+    CountingMapping mapping;
+    Fonts fonts(mapping.Get());
+    const auto font = fonts.CacheFont(type0);
+    const std::string code("\x75\x30", 2);
+    Quelm::WString text;
+    EXPECT_EQ(font->GetU16Code(code, text), 2u);
+    EXPECT_EQ(text, u"\u7530");
+    EXPECT_NO_THROW(font->GetWidth(code));
+    FreeType::Face liberation(std::make_shared<FreeType::Library>(), kLiberationSans);
+    ASSERT_TRUE(liberation.SetCharmap(FreeType::kCharmapUnicode));
+    EXPECT_EQ(font->GetGID(code), liberation.GetCharIndex(0x7530));
 }
 
 TEST(Fonts, OneObjectPerDictionary)
@@ -146,7 +181,7 @@ TEST(Fonts, FailuresAddNothing)
 {
     const std::string plain = FixtureBytes("Plain.ttf");
     FontDocument doc({
-        {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F /Encoding /Identity-H >>"},
+        {3, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> >>"},
         // A damaged FontFile2: the substitute face instead, no error.
         {4, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 10 0 R >>"},
         {10, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontFile2 11 0 R >>"},
@@ -158,8 +193,8 @@ TEST(Fonts, FailuresAddNothing)
     });
     CountingMapping mapping;
     Fonts fonts(mapping.Get());
-    EXPECT_TRUE(RaisesFrame([&] { fonts.CacheFont(doc.Font(3)); }, "Folian::ERR_PDF_SYNTAX",
-                            "Zorvane::Folian::DAL::Helpers::SimpleFont::SimpleFont", 0));
+    EXPECT_TRUE(RaisesFrame([&] { fonts.CacheFont(doc.Font(3)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
+                            "Zorvane::Folian::DAL::Helpers::FontType3::FontType3", 0));
     EXPECT_EQ(fonts.GetCachedCount(), 0u);
     // Asked again, it is tried again.
     EXPECT_THROW(fonts.CacheFont(doc.Font(3)), Quelm::Errors);

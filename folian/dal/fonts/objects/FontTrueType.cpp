@@ -30,7 +30,7 @@ FontTrueType::FontTrueType(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::D
                  std::move(substitutePath))
 {
     ADP::Memory::AutoLockPtr pin(font_);
-    const bool hasEncoding = (!font_->Encoding.empty()) || font_->EncodingDictionary.IsSet();
+    const bool hasEncoding = hasEncoding_;
     const bool symbolic = IsSymbolicFont();
     Face& face = *face_;
 

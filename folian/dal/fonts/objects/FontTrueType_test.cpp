@@ -87,15 +87,13 @@ TEST(SimpleFont, BaseEncoding)
     const struct {
         std::int64_t font;
         int encoding;
-    } cases[] = {{3, 1}, {4, 0}, {5, 6}, {6, 1}, {7, 2}, {8, 5}, {9, 0}, {10, 0}, {11, 4}, {12, 6}, {13, 1}};
+    // A name outside the lists (14, 15) is damage: the default rule decides,
+    // as for no Encoding.
+    } cases[] = {{3, 1},  {4, 0},  {5, 6},  {6, 1},  {7, 2},  {8, 5}, {9, 0},
+                 {10, 0}, {11, 4}, {12, 6}, {13, 1}, {14, 1}, {15, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.font);
         EXPECT_EQ(f.Make<FontTrueType>(c.font)->GetBaseEncoding(), c.encoding);
-    }
-    for (const std::int64_t font : {14, 15}) {
-        SCOPED_TRACE(font);
-        EXPECT_TRUE(RaisesFrame([&] { f.Make<FontTrueType>(font); }, "Folian::ERR_PDF_SYNTAX",
-                                "Zorvane::Folian::DAL::Helpers::SimpleFont::SimpleFont", 0));
     }
 }
 
@@ -150,6 +148,8 @@ TEST(FontTrueType, EncodedByName)
     // A name the glyph list lacks: the font's own glyph names.
     EXPECT_EQ(win->GetGID(Code(200)), GlyphNamed(plain, "f_i"));
     EXPECT_NE(win->GetGID(Code(200)), 0u);
+    // Its text spells the parts.
+    EXPECT_EQ(Text(*win, 200), u"fi");
     // "uni0041" is no table's name: neither a glyph nor "A".
     EXPECT_EQ(win->GetGID(Code(201)), 0u);
     EXPECT_EQ(Text(*win, 201), u"\u00C9");
@@ -295,6 +295,25 @@ TEST(FontType1, GlyphChain)
     EXPECT_EQ(win->GetCharName(Code(0xE9)), "eacute");
     EXPECT_TRUE(RaisesFrame([&] { win->GetCharName(""); }, "Folian::ERR_WRONG_PARAM",
                             "Zorvane::Folian::DAL::Helpers::FontType1::GetCharName", 0));
+}
+
+// Names the glyph tables lack, read the glyph-list way: a suffix after a
+// period dropped, ligature parts joined by underscores; all parts known.
+TEST(FontType1, LigatureAndVariantNames)
+{
+    const struct {
+        const char* name;
+        std::u16string text;
+    } cases[] = {
+        {"f_f_i", u"ffi"}, {"T_h", u"Th"},    {"oacute.sc", u"\u00F3"}, {"f_l.alt", u"fl"},
+        {"f_zz9", u"\u0001"}, {"_a", u"\u0001"}, {"a__b", u"\u0001"},   {".sc", u"\u0001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({{3, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /") +
+                           c.name + "] >> >>"}});
+        EXPECT_EQ(Text(*f.Make<FontType1>(3, kNimbusSans), 1), c.text);
+    }
 }
 
 TEST(FontType1, DingbatsAndEmbeddedPrograms)

@@ -20,6 +20,24 @@ bool HoldsNul(const Quelm::WString& text)
     return text.find(u'\0') != Quelm::WString::npos;
 }
 
+// The CID of the code at the start of the string. A code inside the code
+// space that no range maps shows the notdef glyph, CID 0, and has no text
+// (false); a code outside the code space fails as the CMap fails.
+bool CodeCID(const EncodingCMap& encoding, std::string_view code, std::size_t& length, std::uint32_t& cid)
+{
+    length = 0;
+    cid = 0;
+    try {
+        encoding.CharCode2CID(code, length, cid);
+        return true;
+    } catch (const Quelm::Errors& errors) {
+        if (length == 0 || LastErrorIsNot(errors, ERR_CANNOT_MAP_CHARACTER))
+            throw;
+    }
+    cid = 0;
+    return false;
+}
+
 } // namespace
 
 FontType0::FontType0(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Dictionary_Font> font,
@@ -81,7 +99,8 @@ std::size_t FontType0::GetU16Code(std::string_view code, Quelm::WString& text)
     }
     std::size_t length = 0;
     std::uint32_t cid = 0;
-    encoding_->CharCode2CID(code, length, cid);
+    if (!CodeCID(*encoding_, code, length, cid))
+        return length;
     if (cidToUnicode_) {
         try {
             cidToUnicode_->CID2Unicode(cid, text);
@@ -126,7 +145,7 @@ double FontType0::GetWidth(std::string_view code)
     Stamp();
     std::size_t length = 0;
     std::uint32_t cid = 0;
-    encoding_->CharCode2CID(code, length, cid);
+    CodeCID(*encoding_, code, length, cid);
     double width = 0;
     if (IsHorizontal()) {
         const ADP::Dictionary_CID_Font::WItem* item = widths_->Find(cid);
@@ -157,9 +176,9 @@ std::uint32_t FontType0::GetGID(std::string_view code)
     Stamp();
     std::size_t length = 0;
     std::uint32_t cid = 0;
-    encoding_->CharCode2CID(code, length, cid);
+    const bool mapped = CodeCID(*encoding_, code, length, cid);
     if (!faceFromEmbedded_)
-        return SubstituteGlyph(code, cid);
+        return mapped ? SubstituteGlyph(code, cid) : 0;
     if (cidSubtype_ == CIDSubtype::CIDFontType2 && hasCIDToGIDMap_) {
         // In 64 bits: 2 * CID + 2 overflows 32 bits for the largest CIDs.
         const std::uint64_t offset = 2 * static_cast<std::uint64_t>(cid);
@@ -177,9 +196,16 @@ std::uint32_t FontType0::SubstituteGlyph(std::string_view code, std::uint32_t ci
     Quelm::WString text;
     bool haveText = false;
     if (cidToUnicode_) {
-        cidToUnicode_->CID2Unicode(cid, text);
-        haveText = true;
-    } else if (toUnicode_) {
+        // A CID the collection's map lacks (one beyond the collection) has
+        // no glyph of its own there: the maps below answer, as for the text.
+        try {
+            cidToUnicode_->CID2Unicode(cid, text);
+            haveText = true;
+        } catch (const Quelm::Errors&) {
+            text.clear();
+        }
+    }
+    if (!haveText && toUnicode_) {
         std::size_t length = 0;
         try {
             toUnicode_->CharCode2Unicode(code, length, text);

@@ -25,13 +25,18 @@ public:
 
     std::size_t GetCharCodeSize(std::string_view code) override;
     // ToUnicode first (no fallback once it answers, a text holding U+0000
-    // emptied), then the CID-to-Unicode map, then the CID itself.
+    // emptied), then the CID-to-Unicode map, then the CID itself. A code
+    // inside the code space that the encoding leaves unmapped shows CID 0:
+    // no text, CID 0's width and glyph (0 on a substitute face). Codes
+    // outside the code space fail as the encoding CMap fails.
     std::size_t GetU16Code(std::string_view code, Quelm::WString& text) override;
     std::size_t GetCharCode(std::u16string_view text, std::string& code) override;
     // W and DW, or for vertical fonts W2 and the second DW2 number.
     double GetWidth(std::string_view code) override;
     bool IsHorizontal() override;
     std::shared_ptr<FreeType::Face> GetFace() override;
+    // On a substitute face by the code's text: the CID-to-Unicode map's,
+    // else ToUnicode's, else the CID's.
     std::uint32_t GetGID(std::string_view code) override;
 
 private:

@@ -164,5 +164,52 @@ TEST(FontType0, SubstituteGlyphsByUnicode)
     EXPECT_EQ(f.Make(4)->GetGID(Cid('B')), liberation.GetCharIndex('B'));
 }
 
+// Codes without a glyph or a text are no error: a CID beyond the
+// collection's CID-to-Unicode map, and a code inside the code space that
+// no range maps (the notdef CID 0), answer as the text does.
+TEST(FontType0, CodesWithoutGlyphOrTextAnswer)
+{
+    const std::string japan = "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>";
+    Fixture f({
+        {92, japan},
+        {3, Type0("/Identity-H", 20)},
+        {20, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo 92 0 R >>"},
+        {4, Type0("/Identity-H", 21, "/ToUnicode 40 0 R")},
+        {21, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /F /CIDSystemInfo 92 0 R >>"},
+        {40, "stream:" + CMapText("1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                  "1 beginbfchar <7530> <0041> endbfchar")},
+        {50, "streamdict:/Type /CMap /CMapName /E /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+             "/Supplement 0 >>|" + CMapText("1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                            "1 begincidrange <0000> <00FF> 0 endcidrange")},
+        kUnknownCollection,
+        {5, Type0("50 0 R", 22)},
+        {22, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo 91 0 R /DW 700 /W [0 [250]] >>"},
+    });
+    FreeType::Face liberation(std::make_shared<FreeType::Library>(), kLiberationSans);
+    ASSERT_TRUE(liberation.SetCharmap(FreeType::kCharmapUnicode));
+    const std::string beyond = Cid(30000);
+    Quelm::WString text;
+
+    // The CID as the text, and as the character of the glyph.
+    const auto bare = f.Make(3);
+    EXPECT_FALSE(bare->IsFaceFromEmbedded());
+    EXPECT_EQ(bare->GetU16Code(beyond, text), 2u);
+    EXPECT_EQ(text, std::u16string(1, static_cast<char16_t>(30000)));
+    EXPECT_EQ(bare->GetGID(beyond), liberation.GetCharIndex(30000));
+    EXPECT_EQ(bare->GetGID(Cid(34)), liberation.GetCharIndex('A')); // inside the collection
+    // The ToUnicode map's text gives the glyph.
+    const auto mapped = f.Make(4);
+    EXPECT_EQ(mapped->GetGID(beyond), liberation.GetCharIndex('A'));
+
+    const auto partial = f.Make(5);
+    EXPECT_EQ(partial->GetU16Code(Cid(0x0300), text), 2u);
+    EXPECT_EQ(text, u"");
+    EXPECT_EQ(partial->GetGID(Cid(0x0300)), 0u);
+    EXPECT_DOUBLE_EQ(partial->GetWidth(Cid(0x0300)), 0.25); // CID 0's width
+    EXPECT_DOUBLE_EQ(partial->GetWidth(Cid(0x0041)), 0.7);
+    // Outside the code space the CMap's failure passes on.
+    EXPECT_THROW(partial->GetWidth("\x01"), Quelm::Errors);
+}
+
 } // namespace
 } // namespace Zorvane::Folian::DAL::Helpers

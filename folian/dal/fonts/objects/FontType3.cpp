@@ -60,15 +60,23 @@ FontType3::FontType3(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Diction
             const auto found = dictionary.CharProcs.find(name);
             if (found != dictionary.CharProcs.end() && found->second) {
                 const ADP::SwapablePtr<ADP::Stream>& stream = found->second;
-                std::shared_ptr<ADP::Content::Operators>& list = parsed[stream.GetRep()];
-                if (!list) {
-                    auto operators = std::make_shared<ADP::Content::Operators>();
-                    ADP::Memory::AutoLockPtr pinProcedure(stream);
-                    const std::string& data = stream->data;
-                    ADP::Content::ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&data), 7, *operators);
-                    list = std::move(operators);
+                const auto [at, first] = parsed.try_emplace(stream.GetRep());
+                if (first) {
+                    // A procedure that does not load or parse leaves its
+                    // code without a glyph; the font and its text stay.
+                    try {
+                        auto operators = std::make_shared<ADP::Content::Operators>();
+                        ADP::Memory::AutoLockPtr pinProcedure(stream);
+                        const std::string& data = stream->data;
+                        ADP::Content::ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&data), 7,
+                                                         *operators);
+                        at->second = std::move(operators);
+                    } catch (const Quelm::Errors& errors) {
+                        if (!IsDamagedInput(errors))
+                            throw;
+                    }
                 }
-                procedures_[code] = list;
+                procedures_[code] = at->second;
             }
         }
 

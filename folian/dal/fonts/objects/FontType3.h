@@ -12,7 +12,7 @@ namespace Zorvane::Folian::DAL::Helpers {
 class FontType3 : public SimpleFont {
 public:
     // No CharProcs raises "Folian::ERR_PDF_RESOURCE_DAMAGED"; a procedure
-    // that does not parse raises the content reader's error.
+    // that does not load or parse leaves its code without one.
     FontType3(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Dictionary_Font> font,
               std::shared_ptr<FreeType::Library> library, std::string substituteName, Quelm::WString substitutePath);
 

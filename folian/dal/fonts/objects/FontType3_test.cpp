@@ -71,6 +71,10 @@ TEST(FontType3, Procedures)
         {4, "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /CharProcs << >> >>"},
         {5, "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /CharProcs << /A 10 0 R >> "
             "/Encoding /PDFDocEncoding >>"},
+        // B's procedure is no stream.
+        {6, "<< /Type /Font /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /CharProcs << /A 10 0 R /B 12 0 R >> "
+            "/Encoding << /Differences [65 /A /B] >> >>"},
+        {12, "<< /Length 0 >>"},
     });
     const auto font = f.Make(3);
     // "a" and "b" name one stream: parsed once, shared.
@@ -105,6 +109,14 @@ TEST(FontType3, Procedures)
     EXPECT_THROW(pdfDoc->GetCharProc("A"), Quelm::Errors);
     pdfDoc->GetU16Code("A", text);
     EXPECT_EQ(text, u"A");
+
+    // A damaged procedure costs its code the glyph, not the font its text.
+    const auto damaged = f.Make(6);
+    EXPECT_EQ(damaged->GetCharProc("A")->size(), 3u);
+    EXPECT_TRUE(RaisesFrame([&] { damaged->GetCharProc("B"); }, "Folian::ERR_OBJECT_NOT_FOUND",
+                            std::string(kNS) + "GetCharProc", 0));
+    damaged->GetU16Code("B", text);
+    EXPECT_EQ(text, u"B");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "folian/dal/fonts/objects/SimpleFont.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "folian/ErrorCodes.h"
@@ -9,8 +11,6 @@
 namespace Zorvane::Folian::DAL::Helpers {
 
 namespace {
-
-constexpr const char* kConstructor = "Zorvane::Folian::DAL::Helpers::SimpleFont::SimpleFont";
 
 struct EncodingName {
     const char* name;
@@ -35,13 +35,17 @@ constexpr EncodingName kBaseEncodingNames[] = {
     {"MacExpertEncoding", SimpleFont::kMacExpert},
 };
 
+// The base encoding of a name; false for a name outside the list.
 template <std::size_t N>
-int LookUpEncoding(const EncodingName (&names)[N], const std::string& name, int line)
+bool LookUpEncoding(const EncodingName (&names)[N], const std::string& name, int& encoding)
 {
-    for (const EncodingName& row : names)
-        if (name == row.name)
-            return row.encoding;
-    Raise(ERR_PDF_SYNTAX, kConstructor, line);
+    for (const EncodingName& row : names) {
+        if (name == row.name) {
+            encoding = row.encoding;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsFiveCharacterCode(const std::string& name, std::uint16_t& code)
@@ -69,12 +73,17 @@ SimpleFont::SimpleFont(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Dicti
     ADP::Memory::AutoLockPtr pin(font_);
     isZapfDingbats_ = baseFontName_.find("ZapfDingbats") != std::string::npos;
     const std::string& name = font_->Encoding;
+    // A damaged name (one outside the lists) leaves the font its own base
+    // encoding, as though it named none.
     int encoding = -1;
+    hasEncoding_ = !name.empty();
     if (!name.empty() && name != "NULL" && name != "null") {
-        encoding = LookUpEncoding(kEncodingNames, name, 74);
+        hasEncoding_ = LookUpEncoding(kEncodingNames, name, encoding);
     } else if (const ADP::SwapablePtr<ADP::Dictionary_Encoding> dictionary = font_->EncodingDictionary) {
-        if (dictionary->BaseEncoding && !dictionary->BaseEncoding->value.empty())
-            encoding = LookUpEncoding(kBaseEncodingNames, dictionary->BaseEncoding->value, 77);
+        hasEncoding_ = true;
+        if (dictionary->BaseEncoding && !dictionary->BaseEncoding->value.empty() &&
+            !LookUpEncoding(kBaseEncodingNames, dictionary->BaseEncoding->value, encoding))
+            encoding = -1;
     }
     if (encoding < 0) {
         if (isZapfDingbats_)
@@ -145,6 +154,9 @@ Quelm::WString SimpleFont::UnicodeStep(std::uint8_t code, const std::string& nam
         std::size_t length = 1;
         try {
             toUnicode_->CharCode2Unicode(bytes, length, text);
+            // An empty destination: the code shows no text.
+            if (text.empty())
+                return text;
         } catch (const Quelm::Errors& errors) {
             if (LastErrorIsNot(errors, ERR_CANNOT_MAP_CHARACTER))
                 throw;
@@ -153,12 +165,39 @@ Quelm::WString SimpleFont::UnicodeStep(std::uint8_t code, const std::string& nam
         if (text.find(u'\0') != Quelm::WString::npos)
             text.clear();
     }
+    const auto lookUp = [&](std::string_view glyph, std::uint16_t& unit) {
+        return (isZapfDingbats_ && FindGlyphCode(GlyphTable::ZapfDingbatsUnicode, glyph, unit)) ||
+               FindGlyphCode(GlyphTable::GlyphList, glyph, unit) ||
+               FindGlyphCode(GlyphTable::MathAlternates, glyph, unit) ||
+               FindGlyphCode(GlyphTable::ExtraGlyphNames, glyph, unit);
+    };
     if (text.empty() && !name.empty() && name != ".notdef") {
         std::uint16_t unit = 0;
-        if ((isZapfDingbats_ && FindGlyphCode(GlyphTable::ZapfDingbatsUnicode, name, unit)) ||
-            FindGlyphCode(GlyphTable::GlyphList, name, unit) || FindGlyphCode(GlyphTable::MathAlternates, name, unit) ||
-            FindGlyphCode(GlyphTable::ExtraGlyphNames, name, unit) || (type1 && IsFiveCharacterCode(name, unit)))
+        if (lookUp(name, unit) || (type1 && IsFiveCharacterCode(name, unit)))
             text.assign(1, static_cast<Quelm::WChar>(unit));
+    }
+    // A name the tables lack may still name its letters the glyph-list way:
+    // a variant suffix after a period (oacute.sc), ligature parts joined by
+    // underscores (f_f_i). Every part must be known.
+    if (text.empty() && !name.empty() && name[0] != '.') {
+        const std::string_view base = std::string_view(name).substr(0, name.find('.'));
+        if (base.size() != name.size() || base.find('_') != std::string_view::npos) {
+            Quelm::WString parts;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t end = std::min(base.find('_', start), base.size());
+                std::uint16_t unit = 0;
+                if (end == start || !lookUp(base.substr(start, end - start), unit)) {
+                    parts.clear();
+                    break;
+                }
+                parts.push_back(static_cast<Quelm::WChar>(unit));
+                if (end == base.size())
+                    break;
+                start = end + 1;
+            }
+            text = parts;
+        }
     }
     if (text.empty() && name != ".notdef")
         text.assign(1, static_cast<Quelm::WChar>(code));

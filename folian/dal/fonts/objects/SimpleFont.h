@@ -49,7 +49,7 @@ public:
 
 protected:
     // Decides the base encoding; an Encoding name or BaseEncoding outside
-    // the known ones raises "Folian::ERR_PDF_SYNTAX".
+    // the known ones counts as none.
     SimpleFont(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Dictionary_Font> font,
                std::shared_ptr<FreeType::Library> library, std::string substituteName,
                Quelm::WString substitutePath);
@@ -69,6 +69,8 @@ protected:
     Quelm::WString UnicodeStep(std::uint8_t code, const std::string& name, bool type1) const;
 
     bool isZapfDingbats_ = false;
+    // An Encoding name of the list (or NULL) or an encoding dictionary.
+    bool hasEncoding_ = false;
     int baseEncoding_ = kBuiltIn;
     std::array<CodeEntry, 256> codes_;
 };

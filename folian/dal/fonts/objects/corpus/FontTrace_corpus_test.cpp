@@ -28,6 +28,7 @@
 #include "folian/dal/fonts/cache/Fonts.h"
 #include "folian/dal/fonts/objects/SimpleFont.h"
 #include "folian/filters/StandardSecurityHandler.h"
+#include "folian/filters/corpus/CorpusFiles.h"
 #include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL::Helpers {
@@ -290,7 +291,7 @@ TraceCounts CompareWithTrace(const fs::path& root, const fs::path& oracleDir, co
 TEST(FontTrace, EmbeddedFontsDrawMutoolsGlyphs)
 {
     const TraceCounts counts =
-        CompareWithTrace(fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus", FONT_TRACE_ORACLE_DIR, {});
+        CompareWithTrace(COS::Testing::CorpusDir(), FONT_TRACE_ORACLE_DIR, {});
     EXPECT_EQ(counts.buildFailures, 0);
     for (const std::string& failure : counts.failures)
         ADD_FAILURE() << failure;

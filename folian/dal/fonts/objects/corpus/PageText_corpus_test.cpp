@@ -3,14 +3,18 @@
 // as multisets of characters. A page whose multisets differ passes only when
 // the difference is explained by a named rule (kRules); a file that differs
 // beyond the rules fails unless listed in KnownExceptions with its reason.
-// Files the typed document refuses (damaged beyond repair, unsupported
-// encryption, wrong password) have no page text: their verdict is
-// "unopened", which the document tests judge. Each shard writes
+// A file the typed document refuses has no page text: its verdict is
+// "unopened", which fails where qpdf checks the file as ok, unless listed
+// with its reason; a shard in which no file opens fails. The corpus is
+// $PLOTMERE_CORPUS_DIR when set. Each shard writes
 // page_text_report.<shard>.tsv into the build folder: one line per file
 // with its counts and verdict.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -24,9 +28,11 @@
 
 #include "folian/adp/core/Document.h"
 #include "folian/cos/File.h"
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/dal/fonts/cache/Fonts.h"
 #include "folian/dal/fonts/objects/corpus/PageText.h"
 #include "folian/filters/StandardSecurityHandler.h"
+#include "folian/filters/corpus/CorpusFiles.h"
 #include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL::Helpers::Testing {
@@ -261,29 +267,35 @@ Verdict Judge(const PageText& page, const std::string& pdftotext, Multiset& miss
 const std::map<std::string, std::string>& KnownExceptions()
 {
     static const std::map<std::string, std::string> known = {
-        {"pdfjs/bug911034.pdf", "ToUnicode maps few of the shown codes; the others fall back to the CID, where "
-                                "pdftotext writes nothing"},
+        {"pdfjs/bug911034.pdf", "ToUnicode maps few of the shown codes and the collection is Identity: the others "
+                                "take their CID as the text (the font objects' last rule), where pdftotext writes "
+                                "nothing"},
         {"pdfjs/bug898853.pdf", "ToUnicode has a one-byte codespace under Identity-H: the two-byte codes match "
-                                "nothing and fall back to the CID; poppler looks the code's value up"},
-        {"pypdf-samples/habibi.pdf", "ToUnicode maps CIDs to empty destinations (<>): ours falls back to the CID"},
-        {"pypdf-samples/habibi-oneline-cmap.pdf", "as habibi.pdf: empty ToUnicode destinations"},
-        {"pypdf-samples/habibi-rotated.pdf", "as habibi.pdf: empty ToUnicode destinations"},
+                                "nothing and take their CID as the text; poppler looks the code's value up"},
         {"pypdf-samples/google-doc-document.pdf", "the emoji Type 3 fonts' ToUnicode gives plane-15 private-use "
                                                   "values; pdftotext writes regional indicators of its own"},
         {"pdfjs/ZapfDingbats.pdf", "pdftotext has no text for ZapfDingbats a89 to a96, which the Zapf Dingbats "
                                    "glyph list maps to U+2768 to U+2775"},
-        {"pdfjs/issue15516_reduced.pdf", "Differences name ligatures f_f_i, f_f, T_h ...: pdftotext spells out the "
-                                         "parts, the glyph lists hold no such names"},
-        {"pdfjs/issue11016_reduced.pdf", "as issue15516_reduced.pdf: the glyph name f_f"},
-        {"pdfjs/issue5039.pdf", "damaged file (broken cross-reference subsections): its Type 3 font does not build "
-                                "(Folian::ERR_PDF_SYNTAX)"},
-        {"qpdf/bad39.pdf", "damaged file: its font does not build (Folian::ERR_PDF_SYNTAX)"},
-        {"pdfjs/freetexts.pdf", "a font of the free-text appearances does not build (Folian::ERR_WRONG_PARAM); "
-                                "pdftotext draws appearances of its own"},
+        {"pdfjs/freetexts.pdf", "a free-text appearance uses a direct font dictionary without Type /Font, which the "
+                                "typed font factory does not take (Folian::ERR_WRONG_PARAM); pdftotext draws "
+                                "appearances of its own"},
         {"pdfjs/issue18823.pdf", "damaged cross-reference table: pdftotext's repair leaves out annotation text "
                                  "that mutool and ours show"},
         {"pdfjs/issue9252.pdf", "a syntax error in the content before its text: the content reader stops at the "
                                 "first error, pdftotext reads on"},
+    };
+    return known;
+}
+
+// Files qpdf checks as ok that the typed document refuses, each with its
+// reason.
+const std::map<std::string, std::string>& KnownRefusals()
+{
+    static const std::map<std::string, std::string> known = {
+        {"pdfjs/bug2009627.pdf", "a PDF 2.0 header: the document opens versions 1.x only"},
+        {"qpdf/reuse-xref-stream.pdf", "a PDF 2.0 header: the document opens versions 1.x only"},
+        {"pdfjs/pr6531_1.pdf", "AES-256 encryption (V 5, R 6), which the document refuses"},
+        {"qpdf/enc-XI-R6,V5,U=wwwww,O=wwwww.pdf", "AES-256 encryption (V 5, R 6), which the document refuses"},
     };
     return known;
 }
@@ -368,10 +380,14 @@ class PageTextCorpus : public ::testing::TestWithParam<int> {};
 TEST_P(PageTextCorpus, PagesShowPdftotextsText)
 {
     const int shard = GetParam();
-    const fs::path corpus = fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
+    const fs::path corpus = COS::Testing::CorpusDir();
+    const auto manifest = COS::Testing::ReadManifest(corpus);
     std::ifstream index(fs::path(FONT_PAGE_TEXT_ORACLE_DIR) / "index.tsv");
     ASSERT_TRUE(index) << "no oracle index";
-    std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / ("page_text_report." + std::to_string(shard) + ".tsv"));
+    // A run on another corpus (the junk check below) reports beside it.
+    const char* reportDir = std::getenv("PLOTMERE_PAGE_TEXT_REPORT_DIR");
+    std::ofstream report(fs::path(reportDir && *reportDir ? reportDir : PLOTMERE_BINARY_DIR) /
+                         ("page_text_report." + std::to_string(shard) + ".tsv"));
     report << "file\tpages\tpdftotext_pages\tours\tpdftotext\tcodes\tunmapped\tequal_pages\truled_pages\t"
               "failed_pages\trules\tverdict\tnotes\n";
     long files = 0, equalFiles = 0, ruledFiles = 0, exceptionFiles = 0, failedFiles = 0, unopenedFiles = 0;
@@ -391,11 +407,17 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
             rules += (rules.empty() ? "" : ",") + name + ":" + std::to_string(count);
         const auto known = KnownExceptions().find(relative);
         const bool differs = r.failedPages > 0 || r.pages != r.theirPages;
-        const char* verdict = !r.opened                     ? "unopened"
+        const auto entry = manifest.find(relative);
+        const bool qpdfOk = entry != manifest.end() && entry->second.QpdfCheck == "ok";
+        const bool listed = known != KnownExceptions().end();
+        const bool refusalListed = KnownRefusals().count(relative) > 0;
+        const char* verdict = !r.opened && !qpdfOk           ? "unopened"
+                              : !r.opened && refusalListed   ? "refused"
+                              : !r.opened                    ? "fails"
                               : !differs && r.ruledPages == 0 ? "equal"
                               : !differs                    ? "rules"
-                              : known != KnownExceptions().end() ? "exception"
-                                                                 : "fails";
+                              : listed                      ? "exception"
+                                                            : "fails";
         std::string notes;
         for (const std::string& note : r.notes)
             notes += (notes.empty() ? "" : "; ") + note;
@@ -405,15 +427,16 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
                << r.codes << '\t' << r.unmapped << '\t' << r.equalPages << '\t' << r.ruledPages << '\t'
                << r.failedPages << '\t' << (rules.empty() ? "-" : rules) << '\t' << verdict << '\t'
                << (notes.empty() ? "-" : notes) << '\n';
+        // A listing that no longer holds would hide the next fault there.
         if (known != KnownExceptions().end() && std::string(verdict) != "exception")
-            std::cout << "  " << relative << ": listed as an exception but " << verdict << std::endl;
+            ADD_FAILURE() << relative << ": listed as an exception but " << verdict;
         if (std::string(verdict) == "equal")
             ++equalFiles;
         else if (std::string(verdict) == "rules")
             ++ruledFiles;
         else if (std::string(verdict) == "exception")
             ++exceptionFiles;
-        else if (std::string(verdict) == "unopened")
+        else if (std::string(verdict) == "unopened" || std::string(verdict) == "refused")
             ++unopenedFiles;
         else {
             ++failedFiles;
@@ -422,8 +445,50 @@ TEST_P(PageTextCorpus, PagesShowPdftotextsText)
     }
     std::cout << "page text, shard " << shard << ": " << files << " files; " << equalFiles << " equal, " << ruledFiles
               << " differing by the rules, " << exceptionFiles << " known exceptions, " << unopenedFiles
-              << " that the typed document refuses, " << failedFiles << " failing"
+              << " that the typed document refuses (qpdf's check not ok, or listed), " << failedFiles << " failing"
               << std::endl;
+    // Nothing compared is no pass.
+    EXPECT_GT(equalFiles + ruledFiles, 0) << "no file of shard " << shard << " opened and compared";
+}
+
+// The comparison pointed at a folder of files that do not open (junk under
+// the names of the oracle's files, each checked ok by the manifest there)
+// fails, in a child run of this test.
+TEST(PageTextCorpusCheck, FailsWhereNoFileOpens)
+{
+    const fs::path junk = fs::path(PLOTMERE_BINARY_DIR) / ("page_text_junk." + std::to_string(getpid()));
+    fs::remove_all(junk);
+    std::ifstream index(fs::path(FONT_PAGE_TEXT_ORACLE_DIR) / "index.tsv");
+    ASSERT_TRUE(index) << "no oracle index";
+    fs::create_directories(junk);
+    std::ofstream manifest(junk / "manifest.tsv");
+    manifest << "file\tqpdf_pages\tencrypted\tpassword\tqpdf_check\tmutool_pages\n";
+    int line = 0;
+    for (std::string row; std::getline(index, row); ++line) {
+        if (line % kShards != 0)
+            continue;
+        const std::string relative = row.substr(0, row.find('\t'));
+        fs::create_directories((junk / relative).parent_path());
+        std::ofstream(junk / relative, std::ios::binary) << "not a PDF file\n";
+        manifest << relative << "\t1\tno\t-\tok\t1\n";
+    }
+    manifest.close();
+    ASSERT_GT(line, 0);
+
+    const std::string output = (junk / "run.txt").string();
+    Folian::Testing::ChildGroup group(Folian::Testing::CpuLimit(60));
+    ASSERT_TRUE(group.Spawn(0, {"/proc/self/exe", "--gtest_filter=Shards/PageTextCorpus.PagesShowPdftotextsText/0"},
+                            output, {},
+                            {"PLOTMERE_CORPUS_DIR=" + junk.string(), "PLOTMERE_PAGE_TEXT_REPORT_DIR=" + junk.string()}));
+    std::size_t tag = 0;
+    Folian::Testing::ChildEnd end;
+    ASSERT_TRUE(group.Wait(tag, end));
+    const std::string text = ReadAll(output);
+    EXPECT_TRUE(end.Exited && !end.OverTime()) << end.Describe();
+    EXPECT_EQ(end.Code, 1) << text;
+    EXPECT_NE(text.find("does not open"), std::string::npos) << text;
+    EXPECT_NE(text.find("no file of shard 0 opened"), std::string::npos) << text;
+    fs::remove_all(junk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PageTextCorpus, ::testing::Range(0, kShards));

@@ -50,6 +50,9 @@ def trace(corpus, relative, names=False):
 
 def main():
     corpus, out = sys.argv[1], sys.argv[2]
+    # The corpus tests read the same folder: the given one unless the
+    # environment names another.
+    corpus = os.environ.get("PLOTMERE_CORPUS_DIR") or corpus
     os.makedirs(out, exist_ok=True)
     files = []
     with open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8") as manifest:
