@@ -44,4 +44,17 @@ const FuzzEntry* FuzzEntriesBegin();
 const FuzzEntry* FuzzEntriesEnd();
 const FuzzEntry* FindFuzzEntry(std::string_view name);
 
+// The entries of the layers above, which their own tables hold and their
+// own tests replay: the typed document walk, the CMap reader, font objects
+// from a font program, the calculator functions and the options reader.
+inline constexpr std::string_view kUpperLayerFuzzEntries[] = {"typed_walk", "cmap", "font_program", "ps_calculator",
+                                                              "options_xml"};
+inline bool IsFuzzEntryOfAnUpperLayer(std::string_view name)
+{
+    for (std::string_view entry : kUpperLayerFuzzEntries)
+        if (entry == name)
+            return true;
+    return false;
+}
+
 } // namespace Zorvane::Folian::COS::Filter::Testing
