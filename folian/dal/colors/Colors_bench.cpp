@@ -17,6 +17,14 @@
 // tificc runs an 8-bit precalculated device link (about 24 and 110 ns).
 // The packing around the transform is 4 % of the time. Runs of equal pixels
 // go through the transform once, and rows go to threads as they come free.
+//
+// Sampled functions of 16 inputs into 4 outputs (SampledManyInputs), CPU
+// time per tuple, one run at load 29 (other builds; figures of a quiet
+// machine still to be taken): Size 1 for every input 135 ns (7.4 M tuples
+// a second; the evaluation that visited all 2^16 corners for each output
+// took about 10 ms a tuple), Size 2 with no input between samples 136 ns,
+// with 4 of them between samples 400 ns, with 8 of them 3.3 us: a tuple
+// costs its 2^k corners, not 2^16.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
