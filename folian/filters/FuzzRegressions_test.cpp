@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/filters/testing/FuzzEntries.h"
-#include "folian/filters/testing/FuzzReplay.h"
+#include "folian/testing/FuzzReplay.h"
 
 namespace Zorvane::Folian::COS::Filter::Testing {
 namespace {
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(FuzzRegressionsTest, EveryStoredInputEndsCleanlyAndInTime)
 {
-    EXPECT_GT(ReplayStoredInputs(FuzzEntriesBegin(), FuzzEntriesEnd()), 0);
+    EXPECT_GT(Folian::Testing::ReplayStoredInputs(FuzzEntriesBegin(), FuzzEntriesEnd()), 0);
 }
 
 // A folder that no entry of any layer names would never be replayed.

@@ -3,7 +3,7 @@
 // are those of the PDF layers, folian/filters/testing/FuzzReplay.h).
 #include <gtest/gtest.h>
 
-#include "folian/filters/testing/FuzzReplay.h"
+#include "folian/testing/FuzzReplay.h"
 #include "vexel/options/testing/OptionsFuzzEntries.h"
 
 namespace Zorvane::Vexel::Testing {
@@ -11,7 +11,7 @@ namespace {
 
 TEST(FuzzRegressionsTest, OptionsInputsEndCleanlyAndInTime)
 {
-    using namespace Folian::COS::Filter::Testing;
+    using namespace Folian::Testing;
     for (const FuzzEntry* entry = OptionsFuzzEntriesBegin(); entry != OptionsFuzzEntriesEnd(); ++entry)
         EXPECT_TRUE(IsFuzzEntryOfAnUpperLayer(entry->Name)) << entry->Name;
     EXPECT_GT(ReplayStoredInputs(OptionsFuzzEntriesBegin(), OptionsFuzzEntriesEnd()), 0);

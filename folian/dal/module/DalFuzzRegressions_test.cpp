@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/dal/module/testing/DalFuzzEntries.h"
-#include "folian/filters/testing/FuzzReplay.h"
+#include "folian/testing/FuzzReplay.h"
 
 namespace Zorvane::Folian::DAL::Testing {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 TEST(FuzzRegressionsTest, AccessLayerInputsEndCleanlyAndInTime)
 {
     for (const FuzzEntry* entry = DalFuzzEntriesBegin(); entry != DalFuzzEntriesEnd(); ++entry)
-        EXPECT_TRUE(COS::Filter::Testing::IsFuzzEntryOfAnUpperLayer(entry->Name)) << entry->Name;
-    EXPECT_GT(COS::Filter::Testing::ReplayStoredInputs(DalFuzzEntriesBegin(), DalFuzzEntriesEnd()), 0);
+        EXPECT_TRUE(Folian::Testing::IsFuzzEntryOfAnUpperLayer(entry->Name)) << entry->Name;
+    EXPECT_GT(Folian::Testing::ReplayStoredInputs(DalFuzzEntriesBegin(), DalFuzzEntriesEnd()), 0);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 
     make_fuzz_seeds.py CORPUS_DIR OUT_DIR
 
-OUT_DIR/<entry>/ receives small corpus files (document_open), slices of
+OUT_DIR/<entry>/ receives small corpus files (document_open, typed_walk),
+the fonts' CMaps (cmap), font programs (font_program), calculator
+programs (ps_calculator), a few options files (options_xml), slices of
 them (object_reader), decoded page contents (content_tokenizer, and those
 with inline images for inline_image) and raw stream data of each filter,
 led by the parameter bytes that the entry reads first (see

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "folian/filters/testing/FuzzEntries.h"
+#include "folian/testing/FuzzEntry.h"
 
 // The options reader's fuzz entry as a plain function over bytes: its
 // libFuzzer executable (PLOTMERE_FUZZ) calls it and the options tests replay
@@ -11,7 +11,7 @@
 // library's own errors are caught.
 namespace Zorvane::Vexel::Testing {
 
-using Folian::COS::Filter::Testing::FuzzEntry;
+using Folian::Testing::FuzzEntry;
 
 // Once per process: the base module as the library has it in use.
 void InitializeOptionsForFuzzing();

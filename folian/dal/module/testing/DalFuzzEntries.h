@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "folian/filters/testing/FuzzEntries.h"
+#include "folian/testing/FuzzEntry.h"
 
 // The fuzz entries of the access layer as plain functions over bytes, in a
 // table of their own: their libFuzzer executables (PLOTMERE_FUZZ) call one
@@ -12,11 +12,16 @@
 // errors are caught, under lowered limits.
 namespace Zorvane::Folian::DAL::Testing {
 
-using COS::Filter::Testing::FuzzEntry;
+using Folian::Testing::FuzzEntry;
 
 // Once per process: the typed object model as the library has it in use.
 void InitializeDalForFuzzing();
 
+// The typed document walk of the corpus census: every object through the
+// low-level walk and as a typed stub, the fonts' CMaps and font objects
+// and the page list through the access layer, each in a document of its
+// own as the census has them.
+void FuzzTypedWalk(const std::uint8_t* data, std::size_t size);
 // CMap text read as a composite font's Encoding (first byte even) or as a
 // ToUnicode map (odd), then the rest of the input looked up as codes.
 void FuzzCMap(const std::uint8_t* data, std::size_t size);

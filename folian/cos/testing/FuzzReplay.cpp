@@ -1,4 +1,4 @@
-#include "folian/filters/testing/FuzzReplay.h"
+#include "folian/testing/FuzzReplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include "folian/cos/testing/CpuTime.h"
 
-namespace Zorvane::Folian::COS::Filter::Testing {
+namespace Zorvane::Folian::Testing {
 
 namespace {
 
@@ -25,12 +25,12 @@ constexpr double kCpuBound = 20;
 // Empty when the file ran to its end; otherwise what went wrong.
 std::string Replay(const FuzzEntry& entry, const std::string& bytes)
 {
-    const Folian::Testing::ChildEnd end = Folian::Testing::RunInChild(
+    const ChildEnd end = RunInChild(
         [&] {
             entry.Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             return 0;
         },
-        Folian::Testing::CpuLimit(kCpuBound));
+        CpuLimit(kCpuBound));
     if (end.Exited && end.Code == 0 && !end.OverTime())
         return {};
     return end.Describe();
@@ -75,4 +75,4 @@ int ReplayStoredInputs(const FuzzEntry* begin, const FuzzEntry* end)
     return replayed;
 }
 
-} // namespace Zorvane::Folian::COS::Filter::Testing
+} // namespace Zorvane::Folian::Testing
