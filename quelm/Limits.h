@@ -52,7 +52,8 @@ struct Limits {
     // Elements open at once while an options file is read into a property
     // tree; real templates nest about ten deep.
     std::uint32_t elementNesting = 512;
-    // Inputs of one sampled function: its interpolation visits 2^m corners.
+    // Inputs of one sampled function: a tuple visits 2^k corners for the k
+    // inputs that fall between samples, 2^m at most.
     std::uint32_t sampledFunctionInputs = 16;
     // Entries on a calculator function's operand stack, and procedures
     // nested in its program (the PostScript limits for functions).
@@ -62,6 +63,10 @@ struct Limits {
     // stream; Acrobat stops at 28, and producers that never restore stay
     // far below.
     std::uint32_t graphicsStateNesting = 100000;
+    // Operands waiting for their operator in one content stream; no
+    // operator takes more than a few dozen, and millions of numbers without
+    // one would otherwise all be held.
+    std::uint32_t contentOperands = 65536;
     // Positions a page-band matcher scans on one sample page per epoch
     // (one every 1.25 units); a letter page needs about 700.
     std::uint32_t matcherScanPositions = std::uint32_t(1) << 20;

@@ -6,6 +6,7 @@
 #include "folian/ErrorCodes.h"
 #include "folian/cos/CharClass.h"
 #include "folian/cos/Names.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Content {
 
@@ -124,6 +125,8 @@ void Reader::Enumerate(Consumer& consumer)
         if (!object)
             return;
         if (object->Kind != ObjectKind::Keyword) {
+            if (op.Operands.size() >= Quelm::GetLimits().contentOperands)
+                Raise(ERR_PDF_SYNTAX, kEnumerate, 127);
             op.Operands.push_back(std::move(object));
             continue;
         }

@@ -239,6 +239,27 @@ TEST(ContentReaderTest, ErrorBudgetStopsAHostileStreamEarly)
     EXPECT_LT(Folian::Testing::ThreadCpuSeconds() - start, 0.05);
 }
 
+// Operands waiting for an operator are held to the content limit: a stream
+// of numbers without one ends in an error, not in a list without bound.
+TEST(ContentReaderTest, OperandsWithoutAnOperatorAreBounded)
+{
+    {
+        Quelm::Limits limits;
+        limits.contentOperands = 4;
+        Quelm::ScopedLimits scoped(limits);
+        EXPECT_EQ(Tokenize("q 1 2 3 4 re 5 6 7 8 re"), "|q; 1 2 3 4|re; 5 6 7 8|re");
+        const std::string content = "q 1 2 3 4 5 re Q";
+        Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+        RecordingConsumer consumer;
+        EXPECT_TRUE(RaisesFrame([&] { reader.Enumerate(consumer); }, "Folian::ERR_PDF_SYNTAX", kEnumerate, 127));
+        EXPECT_EQ(consumer.Keywords(), "q");
+    }
+    std::string numbers = "q ";
+    for (int i = 0; i < 2000000; ++i)
+        numbers += "1 ";
+    EXPECT_TRUE(RaisesFrame([&] { Tokenize(numbers); }, "Folian::ERR_PDF_SYNTAX", kEnumerate, 127));
+}
+
 TEST(ContentReaderTest, NestingLimit)
 {
     std::string deep = "q ";

@@ -24,7 +24,9 @@ struct Block {
     Block* previous;
     Block* next;
     std::size_t size;
-    std::size_t bitmap; // 1 for an image's pixels; also keeps the data 16-byte aligned
+    // For an image's pixels the number of the image (counted from 1), else 0;
+    // also keeps the data 16-byte aligned.
+    std::size_t bitmap;
 };
 constexpr std::size_t kHeader = sizeof(Block);
 // jbig2dec reports to its callback and allocates as it works; each counts
@@ -74,6 +76,10 @@ struct JB2_Document {
     // pixels: the allocation after one the size of a Jbig2Image is a bitmap.
     std::uint64_t pixels;
     std::uint64_t pixelBudget;
+    // Images made so far, and the pixels of the largest symbol a symbol
+    // dictionary kept: what one instance of a text region can draw.
+    std::uint64_t bitmaps;
+    std::uint64_t largestSymbol;
     bool bitmapNext;
     bool overPixels;
     bool guarded;
@@ -185,8 +191,8 @@ void* JbigAlloc(Jbig2Allocator* allocator, size_t size)
     if (bitmap && !ChargePixels(kit, size))
         return nullptr;
     void* address = Allocate(kit, size);
-    if (address)
-        BlockOf(address)->bitmap = bitmap;
+    if (address && bitmap)
+        BlockOf(address)->bitmap = ++kit->bitmaps;
     return address;
 }
 
@@ -207,7 +213,7 @@ void* JbigRealloc(Jbig2Allocator* allocator, void* address, size_t size)
         return nullptr;
     }
     // A page of unknown height grows its bitmap as its stripes come.
-    const bool bitmap = BlockOf(address)->bitmap;
+    const std::size_t bitmap = BlockOf(address)->bitmap;
     const std::size_t old = BlockOf(address)->size;
     if (bitmap && size > old && !ChargePixels(kit, size - old))
         return nullptr;
@@ -303,16 +309,58 @@ void GuardedComplete(JB2_Document* kit)
     kit->guarded = false;
 }
 
-// Feeds bytes of the input to a context. As jbig2dec's own tool does, a
-// segment that fails ends the feeding, and what the page holds by then is
-// shown.
-void Feed(JB2_Document* kit, Jbig2Ctx* context, const unsigned char* data, std::uint64_t length)
+// The pixels of the largest image made after image number `after` that is
+// still alive.
+std::uint64_t LargestImageSince(const JB2_Document* kit, std::uint64_t after)
 {
-    for (std::uint64_t offset = 0; offset < length && !kit->escaped; offset += kReadChunk) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, length - offset));
-        if (GuardedDataIn(kit, context, data + offset, n) < 0)
-            return;
+    std::uint64_t largest = 0;
+    for (const Block* block = kit->blocks; block; block = block->next)
+        if (block->bitmap > after)
+            largest = std::max<std::uint64_t>(largest, std::uint64_t(block->size) * 8);
+    return largest;
+}
+
+// Counts what a text region draws against the pixel budget before jbig2dec
+// draws it: compositing a symbol makes no allocation, so a few bytes could
+// otherwise have millions of instances draw a region-sized symbol each.
+bool ChargeDrawing(JB2_Document* kit, const Jbig2Step& step)
+{
+    const std::uint64_t each = std::min(step.regionPixels, kit->largestSymbol);
+    if (each == 0 || step.instances <= (kit->pixelBudget - kit->pixels) / each) {
+        kit->pixels += step.instances * each;
+        return true;
     }
+    kit->overPixels = true;
+    return false;
+}
+
+// Feeds bytes of the input to a context, segment by segment, so that each
+// text region is charged before jbig2dec reads it. As jbig2dec's own tool
+// does, a segment that fails ends the feeding, and what the page holds by
+// then is shown.
+void Feed(JB2_Document* kit, Jbig2Ctx* context, const unsigned char* data, std::uint64_t length, bool file)
+{
+    std::uint64_t fed = 0;
+    const auto feedTo = [&](std::uint64_t end) {
+        while (fed < end && !kit->escaped) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, end - fed));
+            if (GuardedDataIn(kit, context, data + fed, n) < 0)
+                return false;
+            fed += n;
+        }
+        return !kit->escaped;
+    };
+    for (const Jbig2Step& step : Jbig2Steps(data, static_cast<std::size_t>(length), file)) {
+        if (step.instances && !ChargeDrawing(kit, step))
+            return;
+        const std::uint64_t before = kit->bitmaps;
+        if (!feedTo(std::min<std::uint64_t>(step.end, length)))
+            return;
+        // A symbol dictionary's symbols are the images it made and kept.
+        if (step.type == 0)
+            kit->largestSymbol = std::max(kit->largestSymbol, LargestImageSince(kit, before));
+    }
+    feedTo(length);
 }
 
 // After an escape nothing of jbig2dec's may be touched again.
@@ -366,7 +414,7 @@ JB2_Error Decode(JB2_Document* kit)
         if (!globals)
             return JB2_ERR_MEMORY;
         kit->globals = jbig2_make_global_ctx(globals);
-        Feed(kit, globals, kit->input, globalsLength);
+        Feed(kit, globals, kit->input, globalsLength, false);
         if (kit->escaped)
             return Abandon(kit);
     }
@@ -375,7 +423,7 @@ JB2_Error Decode(JB2_Document* kit)
         return Abandon(kit);
     if (!kit->context)
         return JB2_ERR_MEMORY;
-    Feed(kit, kit->context, page, pageLength);
+    Feed(kit, kit->context, page, pageLength, file);
     if (kit->escaped)
         return Abandon(kit);
     Release(kit, kit->input);

@@ -79,10 +79,31 @@ bool FindUnknownLength(const Reader& in, std::size_t begin, std::uint32_t& lengt
     return false;
 }
 
+// The symbol instances a text region's data (from its region information
+// on) claims; false when the data ends before the count.
+bool TextRegionInstances(const Reader& region, std::uint64_t& instances)
+{
+    std::size_t at = 17;
+    if (!region.Has(at, 2))
+        return false;
+    const std::uint16_t flags = region.Big16(at);
+    at += 2;
+    if (flags & 0x0001)
+        at += 2; // Huffman table selection
+    if ((flags & 0x0002) && !(flags & 0x8000))
+        at += 4; // refinement AT pixels
+    if (!region.Has(at, 4))
+        return false;
+    instances = region.Big32(at);
+    return true;
+}
+
+bool IsTextRegion(std::uint8_t type) { return type == 4 || type == 6 || type == 7; }
+
 // The claims of one region segment's data against its own pixel count.
 bool RegionPlausible(const Reader& in, std::uint8_t type, std::size_t begin, std::uint32_t dataLength)
 {
-    const bool text = type == 4 || type == 6 || type == 7;
+    const bool text = IsTextRegion(type);
     const bool halftone = type == 20 || type == 22 || type == 23;
     if ((!text && !halftone) || !in.Has(begin, 17))
         return true;
@@ -90,21 +111,12 @@ bool RegionPlausible(const Reader& in, std::uint8_t type, std::size_t begin, std
     if (!region.Has(0, 17))
         return true;
     const std::uint64_t pixels = std::uint64_t(region.Big32(0)) * region.Big32(4);
-    std::size_t at = 17;
     if (text) {
-        if (!region.Has(at, 2))
-            return true;
-        const std::uint16_t flags = region.Big16(at);
-        at += 2;
-        if (flags & 0x0001)
-            at += 2; // Huffman table selection
-        if ((flags & 0x0002) && !(flags & 0x8000))
-            at += 4; // refinement AT pixels
-        if (!region.Has(at, 4))
-            return true;
-        return region.Big32(at) <= pixels;
+        std::uint64_t instances = 0;
+        return !TextRegionInstances(region, instances) || instances <= pixels;
     }
     // Halftone: flags, then the grid's width and height.
+    constexpr std::size_t at = 17;
     if (!region.Has(at + 1, 8))
         return true;
     return std::uint64_t(region.Big32(at + 1)) * region.Big32(at + 5) <= pixels;
@@ -165,18 +177,20 @@ std::uint32_t TrailingRows(const Reader& in, std::size_t begin, std::uint32_t da
     return in.Big32(begin + dataLength - 4);
 }
 
-} // namespace
-
-Jbig2Verdict Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file, const Jbig2Bound& bound)
+// Walks the segments in the order the decoder reads them, calling `visit`
+// with each header, where its data begins and where its feeding step ends,
+// and the row count of a generic region of open length (0 when none). A
+// false from `visit` ends the walk; so does a segment that cannot be read.
+template <class Visit>
+void WalkSegments(const Reader& in, bool file, Visit visit)
 {
-    const Reader in{data, length};
     std::size_t pos = 0;
     bool randomAccess = false;
     if (file) {
         // Signature, flags, and the page count unless the flags say it is
         // unknown.
         if (!in.Has(0, 9))
-            return Jbig2Verdict::Plausible;
+            return;
         const unsigned char flags = in.data[8];
         randomAccess = !(flags & 1);
         pos = (flags & 2) ? 9 : 13;
@@ -187,18 +201,14 @@ Jbig2Verdict Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length,
             std::uint32_t rows = 0;
             if (header.dataLength == kUnknownLength) {
                 if (!FindUnknownLength(in, begin, header.dataLength))
-                    return Jbig2Verdict::Plausible;
+                    return;
                 rows = TrailingRows(in, begin, header.dataLength);
             }
-            if (!RegionPlausible(in, header.type, begin, header.dataLength))
-                return Jbig2Verdict::TooManyClaims;
-            if (!WithinBound(in, header.type, begin, header.dataLength, bound, rows))
-                return Jbig2Verdict::BeyondBound;
-            if (!in.Has(begin, header.dataLength))
-                return Jbig2Verdict::Plausible;
+            if (!visit(header, begin, rows) || !in.Has(begin, header.dataLength))
+                return;
             pos = begin + header.dataLength;
         }
-        return Jbig2Verdict::Plausible;
+        return;
     }
     // Random access: every header first, up to the end-of-file segment, then
     // the data of each in the same order.
@@ -209,18 +219,54 @@ Jbig2Verdict Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length,
         if (header.type == 51 || header.dataLength == kUnknownLength)
             break;
     }
+    Header leading;
+    leading.type = 255;
+    if (!visit(leading, pos, 0))
+        return;
     for (const Header& header : headers) {
-        if (header.dataLength == kUnknownLength)
-            return Jbig2Verdict::Plausible;
-        if (!RegionPlausible(in, header.type, pos, header.dataLength))
-            return Jbig2Verdict::TooManyClaims;
-        if (!WithinBound(in, header.type, pos, header.dataLength, bound, 0))
-            return Jbig2Verdict::BeyondBound;
-        if (!in.Has(pos, header.dataLength))
-            return Jbig2Verdict::Plausible;
+        if (header.dataLength == kUnknownLength || !visit(header, pos, 0) || !in.Has(pos, header.dataLength))
+            return;
         pos += header.dataLength;
     }
-    return Jbig2Verdict::Plausible;
+}
+
+} // namespace
+
+Jbig2Verdict Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file, const Jbig2Bound& bound)
+{
+    Jbig2Verdict verdict = Jbig2Verdict::Plausible;
+    WalkSegments(Reader{data, length}, file, [&](const Header& header, std::size_t begin, std::uint32_t rows) {
+        if (header.type == 255)
+            return true;
+        const Reader in{data, length};
+        if (!RegionPlausible(in, header.type, begin, header.dataLength))
+            verdict = Jbig2Verdict::TooManyClaims;
+        else if (!WithinBound(in, header.type, begin, header.dataLength, bound, rows))
+            verdict = Jbig2Verdict::BeyondBound;
+        return verdict == Jbig2Verdict::Plausible;
+    });
+    return verdict;
+}
+
+std::vector<Jbig2Step> Jbig2Steps(const unsigned char* data, std::size_t length, bool file)
+{
+    std::vector<Jbig2Step> steps;
+    const Reader in{data, length};
+    WalkSegments(in, file, [&](const Header& header, std::size_t begin, std::uint32_t) {
+        Jbig2Step step;
+        step.type = header.type;
+        step.end = header.type == 255 ? begin : begin + std::min<std::size_t>(header.dataLength, length - begin);
+        if (IsTextRegion(header.type) && in.Has(begin, 17)) {
+            const Reader region{data + begin, std::min<std::size_t>(header.dataLength, length - begin)};
+            if (region.Has(0, 8) && TextRegionInstances(region, step.instances))
+                step.regionPixels = std::uint64_t(region.Big32(0)) * region.Big32(4);
+            else
+                step.instances = 0;
+        }
+        steps.push_back(step);
+        return true;
+    });
+    return steps;
 }
 
 } // namespace Zorvane::Folian::COS::Filter

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Zorvane::Folian::COS::Filter {
 
@@ -31,5 +32,21 @@ enum class Jbig2Verdict { Plausible, TooManyClaims, BeyondBound };
 // header rather than the embedded organisation. Never raises.
 Jbig2Verdict Jbig2ClaimsPlausible(const unsigned char* data, std::size_t length, bool file,
                                   const Jbig2Bound& bound = {});
+
+// One step of feeding the decoder: the bytes up to `end` complete the
+// segment (of `type`; 255 for the headers that lead random-access data).
+// For a text region, its symbol instances and the pixels of its region:
+// each instance draws its symbol cut to the region.
+struct Jbig2Step {
+    std::size_t end = 0;
+    std::uint8_t type = 255;
+    std::uint64_t instances = 0;
+    std::uint64_t regionPixels = 0;
+};
+
+// The steps of the data in the order the decoder reads it, as far as the
+// segments can be walked; the bytes after the last step are left over.
+// Never raises.
+std::vector<Jbig2Step> Jbig2Steps(const unsigned char* data, std::size_t length, bool file);
 
 } // namespace Zorvane::Folian::COS::Filter

@@ -378,6 +378,9 @@ TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
     const Case cases[] = {
         {"page information claiming about 1 GB", 48, "Folian::ERR_PDF_OBJECT_DAMAGED"},
         {"symbol dictionary claiming 67 million new symbols", 0, "Folian::ERR_NOT_ENOUGH_MEMORY"},
+        // As many instances as the region has pixels passes the claims
+        // check, but each draws a symbol: they count against the pixels.
+        {"text region claiming an instance for every pixel of its region", 6, "Folian::ERR_PDF_OBJECT_DAMAGED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,6 +398,20 @@ TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
         if (c.segmentType == 48) {
             PutBig32(page, at + 4,
                      static_cast<std::uint32_t>(std::min<std::uint64_t>(8000000000ull / image.Width, 0x7FFFFFFF)));
+        } else if (c.segmentType == 6) {
+            // Past the region information, the flags, the Huffman table
+            // selection and the refinement AT pixels the flags ask for.
+            const std::size_t flagsAt = at + 17;
+            const unsigned flags =
+                (static_cast<unsigned char>(page[flagsAt]) << 8) | static_cast<unsigned char>(page[flagsAt + 1]);
+            std::size_t count = flagsAt + 2 + ((flags & 1) ? 2 : 0) + ((flags & 2) && !(flags & 0x8000) ? 4 : 0);
+            const auto big32 = [&](std::size_t i) {
+                return (std::uint32_t(static_cast<unsigned char>(page[i])) << 24) |
+                       (std::uint32_t(static_cast<unsigned char>(page[i + 1])) << 16) |
+                       (std::uint32_t(static_cast<unsigned char>(page[i + 2])) << 8) |
+                       static_cast<unsigned char>(page[i + 3]);
+            };
+            PutBig32(page, count, big32(at) * big32(at + 4));
         } else {
             // Past the flags and the AT pixels the flags ask for: the
             // exported and the new symbol counts.

@@ -29,10 +29,6 @@ bool HasPathCharacter(const Quelm::WString& text)
     return text.find_first_of(u"\\/:") != Quelm::WString::npos;
 }
 
-bool Check_NamePart(const Quelm::WString& v) { return !v.empty() && !HasPathCharacter(v); }
-bool Check_NamePartOrEmpty(const Quelm::WString& v) { return !HasPathCharacter(v); }
-bool Check_Delimiter(const Quelm::WString& v) { return !v.empty() && v.find(u'"') == Quelm::WString::npos; }
-
 // How a key is read: `leaf` keys must hold no elements of their own.
 template <class Record>
 struct KeyReader {
@@ -80,6 +76,13 @@ T Converted(const Property& element)
 
 } // namespace
 
+bool OptionsDetail::Check_NamePart(const Quelm::WString& v) { return !v.empty() && !HasPathCharacter(v); }
+bool OptionsDetail::Check_NamePartOrEmpty(const Quelm::WString& v) { return !HasPathCharacter(v); }
+bool OptionsDetail::Check_Delimiter(const Quelm::WString& v)
+{
+    return !v.empty() && v.find(u'"') == Quelm::WString::npos;
+}
+
 // Setters of the rows with bounds, each raising under its own name.
 #define VEXEL_SET_NONE(...)
 #define VEXEL_SET_DOUBLE(CLASS, QUALIFIED, K, d, lo, hi) \
@@ -106,7 +109,7 @@ T Converted(const Property& element)
 #define VEXEL_SET_STRING(CLASS, QUALIFIED, K, d, check) \
     void CLASS::Set##K(const Quelm::WString& v) \
     { \
-        if (!Check_##check(v)) \
+        if (!OptionsDetail::Check_##check(v)) \
             Raise(wrongParam, QUALIFIED "::Set" #K, 455, v); \
         K##_ = v; \
     }

@@ -19,6 +19,12 @@ class Options;
 
 namespace OptionsDetail {
 inline constexpr double kMax = std::numeric_limits<double>::max();
+// The text checks a STRING row names, shared by the current setters and the
+// older option sets: a name part (no path character, not empty), the same
+// or empty, and a field delimiter (not empty, no quotation mark).
+bool Check_NamePart(const Quelm::WString& v);
+bool Check_NamePartOrEmpty(const Quelm::WString& v);
+bool Check_Delimiter(const Quelm::WString& v);
 } // namespace OptionsDetail
 
 // Field, getter and setter of one key. The setters of rows with bounds are

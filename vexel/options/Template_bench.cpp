@@ -4,25 +4,36 @@
 // Each measurement runs in a child process, so that its peak memory is its
 // own (wait4). Run by hand: bench_template [--benchmark_filter=...].
 //
-// Figures: CPU seconds of the child (user + system) / peak MB, medians of
-// runs that alternate each reader with xmllint --noout, on the shared 8-core
-// machine at a load average of 24 to 30 (RelWithDebInfo, g++ 12, POCO 1.11
-// over expat 2.5, libxml2 2.9.14); five runs at 1 and 10 MB, three at 100
-// (xmllint --stream from one run):
-//   size    FileToPropSAX   Template::Load   xmllint --noout   xmllint --stream
-//   1 MB    0.082 / 9.3     0.114 / 12       0.122 / 15        0.07 / 5
-//   10 MB   0.83 / 64       1.07 / 87        0.90 / 104        0.16 / 5
-//   100 MB  6.9 / 606       10.7 / 836       9.0 / 996         1.3 / 5
-// Ratios to xmllint --noout in the same runs, time / peak memory (single
-// runs scatter by about 0.2 around these on the busy machine):
-//                   1 MB          10 MB         100 MB
-//   FileToPropSAX   0.66 / 0.64   0.93 / 0.61   0.80 / 0.61
-//   Template::Load  0.92 / 0.81   1.19 / 0.83   1.26 / 0.84
-// Goals: FileToPropSAX no slower than xmllint --noout at most twice its
-// peak memory, Template::Load at most 1.5 times xmllint --noout; both met
-// at every size. Most of the time goes into first touches of fresh heap
-// pages, which cost dearly on this virtual machine: the reader's time
-// follows its peak memory.
+// Figures, taken again on the shared 8-core machine at a load average of 24
+// to 35 (other builds and tests; RelWithDebInfo, g++ 12, POCO 1.11 over
+// expat 2.5, libxml2 2.9.14). Quiet-machine figures are still to be taken:
+// the load stayed far above 1 throughout. CPU time of the child (user +
+// system) in ms / peak MB, medians of three rounds, each round running
+// FileToPropSAX, Template::Load and xmllint --noout one after the other:
+//   size    FileToPropSAX   Template::Load   xmllint --noout
+//   1 MB    116 / 9.6       159 / 12         182 / 15
+//   10 MB   1335 / 64       1680 / 87        1765 / 104
+//   100 MB  13307 / 606     19145 / 836      17422 / 996
+// Under such load xmllint's run slows far more than ours (0.64 to 0.95
+// of it here, against 1.7 to 2.2 times on a quiet machine), so these
+// ratios say little. The figure that load does not move is the count of
+// instructions (valgrind --tool=callgrind, the whole child against the
+// whole xmllint run):
+//                   1 MB     10 MB
+//   FileToPropSAX   1.93     1.90      (1896 against 997 million at 10 MB)
+//   Template::Load  2.32     2.31
+// Goals: FileToPropSAX at most 1.0 times xmllint --noout, Template::Load at
+// most 1.5 times; neither is met, and the parser holds them back, not the
+// tree. Of FileToPropSAX's instructions at 10 MB, expat's own parsing is
+// 978 million (0.98 of xmllint's whole run) and POCO's SAX layer above it
+// 421 million more (288 of them splitting every element name into
+// strings for the namespace strategy); the handler that builds the tree
+// takes 365 million and its teardown 121, malloc and free 136 of those.
+// With the tree built for nothing the reader would still take 1.4 times
+// xmllint's instructions, so one arena for the tree (which also needs an
+// allocator-aware Property, whose members every reader names) would bring
+// the ratio from 1.9 to about 1.77 at best; the goals need a parser other
+// than POCO's SAX parser over expat.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

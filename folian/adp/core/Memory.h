@@ -168,26 +168,26 @@ public:
     SwapablePtr& operator=(SwapablePtr&&) = default;
     explicit SwapablePtr(T* object) : SwapablePtrBase(object) {}
 
-    // The factory: see SwapablePtrBase::Make.
+    // The factory: see SwapablePtrBase::Make. The factories are templates
+    // so that their constraints are checked where they are called, with T
+    // complete: clang checks those of a class template's plain members
+    // when the class is first named, often inside T's own definition.
+    template <class U = T>
+        requires(!std::is_same_v<U, Swapable> && !requires { U::kUncheckedFactory; } &&
+                 !requires { U::kCheckedFactory; })
     SwapablePtr(Document* document, const COS::ObjectPtr& value, bool check)
-        requires(!std::is_same_v<T, Swapable> && !requires { T::kUncheckedFactory; } &&
-                 !requires { T::kCheckedFactory; })
     {
-        Make(document, value, check, &T::Accepts, &Load);
+        Make(document, value, check, &U::Accepts, &Load);
     }
     // Classes whose factory always tests a reference's target take no
-    // check either.
+    // check either; nor do objects nobody models, without the test: a
+    // reference always shares the record, and the class's test decides on
+    // direct values.
+    template <class U = T>
+        requires(requires { U::kCheckedFactory; } || requires { U::kUncheckedFactory; })
     SwapablePtr(Document* document, const COS::ObjectPtr& value)
-        requires(requires { T::kCheckedFactory; })
     {
-        Make(document, value, true, &T::Accepts, &Load);
-    }
-    // Objects nobody models take no check: a reference always shares the
-    // record, and the class's test decides on direct values.
-    SwapablePtr(Document* document, const COS::ObjectPtr& value)
-        requires(requires { T::kUncheckedFactory; })
-    {
-        Make(document, value, false, &T::Accepts, &Load);
+        Make(document, value, requires { U::kCheckedFactory; }, &U::Accepts, &Load);
     }
 
     T* operator->() { return Get(108); }

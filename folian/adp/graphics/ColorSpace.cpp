@@ -352,17 +352,27 @@ COS::ObjectPtr ColorSpace::SaveSerialize() const
         auto parameters = std::make_shared<COS::Object>(COS::ObjectKind::Dictionary);
         COS::Dictionary& entries = parameters->Entries;
         entries.Set("WhitePoint", MakeFixedArrayOfNumber(WhitePoint, 3));
-        if (std::any_of(BlackPoint, BlackPoint + 3, [](double v) { return v != 0; }))
+        // Defaults are left out by the value as written, so that a value
+        // that writes as the default is left out on the first write too.
+        const auto writtenAs = [](const double* values, std::size_t count, const double* defaults) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (WrittenValue(values[i]) != defaults[i])
+                    return false;
+            return true;
+        };
+        static constexpr double kZeros[3] = {0, 0, 0};
+        static constexpr double kOnes[3] = {1, 1, 1};
+        if (!writtenAs(BlackPoint, 3, kZeros))
             entries.Set("BlackPoint", MakeFixedArrayOfNumber(BlackPoint, 3));
         if (family == CalGray) {
-            if (Gamma[0] != 1)
+            if (!writtenAs(Gamma, 1, kOnes))
                 entries.Set("Gamma", MakeNumber(Gamma[0]));
         } else if (family == CalRGB) {
-            if (std::any_of(Gamma, Gamma + 3, [](double v) { return v != 1; }))
+            if (!writtenAs(Gamma, 3, kOnes))
                 entries.Set("Gamma", MakeFixedArrayOfNumber(Gamma, 3));
-            if (!std::equal(Matrix, Matrix + 9, kIdentity))
+            if (!writtenAs(Matrix, 9, kIdentity))
                 entries.Set("Matrix", MakeFixedArrayOfNumber(Matrix, 9));
-        } else if (!std::equal(Range, Range + 4, kLabRange)) {
+        } else if (!writtenAs(Range, 4, kLabRange)) {
             entries.Set("Range", MakeFixedArrayOfNumber(Range, 4));
         }
         out.PushBack(parameters);

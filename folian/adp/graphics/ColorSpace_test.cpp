@@ -58,6 +58,14 @@ TEST(ColorSpace, FamiliesRoundTrip)
          "[/CalGray <</WhitePoint [1 1 1]>>]"},
         {"[/CalGray << /WhitePoint [1 1 1] /BlackPoint [0.1 0.2 0] >>]", 3,
          "[/CalGray <</WhitePoint [1 1 1] /BlackPoint [0.1 0.2 0]>>]"},
+        // Values that are written as their defaults are left out the first
+        // time, as on the second write.
+        {"[/CalGray << /WhitePoint [1 1 1] /Gamma 1.00000000001 /BlackPoint [0.00000000001 0 0] >>]", 3,
+         "[/CalGray <</WhitePoint [1 1 1]>>]"},
+        {"[/CalRGB << /WhitePoint [1 1 1] /Gamma [1 0.99999999999 1] /Matrix [1 0 0 0 1 0 0 0.00000000001 1] >>]",
+         4, "[/CalRGB <</WhitePoint [1 1 1]>>]"},
+        {"[/Lab << /WhitePoint [1 1 1] /Range [-100.00000000001 100 -100 100] >>]", 5,
+         "[/Lab <</WhitePoint [1 1 1]>>]"},
         {"[/CalRGB << /WhitePoint [0.95 1.1 1.09] >>]", 4, "[/CalRGB <</WhitePoint [0.95 1 1.09]>>]"},
         {"[/CalRGB << /WhitePoint [-1 1 0] >>]", 4, "[/CalRGB <</WhitePoint [1 1 1]>>]"},
         {"[/CalRGB << /WhitePoint [1 1 1] /Gamma [2.2 0 2.2] /Matrix [1 0 0 0 1 0 0 0 1] >>]", 4,

@@ -17,6 +17,14 @@
 // tificc runs an 8-bit precalculated device link (about 24 and 110 ns).
 // The packing around the transform is 4 % of the time. Runs of equal pixels
 // go through the transform once, and rows go to threads as they come free.
+//
+// Sampled functions of 16 inputs into 4 outputs (SampledManyInputs), CPU
+// time per tuple, one run at load 29 (other builds; figures of a quiet
+// machine still to be taken): Size 1 for every input 135 ns (7.4 M tuples
+// a second; the evaluation that visited all 2^16 corners for each output
+// took about 10 ms a tuple), Size 2 with no input between samples 136 ns,
+// with 4 of them between samples 400 ns, with 8 of them 3.3 us: a tuple
+// costs its 2^k corners, not 2^16.
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -180,6 +188,36 @@ void FunctionTuples(benchmark::State& state)
     state.counters["tuples/s"] = benchmark::Counter(1024.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FunctionTuples)->Arg(0)->Arg(2)->Arg(3)->Arg(4);
+
+// A sampled function of 16 inputs into 4 outputs, as a DeviceN tint
+// transform: Size 1 for every input (4 bytes of samples; no input between
+// samples) or Size 2 with k of the inputs between samples.
+void SampledManyInputs(benchmark::State& state)
+{
+    const auto k = static_cast<std::uint32_t>(state.range(0));
+    const std::uint32_t size = state.range(1) ? 2 : 1;
+    auto* f = new ADP::Function();
+    f->FunctionType = 0;
+    f->BitsPerSample = 8;
+    std::size_t points = 1;
+    for (int i = 0; i < 16; ++i) {
+        f->Domain.insert(f->Domain.end(), {0, 1});
+        f->Size.push_back(size);
+        points *= size;
+    }
+    f->Range = {0, 1, 0, 1, 0, 1, 0, 1};
+    f->data = std::string(points * 4, '\x40');
+    const DAL::FunctionPtr function(f);
+    std::vector<double> in(16 * 256), out(4 * 256);
+    for (std::size_t t = 0; t < 256; ++t)
+        for (std::uint32_t i = 0; i < 16; ++i)
+            in[t * 16 + i] = i < k ? 0.25 + t / 1024.0 : 1.0;
+    DAL::Functions functions;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(functions.Execute(function, in.data(), in.size(), out.data(), out.size()));
+    state.counters["tuples/s"] = benchmark::Counter(256.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(SampledManyInputs)->Args({0, 0})->Args({0, 1})->Args({4, 1})->Args({8, 1});
 
 // One 4000-pixel RGB row per call, as the image loops use them.
 const std::vector<std::uint8_t>& Row()

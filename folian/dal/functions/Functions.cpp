@@ -5,6 +5,7 @@
 
 #include "folian/ErrorCodes.h"
 #include "folian/dal/functions/PostScript.h"
+#include "folian/dal/functions/Sampled.h"
 #include "quelm/Format.h"
 #include "quelm/Limits.h"
 
@@ -16,16 +17,7 @@ constexpr const char* kExecute = "Zorvane::Folian::DAL::Functions::Execute";
 constexpr const char* kGetFuncM = "Zorvane::Folian::DAL::GetFuncM";
 constexpr const char* kGetFuncN = "Zorvane::Folian::DAL::GetFuncN";
 
-// Raised to the lower bound first; a NaN becomes the lower bound, so that no
-// value that is not finite turns into a table index.
-double Clip(double v, double low, double high)
-{
-    if (!(v >= low))
-        v = low;
-    if (v > high)
-        v = high;
-    return v;
-}
+using Detail::Clip;
 
 void CheckRange(const ADP::Function& f, std::uint64_t n)
 {
@@ -39,101 +31,6 @@ void ClipToRange(const ADP::Function& f, double* out, std::uint64_t n)
         return;
     for (std::uint64_t j = 0; j < n; ++j)
         out[j] = Clip(out[j], f.Range[2 * j], f.Range[2 * j + 1]);
-}
-
-// The sampled table, checked once per call: every offset the evaluation can
-// form lies inside the data.
-struct SampleTable {
-    SampleTable(const ADP::Function& f, std::uint64_t m, std::uint64_t n)
-    {
-        if (m > Quelm::GetLimits().sampledFunctionInputs)
-            Raise(ERR_PDF_STRUCTURE, kExecute, 50, ToWString(m));
-        if (f.Size.size() != m || n == 0 || f.Range.size() != 2 * n)
-            Raise(ERR_PDF_STRUCTURE, kExecute, 52);
-        bits = f.BitsPerSample;
-        if (bits == 0 || bits > 32)
-            Raise(ERR_PDF_STRUCTURE, kExecute, 55, ToWString(static_cast<unsigned>(bits)));
-        std::uint64_t total = bits;
-        if (__builtin_mul_overflow(total, n, &total))
-            Raise(ERR_PDF_STRUCTURE, kExecute, 58);
-        for (std::uint32_t s : f.Size) {
-            if (s == 0)
-                Raise(ERR_PDF_STRUCTURE, kExecute, 61);
-            if (__builtin_mul_overflow(total, static_cast<std::uint64_t>(s), &total))
-                Raise(ERR_PDF_STRUCTURE, kExecute, 63);
-        }
-        if (total / 8 + (total % 8 != 0) > f.data.size())
-            Raise(ERR_PDF_STRUCTURE, kExecute, 66, ToWString(static_cast<std::uint64_t>(f.data.size())));
-        data = reinterpret_cast<const unsigned char*>(f.data.data());
-        // A refused Encode or Decode falls back to its default.
-        for (std::uint64_t i = 0; i < m; ++i) {
-            if (f.Encode.size() == 2 * m) {
-                encode.push_back(f.Encode[2 * i]);
-                encode.push_back(f.Encode[2 * i + 1]);
-            } else {
-                encode.push_back(0);
-                encode.push_back(static_cast<double>(f.Size[i]) - 1);
-            }
-        }
-        decode = f.Decode.size() == 2 * n ? f.Decode : f.Range;
-        maxValue = std::ldexp(1.0, bits) - 1;
-    }
-
-    double Sample(std::uint64_t point, std::uint64_t j, std::uint64_t n) const
-    {
-        const std::uint64_t first = (point * n + j) * bits;
-        const double s = ReadBitField(data, static_cast<std::int64_t>(first), static_cast<std::int64_t>(first + bits));
-        return decode[2 * j] + s * (decode[2 * j + 1] - decode[2 * j]) / maxValue;
-    }
-
-    const unsigned char* data = nullptr;
-    std::uint32_t bits = 0;
-    std::vector<double> encode;
-    std::vector<double> decode;
-    double maxValue = 1;
-};
-
-void EvaluateSampled(const ADP::Function& f, const double* inputs, std::uint64_t tuples, std::uint64_t m,
-                     double* outputs, std::uint64_t n)
-{
-    const SampleTable table(f, m, n);
-    std::vector<std::uint64_t> lo(m), hi(m);
-    std::vector<double> fraction(m);
-    std::vector<double> corners;
-    for (std::uint64_t t = 0; t < tuples; ++t) {
-        const double* in = inputs + t * m;
-        for (std::uint64_t i = 0; i < m; ++i) {
-            const double d0 = f.Domain[2 * i], d1 = f.Domain[2 * i + 1];
-            const double x = Clip(in[i], d0, d1);
-            const double e0 = table.encode[2 * i], e1 = table.encode[2 * i + 1];
-            const double e = Clip(e0 + (x - d0) * (e1 - e0) / (d1 - d0), 0, static_cast<double>(f.Size[i]) - 1);
-            lo[i] = static_cast<std::uint64_t>(std::floor(e));
-            hi[i] = static_cast<std::uint64_t>(std::ceil(e));
-            fraction[i] = e - std::floor(e);
-        }
-        double* out = outputs + t * n;
-        for (std::uint64_t j = 0; j < n; ++j) {
-            // Corners of the cell, input 0 fastest; then folded input by
-            // input, input 0 first, so the last input is outermost.
-            const std::uint64_t count = std::uint64_t(1) << m;
-            corners.resize(count);
-            for (std::uint64_t c = 0; c < count; ++c) {
-                std::uint64_t point = 0;
-                for (std::uint64_t i = m; i-- > 0;)
-                    point = point * f.Size[i] + ((c >> i) & 1 ? hi[i] : lo[i]);
-                corners[c] = table.Sample(point, j, n);
-            }
-            std::uint64_t width = count;
-            for (std::uint64_t i = 0; i < m; ++i) {
-                width /= 2;
-                for (std::uint64_t c = 0; c < width; ++c) {
-                    const double g = corners[2 * c], h = corners[2 * c + 1];
-                    corners[c] = lo[i] == hi[i] ? g : g + (h - g) * fraction[i];
-                }
-            }
-            out[j] = Clip(corners[0], f.Range[2 * j], f.Range[2 * j + 1]);
-        }
-    }
 }
 
 void EvaluateExponential(const ADP::Function& f, const double* inputs, std::uint64_t tuples, double* outputs,
@@ -213,7 +110,7 @@ std::uint64_t Functions::Evaluate(FunctionPtr function, const double* inputs, st
 
     switch (f.FunctionType) {
     case 0:
-        EvaluateSampled(f, inputs, tuples, m, outputs, n);
+        Detail::EvaluateSampled(f, inputs, tuples, m, outputs, n);
         break;
     case 2:
         if (m != 1)

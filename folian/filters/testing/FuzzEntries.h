@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "folian/testing/FuzzEntry.h"
+
 // Every fuzz entry point as a plain function over bytes, in one table: the
 // libFuzzer executables (PLOTMERE_FUZZ) call one each, and the regression
 // replay test runs every file of folian/regressions/<name>/ through the
@@ -15,12 +17,9 @@
 // input (see each entry in FuzzEntries.cpp), the rest being the data.
 namespace Zorvane::Folian::COS::Filter::Testing {
 
-using FuzzFunction = void (*)(const std::uint8_t* data, std::size_t size);
-
-struct FuzzEntry {
-    const char* Name; // the folder name under folian/regressions
-    FuzzFunction Run;
-};
+using Folian::Testing::FuzzEntry;
+using Folian::Testing::FuzzFunction;
+using Folian::Testing::IsFuzzEntryOfAnUpperLayer;
 
 // Once per process before the first entry runs: the module and the filter
 // chain initialised as the library has them.
@@ -43,5 +42,6 @@ void FuzzJbig2(const std::uint8_t* data, std::size_t size);
 const FuzzEntry* FuzzEntriesBegin();
 const FuzzEntry* FuzzEntriesEnd();
 const FuzzEntry* FindFuzzEntry(std::string_view name);
+
 
 } // namespace Zorvane::Folian::COS::Filter::Testing

@@ -3,7 +3,9 @@
 
     make_fuzz_seeds.py CORPUS_DIR OUT_DIR
 
-OUT_DIR/<entry>/ receives small corpus files (document_open), slices of
+OUT_DIR/<entry>/ receives small corpus files (document_open, typed_walk),
+the fonts' CMaps (cmap), font programs (font_program), calculator
+programs (ps_calculator), a few options files (options_xml), slices of
 them (object_reader), decoded page contents (content_tokenizer, and those
 with inline images for inline_image) and raw stream data of each filter,
 led by the parameter bytes that the entry reads first (see
@@ -58,6 +60,7 @@ def main() -> int:
         raw = path.read_bytes()
         if len(raw) <= MAX_SIZE:
             put("document_open", raw)
+            put("typed_walk", raw)
         put("object_reader", raw[: 32 << 10])
         if len(raw) > 64 << 10:
             put("object_reader", raw[len(raw) // 2: len(raw) // 2 + (16 << 10)])
@@ -78,6 +81,7 @@ def main() -> int:
                 if b"BI" in content and b"ID" in content:
                     put("inline_image", content[: MAX_SIZE])
             for obj in pdf.objects:
+                upper_layer_seeds(put, obj)
                 if not isinstance(obj, pikepdf.Stream):
                     continue
                 try:
@@ -138,9 +142,55 @@ def main() -> int:
         finally:
             pdf.close()
     made_seeds(put)
+    options_seeds(put)
     for entry in sorted(counts):
         print(f"{entry}: {counts[entry]} seeds")
     return 0
+
+
+FONT_KINDS = {"/FontFile": 0, "/FontFile2": 1, "/Type1C": 2, "/CIDFontType0C": 3, "/OpenType": 5}
+
+
+def upper_layer_seeds(put, obj):
+    """Seeds of the access layer's entries (folian/dal/module/testing/
+    DalFuzzEntries.cpp): CMap text led by 0 (an Encoding) or 1 (ToUnicode),
+    font programs led by the kind byte, calculator programs led by their
+    input and output counts."""
+    try:
+        if isinstance(obj, pikepdf.Dictionary) and obj.get("/Type") == "/FontDescriptor":
+            for key in ("/FontFile", "/FontFile2", "/FontFile3"):
+                if key in obj:
+                    program = obj[key]
+                    kind = FONT_KINDS.get(str(program.get("/Subtype")) if key == "/FontFile3" else key)
+                    if kind is not None:
+                        put("font_program", bytes([kind]) + program.read_bytes())
+        if not isinstance(obj, pikepdf.Stream):
+            return
+        if obj.get("/FunctionType") == 4:
+            m = max(1, len(obj.get("/Domain", [])) // 2)
+            n = max(1, len(obj.get("/Range", [])) // 2)
+            put("ps_calculator", bytes([(m - 1) % 4 + 4 * ((n - 1) % 4)]) + obj.read_bytes())
+            return
+        data = obj.read_bytes()
+        if b"begincmap" in data:
+            encoding = b"cidrange" in data or b"cidchar" in data or obj.get("/Type") == "/CMap"
+            put("cmap", (b"\x00" if encoding else b"\x01") + data)
+    except Exception:
+        return
+
+
+def options_seeds(put):
+    """Options files of every kind the template reader knows, from the
+    option sets of the template benchmark and tests."""
+    option_set = (b"<Options><Name>set</Name><DX1Basic>2.25</DX1Basic><TokenMinLength>2</TokenMinLength>"
+                  b"<ResDirNamePostfix>_res</ResDirNamePostfix><DSVDelimiter>;</DSVDelimiter>"
+                  b"<OCR><Mode>enabled</Mode><InputSPI>600</InputSPI></OCR></Options>")
+    page_group = (b"<PageGroup><PageRange>1</PageRange><Table><TS><Col/><Col><X1>100</X1></Col></TS>"
+                  b"<Rect><Y1>0</Y1></Rect></Table></PageGroup>")
+    for version in (b"10.0", b"9.0", b"8.0", b"7.0"):
+        put("options_xml", b'<Vexel Version="' + version + b'">' + option_set + b"<Spreadsheet><Name>S</Name>"
+            b"<TS><Name>T</Name><Col/></TS>" + page_group + b"</Spreadsheet></Vexel>")
+    put("options_xml", b'<?xml version="1.0"?>\n<!DOCTYPE V [<!ENTITY e "x">]><Vexel Version="10.0">&e;</Vexel>')
 
 
 def pattern(width, height, mode, rnd):

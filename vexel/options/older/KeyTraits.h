@@ -12,14 +12,6 @@ namespace Zorvane::Vexel::KeyTraits {
 
 inline constexpr double kMax = OptionsDetail::kMax;
 
-inline bool HasPathCharacter(const Quelm::WString& text)
-{
-    return text.find_first_of(u"\\/:") != Quelm::WString::npos;
-}
-inline bool Check_NamePart(const Quelm::WString& v) { return !v.empty() && !HasPathCharacter(v); }
-inline bool Check_NamePartOrEmpty(const Quelm::WString& v) { return !HasPathCharacter(v); }
-inline bool Check_Delimiter(const Quelm::WString& v) { return !v.empty() && v.find(u'"') == Quelm::WString::npos; }
-
 #define VEXEL_TRAIT_BOOL(K, d) \
     struct K { \
         using Type = bool; \
@@ -52,7 +44,7 @@ inline bool Check_Delimiter(const Quelm::WString& v) { return !v.empty() && v.fi
     struct K { \
         using Type = Quelm::WString; \
         static constexpr const char16_t* kDefault = d; \
-        static bool Check(const Quelm::WString& v) { return Check_##check(v); } \
+        static bool Check(const Quelm::WString& v) { return OptionsDetail::Check_##check(v); } \
     };
 #define VEXEL_TRAIT_NONE(...)
 

@@ -1,0 +1,21 @@
+// The stored crashers and hangs of the options reader's fuzz entry, each
+// replayed through the function the entry calls (the layout and the bounds
+// are those of the PDF layers, folian/filters/testing/FuzzReplay.h).
+#include <gtest/gtest.h>
+
+#include "folian/testing/FuzzReplay.h"
+#include "vexel/options/testing/OptionsFuzzEntries.h"
+
+namespace Zorvane::Vexel::Testing {
+namespace {
+
+TEST(FuzzRegressionsTest, OptionsInputsEndCleanlyAndInTime)
+{
+    using namespace Folian::Testing;
+    for (const FuzzEntry* entry = OptionsFuzzEntriesBegin(); entry != OptionsFuzzEntriesEnd(); ++entry)
+        EXPECT_TRUE(IsFuzzEntryOfAnUpperLayer(entry->Name)) << entry->Name;
+    EXPECT_GT(ReplayStoredInputs(OptionsFuzzEntriesBegin(), OptionsFuzzEntriesEnd()), 0);
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::Testing
