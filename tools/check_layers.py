@@ -16,11 +16,10 @@ LOWER = {
     "folian/filters": ["folian/cos", "folian", "quelm"],
     "folian/adp": ["folian/filters", "folian/cos", "folian", "quelm"],
     "folian/dal": ["folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
+    # The census of every layer, for the corpus report.
+    "folian/census": ["folian/dal", "folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
     "folian/rendering": ["folian/dal", "folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
 }
-# The typed corpus probe walks each file through every layer up to the
-# access layer's CMaps, so that the corpus report has one line per file.
-LOWER["folian/adp/corpus"] = ["folian/dal"] + LOWER["folian/adp"] + ["folian/adp"]
 FOLIAN_PUBLIC = ["folian/rendering", "folian/dal", "folian/adp", "folian", "quelm"]
 ENGINE = ["vexel/core", "vexel/ml", "vexel/templates", "vexel/options",
           "vexel/tokens", "vexel/drawing", "vexel/writer", "tarsk"]
