@@ -1,15 +1,34 @@
 #include "quelm/Limits.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace Zorvane::Quelm {
 
 namespace {
-Limits gLimits;
+
+// Built on first use: other files' static objects may read the limits.
+Limits& Current()
+{
+    static Limits limits;
+    return limits;
+}
+
 } // namespace
 
-const Limits& GetLimits() { return gLimits; }
+bool EvictEveryLoad()
+{
+    static const bool on = [] {
+        const char* value = std::getenv("PLOTMERE_EVICT_EVERY_LOAD");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return on;
+}
 
-ScopedLimits::ScopedLimits(const Limits& limits) : saved_(gLimits) { gLimits = limits; }
+const Limits& GetLimits() { return Current(); }
 
-ScopedLimits::~ScopedLimits() { gLimits = saved_; }
+ScopedLimits::ScopedLimits(const Limits& limits) : saved_(Current()) { Current() = limits; }
+
+ScopedLimits::~ScopedLimits() { Current() = saved_; }
 
 } // namespace Zorvane::Quelm

@@ -4,6 +4,14 @@
 
 namespace Zorvane::Quelm {
 
+// The eviction test mode: PLOTMERE_EVICT_EVERY_LOAD=1 in the environment
+// when the process starts sets the typed document's budgets below (as
+// their defaults) to nothing, so that every load evicts every object that
+// is not locked. Code that keeps a reference into a typed object across a
+// load then reads freed memory at once, which the sanitizers report; what
+// a document shows must not change. Read once.
+bool EvictEveryLoad();
+
 // Every limit that input from a file runs into, in one place. A file never
 // decides, unchecked, how deep code recurses or how much it allocates; each
 // guard reads its setting here and names it in its check.
@@ -28,12 +36,12 @@ struct Limits {
     // Bulky objects (streams and the like) the typed document keeps built,
     // and the decoded bytes they may hold; beyond either it drops the least
     // recently used.
-    std::uint32_t loadedStreams = 500;
-    std::uint64_t loadedStreamBytes = std::uint64_t(1) << 30;
+    std::uint32_t loadedStreams = EvictEveryLoad() ? 0 : 500;
+    std::uint64_t loadedStreamBytes = EvictEveryLoad() ? 0 : std::uint64_t(1) << 30;
     // The estimated size of every object the typed document keeps built,
     // decoded data aside; beyond it any load drops the least recently used,
     // so that resolving every object of a large file stays within memory.
-    std::uint64_t loadedObjectBytes = std::uint64_t(4) << 20;
+    std::uint64_t loadedObjectBytes = EvictEveryLoad() ? 0 : std::uint64_t(4) << 20;
     // Syntax errors tolerated in one object or content stream before the
     // reader gives up on it.
     std::uint32_t objectErrorBudget = 1000;

@@ -1,4 +1,4 @@
-// Opens one PDF through the typed document and walks it: the low-level walk
+// The census of one PDF: opens it through the typed document and walks it: the low-level walk
 // of every object and stream on its file document, then every object loaded
 // through a handle (streams decoded, bulky objects evicted as they pile up).
 // Prints one result line, so that the corpus walk can run each file in a
@@ -42,6 +42,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "folian/census/Census.h"
 
 #include "folian/adp/core/Base.h"
 #include "folian/adp/structure/Dictionary_Catalog.h"
@@ -753,10 +755,11 @@ struct PagesResult {
     int Errors = 0;
 };
 
-void WalkPages(const Quelm::WString& path, const std::shared_ptr<COS::SecurityHandler>& handler, PagesResult& r)
+void WalkPages(const Census::StreamFactory& open, const std::shared_ptr<COS::SecurityHandler>& handler,
+               PagesResult& r)
 {
     try {
-        const DAL::Document document(std::make_shared<IO::File>(path), handler, DAL::DocumentSettings{});
+        const DAL::Document document(open(), handler, DAL::DocumentSettings{});
         r.Pages = document.GetCore()->GetPages().size();
     } catch (const Quelm::Errors&) {
         r.Pages = 0;
@@ -766,27 +769,11 @@ void WalkPages(const Quelm::WString& path, const std::shared_ptr<COS::SecurityHa
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    const bool fontsOnly = argc > 1 && std::string(argv[1]) == "--fonts";
-    if (fontsOnly) {
-        --argc;
-        ++argv;
-    }
-    if (argc < 2) {
-        std::cerr << "usage: folian_typed_corpus_probe [--fonts] FILE [PASSWORD]\n";
-        return 2;
-    }
-    Quelm::WString libDir, path;
-    Quelm::U8ToU16(PLOTMERE_LIB_DIR, libDir);
-    Quelm::U8ToU16(argv[1], path);
-    const std::string password = argc > 2 ? argv[2] : "";
+namespace Zorvane::Folian::Census {
 
-    const Quelm::Errors start = ADP::Initialize({libDir}, u"");
-    if (start.HasErrors()) {
-        std::cerr << "initialisation failed: " << start.back().Code << "\n";
-        return 3;
-    }
+int WalkCensus(const StreamFactory& open, const std::string& password, bool fontsOnly, std::ostream& out,
+               std::ostream& notes)
+{
     COS::Testing::WalkResult low;
     TypedResult typed;
     FontResult fonts;
@@ -799,7 +786,7 @@ int main(int argc, char** argv)
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
-        ADP::Document document(std::make_shared<IO::File>(path), handler, nullptr);
+        ADP::Document document(open(), handler, nullptr);
         if (!fontsOnly) {
             COS::Testing::WalkDocument(document.GetFileDocument(), low);
             WalkContents(document.GetFileDocument(), content);
@@ -807,11 +794,11 @@ int main(int argc, char** argv)
             // goes with the walk: what its stubs hold is not kept while the
             // later walks decode again.
             {
-                ADP::Document stubs(std::make_shared<IO::File>(path), handler, nullptr);
+                ADP::Document stubs(open(), handler, nullptr);
                 WalkTyped(stubs, typed);
             }
             // The fonts are built in a document of their own.
-            ADP::Document fontDocument(std::make_shared<IO::File>(path),
+            ADP::Document fontDocument(open(),
                                        std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             FontWalker(fontDocument, fonts).Run();
             // The CMaps of those fonts, through the fonts' own document.
@@ -820,16 +807,16 @@ int main(int argc, char** argv)
                 fontIds.push_back(record.ID);
             DAL::Testing::WalkCMaps(fontDocument, fontIds, cmaps);
             // Their font objects, in a document of their own.
-            ADP::Document objectDocument(std::make_shared<IO::File>(path),
+            ADP::Document objectDocument(open(),
                                          std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             DAL::Testing::WalkFontObjects(objectDocument, fontIds, fontObjects);
-            ADP::Document painting(std::make_shared<IO::File>(path),
+            ADP::Document painting(open(),
                                    std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
             PaintWalk(painting, paint).Run();
-            ADP::Document imageDocument(std::make_shared<IO::File>(path), handler, nullptr);
+            ADP::Document imageDocument(open(), handler, nullptr);
             ADP::Testing::WalkImages(imageDocument, images);
             // Pages through the access layer, in a document of their own.
-            WalkPages(path, handler, pages);
+            WalkPages(open, handler, pages);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -861,18 +848,17 @@ int main(int argc, char** argv)
     }
     if (fontsOnly) {
         for (const FontRecord& r : fonts.Records)
-            std::cout << "font\t" << r.Number << '\t' << r.Type << '\t' << r.BaseFont << '\t'
+            out << "font\t" << r.Number << '\t' << r.Type << '\t' << r.BaseFont << '\t'
                       << (r.Embedded ? "yes" : "no") << '\t' << (r.Unicode ? "yes" : "no") << '\t' << r.Encoding << '\t' << r.FileKey << '\t' << r.Magic
                       << '\n';
         for (const std::string& line : fonts.Details)
-            std::cout << line << '\n';
-        std::cout.flush();
-        ADP::UnInitialize();
+            out << line << '\n';
+        out.flush();
         return low.Outcome == "error" ? 1 : 0;
     }
     // The low-level fields first, then each layer's counts as named cells.
-    std::cout << COS::Testing::FormatResult(low);
-    const auto column = [](const char* name, long value) { std::cout << '\t' << name << '=' << value; };
+    out << COS::Testing::FormatResult(low);
+    const auto column = [&out](const char* name, long value) { out << '\t' << name << '=' << value; };
     column("typed_objects", typed.Objects);
     column("typed_failed", typed.Failed);
     column("fonts", fonts.Fonts);
@@ -892,8 +878,9 @@ int main(int argc, char** argv)
     column("font_objects", fontObjects.Fonts);
     column("font_object_errors", fontObjects.Errors);
     for (const std::string& failure : fontObjects.Failures)
-        std::cerr << "font object " << failure << '\n';
-    std::cout << std::endl;
-    ADP::UnInitialize();
+        notes << "font object " << failure << '\n';
+    out << std::endl;
     return 0;
 }
+
+} // namespace Zorvane::Folian::Census

@@ -35,9 +35,19 @@ using Testing::StreamsFile;
 
 const char* const kBackup = "Zorvane::Folian::ADP::Document::BackupObject";
 
-Quelm::Limits WithLoadedStreams(std::uint32_t count)
+// The budgets these tests check, also in the eviction test mode.
+Quelm::Limits NormalBudgets()
 {
     Quelm::Limits limits = Quelm::GetLimits();
+    limits.loadedStreams = 500;
+    limits.loadedStreamBytes = std::uint64_t(1) << 30;
+    limits.loadedObjectBytes = std::uint64_t(4) << 20;
+    return limits;
+}
+
+Quelm::Limits WithLoadedStreams(std::uint32_t count)
+{
+    Quelm::Limits limits = NormalBudgets();
     limits.loadedStreams = count;
     return limits;
 }
@@ -129,6 +139,7 @@ TEST(TypedDocument, RecordsAreFoundByIdAndAppendedForNewIds)
 
 TEST(TypedDocument, EvictionKeepsFiveHundredAndDropsTheLeastRecentlyStamped)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     auto doc = OpenTyped(StreamsFile(600));
     std::vector<SwapablePtr<Stream>> handles = StreamHandles(*doc, 600);
     for (int n = 1; n <= 600; ++n) {
@@ -170,6 +181,7 @@ TEST(TypedDocument, EqualStampsAreBrokenByListOrder)
 
 TEST(TypedDocument, LockedObjectsCountButAreNeverSwapped)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     auto doc = OpenTyped(StreamsFile(601));
     std::vector<SwapablePtr<Stream>> handles = StreamHandles(*doc, 601);
     {
@@ -191,6 +203,7 @@ TEST(TypedDocument, LockedObjectsCountButAreNeverSwapped)
 
 TEST(TypedDocument, LoadingANonStreamNeverSwaps)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     auto doc = OpenTyped(StreamsFile(3, "", 2));
     Quelm::ScopedLimits limits(WithLoadedStreams(2));
     std::vector<SwapablePtr<Stream>> handles = StreamHandles(*doc, 3);
@@ -238,6 +251,7 @@ TEST(TypedDocument, TypeChecksDecodeNothingAndALoadDecodesOnce)
 // is used again after its load, so none is on probation.
 TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     std::vector<std::pair<std::int64_t, std::string>> objects = {{3, "stream:three"}};
     for (std::int64_t n = 4; n <= 13; ++n)
         objects.emplace_back(n, std::to_string(n + 10));
@@ -255,7 +269,7 @@ TEST(TypedDocument, TheObjectBudgetEvictsOnAnyLoad)
     ASSERT_GT(one, 0u);
     EXPECT_EQ(doc->GetLoadedCount(), 1u);
 
-    Quelm::Limits limits = Quelm::GetLimits();
+    Quelm::Limits limits = NormalBudgets();
     limits.loadedObjectBytes = streamSize + 3 * one;
     Quelm::ScopedLimits scoped(limits);
     // The stream is the oldest: it goes first, then the values in order.
@@ -295,7 +309,7 @@ TEST(TypedDocument, AWalkOfObjectsUsedOnceKeepsWhatIsUsedAgain)
     const std::uint64_t one = doc->GetObjectBytes();
     ASSERT_GT(one, 0u);
 
-    Quelm::Limits limits = Quelm::GetLimits();
+    Quelm::Limits limits = NormalBudgets();
     limits.loadedObjectBytes = 16 * 2 * one; // two on probation before a load
     Quelm::ScopedLimits scoped(limits);
     const auto loaded = [&values](std::size_t from, std::size_t to) {
@@ -340,7 +354,7 @@ TEST(TypedDocument, AWalkOfObjectsUsedOnceKeepsWhatIsUsedAgain)
 TEST(TypedDocument, EvictingAStubWithSharedOrCyclicMembersEndsAtOnce)
 {
     auto doc = OpenWith({{3, "<< /A 1 >>"}, {4, "[1 2]"}, {5, "(five)"}});
-    Quelm::Limits limits = Quelm::GetLimits();
+    Quelm::Limits limits = NormalBudgets();
     limits.loadedObjectBytes = 1;
     Quelm::ScopedLimits scoped(limits);
     SwapablePtr<Stub> shared(doc.get(), Ref(3));
@@ -368,6 +382,7 @@ TEST(TypedDocument, EvictingAStubWithSharedOrCyclicMembersEndsAtOnce)
 
 TEST(TypedDocument, AChangedStreamGoesToTheSwapFileAndComesBackOnce)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     auto doc = OpenTyped(StreamsFile(3));
     Quelm::ScopedLimits limits(WithLoadedStreams(1));
     SwapablePtr<Stream> changed(doc.get(), Ref(3), false);
@@ -448,7 +463,7 @@ TEST(TypedDocument, AFailedReloadFromTheSwapStoreKeepsTheChangedVersion)
 TEST(TypedDocument, TheByteBudgetEvictsBelowTheCount)
 {
     auto doc = OpenTyped(StreamsFile(10));
-    Quelm::Limits limits = Quelm::GetLimits();
+    Quelm::Limits limits = NormalBudgets();
     limits.loadedStreamBytes = 20; // each stream holds 6 or 7 bytes
     Quelm::ScopedLimits scoped(limits);
     std::vector<SwapablePtr<Stream>> handles = StreamHandles(*doc, 10);
@@ -464,6 +479,7 @@ TEST(TypedDocument, TheByteBudgetEvictsBelowTheCount)
 
 TEST(TypedDocument, TheByteBudgetCountsDecodedDataOutsideStreams)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     // A sampled function's table and a mesh shading's data, 400 and 300
     // bytes, held by classes that are not streams.
     auto doc = OpenWith({
@@ -474,7 +490,7 @@ TEST(TypedDocument, TheByteBudgetCountsDecodedDataOutsideStreams)
                 std::string(300, 's')},
         {5, "stream:five"},
     });
-    Quelm::Limits limits = Quelm::GetLimits();
+    Quelm::Limits limits = NormalBudgets();
     limits.loadedStreamBytes = 500;
     Quelm::ScopedLimits scoped(limits);
     auto function = Detail::MakeHandle<SwapablePtr<Function>>(doc.get(), Ref(3), false);
@@ -722,6 +738,7 @@ public:
 
 TEST(TypedDocument, BackupKeepsPreviousVersionsOfChangedObjects)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     auto doc = OpenTyped(StreamsFile(3));
     RecordingSynchronizer synchronizer;
     doc->SetSnapshotSynchronizer(&synchronizer);
@@ -762,6 +779,7 @@ TEST(TypedDocument, BackupKeepsPreviousVersionsOfChangedObjects)
 
 TEST(TypedDocument, DestructionFreesEveryTypedObjectFirst)
 {
+    Quelm::ScopedLimits budgets(NormalBudgets());
     CountingStream::live = 0;
     SwapablePtr<CountingStream> outside;
     {

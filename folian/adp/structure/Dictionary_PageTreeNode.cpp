@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "folian/adp/core/AcceptHelpers.h"
+#include "folian/adp/core/Document.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/Dictionary_Resource.h"
 #include "folian/adp/core/Readers.h"
@@ -16,6 +17,23 @@ namespace {
 constexpr const char* kConstructor = "Zorvane::Folian::ADP::Dictionary_PageTreeNode::Dictionary_PageTreeNode";
 constexpr const char* kWalk = "Zorvane::Folian::ADP::CollectPages";
 constexpr const char* kChain = "Zorvane::Folian::ADP::ParentChain";
+
+// True when the value is a reference whose chain of targets comes back to
+// one of its own (or runs on past the reference limit): it names no count.
+bool ResolvesThroughALoop(Document* document, const COS::ObjectPtr& value)
+{
+    std::unordered_set<COS::ObjID, COS::ObjIDHash> seen;
+    COS::ObjectPtr current = value;
+    while (current && current->IsReference()) {
+        if (!seen.insert(current->ID).second || seen.size() > Quelm::GetLimits().referenceDepth)
+            return true;
+        COS::ObjectPtr target;
+        if (!document || document->PeekCOSObject(*current, target).HasErrors())
+            return false;
+        current = target;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -34,7 +52,12 @@ Dictionary_PageTreeNode::Dictionary_PageTreeNode(Document* document, const COS::
     const COS::ObjectPtr count = entries.Get("Count");
     if (!count)
         Raise(ERR_PDF_OBJECT_DAMAGED, kConstructor, 71);
-    GetUInt32(document, count, Count, true);
+    // A count that loops is no count: the kids are counted instead (the
+    // pages are found by the walk either way).
+    if (ResolvesThroughALoop(document, count))
+        Count = static_cast<std::uint32_t>(Kids.items.size());
+    else
+        GetUInt32(document, count, Count, true);
     if (const COS::ObjectPtr value = entries.Get("Resources"))
         Resources = SwapablePtr<Dictionary_Resource>(document, value, false);
     if (const COS::ObjectPtr value = entries.Get("MediaBox"))

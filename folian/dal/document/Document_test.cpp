@@ -198,6 +198,45 @@ TEST(DalDocument, SharedLevelsEndAtOnce)
     EXPECT_TRUE(end.Exited && end.Code == 0 && !end.OverTime()) << end.Describe();
 }
 
+// A Count that resolves through a reference loop names no count: the kids
+// are counted and the pages listed, at the top and below it (as poppler and
+// qpdf list them); other damaged counts still fail.
+TEST(DalDocument, CountThroughAReferenceLoopIsIgnored)
+{
+    const char* const loopPage = "<< /Type /Page /Parent 2 0 R >>";
+    const struct {
+        const char* name;
+        std::vector<std::string> bodies;
+        bool opens;
+    } cases[] = {
+        {"top, two references", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 0 R >>",
+                                 loopPage, loopPage, "6 0 R", "5 0 R"}, true},
+        {"top, itself", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 0 R >>",
+                         loopPage, loopPage, "5 0 R"}, true},
+        {"below the top", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [7 0 R] /Count 2 >>", loopPage,
+                           loopPage, "6 0 R", "5 0 R", "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 5 0 R >>"},
+         true},
+        {"a name", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count /Two >>", loopPage,
+                    loopPage}, false},
+        {"a reference to a name", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 0 R >>",
+                                   loopPage, loopPage, "/Two"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.opens) {
+            EXPECT_TRUE(OpenFails(File(c.bodies)).HasErrors());
+            continue;
+        }
+        std::unique_ptr<Document> document;
+        try {
+            document = Open(File(c.bodies));
+        } catch (const Quelm::Errors& errors) {
+            FAIL() << errors.back().Code << " " << errors.back().Function << " " << errors.back().Line;
+        }
+        EXPECT_EQ(PageNumbers(*document), (std::vector<std::int64_t>{3, 4}));
+    }
+}
+
 TEST(DalDocument, DeepChainEndsAtTheDepthLimit)
 {
     constexpr int kDepth = 100000;

@@ -118,7 +118,8 @@ bool GetBestCSMatch(const ColorSpacePtr& space, ColorSpaceKind& kind)
     // One level only: the base of an Indexed space is neither Indexed nor
     // Pattern, which the reader refuses too but a space built in memory
     // may still have.
-    const ColorSpacePtr& base = space->Base;
+    // A copy: loading the base may evict the space that holds it.
+    const ColorSpacePtr base = space->Base;
     if (!base)
         Raise(ERR_WRONG_PARAM, kBestMatch, 679);
     const std::int32_t family = base->family;

@@ -9,10 +9,13 @@
 #include "folian/adp/structure/Dictionary_Catalog.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/Dictionary_Resource.h"
+#include "folian/cos/File.h"
 #include "folian/cos/testing/DocumentFixtures.h"
+#include "folian/cos/testing/ObjectDump.h"
 #include "folian/dal/colors/testing/ColorFixtures.h"
 #include "folian/dal/document/Document.h"
 #include "quelm/Limits.h"
+#include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL {
 namespace {
@@ -81,21 +84,51 @@ ADP::SwapablePtr<ADP::Dictionary_Resource> Resources(const Document& document)
     return document.GetCore()->GetPages().at(0)->Resources;
 }
 
+// One space: one record, or the same written form (a holder evicted and
+// read again gives its direct values new records).
+bool Same(const ColorSpacePtr& a, const ColorSpacePtr& b)
+{
+    return a == b ||
+           (a && b && COS::Testing::Dump(a->SaveSerialize()) == COS::Testing::Dump(b->SaveSerialize()));
+}
+
 // Where the default came from: "resources", "catalog", or the new device
 // space's family.
 std::string Source(const ColorSpacePtr& found, const Document& document, const char* name,
                    const ColorSpacePtr ADP::Dictionary_Catalog::*entry)
 {
     EXPECT_TRUE(found.IsSet());
-    const auto& spaces = Resources(document)->ColorSpace.entries;
+    const auto resources = Resources(document);
+    const auto spaces = resources->ColorSpace.entries;
     const auto named = spaces.find(name);
-    if (named != spaces.end() && named->second == found)
+    if (named != spaces.end() && Same(named->second, found))
         return "resources";
-    const auto& catalog = document.GetCore()->GetCatalog();
-    if (catalog && (*catalog.operator->()).*entry == found)
+    ADP::SwapablePtr<ADP::Dictionary_Catalog> catalog = document.GetCore()->GetCatalog();
+    const ColorSpacePtr fromCatalog = catalog ? (*catalog.operator->()).*entry : ColorSpacePtr();
+    if (Same(fromCatalog, found))
         return "catalog";
     EXPECT_FALSE(found.IsIndirect());
     return "new " + std::to_string(found->family);
+}
+
+// A stored regression input, opened as the library opens files.
+std::unique_ptr<Document> OpenRegression(const std::string& name)
+{
+    Quelm::WString path;
+    Quelm::U8ToU16(std::string(PLOTMERE_SOURCE_DIR) + "/folian/regressions/document_open/" + name, path);
+    return std::make_unique<Document>(std::make_shared<IO::File>(path), nullptr, DocumentSettings{});
+}
+
+// An indirect Indexed space padded past the object budget over an indirect
+// CalRGB base: loading the base evicts the space that holds the handle.
+TEST(BestCSMatch, AnIndexedSpaceEvictedByItsBaseStillMatches)
+{
+    const auto document = OpenRegression("indexed-base-evicts-holder.pdf");
+    const ColorSpacePtr space = Resources(*document)->ColorSpace.entries.at("CS0");
+    ColorSpaceKind kind = -1;
+    EXPECT_FALSE(GetBestCSMatch(space, kind));
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(space->family, ColorSpace::Indexed);
 }
 
 TEST(DefaultSpaces, ResourcesThenCatalogThenDevice)

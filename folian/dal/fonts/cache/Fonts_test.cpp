@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/core/Module.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/adp/structure/Dictionary_Resource.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
+#include "folian/dal/document/Document.h"
+#include "folian/dal/fonts/collector/FontCollector.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/dal/fonts/faces/Face.h"
@@ -102,6 +106,30 @@ TEST(Fonts, OneObjectPerDictionary)
     EXPECT_NE(fonts.CacheFont(doc.Font(5)), first);
     EXPECT_EQ(fonts.GetCachedCount(), 2u);
     EXPECT_EQ(mapping.calls, 2);
+}
+
+// A Type 0 font padded past the object budget over a CIDFont whose
+// BaseFont is empty: the base-font name of the cache miss loads the CIDFont
+// and its descriptor, which evicts the font and its descendant list.
+TEST(Fonts, AFontEvictedByItsDescendantStillMaps)
+{
+    Quelm::WString path;
+    Quelm::U8ToU16(std::string(PLOTMERE_SOURCE_DIR) + "/folian/regressions/document_open/font-descendant-evicts-holder.pdf",
+                   path);
+    const Document document(std::make_shared<IO::File>(path), nullptr, DocumentSettings{});
+    const auto& core = document.GetCore();
+    const ADP::SwapablePtr<ADP::Dictionary_Font> font = core->GetPages().at(0)->Resources->Font.entries.at("F1");
+    std::string mapped;
+    Fonts fonts([&mapped](const FontPtr& handle, std::string& name, Quelm::WString& face) {
+        mapped = BaseFontName(handle);
+        name = "Liberation Sans";
+        face = kLiberationSans;
+    });
+    ASSERT_TRUE(fonts.CacheFont(font));
+    // The descendant's descriptor names it.
+    EXPECT_EQ(mapped, "Inner");
+    // And the cache of the document, with the collector's own mapping.
+    EXPECT_TRUE(core->GetFonts().CacheFont(font));
 }
 
 TEST(Fonts, DropsTheOldestUnheldFont)

@@ -481,7 +481,8 @@ std::string BaseFontName(const ADP::SwapablePtr<ADP::Dictionary_Font>& font)
     if (font->subtype == ADP::Dictionary_Font::Subtype::Type0) {
         if (font->DescendantFonts.empty() || !font->DescendantFonts.front().IsSet())
             Raise(ERR_PDF_RESOURCE_DAMAGED, kFunction, 483);
-        const auto& descendant = font->DescendantFonts.front();
+        // A copy: loading the descendant may evict the font and its list.
+        const ADP::SwapablePtr<ADP::Dictionary_CID_Font> descendant = font->DescendantFonts.front();
         std::string name = descendant->BaseFont;
         if (name.empty() && descendant->FontDescriptor.IsSet())
             name = descendant->FontDescriptor->FontName;
