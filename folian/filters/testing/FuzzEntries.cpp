@@ -27,6 +27,7 @@
 #include "folian/filters/LZWCodec.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "quelm/Errors.h"
+#include "folian/testing/FuzzLimits.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter::Testing {
@@ -35,22 +36,7 @@ namespace {
 
 using COS::Testing::kFuzzInputCap;
 
-// Lowered for every entry: a fuzz run under ASan must stay well inside its
-// memory limit, and a bomb is found just as well at 16 MiB as at 1 GiB.
-class FuzzLimits {
-public:
-    FuzzLimits() : scoped_(Lowered()) {}
-
-private:
-    static Quelm::Limits Lowered()
-    {
-        Quelm::Limits limits = Quelm::GetLimits();
-        limits.streamDecodedSize = std::min<std::uint64_t>(limits.streamDecodedSize, 16 << 20);
-        limits.scratchBufferCeiling = std::min<std::uint64_t>(limits.scratchBufferCeiling, 64 << 20);
-        return limits;
-    }
-    Quelm::ScopedLimits scoped_;
-};
+using Folian::Testing::FuzzLimits;
 
 // The first bytes of an input as parameters; missing bytes read as zero.
 class Header {

@@ -24,6 +24,7 @@
 #include "folian/filters/corpus/CorpusWalk.h"
 #include "folian/dal/functions/Functions.h"
 #include "quelm/Errors.h"
+#include "folian/testing/FuzzLimits.h"
 #include "quelm/Limits.h"
 #include "quelm/Text.h"
 
@@ -33,22 +34,7 @@ namespace {
 
 using COS::Testing::kFuzzInputCap;
 
-// Lowered for every entry, as for the entries below: a run under ASan
-// stays well inside its memory limit.
-class FuzzLimits {
-public:
-    FuzzLimits() : scoped_(Lowered()) {}
-
-private:
-    static Quelm::Limits Lowered()
-    {
-        Quelm::Limits limits = Quelm::GetLimits();
-        limits.streamDecodedSize = std::min<std::uint64_t>(limits.streamDecodedSize, 16 << 20);
-        limits.scratchBufferCeiling = std::min<std::uint64_t>(limits.scratchBufferCeiling, 64 << 20);
-        return limits;
-    }
-    Quelm::ScopedLimits scoped_;
-};
+using Folian::Testing::FuzzLimits;
 
 IO::StreamPtr Bytes(const std::uint8_t* data, std::size_t size)
 {
