@@ -22,6 +22,16 @@
 //                   1 MB     10 MB
 //   FileToPropSAX   1.93     1.90      (1896 against 997 million at 10 MB)
 //   Template::Load  2.32     2.31
+// On the same machine once quiet (2026-12-16, load average 0.24 to 0.58,
+// three rounds run in turn right after the loaded ones, CPU ms, medians):
+//   size    FileToPropSAX   Template::Load   xmllint --noout
+//   1 MB    54.4 (0.79)     66.3 (0.96)      69.0
+//   10 MB   463 (0.97)      640 (1.34)       478
+//   100 MB  4030 (0.85)     6319 (1.34)      4717
+// This virtual machine makes first touches of memory dear (xmllint's tree
+// peaks at 996 MB against our 606 at 100 MB, and its 10 MB run takes 478 ms
+// here against 143 ms where the 1.7 to 2.2 times were measured), so these
+// ratios flatter us; the instruction counts above are the fair comparison.
 // Goals: FileToPropSAX at most 1.0 times xmllint --noout, Template::Load at
 // most 1.5 times; neither is met, and the parser holds them back, not the
 // tree. Of FileToPropSAX's instructions at 10 MB, expat's own parsing is
