@@ -61,8 +61,8 @@ std::vector<FontFace> ListFontFaces()
     std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
-        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FILE, FC_FONTFORMAT,
-                         FC_INDEX, static_cast<char*>(nullptr)));
+        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME, FC_FULLNAMELANG, FC_FILE,
+                         FC_FONTFORMAT, FC_INDEX, FC_WEIGHT, FC_SLANT, static_cast<char*>(nullptr)));
     if (!config || !pattern || !objects)
         Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFaces", 57, u"fontconfig");
     std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config.get(), pattern.get(), objects.get()));
@@ -79,10 +79,22 @@ std::vector<FontFace> ListFontFaces()
             continue;
         face.family = EnglishName(font, FC_FAMILY, FC_FAMILYLANG);
         face.style = EnglishName(font, FC_STYLE, FC_STYLELANG);
+        face.fullName = EnglishName(font, FC_FULLNAME, FC_FULLNAMELANG);
         face.format = GetString(font, FC_FONTFORMAT, 0);
         int index = 0;
         if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch)
             face.index = index;
+        // A variable font lists a weight range: its default instance stays
+        // regular.
+        int weight = 0;
+        if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch) {
+            const int openType = FcWeightToOpenType(weight);
+            if (openType > 0)
+                face.weight = openType;
+        }
+        int slant = FC_SLANT_ROMAN;
+        if (FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch)
+            face.italic = slant != FC_SLANT_ROMAN;
         faces.push_back(std::move(face));
     }
     return faces;

@@ -220,37 +220,6 @@ std::vector<FontFace> SortedFaces(const std::vector<FontFace>& faces)
     return sorted;
 }
 
-// The words of a style name, as a weight (100 to 900) and a slant.
-void ReadStyle(const WString& style, int& weight, bool& italic)
-{
-    struct Word {
-        const char16_t* text;
-        int weight;
-    };
-    static constexpr Word kWeights[] = {
-        {u"Thin", 100},     {u"Hairline", 100},  {u"ExtraLight", 200}, {u"UltraLight", 200},
-        {u"Light", 300},    {u"Medium", 500},    {u"SemiBold", 600},   {u"DemiBold", 600},
-        {u"Demi", 600},     {u"Bold", 700},      {u"ExtraBold", 800},  {u"UltraBold", 800},
-        {u"Heavy", 800},    {u"Black", 900},
-    };
-    weight = 400;
-    italic = false;
-    std::size_t start = 0;
-    while (start <= style.size()) {
-        std::size_t end = style.find(u' ', start);
-        if (end == WString::npos)
-            end = style.size();
-        const WString word = style.substr(start, end - start);
-        if (word == u"Italic" || word == u"Oblique")
-            italic = true;
-        for (const Word& w : kWeights) {
-            if (word == w.text)
-                weight = w.weight;
-        }
-        start = end + 1;
-    }
-}
-
 // The Windows rows of the alias table, with the family each stands for.
 struct WindowsFamily {
     const char16_t* prefix;
@@ -284,13 +253,17 @@ std::vector<InstalledStyle> MakeInstalledStyles(const std::vector<FontFace>& fac
     std::set<WString> names;
     for (const FontFace& face : sorted) {
         InstalledStyle style;
-        WString styleName, path;
-        if (!FaceName(face, style.fullName) || !DecodeUtf8(face.style, styleName) || !DecodeUtf8(face.file, path))
+        WString styleName, path, fullName;
+        if (!FaceName(face, style.fullName) || !DecodeUtf8(face.style, styleName) || !DecodeUtf8(face.file, path) ||
+            !DecodeUtf8(face.fullName, fullName))
             continue;
+        if (!fullName.empty())
+            style.fullName = fullName;
         WString family;
         DecodeUtf8(face.family, family);
         style.faceName = family.empty() ? GetFileDirStemName(path) : family;
-        ReadStyle(styleName, style.weight, style.italic);
+        style.weight = face.weight;
+        style.italic = face.italic;
         style.format = face.format;
         style.file = face.file;
         style.index = face.index;
@@ -309,9 +282,8 @@ std::vector<InstalledStyle> MakeInstalledStyles(const std::vector<FontFace>& fac
         InstalledStyle style;
         style.fullName = alias.name;
         style.faceName = face;
-        WString styleName;
-        DecodeUtf8(alias.style, styleName);
-        ReadStyle(styleName, style.weight, style.italic);
+        style.weight = best->weight;
+        style.italic = best->italic;
         style.format = best->format;
         style.file = best->file;
         style.index = best->index;

@@ -21,10 +21,11 @@ std::vector<RegistryValue> MakeFontsKeyValues(const std::vector<FontFace>& faces
 
 // One installed style as the display device's font enumeration reports it.
 struct InstalledStyle {
-    WString fullName; // family and style, the style left out when "Regular"
+    WString fullName; // the English full name; without one, family and style,
+                      // the style left out when "Regular"
     WString faceName; // the family
     bool italic = false;
-    int weight = 400; // 100 to 900, from the style's words
+    int weight = 400; // OpenType weight, 1 to 1000
     std::string format;
     std::string file;
     int index = 0;

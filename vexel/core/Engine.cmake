@@ -38,10 +38,11 @@ gtest_discover_tests(vexel_engine_tests DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES FIXTURES_REQUIRED vexel_engine_fixtures)
 
-# The ThreadSanitizer build (scripts/tsan) runs the threads tests as a small
-# binary of its own.
+# The ThreadSanitizer build (scripts/tsan) runs the threads tests (one engine
+# document, one font table) as a small binary of its own.
 if(PLOTMERE_TSAN)
   add_executable(vexel_engine_threads_tests ${engine_dir}/pdf/Document_threads_test.cpp
+    ${engine_dir}/fonts/FontTrackers_threads_test.cpp
     ${engine_dir}/pdf/testing/EngineTesting.cpp)
   target_link_libraries(vexel_engine_threads_tests PRIVATE vexel_engine GTest::gtest GTest::gtest_main)
   target_compile_definitions(vexel_engine_threads_tests PRIVATE

@@ -164,7 +164,7 @@ bool FontEnum_GetMatch(const WString& fontName, bool keepNames, WString& name, W
 void FontEnum_GetBestMatch(const Font* font, bool alternative, WString& name, WString& face, WString& third)
 {
     if (!font)
-        Raise(wrongParam, "Zorvane::Vexel::FontEnum_GetBestMatch", 2521);
+        Raise(wrongParam, "Vexel::FontEnum_GetBestMatch", 2521);
     std::lock_guard<std::mutex> lock(GetFontEnumLock());
     const bool bold = Contains(font->name, u"Bold");
     const bool italic = font->italic;

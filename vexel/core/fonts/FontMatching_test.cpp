@@ -9,6 +9,7 @@
 #include "quelm/Text.h"
 #include "vexel/core/fonts/Font.h"
 #include "vexel/core/fonts/FontRegistry.h"
+#include "vexel/core/fonts/testing/InjectedRegistry.h"
 #include "vexel/core/testing/Frames.h"
 
 namespace Zorvane::Vexel {
@@ -20,35 +21,21 @@ using Testing::Frame;
 using Testing::HasFrames;
 using Testing::Raised;
 
-std::vector<InstalledStyle> gInjected;
-std::vector<InstalledStyle> Injected() { return gInjected; }
-
-// The registry built from the given full names (the family is the first
-// word, or the name before " Bold"/" Italic") for one scope.
+// The registry of the given full names (the family is the name before
+// " Bold" or " Italic") for one scope.
 class Registry {
 public:
-    explicit Registry(const std::vector<WString>& names)
-    {
-        gInjected.clear();
-        for (const WString& name : names) {
-            InstalledStyle style;
-            style.fullName = name;
-            style.faceName = name.substr(0, std::min(name.find(u" Bold"), name.find(u" Italic")));
-            style.format = "TrueType";
-            style.file = "/fonts/x.ttf";
-            gInjected.push_back(style);
-        }
-        previous_ = SetInstalledStylesLister(&Injected);
-        FontEnum_Init();
-    }
-    ~Registry()
-    {
-        FontEnum_UnInit();
-        SetInstalledStylesLister(previous_);
-    }
+    explicit Registry(const std::vector<WString>& names) : registry_(Styles(names)) {}
 
 private:
-    InstalledStylesLister previous_ = nullptr;
+    static std::vector<InstalledStyle> Styles(const std::vector<WString>& names)
+    {
+        std::vector<InstalledStyle> styles;
+        for (const WString& name : names)
+            styles.push_back(Testing::Style(name, name.substr(0, std::min(name.find(u" Bold"), name.find(u" Italic")))));
+        return styles;
+    }
+    Testing::InjectedRegistry registry_;
 };
 
 std::string Narrow(const WString& text)
@@ -76,7 +63,7 @@ const std::vector<WString> kStandard = {
 TEST(FontEnumGetMatch, StandardNamesAndShortcuts)
 {
     std::vector<WString> names = kStandard;
-    for (const WString& extra : {u"Arial Unicode MS", u"Symbol", u"Wingdings", u"MS Gothic", u"Goudy Old Style"})
+    for (const char16_t* extra : {u"Arial Unicode MS", u"Symbol", u"Wingdings", u"MS Gothic", u"Goudy Old Style"})
         names.push_back(extra);
     const Registry registry(names);
     struct Case {
@@ -149,7 +136,7 @@ TEST(FontEnumGetMatch, RegistryScores)
     // No registry: no slot holds a font.
     WString name, face, third;
     EXPECT_TRUE(HasFrames(Raised([&] { FontEnum_GetMatch(u"Times-Bold", false, name, face, third); }),
-                          {Frame{"Vexel::notInitialized", "Zorvane::Vexel::GetCommonFontData", u"1"}}));
+                          {Frame{"Vexel::notInitialized", "Vexel::GetCommonFontData", u"1"}}));
 }
 
 TEST(FontEnumGetBestMatch, StyleFlags)
@@ -185,7 +172,7 @@ TEST(FontEnumGetBestMatch, StyleFlags)
     }
     WString name, face, third;
     EXPECT_TRUE(HasFrames(Raised([&] { FontEnum_GetBestMatch(nullptr, false, name, face, third); }),
-                          {Frame{"Vexel::wrongParam", "Zorvane::Vexel::FontEnum_GetBestMatch"}}));
+                          {Frame{"Vexel::wrongParam", "Vexel::FontEnum_GetBestMatch"}}));
 }
 
 TEST(FontEnumGetBestMatch, AlternativePrefersArialUnicode)

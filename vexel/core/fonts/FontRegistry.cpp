@@ -275,7 +275,7 @@ void FontEnum_Init()
     try {
         styles = state.lister();
     } catch (const Quelm::Errors&) {
-        Raise(unknown, "Zorvane::Vexel::FontEnum_Init", 2005);
+        Raise(unknown, "Vexel::FontEnum_Init", 2005);
     }
     state.styles = &styles;
     state.building = std::make_shared<SystemFontFiles>();
@@ -318,7 +318,7 @@ const StandardFontSlot& GetStandardFontSlot(int slot)
 {
     if (slot < 0 || slot >= kStandardSlotCount) {
         const std::string number = std::to_string(slot);
-        Raise(inconsistency, "Zorvane::Vexel::GetStandardFontSlot", 1961, WString(number.begin(), number.end()));
+        Raise(inconsistency, "Vexel::GetStandardFontSlot", 1961, WString(number.begin(), number.end()));
     }
     return kSlots[slot];
 }
@@ -331,7 +331,7 @@ void GetCommonFontData(int slot, WString& name, WString& face, WString& third)
         const std::string number = std::to_string(slot);
         const WString data(number.begin(), number.end());
         if (slot < 0 || slot >= kStandardSlotCount)
-            Raise(inconsistency, "Zorvane::Vexel::GetCommonFontData", 1961, data);
+            Raise(inconsistency, "Vexel::GetCommonFontData", 1961, data);
         if (slot <= 16) {
             for (const int other : kFallbacks[slot]) {
                 if ((record = slots[other]))
@@ -342,7 +342,7 @@ void GetCommonFontData(int slot, WString& name, WString& face, WString& third)
                 record = slots[other];
         }
         if (!record)
-            Raise(notInitialized, "Zorvane::Vexel::GetCommonFontData", 1966, data);
+            Raise(notInitialized, "Vexel::GetCommonFontData", 1966, data);
     }
     name = record->name;
     face = record->faceName;

@@ -1,5 +1,6 @@
 #include "vexel/core/fonts/FontRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "quelm/FontFaces.h"
 #include "quelm/FontsKey.h"
 #include "quelm/Text.h"
+#include "vexel/core/fonts/testing/InjectedRegistry.h"
 #include "vexel/core/testing/Frames.h"
 
 namespace Zorvane::Vexel {
@@ -19,56 +21,21 @@ using Testing::Frame;
 using Testing::HasFrames;
 using Testing::Raised;
 
-std::vector<InstalledStyle> gStyles;
+using Testing::InjectedRegistry;
+using Testing::Style;
 
-std::vector<InstalledStyle> InjectedStyles() { return gStyles; }
-
-InstalledStyle Style(const WString& full, const WString& face, const char* format = "TrueType", int weight = 400,
-                     bool italic = false)
+std::string RunCommand(const std::string& command)
 {
-    InstalledStyle s;
-    s.fullName = full;
-    s.faceName = face;
-    s.format = format;
-    s.weight = weight;
-    s.italic = italic;
-    s.file = "/fonts/x.ttf";
-    return s;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, got);
+        pclose(pipe);
+    }
+    return out;
 }
-
-// Builds the registry from the given styles for one scope.
-class InjectedRegistry {
-public:
-    explicit InjectedRegistry(std::vector<InstalledStyle> styles)
-    {
-        gStyles = std::move(styles);
-        previous_ = SetInstalledStylesLister(&InjectedStyles);
-        FontEnum_Init();
-    }
-    ~InjectedRegistry()
-    {
-        FontEnum_UnInit();
-        SetInstalledStylesLister(previous_);
-    }
-
-    static WString Slot(int slot)
-    {
-        std::lock_guard<std::mutex> guard(GetFontEnumLock());
-        const FontRecordPtr& record = GetStandardSlots().at(slot);
-        return record ? record->name : u"-";
-    }
-    static std::vector<WString> Names()
-    {
-        std::lock_guard<std::mutex> guard(GetFontEnumLock());
-        std::vector<WString> names;
-        for (const FontRecordPtr& record : GetRegisteredFonts())
-            names.push_back(record->name);
-        return names;
-    }
-
-private:
-    InstalledStylesLister previous_ = nullptr;
-};
 
 std::string Narrow(const WString& text)
 {
@@ -158,7 +125,7 @@ TEST(FontRegistry, SlotsFromInjectedStyles)
     GetCommonFontData(14, name, face, third);
     EXPECT_EQ(name, u"Arial Bold PS");
     EXPECT_TRUE(HasFrames(Raised([&] { GetCommonFontData(21, name, face, third); }),
-                          {Frame{"Vexel::inconsistency", "Zorvane::Vexel::GetCommonFontData", u"21"}}));
+                          {Frame{"Vexel::inconsistency", "Vexel::GetCommonFontData", u"21"}}));
 }
 
 TEST(FontRegistry, CountedAndEmptied)
@@ -178,7 +145,7 @@ TEST(FontRegistry, CountedAndEmptied)
     std::lock_guard<std::mutex> guard(GetFontEnumLock());
     WString name, face, third;
     EXPECT_TRUE(HasFrames(Raised([&] { GetCommonFontData(3, name, face, third); }),
-                          {Frame{"Vexel::notInitialized", "Zorvane::Vexel::GetCommonFontData", u"3"}}));
+                          {Frame{"Vexel::notInitialized", "Vexel::GetCommonFontData", u"3"}}));
 }
 
 TEST(FontRegistry, ListingFailureIsUnknown)
@@ -191,6 +158,201 @@ TEST(FontRegistry, ListingFailureIsUnknown)
     EXPECT_EQ(errors[0].Code, "Vexel::unknown");
     EXPECT_EQ(errors[0].Line, 2005);
     EXPECT_EQ(GetFontEnumCount(), 0u);
+}
+
+
+std::vector<std::string> SplitList(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// The value of the English entry of a fontconfig list, else the first.
+std::string English(const std::string& values, const std::string& langs)
+{
+    const std::vector<std::string> v = SplitList(values, ','), l = SplitList(langs, ',');
+    for (std::size_t i = 0; i < l.size() && i < v.size(); ++i) {
+        if (l[i] == "en")
+            return v[i];
+    }
+    return v.empty() ? std::string() : v[0];
+}
+
+struct ListedStyle {
+    std::string name, family, style, format, file;
+    int index = 0;
+    bool operator==(const ListedStyle&) const = default;
+};
+
+// What the registry must hold, from fc-list's own text: the installed
+// styles ordered by file and face index, the families in the order they
+// first appear, TrueType and CFF styles (and "Symbol") once per full name,
+// then the Windows names of the metric-compatible fonts that no installed
+// style carries, on the TrueType or CFF file of their family.
+std::vector<ListedStyle> RegistryFromFcList()
+{
+    const std::string listing = RunCommand("fc-list -f '%{fullname}\\t%{fullnamelang}\\t%{family}\\t%{familylang}\\t"
+                                    "%{style}\\t%{stylelang}\\t%{fontformat}\\t%{file}\\t%{index}\\n'");
+    std::vector<ListedStyle> rows;
+    for (const std::string& line : SplitList(listing, '\n')) {
+        const std::vector<std::string> f = SplitList(line, '\t');
+        if (f.size() != 9)
+            continue;
+        ListedStyle row;
+        row.family = English(f[2], f[3]);
+        row.style = English(f[4], f[5]);
+        row.name = English(f[0], f[1]);
+        if (row.name.empty())
+            row.name = row.family + (row.style.empty() || row.style == "Regular" ? "" : " " + row.style);
+        row.format = f[6];
+        row.file = f[7];
+        row.index = std::stoi(f[8]);
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end(), [](const ListedStyle& a, const ListedStyle& b) {
+        return a.file != b.file ? a.file < b.file : a.index < b.index;
+    });
+    auto outline = [](const ListedStyle& row) { return row.format == "TrueType" || row.format == "CFF"; };
+    struct Alias {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> sources; // family, style
+        const char* face;
+    };
+    const Alias aliases[] = {
+        {"Times New Roman", {{"Liberation Serif", "Regular"}}, "Times New Roman"},
+        {"Times New Roman Bold", {{"Liberation Serif", "Bold"}}, "Times New Roman"},
+        {"Times New Roman Italic", {{"Liberation Serif", "Italic"}}, "Times New Roman"},
+        {"Times New Roman Bold Italic", {{"Liberation Serif", "Bold Italic"}}, "Times New Roman"},
+        {"Arial", {{"Liberation Sans", "Regular"}}, "Arial"},
+        {"Arial Bold", {{"Liberation Sans", "Bold"}}, "Arial"},
+        {"Arial Italic", {{"Liberation Sans", "Italic"}}, "Arial"},
+        {"Arial Bold Italic", {{"Liberation Sans", "Bold Italic"}}, "Arial"},
+        {"Arial Narrow", {{"Liberation Sans Narrow", "Regular"}, {"Nimbus Sans Narrow", "Regular"}}, "Arial Narrow"},
+        {"Arial Narrow Bold", {{"Liberation Sans Narrow", "Bold"}, {"Nimbus Sans Narrow", "Bold"}}, "Arial Narrow"},
+        {"Arial Narrow Italic", {{"Liberation Sans Narrow", "Italic"}, {"Nimbus Sans Narrow", "Oblique"}},
+         "Arial Narrow"},
+        {"Arial Narrow Bold Italic",
+         {{"Liberation Sans Narrow", "Bold Italic"}, {"Nimbus Sans Narrow", "Bold Oblique"}}, "Arial Narrow"},
+        {"Courier New", {{"Liberation Mono", "Regular"}}, "Courier New"},
+        {"Courier New Bold", {{"Liberation Mono", "Bold"}}, "Courier New"},
+        {"Courier New Italic", {{"Liberation Mono", "Italic"}}, "Courier New"},
+        {"Courier New Bold Italic", {{"Liberation Mono", "Bold Italic"}}, "Courier New"},
+        {"Symbol", {{"Standard Symbols PS", "Regular"}}, "Symbol"},
+    };
+    const std::vector<ListedStyle> installed = rows;
+    for (const Alias& alias : aliases) {
+        if (std::any_of(installed.begin(), installed.end(), [&](const ListedStyle& r) { return r.name == alias.name; }))
+            continue;
+        for (const auto& [family, style] : alias.sources) {
+            const ListedStyle* best = nullptr;
+            for (const ListedStyle& r : installed) {
+                // A .ttf before an .otf file of the same style.
+                if (r.family == family && r.style == style && outline(r) &&
+                    (!best || (best->file.size() > 4 && best->file.substr(best->file.size() - 4) != ".ttf")))
+                    best = &r;
+            }
+            if (best) {
+                rows.push_back({alias.name, alias.face, style, best->format, best->file, best->index});
+                break;
+            }
+        }
+    }
+    std::vector<std::string> families;
+    for (const ListedStyle& row : rows) {
+        EXPECT_LE(row.family.size(), 31u) << row.family;
+        if (std::find(families.begin(), families.end(), row.family) == families.end())
+            families.push_back(row.family);
+    }
+    std::vector<ListedStyle> expected;
+    for (const std::string& family : families) {
+        for (const ListedStyle& row : rows) {
+            if (row.family != family || (!outline(row) && row.name != "Symbol") ||
+                std::any_of(expected.begin(), expected.end(), [&](const ListedStyle& e) { return e.name == row.name; }))
+                continue;
+            expected.push_back(row);
+        }
+    }
+    return expected;
+}
+
+// The registry's records with the file and face index published for each.
+std::vector<ListedStyle> RegistryRecords()
+{
+    const std::shared_ptr<const SystemFontFiles> files = FindSystemFontFiles();
+    std::vector<ListedStyle> records;
+    std::lock_guard<std::mutex> guard(GetFontEnumLock());
+    for (const FontRecordPtr& record : GetRegisteredFonts()) {
+        ListedStyle row;
+        row.name = Narrow(record->name);
+        row.family = Narrow(record->faceName);
+        if (files && files->byName.count(record->name)) {
+            row.file = files->byName.at(record->name).file;
+            row.index = files->byName.at(record->name).faceIndex;
+        }
+        records.push_back(row);
+    }
+    return records;
+}
+
+TEST(FontRegistry, RecordsEqualFcList)
+{
+    std::vector<ListedStyle> expected = RegistryFromFcList();
+    ASSERT_GT(expected.size(), 40u);
+    const std::shared_ptr<const SystemFontFiles> none = FindSystemFontFiles();
+    EXPECT_FALSE(none);
+    std::vector<ListedStyle> first;
+    for (int run = 0; run < 2; ++run) {
+        FontEnum_Init();
+        std::vector<ListedStyle> records = RegistryRecords();
+        const std::shared_ptr<const SystemFontFiles> files = FindSystemFontFiles();
+        ASSERT_TRUE(files);
+        // The symbol fonts leave the records; their files stay published.
+        EXPECT_TRUE(files->byName.count(u"Symbol"));
+        ASSERT_TRUE(files->fallback);
+        EXPECT_EQ(files->fallback->file, files->byName.at(u"Arial").file);
+        {
+            std::lock_guard<std::mutex> guard(GetFontEnumLock());
+            for (int slot = 0; slot < kStandardSlotCount; ++slot) {
+                SCOPED_TRACE(slot);
+                const bool filled = slot != 12 && slot <= 17;
+                if (slot <= 17)
+                    EXPECT_EQ(static_cast<bool>(GetStandardSlots().at(slot)), filled);
+            }
+        }
+        FontEnum_UnInit();
+        if (run == 0)
+            first = records;
+        else
+            EXPECT_EQ(records, first) << "the registry differs between runs";
+    }
+    std::vector<ListedStyle> compared = expected;
+    compared.erase(std::remove_if(compared.begin(), compared.end(),
+                                  [](const ListedStyle& e) { return e.name == "Symbol"; }),
+                   compared.end());
+    for (ListedStyle& e : compared) {
+        e.style.clear();
+        e.format.clear();
+    }
+    ASSERT_EQ(first.size(), compared.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first[i].name, compared[i].name);
+        EXPECT_EQ(first[i].family, compared[i].family);
+        EXPECT_EQ(first[i].file, compared[i].file);
+        EXPECT_EQ(first[i].index, compared[i].index);
+    }
+    // Arial Narrow stands on the CFF file of Nimbus Sans Narrow.
+    const auto narrow = std::find_if(expected.begin(), expected.end(),
+                                     [](const ListedStyle& e) { return e.name == "Arial Narrow"; });
+    ASSERT_NE(narrow, expected.end());
+    EXPECT_EQ(narrow->file, "/usr/share/fonts/opentype/urw-base35/NimbusSansNarrow-Regular.otf");
 }
 
 std::string FcMatchFamily(const std::string& pattern)

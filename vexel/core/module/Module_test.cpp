@@ -119,7 +119,7 @@ TEST_F(ModuleTest, FailedStartLeavesTheLowerModulesAsTheyWere)
         []() -> std::vector<Quelm::InstalledStyle> { Quelm::Raise(Quelm::externalResourceNotFound, "test", 1); });
     const Quelm::Errors fonts = Initialize(folders, u"");
     SetInstalledStylesLister(previous);
-    EXPECT_TRUE(HasFrames(fonts, {Frame{"Vexel::unknown", "Zorvane::Vexel::FontEnum_Init"}}));
+    EXPECT_TRUE(HasFrames(fonts, {Frame{"Vexel::unknown", "Vexel::FontEnum_Init"}}));
     EXPECT_FALSE(IsInitialized());
     EXPECT_EQ(Quelm::IsInitialized(), base);
     EXPECT_EQ(Folian::DAL::IsInitialized(), pdf);
