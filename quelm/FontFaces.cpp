@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "quelm/Errors.h"
+#include "quelm/Text.h"
 
 namespace Zorvane::Quelm {
 
@@ -52,6 +53,12 @@ std::string EnglishName(FcPattern* pattern, const char* object, const char* lang
 }
 
 } // namespace
+
+bool IsFontFile(const WString& path)
+{
+    return EndsWithNoCaseAscii(path, u".ttf") || EndsWithNoCaseAscii(path, u".otf") ||
+           EndsWithNoCaseAscii(path, u".pfb") || EndsWithNoCaseAscii(path, u".t1");
+}
 
 std::vector<FontFace> ListFontFaces()
 {

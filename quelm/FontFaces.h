@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "quelm/Types.h"
+
 namespace Zorvane::Quelm {
 
 // One face of an installed font file as fontconfig knows it. Texts are
@@ -17,6 +19,11 @@ struct FontFace {
     int weight = 400;   // OpenType weight (FcWeightToOpenType), 400 when unknown
     bool italic = false; // fontconfig's slant is not roman
 };
+
+// Whether a path names an outline font file that FreeType opens on its own
+// (".ttf", ".otf", ".pfb", ".t1" in any ASCII case); collections and bitmap
+// fonts are left out.
+bool IsFontFile(const WString& path);
 
 // Every face fontconfig lists with its current configuration. A fontconfig
 // failure raises "Quelm::externalResourceNotFound".

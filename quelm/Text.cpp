@@ -262,4 +262,19 @@ void CopyWide(const WString& in, WString& out)
         out = in;
 }
 
+bool EndsWithNoCaseAscii(const WString& text, std::u16string_view lowerTail)
+{
+    if (text.size() < lowerTail.size())
+        return false;
+    const std::size_t start = text.size() - lowerTail.size();
+    for (std::size_t i = 0; i < lowerTail.size(); ++i) {
+        WChar c = text[start + i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<WChar>(c + 32);
+        if (c != lowerTail[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace Zorvane::Quelm

@@ -43,6 +43,11 @@ void Cp1252ToU16(std::string_view in, WString& out);
 // Refuses any byte with the high bit set.
 std::string ToASCII(const std::string& in);
 
+// Whether the text ends with the tail, the text's ASCII capitals taken as
+// small letters (the tail is written in small letters); other units compare
+// as they are, whatever the process locale.
+bool EndsWithNoCaseAscii(const WString& text, std::u16string_view lowerTail);
+
 inline WString U16ToWStr(const std::u16string& in) { return in; }
 void CopyWide(const WString& in, WString& out);
 

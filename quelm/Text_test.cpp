@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "quelm/FontFaces.h"
 #include "quelm/testing/ErrorAssert.h"
 
 namespace Zorvane::Quelm {
@@ -179,6 +180,41 @@ TEST(CopyWide, CopiesAndToleratesSelf)
     EXPECT_EQ(a, u"text");
     CopyWide(WString(), b);
     EXPECT_TRUE(b.empty());
+}
+
+} // namespace
+} // namespace Zorvane::Quelm
+
+namespace Zorvane::Quelm {
+namespace {
+
+TEST(EndsWithNoCaseAscii, AsciiCapitalsOnly)
+{
+    struct Case {
+        const char16_t* text;
+        const char16_t* tail;
+        bool ends;
+    };
+    const Case cases[] = {
+        {u"Arial.TTF", u".ttf", true},  {u"arial.ttf", u".ttf", true},   {u"a.Ttf", u".ttf", true},
+        {u".ttf", u".ttf", true},       {u"ttf", u".ttf", false},        {u"a.ttf.bak", u".ttf", false},
+        {u"", u"", true},               {u"x", u"", true},
+        // Only A-Z fold: the tail is small letters, other units compare as they are.
+        {u"a.\u0130TF", u".itf", false}, {u"a.\u00C9", u".\u00E9", false}, {u"a.\u00E9", u".\u00E9", true},
+        {u"a.ttf", u".TTF", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+        EXPECT_EQ(EndsWithNoCaseAscii(c.text, c.tail), c.ends);
+    }
+}
+
+TEST(IsFontFile, OutlineFontsThatOpenAlone)
+{
+    for (const char16_t* path : {u"/f/a.ttf", u"/f/a.OTF", u"/f/a.Pfb", u"/f/a.t1", u"A.T1"})
+        EXPECT_TRUE(IsFontFile(path));
+    for (const char16_t* path : {u"/f/a.ttc", u"/f/a.pcf.gz", u"/f/a.afm", u"/f/ttf", u"", u"/f/a.ttf/"})
+        EXPECT_FALSE(IsFontFile(path));
 }
 
 } // namespace

@@ -319,11 +319,10 @@ TEST(FontRegistry, RecordsEqualFcList)
         EXPECT_EQ(files->fallback->file, files->byName.at(u"Arial").file);
         {
             std::lock_guard<std::mutex> guard(GetFontEnumLock());
-            for (int slot = 0; slot < kStandardSlotCount; ++slot) {
+            // Slots 0-11 and 13-17 filled, 12 (Arial Unicode MS) empty.
+            for (int slot = 0; slot <= 17; ++slot) {
                 SCOPED_TRACE(slot);
-                const bool filled = slot != 12 && slot <= 17;
-                if (slot <= 17)
-                    EXPECT_EQ(static_cast<bool>(GetStandardSlots().at(slot)), filled);
+                EXPECT_EQ(static_cast<bool>(GetStandardSlots().at(slot)), slot != 12);
             }
         }
         FontEnum_UnInit();

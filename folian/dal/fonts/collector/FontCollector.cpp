@@ -29,29 +29,6 @@ constexpr const char* kGetFontMapping = "Zorvane::Folian::DAL::Helpers::Fonts::F
 // The process-wide collector; guarded by the font-collector lock.
 std::shared_ptr<const FontCollector> gInstance;
 
-bool EndsWithNoCase(const Quelm::WString& text, const char16_t* suffix)
-{
-    const std::u16string_view tail(suffix);
-    if (text.size() < tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        Quelm::WChar c = text[text.size() - tail.size() + i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<Quelm::WChar>(c + 32);
-        if (c != tail[i])
-            return false;
-    }
-    return true;
-}
-
-// The font files the collector reads: the kinds fontconfig lists that
-// FreeType opens on their own (collections and bitmap fonts are left out).
-bool IsFontFile(const Quelm::WString& path)
-{
-    return EndsWithNoCase(path, u".ttf") || EndsWithNoCase(path, u".otf") ||
-           EndsWithNoCase(path, u".pfb") || EndsWithNoCase(path, u".t1");
-}
-
 bool Exists(const Quelm::WString& path)
 {
     try {
@@ -85,7 +62,7 @@ std::vector<Quelm::WString> WalkFontFiles(const Quelm::WString& folder)
         } catch (const Quelm::Errors&) {
             continue; // a name no wide path can hold
         }
-        if (IsFontFile(path))
+        if (Quelm::IsFontFile(path))
             files.push_back(std::move(path));
     }
     std::sort(files.begin(), files.end());
@@ -202,7 +179,7 @@ FontCollector::FontCollector(const Sources& sources)
         const bool hasFolder = std::any_of(data.begin(), data.end(), Quelm::IsPathSeparator);
         if (hasFolder && data[0] != u'/')
             continue;
-        if (!IsFontFile(data))
+        if (!Quelm::IsFontFile(data))
             continue;
         Quelm::WString path;
         if (hasFolder) {

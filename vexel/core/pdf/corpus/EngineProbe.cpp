@@ -3,13 +3,15 @@
 //   pages <n>
 //   page <n> <x1> <y1> <x2> <y2> <rotation> <userunit> <w> <h> <w at 2.5> <h at 2.5> <content or E:code>
 //   info <six texts and two dates, tab-separated>
+//   font <name> <installed font or ->   (with --fonts, per name read from standard input)
 //   error <code>
-// Usage: vexel_engine_corpus_probe <library folder> <file> [password]
+// Usage: vexel_engine_corpus_probe [--fonts] <library folder> <file> [password]
 
 #include <cstdio>
 #include <string>
 
 #include "quelm/Text.h"
+#include "vexel/core/fonts/FontMatching.h"
 #include "vexel/core/module/Module.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
@@ -80,12 +82,45 @@ int Probe(const std::string& path, const std::string& password)
     return 0;
 }
 
+// Each font name of standard input (one a line, as pdffonts lists them)
+// through the installed-font matching, as a PDF font without kept names.
+void MatchFonts()
+{
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string name(line);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+            name.pop_back();
+        if (name.empty())
+            continue;
+        Quelm::WString wide;
+        try {
+            Quelm::U8ToU16(name, wide);
+        } catch (const Quelm::Errors&) {
+            wide = Quelm::StrToWStr(name);
+        }
+        Quelm::WString match, face, third;
+        try {
+            if (!Vexel::FontEnum_GetMatch(wide, false, match, face, third))
+                match = u"-";
+        } catch (const Quelm::Errors& errors) {
+            match = u"E:" + Quelm::StrToWStr(errors.empty() ? std::string("?") : errors.back().Code);
+        }
+        std::printf("font\t%s\t%s\n", Utf8(wide).c_str(), Utf8(match).c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool fonts = argc > 1 && std::string(argv[1]) == "--fonts";
+    if (fonts) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <library folder> <file> [password]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--fonts] <library folder> <file> [password]\n", argv[0]);
         return 2;
     }
     Quelm::WString folder;
@@ -101,6 +136,8 @@ int main(int argc, char** argv)
     } catch (const Quelm::Errors& errors) {
         std::printf("error\t%s\n", errors.empty() ? "?" : errors.back().Code.c_str());
     }
+    if (fonts)
+        MatchFonts();
     std::fflush(stdout);
     const Quelm::Errors stopped = Vexel::UnInitialize();
     if (stopped.HasErrors()) {

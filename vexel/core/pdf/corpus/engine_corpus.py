@@ -5,9 +5,11 @@ For every corpus file (with each known password, else none) the engine probe
 runs in a child under a CPU limit; its pages, boxes, rotation, UserUnit,
 sizes, content flags and document information are compared with pikepdf
 (qpdf underneath) and a classifier of the page content written from the
-analysis rules over pikepdf.parse_content_stream. Writes the report
+analysis rules over pikepdf.parse_content_stream. Every font that pdffonts
+lists goes through the installed-font matching. Writes the report
 engine-corpus.tsv (engine_pages, engine_boxes, engine_content, info_texts,
-engine_error) and fails on any mismatch that is not listed with a reason.
+font_matches, font_match_misses, engine_error) and fails on any mismatch
+that is not listed with a reason.
 
 Usage: engine_corpus.py <probe> <library folder> <corpus> <out folder>
 """
@@ -21,6 +23,8 @@ import resource
 import subprocess
 import sys
 
+import re
+
 import pikepdf
 
 CPU_SECONDS = 60
@@ -31,14 +35,34 @@ def limit_cpu():
     resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
 
 
-def run_probe(probe, libdir, path, password):
-    args = [probe, libdir, str(path)] + ([password] if password else [])
+# pdffonts' type column, which follows the name.
+FONT_TYPE = re.compile(r"^(\S.*?)\s+(?:Type 1C? \(OT\)|Type 1C?|Type 3|TrueType \(OT\)|TrueType|"
+                       r"CID Type 0C? \(OT\)|CID Type 0C?|CID TrueType \(OT\)|CID TrueType|unknown)\s")
+
+
+def list_fonts(path, password):
+    """The font names pdffonts lists (unnamed fonts left out), or None."""
+    args = ["pdffonts"] + (["-upw", password] if password else []) + [str(path)]
     done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu)
+    if done.returncode != 0:
+        return None
+    names = []
+    for line in done.stdout.decode("latin-1").splitlines()[2:]:
+        m = FONT_TYPE.match(line)
+        if m and m.group(1) != "[none]":
+            names.append(m.group(1))
+    return names
+
+
+def run_probe(probe, libdir, path, password, fonts):
+    args = [probe, "--fonts", libdir, str(path)] + ([password] if password else [])
+    stdin = "".join(name + "\n" for name in fonts or []).encode("latin-1")
+    done = subprocess.run(args, input=stdin, capture_output=True, preexec_fn=limit_cpu)
     return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
 
 
 def parse_probe(text):
-    result = {"pages": None, "page": [], "info": None, "error": None, "info_error": None}
+    result = {"pages": None, "page": [], "info": None, "error": None, "info_error": None, "font": []}
     for line in text.splitlines():
         cells = line.split("\t")
         if cells[0] == "pages":
@@ -47,6 +71,8 @@ def parse_probe(text):
             result["page"].append(cells[1:])
         elif cells[0] == "info":
             result["info"] = cells[1:]
+        elif cells[0] == "font" and len(cells) == 3:
+            result["font"].append(cells[1:])
         elif cells[0] in ("error", "info_error"):
             result[cells[0]] = cells[1]
     return result
@@ -288,14 +314,27 @@ def date_oracle(info, key):
 def check_file(job):
     probe, libdir, corpus, rel, password, check = job
     path = pathlib.Path(corpus) / rel
-    code, out, err = run_probe(probe, libdir, path, password)
+    fonts = list_fonts(path, password)
+    code, out, err = run_probe(probe, libdir, path, password, fonts)
     ours = parse_probe(out)
     report = {"file": rel, "password": password or "-", "engine_pages": ours["pages"] if ours["pages"] is not None else "-",
-              "engine_boxes": "-", "engine_content": "-", "info_texts": "-", "engine_error": ours["error"] or "-"}
+              "engine_boxes": "-", "engine_content": "-", "info_texts": "-", "font_matches": "-",
+              "font_match_misses": "-", "engine_error": ours["error"] or "-"}
     problems, notes = [], []
     if code < 0 or code == 137 or (code != 0 and ours["error"] is None):
         problems.append(f"probe ended with {code}: {err.strip()[:200]}")
         return report, problems, notes
+    if fonts is None:
+        notes.append("pdffonts cannot list the fonts")
+    else:
+        answered = [match for _, match in ours["font"]]
+        report["font_matches"] = sum(1 for m in answered if m != "-" and not m.startswith("E:"))
+        report["font_match_misses"] = sum(1 for m in answered if m == "-")
+        if len(answered) != len(fonts):
+            problems.append(f"{len(answered)} of the {len(fonts)} fonts pdffonts lists were matched")
+        for name, match in ours["font"]:
+            if match.startswith("E:"):
+                problems.append(f"font {name!r}: matching raised {match[2:]}")
     try:
         pdf = pikepdf.open(path, password=password)
     except pikepdf.PasswordError:
@@ -404,12 +443,15 @@ def main():
             for problem in problems:
                 failures += 1
                 print(f"FAIL {report['file']} ({report['password']}): {problem}")
-    columns = ["file", "password", "engine_pages", "engine_boxes", "engine_content", "info_texts", "engine_error"]
+    columns = ["file", "password", "engine_pages", "engine_boxes", "engine_content", "info_texts", "font_matches",
+               "font_match_misses", "engine_error"]
     with open(out / "engine-corpus.tsv", "w", encoding="utf-8") as f:
         f.write("\t".join(columns) + "\n")
         for row in rows:
             f.write("\t".join(str(row[c]) for c in columns) + "\n")
-    print(f"{len(rows)} runs, {failures} mismatches")
+    matched = sum(r["font_matches"] for r in rows if r["font_matches"] != "-")
+    missed = sum(r["font_match_misses"] for r in rows if r["font_match_misses"] != "-")
+    print(f"{len(rows)} runs, {failures} mismatches; fonts: {matched} matched, {missed} missed")
     return 1 if failures else 0
 
 

@@ -55,28 +55,6 @@ std::vector<std::string> SplitAtSpaces(const std::string& text)
     return words;
 }
 
-bool EndsWithNoCase(const Quelm::WString& text, std::u16string_view tail)
-{
-    if (text.size() < tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        Quelm::WChar c = text[text.size() - tail.size() + i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<Quelm::WChar>(c + 32);
-        if (c != tail[i])
-            return false;
-    }
-    return true;
-}
-
-// The outline files FreeType opens on their own; collections and bitmap
-// fonts are left out.
-bool IsFontFile(const Quelm::WString& name)
-{
-    return EndsWithNoCase(name, u".ttf") || EndsWithNoCase(name, u".pfb") || EndsWithNoCase(name, u".otf") ||
-           EndsWithNoCase(name, u".t1");
-}
-
 bool Exists(const Quelm::WString& path)
 {
     try {
@@ -230,7 +208,7 @@ Font::FontCollector::FontCollector()
         // The stand-in's values are full paths; a bare file name is looked
         // for in the fonts folders, and a relative path names nothing sure.
         const bool hasFolder = std::any_of(data.begin(), data.end(), Quelm::IsPathSeparator);
-        if (data.empty() || (hasFolder && data[0] != u'/') || !IsFontFile(data))
+        if (data.empty() || (hasFolder && data[0] != u'/') || !Quelm::IsFontFile(data))
             continue;
         Quelm::WString path;
         if (hasFolder) {
