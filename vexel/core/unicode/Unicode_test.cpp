@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,17 +43,25 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// A scratch folder of this test process.
-std::string ScratchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = std::string(PLOTMERE_BINARY_DIR) + "/unicode_test_XXXXXX";
-        return std::string(::mkdtemp(pattern.data()));
-    }();
-    return folder;
-}
+class UnicodeTableFiles : public ::testing::Test {
+protected:
+    // A scratch folder of this test process, removed unless a test failed.
+    static std::string ScratchFolder()
+    {
+        static const std::string folder = [] {
+            std::string pattern = std::string(PLOTMERE_BINARY_DIR) + "/unicode_test_XXXXXX";
+            return std::string(::mkdtemp(pattern.data()));
+        }();
+        return folder;
+    }
+    static void TearDownTestSuite()
+    {
+        if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed())
+            std::filesystem::remove_all(ScratchFolder());
+    }
+};
 
-TEST(UnicodeTables, GeneratedSourceIsWhatUnicodeDataGives)
+TEST_F(UnicodeTableFiles, GeneratedSourceIsWhatUnicodeDataGives)
 {
     const std::string out = ScratchFolder() + "/UnicodeTables.cpp";
     ASSERT_EQ(Testing::RunOracle("vexel/core/unicode/make_unicode_tables.py", out), 0);
@@ -61,7 +70,7 @@ TEST(UnicodeTables, GeneratedSourceIsWhatUnicodeDataGives)
     EXPECT_EQ(regenerated, ReadFile(std::string(PLOTMERE_SOURCE_DIR) + "/vexel/core/unicode/UnicodeTables.cpp"));
 }
 
-TEST(UnicodeTables, CompiledTablesAgreeWithUnicodeData)
+TEST_F(UnicodeTableFiles, CompiledTablesAgreeWithUnicodeData)
 {
     const std::string dump = ScratchFolder() + "/tables.txt";
     {
