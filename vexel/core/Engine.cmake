@@ -75,6 +75,10 @@ if(benchmark_FOUND)
   target_compile_definitions(bench_engine PRIVATE
     PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}" ENGINE_BENCH_DIR="${CMAKE_BINARY_DIR}/bench")
   set_target_properties(bench_engine PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  # bench_image_export: the bitmap's PNG encoding beside FreeImage's own.
+  add_executable(bench_image_export ${engine_dir}/bitmap/ImageExport_bench.cpp)
+  target_link_libraries(bench_image_export PRIVATE vexel_engine benchmark::benchmark)
+  set_target_properties(bench_image_export PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
 
 # The plain-text input's own settings (FreeType, AGG, its oracles).
