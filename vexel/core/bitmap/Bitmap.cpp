@@ -1,9 +1,9 @@
 #include "vexel/core/bitmap/Bitmap.h"
 
 #include <cstring>
-#include <string>
 #include <utility>
 
+#include "quelm/Format.h"
 #include "quelm/Limits.h"
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/core/bitmap/ImageExport.h"
@@ -11,12 +11,6 @@
 
 namespace Zorvane::Vexel {
 namespace {
-
-Quelm::WString Decimal(std::uint64_t value)
-{
-    const std::string text = std::to_string(value);
-    return Quelm::WString(text.begin(), text.end());
-}
 
 // The RGB and alpha planes of RGBA rows, as the export takes them. The
 // stride must be width x 4 and the format one that keeps alpha.
@@ -30,9 +24,9 @@ Planes SplitAlpha(std::uint32_t width, std::uint32_t stride, std::uint32_t heigh
                   int formatLine)
 {
     if (std::uint64_t(stride) != std::uint64_t(width) * 4)
-        Raise(inconsistency, function, strideLine, Decimal(stride), Decimal(width));
+        Raise(inconsistency, function, strideLine, ToWString(stride), ToWString(width));
     if (format < 2 || format > 4)
-        Raise(wrongParam, function, formatLine, Decimal(static_cast<std::uint64_t>(format)));
+        Raise(wrongParam, function, formatLine, ToWString(format));
     const std::uint64_t count = std::uint64_t(width) * height;
     Planes planes;
     if (pixels.size() < count * 4)
@@ -58,13 +52,13 @@ Bitmap::Bitmap(std::uint32_t width, std::uint32_t stride, std::uint32_t height, 
     }
     const std::uint64_t pixelBytes = GetNumOfColorComponents(colorModel) + (alpha ? 1u : 0u);
     if (std::uint64_t(stride) < std::uint64_t(width) * pixelBytes) {
-        Raise(wrongParam, "Vexel::Bitmap::Bitmap", 458, Decimal(width), Decimal(stride),
-              Decimal(static_cast<std::uint64_t>(colorModel)), Decimal(alpha ? 1 : 0));
+        Raise(wrongParam, "Vexel::Bitmap::Bitmap", 458, ToWString(width), ToWString(stride),
+              ToWString(colorModel), ToWString(alpha ? 1 : 0));
     }
     if (height != 0) {
         const std::uint64_t bytes = std::uint64_t(stride) * height;
         if (bytes > Quelm::GetLimits().bitmapBytes)
-            Raise(notEnoughResources, "Vexel::Bitmap::Bitmap", 458, Decimal(width), Decimal(height));
+            Raise(notEnoughResources, "Vexel::Bitmap::Bitmap", 458, ToWString(width), ToWString(height));
         pixels_.assign(static_cast<std::size_t>(bytes), 0);
     }
 }
@@ -103,7 +97,7 @@ void Bitmap::Crop(std::uint32_t x, std::uint32_t y, std::uint32_t cw, std::uint3
         return;
     }
     if (std::uint64_t(x) + cw > width_ || std::uint64_t(y) + ch > height_)
-        Raise(wrongParam, "Vexel::Bitmap::Crop", 660, Decimal(x), Decimal(y), Decimal(cw), Decimal(ch));
+        Raise(wrongParam, "Vexel::Bitmap::Crop", 660, ToWString(x), ToWString(y), ToWString(cw), ToWString(ch));
     if (x == 0 && y == 0 && cw == width_ && ch == height_)
         return;
     const std::uint64_t pixelBytes = GetNumOfColorComponents(colorModel_) + (alpha_ ? 1u : 0u);

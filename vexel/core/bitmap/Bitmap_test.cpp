@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <new>
 #include <string>
 
 #include "quelm/Format.h"
 #include "quelm/Limits.h"
+#include "vexel/core/testing/Child.h"
 #include "vexel/core/testing/Frames.h"
 
 namespace Zorvane::Vexel {
@@ -88,52 +87,23 @@ TEST(Bitmap, CopyAndMove)
     EXPECT_TRUE(moved.GetPixels().empty());
 }
 
-// The outermost frame's code, function and line as one text, or what else
-// happened; run in a child whose address space may grow by 256 MiB at most,
-// so that a refusal made after allocating shows as "bad_alloc".
+// Limits the child's address space to its size now plus 256 MiB, so that a
+// refusal made after allocating shows as "bad_alloc".
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 std::string OutcomeInSmallChild(const std::function<void()>& f)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string outcome = "nothing raised";
+    const auto limit = [] {
         unsigned long pages = 0;
         if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(statm, "%lu", &pages) != 1)
                 pages = 0;
             std::fclose(statm);
         }
-        const rlim_t limit = rlim_t(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
-        const rlimit small{limit, limit};
-        if (pages == 0 || ::setrlimit(RLIMIT_AS, &small) != 0) {
-            outcome = "no limit";
-        } else {
-            try {
-                f();
-            } catch (const Quelm::Errors& e) {
-                outcome = e.back().Code + " " + e.back().Function + " " + std::to_string(e.back().Line);
-            } catch (const std::bad_alloc&) {
-                outcome = "bad_alloc";
-            } catch (...) {
-                outcome = "other exception";
-            }
-        }
-        [[maybe_unused]] const auto written = ::write(fds[1], outcome.data(), outcome.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string outcome;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        outcome.append(buffer, std::size_t(got));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return outcome;
+        const rlim_t bytes = rlim_t(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t(256) << 20);
+        const rlimit small{bytes, bytes};
+        return pages != 0 && ::setrlimit(RLIMIT_AS, &small) == 0;
+    };
+    return Testing::OutcomeInChild(limit, f);
 }
 #endif
 

@@ -2,12 +2,17 @@
 
 #include <FreeImagePlus.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "folian/ErrorCodes.h"
 #include "quelm/Files.h"
+#include "quelm/Format.h"
 #include "vexel/core/ErrorCodes.h"
 
 namespace Zorvane::Vexel {
@@ -22,13 +27,24 @@ constexpr const char* kImageToFI = "Vexel::ImageToFI";
 constexpr const char* kSave = "Vexel::Save";
 constexpr const char* kEncode = "Vexel::Encode";
 
-Quelm::WString Decimal(std::int64_t value)
-{
-    const std::string text = std::to_string(value);
-    return Quelm::WString(text.begin(), text.end());
-}
-
 int SaveFlags(std::int32_t format) { return format == 1 ? JPEG_OPTIMIZE : 0; }
+
+// The image file in a FreeImage memory stream, copied out. FreeImagePlus
+// first asks whether the format writes an image of this depth; a refusal or
+// a failed save raises "Vexel::unknown" at refusedLine, a stream that does
+// not hand its bytes over at acquireLine.
+std::vector<std::uint8_t> EncodeInMemory(fipImage& image, FREE_IMAGE_FORMAT fif, int flags, const char* function,
+                                         int refusedLine, int acquireLine)
+{
+    fipMemoryIO memory;
+    if (!image.saveToMemory(fif, memory, flags))
+        Raise(unknown, function, refusedLine);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!memory.acquire(&data, &size))
+        Raise(unknown, function, acquireLine);
+    return std::vector<std::uint8_t>(data, data + size);
+}
 
 } // namespace
 
@@ -50,8 +66,8 @@ void CopyFlipChannelsRows(std::uint32_t width, std::uint32_t sourceStride, std::
     const std::uint32_t destinationStep = destinationBits / 8;
     const bool known = (sourceBits == 24 || sourceBits == 32) && (destinationBits == 24 || destinationBits == 32);
     if (!known) {
-        Folian::Raise(Folian::ERR_WRONG_PARAM, "Vexel::CopyFlipChannelsRows", 146, Decimal(sourceBits),
-                      Decimal(destinationBits));
+        Folian::Raise(Folian::ERR_WRONG_PARAM, "Vexel::CopyFlipChannelsRows", 146, ToWString(sourceBits),
+                      ToWString(destinationBits));
     }
     for (std::uint32_t i = 0; i < height; ++i) {
         const std::uint8_t* s = sourceRow(i);
@@ -81,25 +97,25 @@ std::shared_ptr<fipImage> ImageToFI(std::uint32_t width, std::uint32_t stride, s
                                     std::span<const std::uint8_t> alphaPixels)
 {
     if (width == 0 || stride == 0 || height == 0)
-        Raise(wrongParam, kImageToFI, 164, Decimal(width), Decimal(stride), Decimal(height));
+        Raise(wrongParam, kImageToFI, 164, ToWString(width), ToWString(stride), ToWString(height));
     // A buffer short of its rows is no image: the copy would read past it.
     if (pixels.size() < std::uint64_t(stride) * height)
         Raise(wrongParam, kImageToFI, 168);
     const bool hasAlpha = !alphaPixels.empty();
     const bool alphaSized = alphaWidth != 0 && alphaStride != 0 && alphaHeight != 0;
     if (!hasAlpha && (alphaWidth != 0 || alphaStride != 0 || alphaHeight != 0))
-        Raise(wrongParam, kImageToFI, 174, Decimal(alphaWidth), Decimal(alphaStride), Decimal(alphaHeight));
+        Raise(wrongParam, kImageToFI, 174, ToWString(alphaWidth), ToWString(alphaStride), ToWString(alphaHeight));
     if (hasAlpha && (!alphaSized || alphaStride < alphaWidth ||
                      alphaPixels.size() < std::uint64_t(alphaStride) * alphaHeight))
-        Raise(wrongParam, kImageToFI, 181, Decimal(alphaWidth), Decimal(alphaStride), Decimal(alphaHeight));
+        Raise(wrongParam, kImageToFI, 181, ToWString(alphaWidth), ToWString(alphaStride), ToWString(alphaHeight));
     if (colorModel < 0 || colorModel > 4)
-        Raise(wrongParam, kImageToFI, 203, Decimal(colorModel));
+        Raise(wrongParam, kImageToFI, 203, ToWString(colorModel));
 
     const std::uint32_t sourceBits = colorModel <= 1 ? 8 : 24;
     const std::uint32_t destinationBits = colorModel <= 1 ? 8 : hasAlpha ? 32 : 24;
     // A stride short of the width would read past the last row.
     if (std::uint64_t(stride) < std::uint64_t(width) * (sourceBits / 8))
-        Raise(wrongParam, kImageToFI, 164, Decimal(width), Decimal(stride), Decimal(height));
+        Raise(wrongParam, kImageToFI, 164, ToWString(width), ToWString(stride), ToWString(height));
 
     auto image = std::make_shared<fipImage>(FIT_BITMAP, width, height, destinationBits);
     if (!image->isValid() || !image->accessPixels())
@@ -133,14 +149,35 @@ void Save(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::
     if (path.empty())
         Raise(wrongParam, kSave, 278);
     if (!alphaPixels.empty() && format < 2)
-        Raise(wrongParam, kSave, 282, Decimal(format));
+        Raise(wrongParam, kSave, 282, ToWString(format));
     const auto image =
         ImageToFI(width, stride, height, colorModel, pixels, alphaWidth, alphaStride, alphaHeight, alphaPixels);
     // FreeImage's wide-path save exists only on Windows: the path goes to
     // the system as UTF-8, and its extension still picks the file format.
+    // FreeImage's save to a path reports a write that fails part way (a
+    // full disk) as success for PNG and TIFF and leaves the partial file;
+    // so the image is encoded in memory, written to a new file beside the
+    // path and renamed over it. The path then holds the old file or the
+    // whole new one, never a part.
     const std::string systemPath = Quelm::ToSystemPath(path);
-    if (!image->save(systemPath.c_str(), SaveFlags(format)))
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(systemPath.c_str());
+    if (fif == FIF_UNKNOWN)
         Raise(unknown, kSave, 332);
+    const std::vector<std::uint8_t> bytes = EncodeInMemory(*image, fif, SaveFlags(format), kSave, 332, 332);
+    static std::atomic<std::uint32_t> partials{0};
+    const Quelm::WString partial = path + u".part-" + ToWString(static_cast<long>(::getpid())) + u"-" +
+                                   ToWString(partials.fetch_add(1));
+    try {
+        Quelm::FileWriteContent(partial, std::string(bytes.begin(), bytes.end()));
+    } catch (Quelm::Errors& e) {
+        e.Add(MakeErrorData(unknown), kSave, 332);
+        Quelm::Raise(e);
+    }
+    const std::string systemPartial = Quelm::ToSystemPath(partial);
+    if (std::rename(systemPartial.c_str(), systemPath.c_str()) != 0) {
+        std::remove(systemPartial.c_str());
+        Raise(unknown, kSave, 332);
+    }
 }
 
 std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t stride, std::uint32_t height,
@@ -149,20 +186,13 @@ std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t stride, std:
                                  std::span<const std::uint8_t> alphaPixels, std::int32_t format)
 {
     if (!alphaPixels.empty() && format < 2)
-        Raise(wrongParam, kEncode, 352, Decimal(format));
+        Raise(wrongParam, kEncode, 352, ToWString(format));
     const auto image =
         ImageToFI(width, stride, height, colorModel, pixels, alphaWidth, alphaStride, alphaHeight, alphaPixels);
     static constexpr FREE_IMAGE_FORMAT kFormats[] = {FIF_BMP, FIF_JPEG, FIF_GIF, FIF_TIFF, FIF_PNG};
     if (format < 0 || format > 4)
-        Raise(wrongParam, kEncode, 376, Decimal(format));
-    fipMemoryIO memory;
-    if (!image->saveToMemory(kFormats[format], memory, SaveFlags(format)))
-        Raise(unknown, kEncode, 412);
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (!memory.acquire(&data, &size))
-        Raise(unknown, kEncode, 423);
-    return std::vector<std::uint8_t>(data, data + size);
+        Raise(wrongParam, kEncode, 376, ToWString(format));
+    return EncodeInMemory(*image, kFormats[format], SaveFlags(format), kEncode, 412, 423);
 }
 
 } // namespace Zorvane::Vexel

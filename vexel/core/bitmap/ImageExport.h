@@ -27,7 +27,10 @@ std::shared_ptr<fipImage> ImageToFI(std::uint32_t width, std::uint32_t stride, s
 
 // Writes the image file; the extension of the path chooses its format, and
 // `format` (0 BMP, 1 JPEG, 2 GIF, 3 TIFF, 4 PNG) the save flags. Alpha needs
-// format 2 or more. The path goes to the system as UTF-8.
+// format 2 or more. The path goes to the system as UTF-8. The file is
+// written beside the path and renamed over it: a failed save ("Vexel::unknown",
+// over the file system's frame when the write failed) leaves the path as it
+// was.
 void Save(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::int32_t colorModel,
           std::span<const std::uint8_t> pixels, std::uint32_t alphaWidth, std::uint32_t alphaStride,
           std::uint32_t alphaHeight, std::span<const std::uint8_t> alphaPixels, std::int32_t format,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "quelm/Files.h"
 #include "vexel/core/bitmap/Bitmap.h"
 #include "vexel/core/pdf/testing/EngineTesting.h"
+#include "vexel/core/testing/Child.h"
 #include "vexel/core/testing/Frames.h"
 #include "vexel/util/testing/Oracle.h"
 
@@ -246,6 +249,40 @@ TEST_F(ImageExport, SmallAlphaPlaneIsScaledToTheImage)
     std::string printed;
     ASSERT_EQ(Testing::RunOracle("vexel/core/bitmap/testing/decode_images.py", dir + "/scaled.tsv", &printed), 0);
     EXPECT_NE(printed.find(" ok RGBA equal"), std::string::npos) << printed;
+}
+
+// A disk that fills during the save: the path keeps its old file, or stays
+// free, and no partial file is left beside it.
+TEST_F(ImageExport, FullDiskLeavesTheOldFileOrNone)
+{
+    // Noise compresses badly: its PNG is far beyond the child's file limit.
+    Bitmap noise(200, 600, 200, 2, false);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& byte : noise.GetPixels()) {
+        seed = seed * 1103515245u + 12345u;
+        byte = std::uint8_t(seed >> 16);
+    }
+    const std::string dir = Scratch() + "/full";
+    std::filesystem::create_directory(dir);
+    const std::string kept = dir + "/kept.png", fresh = dir + "/fresh.png";
+    WriteFile(kept, "old", 3);
+    const auto smallFiles = [] {
+        const rlimit limit{4096, 4096};
+        return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
+    for (const std::string& path : {kept, fresh}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Testing::OutcomeInChild(smallFiles, [&] { noise.Save(4, Testing::Wide(path)); }),
+                  "Vexel::unknown Vexel::Save 332");
+    }
+    EXPECT_EQ(ReadFile(kept), "old");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    // Without the limit the same save replaces the old file whole.
+    noise.Save(4, Testing::Wide(kept));
+    const std::vector<std::uint8_t> encoded = noise.Encode(4);
+    EXPECT_GT(encoded.size(), 4096u);
+    EXPECT_EQ(ReadFile(kept), std::string(encoded.begin(), encoded.end()));
 }
 
 TEST(CopyFlipChannelsRows, DepthsAndRowOrder)
