@@ -1,5 +1,6 @@
 # The engine proper: module/ (start and stop), fonts/ (installed-font
-# registry), teigha/ (the DWG module's entry), bitmap/, document/ (engine
+# registry), teigha/ (the DWG module's entry), bitmap/ (with its image
+# export), unicode/ (the clean-up of glyph texts), document/ (engine
 # document and page), pdf/ (the PDF input) and text/ (the plain-text input).
 # They read the options record and the template records, so they build one
 # library above vexel_options (VEXEL_ENGINE_FOLDERS comes from
@@ -17,6 +18,10 @@ foreach(folder IN LISTS VEXEL_ENGINE_FOLDERS)
 endforeach()
 
 plotmere_library(vexel_engine SOURCES ${engine_sources} DEPS vexel_options vexel_util folian_dal)
+# The bitmap export's FreeImage wrapper classes; FreeImage itself comes with
+# the access layer, which starts it.
+find_library(FREEIMAGEPLUS_LIBRARY freeimageplus REQUIRED)
+target_link_libraries(vexel_engine PRIVATE ${FREEIMAGEPLUS_LIBRARY})
 
 # The PDF fixtures are written with pikepdf at test time (a CTest fixture),
 # into the build folder.
@@ -32,6 +37,7 @@ target_compile_definitions(vexel_engine_tests PRIVATE
   PLOTMERE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   PLOTMERE_BINARY_DIR="${CMAKE_BINARY_DIR}"
   PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}"
+  PLOTMERE_PYTHON="${Python3_EXECUTABLE}"
   ENGINE_FIXTURES_DIR="${engine_fixtures}")
 add_dependencies(vexel_engine_tests plotmere_resources)
 gtest_discover_tests(vexel_engine_tests DISCOVERY_MODE PRE_TEST
@@ -70,6 +76,10 @@ if(benchmark_FOUND)
   target_compile_definitions(bench_engine PRIVATE
     PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}" ENGINE_BENCH_DIR="${CMAKE_BINARY_DIR}/bench")
   set_target_properties(bench_engine PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  # bench_image_export: the bitmap's PNG encoding beside FreeImage's own.
+  add_executable(bench_image_export ${engine_dir}/bitmap/ImageExport_bench.cpp)
+  target_link_libraries(bench_image_export PRIVATE vexel_engine benchmark::benchmark)
+  set_target_properties(bench_image_export PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
 
 # The plain-text input's own settings (FreeType, AGG, its oracles).

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "quelm/Types.h"
 
 namespace Zorvane::Vexel {
 
@@ -16,7 +19,8 @@ public:
     // and the flag. A stride below width x (components + alpha) raises
     // "Vexel::wrongParam" (Data1-4: width, stride, model, alpha); an unknown
     // model "Vexel::inconsistency"; more than Limits::bitmapBytes of pixels
-    // "Vexel::notEnoughResources". The pixels start at 0.
+    // "Vexel::notEnoughResources" (Data1-2: width, height) before anything
+    // is allocated. Sizes are computed in 64 bits. The pixels start at 0.
     Bitmap(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::int32_t colorModel, bool alpha);
     Bitmap(const Bitmap&) = default;
     Bitmap& operator=(const Bitmap&) = default;
@@ -27,6 +31,31 @@ public:
     bool IsEmpty() const { return width_ == 0 || height_ == 0; }
     // Back to the empty state, freeing the pixels.
     void Clear();
+
+    // Keeps the area of cw x ch pixels at (x, y), rows tightly packed
+    // (stride cw x pixel bytes). A zero cw or ch empties the bitmap; an area
+    // beyond the bitmap raises "Vexel::wrongParam" (Data1-4: x, y, cw, ch)
+    // and leaves it unchanged.
+    void Crop(std::uint32_t x, std::uint32_t y, std::uint32_t cw, std::uint32_t ch);
+
+    // Writes the bitmap as an image file; the path's extension chooses the
+    // file format, `format` (0 BMP, 1 JPEG, 2 GIF, 3 TIFF, 4 PNG) the save
+    // flags and whether alpha is allowed. FreeImage must be up (the access
+    // layer starts it). Errors as the static Save.
+    void Save(std::int32_t format, const Quelm::WString& path) const;
+    // The image file bytes in that format.
+    std::vector<std::uint8_t> Encode(std::int32_t format) const;
+
+    // With the alpha flag the stride must be width x 4 ("Vexel::inconsistency",
+    // Data1-2: stride, width) and the format 2 to 4 ("Vexel::wrongParam",
+    // Data1: format); the pixels are split into RGB and alpha planes.
+    // Otherwise as Vexel::Save and Vexel::Encode (ImageExport.h).
+    static void Save(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::int32_t colorModel,
+                     bool alpha, std::span<const std::uint8_t> pixels, std::int32_t format,
+                     const Quelm::WString& path);
+    static std::vector<std::uint8_t> Encode(std::uint32_t width, std::uint32_t stride, std::uint32_t height,
+                                            std::int32_t colorModel, bool alpha,
+                                            std::span<const std::uint8_t> pixels, std::int32_t format);
 
     std::uint32_t GetWidth() const { return width_; }
     std::uint32_t GetStride() const { return stride_; }
