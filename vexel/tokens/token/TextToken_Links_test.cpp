@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quelm/Text.h"
+#include "vexel/tokens/testing/TokensFuzzEntries.h"
 
 namespace Zorvane::Vexel {
 namespace {
@@ -226,6 +227,27 @@ TEST(TextToken, IsURLEqualsTheRegexOnGeneratedTexts)
     // Both answers well represented, so the comparison means something.
     EXPECT_GT(urls, 5000);
     EXPECT_LT(urls, 95000);
+}
+
+// The fuzz entry on bytes that make links likely: texts that end in a link
+// continued by the next token, brackets, and odd sizes.
+TEST(TextToken, FuzzEntryTakesAnyText)
+{
+    const std::vector<std::string> pieces = {"www.", "http:", "https:", "<", ">", ",", ")", "]", " ", "a",
+                                             "html", "/", "\xff", "\x00", std::string(1, '\0')};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (int n = 0; n < 3000; ++n) {
+        std::string bytes;
+        for (int i = n % 40; i > 0; --i)
+            for (char c : pieces[pick(random)]) {
+                bytes.push_back(c);
+                bytes.push_back(random() % 8 == 0 ? static_cast<char>(random()) : '\0');
+            }
+        if (n % 3 == 0)
+            bytes.push_back('h'); // an odd byte at the end
+        Testing::FuzzTokenTexts(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
 }
 
 } // namespace
