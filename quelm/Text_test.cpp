@@ -170,6 +170,41 @@ TEST(Cp1252ToU16, EveryByteAsPythonDecodesIt)
     EXPECT_TRUE(out.empty());
 }
 
+TEST(U16ToCp1252, EveryUnitAsPythonEncodesIt)
+{
+    // Python's encoder with "replace" against every BMP unit; the five bytes
+    // the code page leaves unassigned come back from their C1 controls, as
+    // the decoder above makes them.
+    FILE* pipe = ::popen("python3 -c \"import sys\n"
+                         "b = ''.join(chr(u) for u in range(0xD800)).encode('cp1252', 'replace')\n"
+                         "sys.stdout.buffer.write(b)\"",
+                         "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string expected;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        expected.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0);
+    ASSERT_EQ(expected.size(), 0xD800u);
+    for (unsigned unassigned : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du})
+        expected[unassigned] = static_cast<char>(unassigned);
+
+    WString all;
+    for (unsigned u = 0; u < 0xD800; ++u)
+        all += static_cast<WChar>(u);
+    std::string out = "old";
+    U16ToCp1252(all, out, '?');
+    EXPECT_EQ(out, expected);
+
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    WString wide;
+    Cp1252ToU16(bytes, wide);
+    U16ToCp1252(wide + u"\U0001F600", out, '#');
+    EXPECT_EQ(out, bytes + "##");
+}
+
 TEST(CopyWide, CopiesAndToleratesSelf)
 {
     WString a = u"text", b;
