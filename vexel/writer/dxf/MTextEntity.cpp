@@ -1,9 +1,12 @@
 #include "vexel/writer/dxf/MTextEntity.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "quelm/Text.h"
 #include "vexel/util/fonts/StyleWords.h"
+#include "vexel/writer/dxf/DrawingUnits.h"
 #include "vexel/writer/dxf/TagWriter.h"
 
 namespace Zorvane::Vexel {
@@ -72,6 +75,51 @@ std::string MakeMTextFontGroup(const Quelm::WString& fontName, bool italicFlag)
     group += family;
     group += italic ? "|b0|i1|c0|p18;" : "|b0|i0|c0|p18;";
     return group;
+}
+
+void PlaceMText(const MTextBox& box, MTextTags& tags)
+{
+    constexpr double kPi = 3.14159265358979;
+    const int angle = ((360 - box.rotation % 360) % 360 + 360) % 360;
+    const double radians = angle * kPi / 180;
+    const double h = std::fabs(box.yTop - box.yBottom);
+    double t = h * 17 / 23;
+    double x = box.x;
+    double y = box.yBottom;
+    if (angle != 0) {
+        const double m = h * 21 / 23;
+        x -= std::sin(radians) * m;
+        y = box.yBottom + std::cos(radians) * m;
+    }
+    if (box.fontSize > 2 && box.fontSize < h)
+        t = box.fontSize * 17 / 23;
+    if (box.naturalWidth > 5) {
+        const double r = std::fabs(box.right - box.left) / box.naturalWidth;
+        if (r < 1) {
+            t *= r;
+            if (angle != 0)
+                y = box.yBottom + std::cos(radians) * (h * 21 / 23) * (r + 1) * 0.5;
+        }
+    }
+    if (box.courier)
+        t *= 0.8;
+    const double u = DrawingUnitsPerPoint(box.millimetres);
+    tags.height = t * u;
+    tags.x = u * x + box.transitionX;
+    tags.y = u * y + box.transitionY;
+    tags.decimals = box.millimetres ? 1 : 3;
+    tags.angle = angle;
+}
+
+std::string MakeMTextValue(const Quelm::WString* fontName, bool italicFlag, const Quelm::WString& text)
+{
+    std::string value;
+    if (fontName)
+        value = MakeMTextFontGroup(*fontName, italicFlag);
+    AppendMTextText(value, text);
+    if (fontName)
+        value += '}';
+    return value;
 }
 
 void WriteMText(TagWriter& out, const MTextTags& tags)

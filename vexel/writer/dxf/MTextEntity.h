@@ -45,6 +45,29 @@ struct MTextTags {
     std::string value;           // the "  1" value line, escaped
 };
 
+// Where a text token's MTEXT goes and how high its letters are.
+struct MTextBox {
+    double x = 0;                 // left edge, points
+    double yTop = 0, yBottom = 0; // edges on an upward axis, points
+    float left = 0, right = 0;    // the token's own edges, points
+    int rotation = 0;             // the token's, degrees
+    double fontSize = 0;          // points
+    double naturalWidth = 0;      // the text's width in its fonts, points
+    bool courier = false;         // the font name holds "Courier"
+    bool millimetres = true;
+    double transitionX = 0, transitionY = 0;
+};
+
+// Fills the placement groups of tags (x, y, height, decimals, angle): the
+// letters are 17/23 of the box, or of the font size when that is smaller
+// (above 2 points); a text wider than its box is compressed to fit; a
+// rotated text hangs from the box's top-left corner.
+void PlaceMText(const MTextBox& box, MTextTags& tags);
+
+// The value line: the font group when there is a font, the escaped text,
+// and the group's close.
+std::string MakeMTextValue(const Quelm::WString* fontName, bool italicFlag, const Quelm::WString& text);
+
 // "  0" MTEXT on layer "T", the groups in the order readers expect them.
 void WriteMText(TagWriter& out, const MTextTags& tags);
 

@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <string>
 
+#include "vexel/writer/dxf/DrawingUnits.h"
 #include "vexel/writer/dxf/TagWriter.h"
 
 namespace Zorvane::Vexel {
+
+DrawingPoint TwipsToDrawing(std::int32_t x, std::int32_t y, double pageHeight, bool millimetres,
+                            double transitionX, double transitionY)
+{
+    const double u = DrawingUnitsPerPoint(millimetres);
+    return {u * (x * 0.05) + transitionX, u * (pageHeight - y * 0.05) + transitionY};
+}
 
 void WriteLWPolyline(TagWriter& out, std::int64_t handle, const DrawingPoint* points, std::size_t count,
                      double width, const PolylineColor* color)

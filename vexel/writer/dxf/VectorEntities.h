@@ -13,6 +13,11 @@ struct DrawingPoint {
     double x = 0, y = 0;
 };
 
+// A shape's point (twips, y down from the top edge) in drawing units on a
+// page pageHeight points high.
+DrawingPoint TwipsToDrawing(std::int32_t x, std::int32_t y, double pageHeight, bool millimetres,
+                            double transitionX, double transitionY);
+
 // One open LWPOLYLINE on layer "P": " 90" is five blanks and the count,
 // " 43" the constant width, then the vertices; a coloured polyline ends
 // with its palette index and true colour (0xRRGGBB).
