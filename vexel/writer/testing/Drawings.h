@@ -70,7 +70,7 @@ inline int CheckWithReaders(const std::string& outDir, const std::vector<std::st
             continue;
         } else if (key == "entity") {
             findings.back().entities.push_back(rest);
-        } else if (key == "raw" || key == "audit") {
+        } else if (key == "raw" || key == "audit" || key == "handle") {
             findings.back().notes.push_back(line);
         } else {
             findings.back().values[key] = rest;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks written DXF files with readers that are not ours.
+r"""Checks written DXF files with readers that are not ours.
 
     dxf_check.py [--no-librecad] OUTDIR FILE.dxf...
 
@@ -14,8 +14,11 @@ per finding:
   audit_errors N      errors of ezdxf's auditor (the command line's audit)
   audit_fixes N       fixes doc.audit() made
   entities N          entities of the model space, then "entity TYPE HANDLE LAYER"
+                      and for MTEXT "plain HANDLE HEX": its plain_text() with the
+                      \U+ codes decoded, as UTF-8 in hexadecimal
   handles_ok 0|1      handles decimal, consecutive over all files given,
                       above every handle of the frame, below $HANDSEED (hex)
+  frame_top N         the highest handle of the frame, in decimal
   layers_ok 0|1       layers within T, P, H, B, and B only first
   vport X Y H         the active viewport's centre and height
   seed S, insunits N  $HANDSEED and $INSUNITS as ezdxf reads them
@@ -81,12 +84,22 @@ def raw_check(data):
     return faults
 
 
-def frame_handles(doc):
+def decode_unicode(text):
+    r"""The \U+XXXX codes of a text as the characters they stand for
+    (surrogate pairs joined)."""
+    units = re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), text)
+    return units.encode("utf-16", "surrogatepass").decode("utf-16")
+
+
+def frame_handles(data):
+    """The highest handle of the built-in frame (header and footer): readers
+    may add objects of their own while loading, above the seed."""
+    end = data.find(HEADER_END)
+    start = data.rfind(FOOTER_START)
     top = 0
-    for entity in doc.entitydb.values():
-        handle = entity.dxf.handle
-        if handle and entity.dxftype() not in ("MTEXT", "LWPOLYLINE", "HATCH"):
-            top = max(top, int(handle, 16))
+    for part in (data[:end], data[start:]):
+        for match in re.finditer(rb"\r\n(?:  5|105)\r\n([0-9A-Fa-f]+)\r\n", part):
+            top = max(top, int(match.group(1), 16))
     return top
 
 
@@ -106,24 +119,33 @@ def check(path, state, outdir, librecad):
     for entry in list(audit.errors)[:5] + list(audit.fixes)[:5]:
         print("audit", entry.message)
 
+    # The plain texts as an ordinary load reads them: recover's loader
+    # decodes \U+ codes inside the values before the MTEXT parser sees them.
+    plain_doc = ezdxf.readfile(path)
+    plain = {e.dxf.handle: e.plain_text() for e in plain_doc.modelspace() if e.dxftype() == "MTEXT"}
     entities = list(doc.modelspace())
     print("entities", len(entities))
     seed = int(doc.header.get("$HANDSEED", "0").strip() or "0", 16)
-    top = frame_handles(doc)
+    top = frame_handles(data)
+    print("frame_top", top)
     handles_ok = True
     layers = []
     for entity in entities:
         handle = entity.dxf.handle
         print("entity", entity.dxftype(), handle, entity.dxf.layer)
+        if entity.dxftype() == "MTEXT":
+            print("plain", handle, decode_unicode(plain[handle]).encode("utf-8").hex())
         layers.append(entity.dxf.layer)
         if not handle.isdigit():
             handles_ok = False
             continue
         number = int(handle)
         if state["next"] is not None and number != state["next"]:
+            print("handle", handle, "after", state["next"] - 1)
             handles_ok = False
         state["next"] = number + 1
         if int(handle, 16) <= top or int(handle, 16) >= seed:
+            print("handle", handle, "not between", "%X" % top, "and the seed", "%X" % seed)
             handles_ok = False
     print("handles_ok", int(handles_ok))
     layers_ok = all(l in ("T", "P", "H", "B") for l in layers) and all(l != "B" for l in layers[1:])

@@ -1,0 +1,186 @@
+// Whole drawings of the built-in frame and the entity writers, read by
+// ezdxf and LibreCAD.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "quelm/Text.h"
+#include "quelm/testing/ScratchFolder.h"
+#include "vexel/writer/dxf/ColorIndex.h"
+#include "vexel/writer/dxf/DrawingUnits.h"
+#include "vexel/writer/dxf/MTextEntity.h"
+#include "vexel/writer/dxf/TagWriter.h"
+#include "vexel/writer/dxf/VectorEntities.h"
+#include "vexel/writer/frame/HeaderPatches.h"
+#include "vexel/writer/testing/Drawings.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+constexpr double kPageWidth = 612, kPageHeight = 792;
+
+// Writes the examples into body, taking handles from `handle` on.
+class Examples {
+public:
+    Examples(PageBody& body, std::int64_t& handle, bool colored) : body_(body), handle_(handle), colored_(colored) {}
+
+    void Text(const Quelm::WString& text, double top, std::uint32_t color = 0xFF0000, int rotation = 0)
+    {
+        MTextBox box;
+        box.x = 72;
+        box.yTop = kPageHeight - top;
+        box.yBottom = kPageHeight - top - 12;
+        box.left = 72;
+        box.right = 300;
+        box.fontSize = 12;
+        box.rotation = rotation;
+        MTextTags tags;
+        tags.handle = handle_++;
+        PlaceMText(box, tags);
+        const Quelm::WString font = u"Arial";
+        tags.value = MakeMTextValue(&font, false, text);
+        tags.colored = colored_;
+        tags.trueColor = color;
+        tags.colorIndex = GetNearestACI(color);
+        WriteMText(body_, tags);
+    }
+
+    void Polyline(std::vector<std::pair<int, int>> twips, std::uint32_t color = 0x0000FF)
+    {
+        std::vector<DrawingPoint> points;
+        for (const auto& [x, y] : twips)
+            points.push_back(TwipsToDrawing(x, y, kPageHeight, true, 0, 0));
+        const PolylineColor c{GetNearestACI(color), color};
+        WriteLWPolyline(body_, handle_++, points.data(), points.size(), kMillimetresPerPoint, colored_ ? &c : nullptr);
+    }
+
+    void Square(std::int32_t x, std::int32_t y, std::int32_t side, std::uint32_t color = 0x0000FF)
+    {
+        char field[12];
+        FormatHatchColor(color, field);
+        WriteHatchHead(body_, handle_++, "H", colored_ ? "  0" : "", colored_ ? field : "", 4);
+        const DrawingPoint corners[] = {TwipsToDrawing(x, y, kPageHeight, true, 0, 0),
+                                        TwipsToDrawing(x + side, y, kPageHeight, true, 0, 0),
+                                        TwipsToDrawing(x + side, y + side, kPageHeight, true, 0, 0),
+                                        TwipsToDrawing(x, y + side, kPageHeight, true, 0, 0)};
+        for (int i = 0; i < 4; ++i)
+            WriteHatchLineEdge(body_, corners[i], corners[(i + 1) % 4]);
+        WriteHatchTail(body_);
+    }
+
+private:
+    PageBody& body_;
+    std::int64_t& handle_;
+    bool colored_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// The escaping table, each text in one MTEXT, and what a reader must read.
+const Quelm::WString kTexts[] = {
+    u"Hi",
+    u"a\\Pb and \\f",
+    u"{braces} and \\f",
+    u"a^Jb ^ end^",
+    u"50%%c %%% %",
+    u"tab\there\nline\rend\x01",
+    u"\x80\x9F C1",
+    u"\u00E9\u00FF\u4E2D\u20AC \U0001F600",
+    u"~ | ; \x7F",
+};
+
+TEST(Drawings, ReadersTakeTheExamples)
+{
+    Quelm::Testing::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.Valid());
+    std::int64_t handle = 201;
+    std::vector<std::string> files;
+    struct Expected {
+        long hatches;
+        std::string vport;
+    };
+    std::vector<Expected> expected;
+    std::vector<std::pair<std::int64_t, Quelm::WString>> texts;
+
+    // One file per mode: plain (the 2000 header), and coloured (the 2004
+    // header with the white background first).
+    for (const bool colored : {false, true}) {
+        PageBody body;
+        Examples write(body, handle, colored);
+        if (colored)
+            WriteBackgroundHatch(body, handle++, {0, true, kPageWidth, kPageHeight, 0, 0});
+        write.Text(u"Hi", 100);
+        write.Polyline({{1440, 1440}, {2880, 1440}});
+        // The triangle of one path, joined.
+        write.Polyline({{1440, 4320}, {4320, 4320}, {2880, 2880}, {1440, 4320}});
+        write.Square(1440, 5760, 1440);
+        double top = 200;
+        for (const Quelm::WString& text : kTexts) {
+            texts.emplace_back(handle, text);
+            write.Text(text, top += 20, 0x00A000, top > 300 ? 90 : 0);
+        }
+        files.push_back(scratch.Path(colored ? "colored.dxf" : "plain.dxf"));
+        WriteFile(files.back(), Testing::MakeDrawing(colored, {handle, true, kPageWidth, kPageHeight, 0, 0},
+                                                     body.Text()));
+        expected.push_back({colored ? 2 : 1, "107.950 139.700 314.678"});
+    }
+
+    std::vector<Testing::ReaderFindings> found;
+    std::string printed;
+    ASSERT_EQ(Testing::CheckWithReaders(scratch.Path(), files, found, &printed), 0) << printed;
+    ASSERT_EQ(found.size(), files.size()) << printed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(found[i].file);
+        const Testing::ReaderFindings& f = found[i];
+        for (const std::string& note : f.notes)
+            ADD_FAILURE() << note;
+        EXPECT_EQ(f.Number("raw_errors"), 0);
+        EXPECT_EQ(f.Number("audit_errors"), 0);
+        EXPECT_EQ(f.Number("audit_fixes"), 0);
+        EXPECT_EQ(f.Number("handles_ok"), 1);
+        // The frame's own objects, all of them found, none above hex 200.
+        EXPECT_GE(f.Number("frame_top"), 100);
+        EXPECT_LE(f.Number("frame_top"), 0x200);
+        EXPECT_EQ(f.Number("layers_ok"), 1);
+        EXPECT_EQ(f.Number("hatches"), expected[i].hatches);
+        EXPECT_EQ(f.values.at("vport"), expected[i].vport);
+        EXPECT_EQ(f.Number("librecad_rc"), 0) << printed;
+        // LibreCAD fills each solid hatch once; white prints black.
+        EXPECT_EQ(f.Number("fill_paths"), expected[i].hatches) << printed;
+        EXPECT_GT(f.Number("stroke_paths"), 0);
+    }
+    EXPECT_EQ(found[0].entities.front(), "MTEXT 201 T");
+    EXPECT_EQ(found[1].entities.front().substr(0, 5), "HATCH");
+    EXPECT_EQ(found[1].entities.front().substr(found[1].entities.front().size() - 1), "B");
+
+    // Every text reads back as written, controls as spaces.
+    std::map<std::string, std::string> plain;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        char handleText[32], hex[4096] = "";
+        if (std::sscanf(line.c_str(), "plain %31s %4095s", handleText, hex) >= 1)
+            plain[handleText] = hex;
+    }
+    for (const auto& [h, text] : texts) {
+        Quelm::WString shown = text;
+        for (Quelm::WChar& unit : shown)
+            unit = unit < 0x20 ? u' ' : unit;
+        std::string utf8;
+        Quelm::U16ToU8(shown, utf8);
+        std::string hex;
+        for (unsigned char c : utf8) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", c);
+            hex += two;
+        }
+        SCOPED_TRACE(utf8);
+        EXPECT_EQ(plain[std::to_string(h)], hex);
+    }
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
