@@ -45,17 +45,17 @@ std::FILE* Create(const Quelm::WString& path, unsigned mode, const Site& site)
 void WriteAll(std::FILE* stream, const void* bytes, std::size_t count, const Quelm::WString& path,
               const char* function, int line)
 {
+    // A page body may pass what one call of the C library takes at once.
+    constexpr std::size_t kChunk = std::size_t(1) << 30;
     const char* at = static_cast<const char*>(bytes);
     while (count > 0) {
+        const std::size_t ask = count < kChunk ? count : kChunk;
         errno = 0;
-        const std::size_t n = std::fwrite(at, 1, count, stream);
-        if (n == 0) {
-            if (errno == EINTR) {
-                std::clearerr(stream);
-                continue;
-            }
+        const std::size_t n = std::fwrite(at, 1, ask, stream);
+        // The C library retries interrupted writes itself; a short count is
+        // an error of the stream.
+        if (n < ask)
             RaiseErrno(errno ? errno : EIO, path, function, line);
-        }
         at += n;
         count -= n;
     }
