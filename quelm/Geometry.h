@@ -101,6 +101,11 @@ struct Box {
     {
         return other.x1 >= x1 && other.y1 >= y1 && other.x2 <= x2 && other.y2 <= y2;
     }
+    // All four bounds inclusive; a NaN anywhere gives false.
+    bool Contains(const double& x, const double& y) const
+    {
+        return x1 <= x && y1 <= y && x <= x2 && y <= y2;
+    }
 
     bool operator==(const Box&) const = default;
 };

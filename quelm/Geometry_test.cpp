@@ -153,6 +153,18 @@ TEST(GeometryTest, BoxEmptinessAndIntersection)
     EXPECT_TRUE((B{0, 0, 10, 10}).Contains(B{0, 0, 10, 10}));
     EXPECT_TRUE((B{0, 0, 10, 10}).Contains(B{2, 3, 4, 5}));
     EXPECT_FALSE((B{0, 0, 10, 10}).Contains(B{2, 3, 11, 5}));
+
+    // Points: every bound inclusive, NaN never inside.
+    const struct {
+        double x, y;
+        bool inside;
+    } points[] = {{0, 0, true}, {10, 10, true}, {5, 10.0001, false}, {-0.0001, 5, false}, {kNaN, 5, false},
+                  {5, kNaN, false}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.x);
+        EXPECT_EQ((B{0, 0, 10, 10}).Contains(p.x, p.y), p.inside);
+    }
+    EXPECT_FALSE((B{0, kNaN, 10, 10}).Contains(5.0, 5.0));
 }
 
 TEST(GeometryTest, BoxFromCornersInAnyOrder)

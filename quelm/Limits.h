@@ -75,6 +75,13 @@ struct Limits {
     // operator takes more than a few dozen, and millions of numbers without
     // one would otherwise all be held.
     std::uint32_t contentOperands = 65536;
+    // The largest page-space coordinate, in points, that a painted path keeps
+    // when it is flattened and clipped; beyond it a coordinate is clamped.
+    // A 200-inch page is 14,400 points; a curve 10^15 points long, which a
+    // file can ask for, would flatten into tens of millions of segments,
+    // and Clipper's exact arithmetic slows down past about 10^7 at the
+    // 0.01 grid.
+    double pathCoordinate = 1e6;
     // Positions a page-band matcher scans on one sample page per epoch
     // (one every 1.25 units); a letter page needs about 700.
     std::uint32_t matcherScanPositions = std::uint32_t(1) << 20;

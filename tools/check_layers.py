@@ -24,7 +24,7 @@ FOLIAN_PUBLIC = ["folian/rendering", "folian/dal", "folian/adp", "folian", "quel
 # "vexel/engine" stands for the subfolders of vexel/core that build the
 # engine library above the options; they use each other freely.
 ENGINE_FOLDERS = ["vexel/core/" + sub for sub in
-                  ("module", "fonts", "teigha", "bitmap", "document", "pdf", "text")]
+                  ("module", "fonts", "teigha", "bitmap", "geometry", "document", "pdf", "text")]
 ENGINE = ["vexel/core", "vexel/util", "vexel/ml", "vexel/templates", "vexel/options", "vexel/engine",
           "vexel/tokens", "vexel/drawing", "vexel/writer", "tarsk"]
 

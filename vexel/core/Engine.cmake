@@ -1,6 +1,7 @@
 # The engine proper: module/ (start and stop), fonts/ (installed-font
-# registry), teigha/ (the DWG module's entry), bitmap/, document/ (engine
-# document and page), pdf/ (the PDF input) and text/ (the plain-text input).
+# registry), teigha/ (the DWG module's entry), bitmap/, geometry/ (paths and
+# their clipping over AGG and Clipper), document/ (engine document and page),
+# pdf/ (the PDF input) and text/ (the plain-text input).
 # They read the options record and the template records, so they build one
 # library above vexel_options (VEXEL_ENGINE_FOLDERS comes from
 # vexel/core/CMakeLists.txt).
@@ -17,6 +18,10 @@ foreach(folder IN LISTS VEXEL_ENGINE_FOLDERS)
 endforeach()
 
 plotmere_library(vexel_engine SOURCES ${engine_sources} DEPS vexel_options vexel_util folian_dal)
+# AGG's curve converter and Clipper, both only in the .cpp files of geometry/.
+pkg_check_modules(GEOMETRY_AGG REQUIRED IMPORTED_TARGET libagg)
+pkg_check_modules(GEOMETRY_CLIPPER REQUIRED IMPORTED_TARGET polyclipping)
+target_link_libraries(vexel_engine PRIVATE PkgConfig::GEOMETRY_AGG PkgConfig::GEOMETRY_CLIPPER)
 
 # The PDF fixtures are written with pikepdf at test time (a CTest fixture),
 # into the build folder.

@@ -1,6 +1,7 @@
 #include "vexel/core/fonts/FontRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "quelm/FontFaces.h"
@@ -76,8 +77,10 @@ struct RegistryState {
     std::vector<FontRecordPtr> records;
     std::map<int, FontRecordPtr> slots;
     InstalledStylesLister lister = &ListInstalledStyles;
-    // The listing of the build in progress.
+    // The listing of the build in progress, and the files of its records.
     const std::vector<Quelm::InstalledStyle>* styles = nullptr;
+    std::shared_ptr<SystemFontFiles> building;
+    std::atomic<std::shared_ptr<const SystemFontFiles>> files;
 };
 
 RegistryState& State()
@@ -129,6 +132,8 @@ bool EnumStyleProc(const Quelm::InstalledStyle& style, int fontType)
     }
     record->faceName = style.faceName;
     record->SplitWords();
+    if (state.building)
+        state.building->byName.emplace(record->name, SystemFontFile{style.file, style.index});
     state.records.push_back(std::move(record));
     return true;
 }
@@ -205,6 +210,24 @@ void BuildStandardSlots()
     }
 }
 
+// The file table of the registry just built, with slot 4's font (after its
+// fallbacks) as the answer for other names.
+void PublishSystemFontFiles()
+{
+    RegistryState& state = State();
+    std::shared_ptr<SystemFontFiles> files = std::move(state.building);
+    const auto& slots = state.slots;
+    FontRecordPtr fallback = slots.at(4);
+    for (int i = 0; !fallback && i < 16; ++i)
+        fallback = slots.at(kFallbacks[4][i]);
+    if (fallback) {
+        const auto it = files->byName.find(fallback->name);
+        if (it != files->byName.end())
+            files->fallback = it->second;
+    }
+    state.files.store(std::move(files));
+}
+
 void RemoveRegisteredName(const WString& name)
 {
     auto& records = State().records;
@@ -255,10 +278,12 @@ void FontEnum_Init()
         Raise(unknown, "Zorvane::Vexel::FontEnum_Init", 2005);
     }
     state.styles = &styles;
+    state.building = std::make_shared<SystemFontFiles>();
     state.lastFamily.clear();
     EnumerateFamilies();
     state.styles = nullptr;
     BuildStandardSlots();
+    PublishSystemFontFiles();
     for (const char16_t* name : {u"Symbol", u"Wingdings", u"Wingdings 2", u"Wingdings 3", u"ZapfDingbats", u"Webdings",
                                  u"Arial Unicode MS"})
         RemoveRegisteredName(name);
@@ -275,8 +300,11 @@ void FontEnum_UnInit()
         state.records.clear();
         state.lastFamily.clear();
         state.slots.clear();
+        state.files.store(nullptr);
     }
 }
+
+std::shared_ptr<const SystemFontFiles> FindSystemFontFiles() { return State().files.load(); }
 
 std::mutex& GetFontEnumLock() { return State().lock; }
 

@@ -4,6 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "quelm/Types.h"
@@ -67,6 +70,24 @@ struct StandardFontSlot {
 };
 const StandardFontSlot& GetStandardFontSlot(int slot);
 constexpr int kStandardSlotCount = 21;
+
+// Where an installed style's bytes are: its file (the system's bytes) and
+// the face index of the style in it.
+struct SystemFontFile {
+    std::string file;
+    int faceIndex = 0;
+};
+// The table FontEnum_Init publishes: every registered style's full name (the
+// ones the slots keep included), and the font of slot 4, which answers
+// every other name; no fallback when no slot holds a font.
+struct SystemFontFiles {
+    std::unordered_map<Quelm::WString, SystemFontFile> byName;
+    std::optional<SystemFontFile> fallback;
+};
+// The published table, empty while the registry is not built. Takes no
+// lock: the table never changes once published, and a reader's share keeps
+// it alive past the last FontEnum_UnInit.
+std::shared_ptr<const SystemFontFiles> FindSystemFontFiles();
 
 // Where the installed styles come from (Quelm::MakeInstalledStyles of the
 // installed faces by default); returns the lister in use before. For

@@ -40,11 +40,12 @@ bool IsKind(const FT_CharMap charmap, int kind)
 
 } // namespace
 
-Face::Face(std::shared_ptr<Library> library, const void* data, std::size_t size) : library_(std::move(library))
+Face::Face(std::shared_ptr<Library> library, const void* data, std::size_t size, int faceIndex)
+    : library_(std::move(library))
 {
-    if (!library_ || !data || size == 0)
+    if (!library_ || !data || size == 0 || faceIndex < 0)
         Raise(ERR_WRONG_PARAM, kConstructor, 46);
-    Open(data, size, 47);
+    Open(data, size, faceIndex, 47);
 }
 
 Face::Face(std::shared_ptr<Library> library, const Quelm::WString& path) : library_(std::move(library))
@@ -54,14 +55,14 @@ Face::Face(std::shared_ptr<Library> library, const Quelm::WString& path) : libra
     IO::File file(path);
     const std::int64_t size = file.GetSize();
     file.GetChars(0, size, data_);
-    Open(data_.data(), data_.size(), 57);
+    Open(data_.data(), data_.size(), 0, 57);
 }
 
-void Face::Open(const void* data, std::size_t size, int line)
+void Face::Open(const void* data, std::size_t size, int faceIndex, int line)
 {
     FT_Face face = nullptr;
     const FT_Error error = FT_New_Memory_Face(library_->GetHandle(), static_cast<const FT_Byte*>(data),
-                                              static_cast<FT_Long>(size), 0, &face);
+                                              static_cast<FT_Long>(size), faceIndex, &face);
     if (error)
         Raise(ERR_UNKNOWN, kConstructor, line, ToWString(static_cast<int>(error)));
     if (face->units_per_EM == 0) {
@@ -127,6 +128,20 @@ double Face::GetGlyphHorAdvance(std::uint32_t glyph) const
     if (!face_->glyph)
         Raise(ERR_OBJ_NOT_SUPPORTED_OPERATION, "Zorvane::Folian::FreeType::Face::GetGlyphHorAdvance", 128);
     return static_cast<double>(face_->glyph->advance.x) / static_cast<double>(face_->units_per_EM);
+}
+
+bool Face::TryGetGlyphHorAdvance(std::uint32_t glyph, double& advance) const
+{
+    advance = 0.0;
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0 || !face_->glyph)
+        return false;
+    advance = static_cast<double>(face_->glyph->metrics.horiAdvance) / static_cast<double>(face_->units_per_EM);
+    return true;
+}
+
+bool Face::HasGlyphSlot() const
+{
+    return face_->glyph != nullptr;
 }
 
 std::string Face::GetGlyphName(std::uint32_t glyph) const

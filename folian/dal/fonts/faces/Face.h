@@ -23,14 +23,16 @@ enum CharmapKind : int {
     kCharmapWinUnicode = 6,    // platform 3, encoding 1
 };
 
-// Face index 0 of a font program, opened with FreeType. The font classes
+// One face of a font program (face 0 unless asked), opened with FreeType. The font classes
 // call FreeType on GetHandle() directly. Used by one thread at a time.
 class Face {
 public:
     // On the caller's bytes, which must outlive the face. An empty library,
-    // null data or size 0 raise "Folian::ERR_WRONG_PARAM"; bytes FreeType
-    // refuses "Folian::ERR_UNKNOWN" with its error number in Data1.
-    Face(std::shared_ptr<Library> library, const void* data, std::size_t size);
+    // null data, size 0 or a negative face index raise
+    // "Folian::ERR_WRONG_PARAM"; bytes FreeType refuses (a face index the
+    // data does not hold among them) "Folian::ERR_UNKNOWN" with its error
+    // number in Data1.
+    Face(std::shared_ptr<Library> library, const void* data, std::size_t size, int faceIndex = 0);
     // On a copy of the whole file, so the file may change or go afterwards.
     // An empty library or path, or no such path, raise
     // "Folian::ERR_WRONG_PARAM"; the file's read errors pass on; bytes
@@ -56,6 +58,11 @@ public:
     bool SetCharmap(int kind);
     // The unscaled advance in ems; 0 for a glyph FreeType cannot load.
     double GetGlyphHorAdvance(std::uint32_t glyph) const;
+    // The unscaled horizontal advance of the glyph's metrics in ems; false
+    // when FreeType cannot load the glyph, since the slot may then still
+    // hold the glyph loaded before.
+    bool TryGetGlyphHorAdvance(std::uint32_t glyph, double& advance) const;
+    bool HasGlyphSlot() const;
     // The glyph's name in the font program, at most 1024 bytes; empty when
     // the face has none or FreeType fails.
     std::string GetGlyphName(std::uint32_t glyph) const;
@@ -66,7 +73,7 @@ public:
     int GetCharmapCount() const;
 
 private:
-    void Open(const void* data, std::size_t size, int line);
+    void Open(const void* data, std::size_t size, int faceIndex, int line);
 
     std::shared_ptr<Library> library_;
     FT_FaceRec_* face_ = nullptr;

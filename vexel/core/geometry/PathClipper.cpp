@@ -1,0 +1,137 @@
+#include "vexel/core/geometry/PathClipper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <agg_conv_curve.h>
+#include <clipper.hpp>
+
+#include "quelm/Errors.h"
+#include "quelm/Limits.h"
+#include "vexel/core/ErrorCodes.h"
+
+namespace Zorvane::Vexel {
+
+namespace {
+
+// The path as an AGG vertex source, mapped and clamped on the way.
+class PathSource {
+public:
+    PathSource(const Path& path, const PathMatrix* matrix)
+        : vertices_(path.GetVertices()), matrix_(matrix), bound_(Quelm::GetLimits().pathCoordinate)
+    {
+    }
+
+    void rewind(unsigned) { next_ = 0; }
+
+    unsigned vertex(double* x, double* y)
+    {
+        while (next_ < vertices_.size()) {
+            const Path::Vertex& v = vertices_[next_++];
+            if (!Path::IsVertex(v.command)) {
+                *x = 0;
+                *y = 0;
+                return v.command;
+            }
+            double px = v.x, py = v.y;
+            if (matrix_) {
+                px = matrix_->a * v.x + matrix_->c * v.y + matrix_->e;
+                py = matrix_->b * v.x + matrix_->d * v.y + matrix_->f;
+            }
+            if (std::isnan(px) || std::isnan(py))
+                continue;
+            *x = std::clamp(px, -bound_, bound_);
+            *y = std::clamp(py, -bound_, bound_);
+            return v.command;
+        }
+        return Path::kCmdStop;
+    }
+
+private:
+    const std::vector<Path::Vertex>& vertices_;
+    const PathMatrix* matrix_;
+    double bound_;
+    std::size_t next_ = 0;
+};
+
+static_assert(Path::kCmdStop == agg::path_cmd_stop && Path::kCmdMoveTo == agg::path_cmd_move_to &&
+              Path::kCmdLineTo == agg::path_cmd_line_to && Path::kCmdCurve3 == agg::path_cmd_curve3 &&
+              Path::kCmdCurve4 == agg::path_cmd_curve4 && Path::kCmdEndPoly == agg::path_cmd_end_poly &&
+              Path::kCmdMask == agg::path_cmd_mask && Path::kFlagCCW == agg::path_flags_ccw &&
+              Path::kFlagCW == agg::path_flags_cw && Path::kFlagClose == agg::path_flags_close);
+
+ClipperLib::cInt Scaled(double value, double scale)
+{
+    const double v = value * scale;
+    return static_cast<ClipperLib::cInt>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// Every subpath a polygon, as the adapter gathers them.
+ClipperLib::Paths ToPolygons(const Path& path, double scale)
+{
+    ClipperLib::Paths polygons;
+    const Path flat = FlattenPath(path);
+    bool open = false;
+    for (const Path::Vertex& v : flat.GetVertices()) {
+        if (Path::IsMoveTo(v.command) || (Path::IsVertex(v.command) && !open)) {
+            polygons.emplace_back();
+            open = true;
+        } else if (!Path::IsVertex(v.command)) {
+            open = false;
+            continue;
+        }
+        polygons.back().push_back(ClipperLib::IntPoint(Scaled(v.x, scale), Scaled(v.y, scale)));
+    }
+    return polygons;
+}
+
+ClipperLib::PolyFillType ToClipper(FillRule rule)
+{
+    return rule == FillRule::nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
+}
+
+} // namespace
+
+Path FlattenPath(const Path& path, const PathMatrix* matrix)
+{
+    PathSource source(path, matrix);
+    agg::conv_curve<PathSource> curves(source);
+    curves.approximation_scale(1.0);
+    Path out;
+    curves.rewind(0);
+    double x = 0, y = 0;
+    for (unsigned cmd = curves.vertex(&x, &y); cmd != Path::kCmdStop; cmd = curves.vertex(&x, &y))
+        out.AddVertex(x, y, cmd);
+    return out;
+}
+
+Path IntersectPaths(const Path& subject, FillRule subjectRule, const Path& clip, FillRule clipRule,
+                    int scalePower)
+{
+    const double scale = std::pow(10.0, std::clamp(scalePower, 0, 6));
+    ClipperLib::Paths solution;
+    try {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(ToPolygons(subject, scale), ClipperLib::ptSubject, true);
+        clipper.AddPaths(ToPolygons(clip, scale), ClipperLib::ptClip, true);
+        clipper.Execute(ClipperLib::ctIntersection, solution, ToClipper(subjectRule), ToClipper(clipRule));
+    } catch (const std::exception& e) {
+        Quelm::Raise(Quelm::StdExceptionToErrorData(e), "Vexel::IntersectPaths", 120);
+    }
+    Path out;
+    for (const ClipperLib::Path& polygon : solution) {
+        if (polygon.empty())
+            continue;
+        bool first = true;
+        for (const ClipperLib::IntPoint& p : polygon) {
+            out.AddVertex(static_cast<double>(p.X) / scale, static_cast<double>(p.Y) / scale,
+                          first ? Path::kCmdMoveTo : Path::kCmdLineTo);
+            first = false;
+        }
+        out.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
+    }
+    return out;
+}
+
+} // namespace Zorvane::Vexel

@@ -1,0 +1,155 @@
+#include "vexel/core/geometry/PathClipper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "quelm/Limits.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+Path Polygon(const std::vector<std::pair<double, double>>& points)
+{
+    Path p;
+    bool first = true;
+    for (auto [x, y] : points) {
+        if (first)
+            p.MoveTo(x, y);
+        else
+            p.LineTo(x, y);
+        first = false;
+    }
+    p.ClosePolygon();
+    return p;
+}
+
+struct Extent {
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+};
+
+Extent ExtentOf(const Path& p)
+{
+    Extent e;
+    for (const Path::Vertex& v : p.GetVertices()) {
+        if (!Path::IsVertex(v.command))
+            continue;
+        e.x1 = std::min(e.x1, v.x);
+        e.y1 = std::min(e.y1, v.y);
+        e.x2 = std::max(e.x2, v.x);
+        e.y2 = std::max(e.y2, v.y);
+    }
+    return e;
+}
+
+TEST(Path, CurvesAndClosingUseAggCommandNumbers)
+{
+    Path p;
+    p.ClosePolygon(); // nothing to close
+    p.MoveTo(0, 0);
+    p.Curve3(1, 1, 2, 0);
+    p.Curve4(3, 1, 4, 1, 5, 0);
+    p.ClosePolygon();
+    p.ClosePolygon(); // already closed
+    std::vector<unsigned> commands;
+    for (const Path::Vertex& v : p.GetVertices())
+        commands.push_back(v.command);
+    EXPECT_EQ(commands, (std::vector<unsigned>{1, 3, 3, 4, 4, 4, 0x4F}));
+    double x = -1, y = -1;
+    EXPECT_EQ(p.GetVertex(2, x, y), 3u);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(p.GetVertex(7, x, y), Path::kCmdStop);
+}
+
+TEST(PathClipper, FlatteningMapsFirstAndKeepsCurvesWithinAQuarterPoint)
+{
+    // A quarter circle of radius 100 as a cubic, doubled by the matrix.
+    const double k = 0.5522847498 * 100;
+    Path p;
+    p.MoveTo(100, 0);
+    p.Curve4(100, k, k, 100, 0, 100);
+    const PathMatrix m{2, 0, 0, 2, 10, 20};
+    const Path flat = FlattenPath(p, &m);
+    ASSERT_GT(flat.GetVertexCount(), 8u);
+    EXPECT_EQ(flat.GetVertices().front(), (Path::Vertex{210, 20, Path::kCmdMoveTo}));
+    EXPECT_EQ(flat.GetVertices().back(), (Path::Vertex{10, 220, Path::kCmdLineTo}));
+    for (const Path::Vertex& v : flat.GetVertices()) {
+        EXPECT_TRUE(v.command == Path::kCmdMoveTo || v.command == Path::kCmdLineTo);
+        EXPECT_NEAR(std::hypot(v.x - 10, v.y - 20), 200, 0.25);
+    }
+}
+
+TEST(PathClipper, IntersectionTable)
+{
+    const Path square = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    struct Case {
+        const char* name;
+        Path subject;
+        FillRule rule;
+        Path clip;
+        bool empty;
+        Extent extent;
+    };
+    Path twoSquares = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    const Path inner = Polygon({{2, 2}, {8, 2}, {8, 8}, {2, 8}});
+    for (const Path::Vertex& v : inner.GetVertices())
+        twoSquares.AddVertex(v.x, v.y, v.command);
+    const Case cases[] = {
+        {"overlap", square, FillRule::nonZero, Polygon({{5, 5}, {15, 5}, {15, 15}, {5, 15}}), false, {5, 5, 10, 10}},
+        {"disjoint", square, FillRule::nonZero, Polygon({{20, 20}, {30, 20}, {30, 30}}), true, {}},
+        {"touching edge only", square, FillRule::nonZero, Polygon({{10, 0}, {20, 0}, {20, 10}, {10, 10}}), true, {}},
+        {"no clip", square, FillRule::nonZero, Path(), true, {}},
+        {"rounded to hundredths", Polygon({{0.004, 0.006}, {3.333, 0}, {3.333, 2.0049}}), FillRule::nonZero,
+         square, false, {0, 0, 3.33, 2.0}},
+        {"negative rounds away from zero", Polygon({{-0.005, -0.005}, {3, -0.005}, {3, 3}}), FillRule::nonZero,
+         Polygon({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}), false, {-0.01, -0.01, 3, 3}},
+        // The inner square is a hole under even-odd: a clip inside it
+        // leaves nothing, under non-zero it is filled.
+        {"even-odd hole", twoSquares, FillRule::evenOdd, Polygon({{3, 3}, {7, 3}, {7, 7}, {3, 7}}), true, {}},
+        {"non-zero no hole", twoSquares, FillRule::nonZero, Polygon({{3, 3}, {7, 3}, {7, 7}, {3, 7}}), false,
+         {3, 3, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path out = IntersectPaths(c.subject, c.rule, c.clip, FillRule::nonZero);
+        EXPECT_EQ(out.IsEmpty(), c.empty);
+        if (c.empty)
+            continue;
+        const Extent e = ExtentOf(out);
+        EXPECT_DOUBLE_EQ(e.x1, c.extent.x1);
+        EXPECT_DOUBLE_EQ(e.y1, c.extent.y1);
+        EXPECT_DOUBLE_EQ(e.x2, c.extent.x2);
+        EXPECT_DOUBLE_EQ(e.y2, c.extent.y2);
+        // Each polygon: a move-to, line-tos, and the closing vertex.
+        EXPECT_EQ(out.GetVertices().front().command, Path::kCmdMoveTo);
+        EXPECT_EQ(out.GetVertices().back().command, Path::kCmdEndPoly | Path::kFlagClose);
+    }
+}
+
+TEST(PathClipper, FarAndNaNCoordinatesStayBounded)
+{
+    // A curve far beyond any page: clamped before it is flattened, so the
+    // flattening stays small, and a NaN vertex is left out.
+    Path p;
+    p.MoveTo(0, 0);
+    p.Curve4(1e300, 0, 1e300, 1e300, 0, 1e300);
+    p.LineTo(std::nan(""), 5);
+    p.ClosePolygon();
+    const Path flat = FlattenPath(p);
+    EXPECT_LT(flat.GetVertexCount(), 1000000u);
+    const double bound = Quelm::GetLimits().pathCoordinate;
+    for (const Path::Vertex& v : flat.GetVertices()) {
+        EXPECT_FALSE(std::isnan(v.x));
+        EXPECT_LE(v.x, bound);
+        EXPECT_LE(v.y, bound);
+    }
+    const Path out = IntersectPaths(p, FillRule::nonZero, Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}}),
+                                    FillRule::nonZero);
+    const Extent e = ExtentOf(out);
+    EXPECT_DOUBLE_EQ(e.x1, 0);
+    EXPECT_DOUBLE_EQ(e.x2, 100);
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
