@@ -134,20 +134,27 @@ TEST(ToASCII, RefusesHighBytes)
     EXPECT_EQ(CatchErrors([] { ToASCII("\xC3"); }).back().Data1, u"-61");
 }
 
-TEST(Cp1252ToU16, EveryByteAsPythonDecodesIt)
+// What a shell command prints; empty when it fails.
+std::string ReadCommand(const char* command)
 {
-    // Python's cp1252 codec refuses the five unassigned bytes; Windows
-    // passes them through as C1 controls, and so does the oracle here.
-    FILE* pipe = ::popen("python3 -c \"import sys\n"
-                         "t = ''.join(bytes([b]).decode('cp1252', 'ignore') or chr(b) for b in range(256))\n"
-                         "print(' '.join('%04X' % ord(c) for c in t))\"",
-                         "r");
-    ASSERT_NE(pipe, nullptr);
+    FILE* pipe = ::popen(command, "r");
+    if (!pipe)
+        return {};
     std::string text;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         text.append(buffer, n);
-    ASSERT_EQ(::pclose(pipe), 0);
+    return ::pclose(pipe) == 0 ? text : std::string();
+}
+
+TEST(Cp1252ToU16, EveryByteAsPythonDecodesIt)
+{
+    // Python's cp1252 codec refuses the five unassigned bytes; Windows
+    // passes them through as C1 controls, and so does the oracle here.
+    const std::string text = ReadCommand("python3 -c \"import sys\n"
+                                         "t = ''.join(bytes([b]).decode('cp1252', 'ignore') or chr(b) for b in range(256))\n"
+                                         "print(' '.join('%04X' % ord(c) for c in t))\"");
+    ASSERT_FALSE(text.empty());
     std::istringstream codes(text);
     WString expected;
     std::string code;
@@ -175,16 +182,9 @@ TEST(U16ToCp1252, EveryUnitAsPythonEncodesIt)
     // Python's encoder with "replace" against every BMP unit; the five bytes
     // the code page leaves unassigned come back from their C1 controls, as
     // the decoder above makes them.
-    FILE* pipe = ::popen("python3 -c \"import sys\n"
-                         "b = ''.join(chr(u) for u in range(0xD800)).encode('cp1252', 'replace')\n"
-                         "sys.stdout.buffer.write(b)\"",
-                         "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string expected;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        expected.append(buffer, n);
-    ASSERT_EQ(::pclose(pipe), 0);
+    std::string expected = ReadCommand("python3 -c \"import sys\n"
+                                       "b = ''.join(chr(u) for u in range(0xD800)).encode('cp1252', 'replace')\n"
+                                       "sys.stdout.buffer.write(b)\"");
     ASSERT_EQ(expected.size(), 0xD800u);
     for (unsigned unassigned : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du})
         expected[unassigned] = static_cast<char>(unassigned);

@@ -5,6 +5,10 @@
 #include <fstream>
 
 #include "quelm/Text.h"
+#include "vexel/core/fonts/Font.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/tokens/token/TextToken.h"
+#include "vexel/writer/dxf/EntityWriter.h"
 #include "quelm/testing/ScratchFolder.h"
 #include "vexel/writer/dxf/ColorIndex.h"
 #include "vexel/writer/dxf/DrawingUnits.h"
@@ -74,12 +78,6 @@ private:
     bool colored_;
 };
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 // The escaping table, each text in one MTEXT, and what a reader must read.
 const Quelm::WString kTexts[] = {
     u"Hi",
@@ -124,7 +122,7 @@ TEST(Drawings, ReadersTakeTheExamples)
             write.Text(text, top += 20, 0x00A000, top > 300 ? 90 : 0);
         }
         files.push_back(scratch.Path(colored ? "colored.dxf" : "plain.dxf"));
-        WriteFile(files.back(), Testing::MakeDrawing(colored, {handle, true, kPageWidth, kPageHeight, 0, 0},
+        Testing::WriteFileBytes(files.back(), Testing::MakeDrawing(colored, {handle, true, kPageWidth, kPageHeight, 0, 0},
                                                      body.Text()));
         expected.push_back({colored ? 2 : 1, "107.950 139.700 314.678"});
     }
@@ -134,24 +132,8 @@ TEST(Drawings, ReadersTakeTheExamples)
     ASSERT_EQ(Testing::CheckWithReaders(scratch.Path(), files, found, &printed), 0) << printed;
     ASSERT_EQ(found.size(), files.size()) << printed;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        SCOPED_TRACE(found[i].file);
-        const Testing::ReaderFindings& f = found[i];
-        for (const std::string& note : f.notes)
-            ADD_FAILURE() << note;
-        EXPECT_EQ(f.Number("raw_errors"), 0);
-        EXPECT_EQ(f.Number("audit_errors"), 0);
-        EXPECT_EQ(f.Number("audit_fixes"), 0);
-        EXPECT_EQ(f.Number("handles_ok"), 1);
-        // The frame's own objects, all of them found, none above hex 200.
-        EXPECT_GE(f.Number("frame_top"), 100);
-        EXPECT_LE(f.Number("frame_top"), 0x200);
-        EXPECT_EQ(f.Number("layers_ok"), 1);
-        EXPECT_EQ(f.Number("hatches"), expected[i].hatches);
-        EXPECT_EQ(f.values.at("vport"), expected[i].vport);
-        EXPECT_EQ(f.Number("librecad_rc"), 0) << printed;
-        // LibreCAD fills each solid hatch once; white prints black.
-        EXPECT_EQ(f.Number("fill_paths"), expected[i].hatches) << printed;
-        EXPECT_GT(f.Number("stroke_paths"), 0);
+        Testing::ExpectReadable(found[i], expected[i].hatches, printed);
+        EXPECT_EQ(found[i].values.at("vport"), expected[i].vport);
     }
     EXPECT_EQ(found[0].entities.front(), "MTEXT 201 T");
     EXPECT_EQ(found[1].entities.front().substr(0, 5), "HATCH");
@@ -180,6 +162,80 @@ TEST(Drawings, ReadersTakeTheExamples)
         SCOPED_TRACE(utf8);
         EXPECT_EQ(plain[std::to_string(h)], hex);
     }
+}
+
+// Pages as the entity writer makes them from shapes and text tokens, in
+// both modes, handles running on over the files.
+TEST(Drawings, ReadersTakeTheEntityWritersPages)
+{
+    Quelm::Testing::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.Valid());
+    auto fonts = std::make_shared<FontTrackers>();
+    auto font = std::make_shared<Font>();
+    font->name = u"Times New Roman Bold Italic";
+    font->primary = {font->name, font->name, u""};
+    const std::int32_t id = static_cast<std::int32_t>(fonts->GetFontID(font, 12, static_cast<int>(0xFF0000FF), false));
+
+    std::int64_t handle = 201;
+    std::vector<std::string> files;
+    std::vector<long> hatches;
+    for (int page = 1; page <= 3; ++page) {
+        const bool colored = page == 3;
+        EntityWriter writer({}, fonts);
+        writer.SetPage(kPageHeight, page);
+        PageBody body;
+        if (colored)
+            WriteBackgroundHatch(body, handle++, {0, true, kPageWidth, kPageHeight, 0, 0});
+        auto shapes = std::make_shared<std::list<Shape>>();
+        auto make = [&](std::int32_t kind, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                        std::int32_t color, std::int32_t order) {
+            Shape s;
+            s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2, s.width = 0.5, s.kind = kind, s.color = color;
+            s.drawOrder = order;
+            shapes->push_front(s);
+        };
+        // A triangle, a run of 1002 segments, a red square, and a polygon
+        // of two vertices that is dropped.
+        make(kShapeLine, 1440, 1440, 2880, 1440, 0xFF, 1);
+        make(kShapeLine, 2880, 1440, 2160, 2880, 0xFF, 1);
+        make(kShapeLine, 2160, 2880, 1440, 1440, 0xFF, 1);
+        for (int i = 0; i < 1002; ++i)
+            make(kShapeLine, 1440 + i * 8, 8000 + (i % 2) * 40, 1448 + i * 8, 8000 + ((i + 1) % 2) * 40, 0xFF0000, 2);
+        make(kShapePolygonHeader, 0, 0, 0, 0, 4, 3);
+        make(kShapePolygonVertex, 4000, 1440, 0, 0, 0, 3);
+        make(kShapePolygonVertex, 5440, 1440, 0, 0, 0, 3);
+        make(kShapePolygonVertex, 5440, 2880, 0, 0, 0, 3);
+        make(kShapeLastVertex, 4000, 2880, 0, 0, 0x0000FF, 3);
+        make(kShapePolygonHeader, 0, 0, 0, 0, 2, 4);
+        make(kShapePolygonVertex, 100, 100, 0, 0, 0, 4);
+        make(kShapeLastVertex, 200, 200, 0, 0, 0x0000FF, 4);
+        Iterator<std::list<Shape>> position(shapes, std::prev(shapes->end()));
+        writer.InsertShape(body, position, handle, colored, 0);
+
+        TextToken token(72, 112, 300, 100, false);
+        const Quelm::WString text = u"Page {x} %%c a\\Pb \u00E9\u4E2D";
+        for (std::size_t i = 0; i < text.size(); ++i)
+            token.AddCharBack(text[i], id, 72.0f + 7 * static_cast<float>(i), {}, false);
+        token.fontSize = 12;
+        writer.InsertDXFMText(body, token.left, kPageHeight - token.top, kPageHeight - token.bottom, handle++, token,
+                              colored);
+        files.push_back(scratch.Path("page-" + std::to_string(page) + ".dxf"));
+        Testing::WriteFileBytes(files.back(), Testing::MakeDrawing(colored, {handle, true, kPageWidth, kPageHeight, 0, 0},
+                                                     body.Text()));
+        hatches.push_back(colored ? 2 : 1);
+    }
+
+    std::vector<Testing::ReaderFindings> found;
+    std::string printed;
+    ASSERT_EQ(Testing::CheckWithReaders(scratch.Path(), files, found, &printed), 0) << printed;
+    ASSERT_EQ(found.size(), files.size()) << printed;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        Testing::ExpectReadable(found[i], hatches[i], printed);
+    // Page 1 joins: the triangle, the run as 1001 vertices and 2, the
+    // square, the text. Later pages write every segment alone.
+    EXPECT_EQ(found[0].entities.size(), 1u + 2u + 1u + 1u);
+    EXPECT_EQ(found[1].entities.size(), 3u + 1002u + 1u + 1u);
+    EXPECT_EQ(found[2].entities.size(), 1u + 3u + 1002u + 1u + 1u);
 }
 
 } // namespace

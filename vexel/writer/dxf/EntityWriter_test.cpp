@@ -164,16 +164,7 @@ TEST(EntityWriter, ShapeExamplesTagForTag)
     Testing::TagCollector hatch;
     handle = 500;
     writer.InsertShape(hatch, square.position, handle, true, 0);
-    const Tags expected = {
-        {0, "HATCH"}, {5, "500"}, {8, "H"}, {6, "CONTINUOUS"}, {100, "AcDbEntity"}, {62, "  0"},
-        {420, "        255"}, {100, "AcDbHatch"}, {10, "0.0"}, {20, "0.0"}, {30, "0.0"}, {210, "0.0"},
-        {220, "0.0"}, {230, "1.0"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "1"}, {93, "4"},
-        {72, "1"}, {10, "25.400"}, {20, "254.000"}, {11, "50.800"}, {21, "254.000"},
-        {72, "1"}, {10, "50.800"}, {20, "254.000"}, {11, "50.800"}, {21, "228.600"},
-        {72, "1"}, {10, "50.800"}, {20, "228.600"}, {11, "25.400"}, {21, "228.600"},
-        {72, "1"}, {10, "25.400"}, {20, "228.600"}, {11, "25.400"}, {21, "254.000"},
-        {97, "0"}, {75, "0"}, {76, "1"}, {98, "0"},
-    };
+    const Tags expected = Testing::BlueSquareHatchTags("500");
     EXPECT_EQ(hatch.tags, expected);
 
     // A coloured segment: red bytes are the lowest.

@@ -19,6 +19,7 @@
 #include "quelm/testing/ErrorAssert.h"
 #include "quelm/testing/ScratchFolder.h"
 #include "vexel/core/module/Module.h"
+#include "vexel/writer/testing/Drawings.h"
 
 namespace Zorvane::Vexel {
 namespace {
@@ -27,13 +28,7 @@ namespace fs = std::filesystem;
 using Quelm::Testing::CatchErrors;
 using Quelm::Testing::IsFrame;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using Testing::ReadFileBytes;
 
 // sha256sum's verdict on a file, so that "unchanged" is not our own claim.
 std::string Sha256(const std::string& path)
@@ -71,7 +66,7 @@ TEST_F(FileTest, WritesEveryByteAndKeepsAClosedFile)
         const Quelm::Errors e = CatchErrors([&] { file.Write("x", 1); });
         EXPECT_TRUE(IsFrame(e, "Vexel::operationNotAvailable", "Zorvane::Vexel::File::Write", 176));
     }
-    EXPECT_TRUE(ReadFile(Path("page.dxf")) == bytes);
+    EXPECT_TRUE(ReadFileBytes(Path("page.dxf")) == bytes);
 }
 
 TEST_F(FileTest, AnAbandonedFileIsDeleted)
@@ -112,7 +107,7 @@ TEST_F(FileTest, NeverOpensWhatIsThere)
         EXPECT_TRUE(IsFrame(e, "Vexel::fileCreate", "Zorvane::Vexel::File::File", 40));
     }
     EXPECT_EQ(Sha256(Path("out/plan-2.dxf")), before);
-    EXPECT_EQ(ReadFile(Path("target.dxf")), "kept");
+    EXPECT_EQ(ReadFileBytes(Path("target.dxf")), "kept");
     EXPECT_FALSE(fs::exists(Path("nowhere.dxf")));
     EXPECT_TRUE(fs::is_symlink(Path("dangling.dxf")));
 }
@@ -203,7 +198,7 @@ TEST_F(FileTest, TempFilesArePrivateAndGoWithTheirObject)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         file.Write("abc", 3);
         file.Close();
-        EXPECT_EQ(ReadFile(kept), "abc");
+        EXPECT_EQ(ReadFileBytes(kept), "abc");
         TempFile other(u"tmp", u"dxf", true);
         const Quelm::WString otherPath = other.GetPath();
         dropped = std::string(otherPath.begin(), otherPath.end());

@@ -18,20 +18,7 @@ namespace {
 using Quelm::Testing::CatchErrors;
 using Quelm::Testing::IsFrame;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
+using Testing::ReadFileBytes;
 const std::string kFrameDir = std::string(PLOTMERE_SOURCE_DIR) + "/vexel/writer/frame/";
 
 TEST(FrameTexts, GeneratorWritesTheCommittedFiles)
@@ -42,9 +29,9 @@ TEST(FrameTexts, GeneratorWritesTheCommittedFiles)
     ASSERT_EQ(Testing::RunOracle("vexel/writer/frame/make_frame.py", scratch.Path(), &printed), 0) << printed;
     for (const char* name : {"Header.dxf", "Header18.dxf", "Footer.dxf", "FrameMarks.h"}) {
         SCOPED_TRACE(name);
-        const std::string made = ReadFile(scratch.Path(name));
+        const std::string made = ReadFileBytes(scratch.Path(name));
         ASSERT_FALSE(made.empty());
-        EXPECT_TRUE(made == ReadFile(kFrameDir + name)) << "run make_frame.py again and commit its output";
+        EXPECT_TRUE(made == ReadFileBytes(kFrameDir + name)) << "run make_frame.py again and commit its output";
     }
 }
 
@@ -65,7 +52,7 @@ TEST(FrameTexts, LookedUpByExactName)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = GetResourceDataStr(c.name);
-        EXPECT_TRUE(text == ReadFile(kFrameDir + c.file));
+        EXPECT_TRUE(text == ReadFileBytes(kFrameDir + c.file));
         EXPECT_EQ(text.rfind(c.begins, 0), 0u);
         ASSERT_GE(text.size(), std::strlen(c.ends));
         EXPECT_EQ(text.substr(text.size() - std::strlen(c.ends)), c.ends);
@@ -157,7 +144,7 @@ TEST(HeaderPatches, EzdxfReadsThePatchedValues)
     for (const bool header18 : {false, true}) {
         for (const PatchCase& c : kPatchCases) {
             files.push_back(scratch.Path(std::string(header18 ? "h18-" : "h-") + std::to_string(files.size()) + ".dxf"));
-            WriteFile(files.back(), Testing::MakeDrawing(header18, c.values, ""));
+            Testing::WriteFileBytes(files.back(), Testing::MakeDrawing(header18, c.values, ""));
         }
     }
     std::vector<Testing::ReaderFindings> found;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +23,36 @@ public:
     void Tag(int code, std::string_view value) override { tags.emplace_back(code, std::string(value)); }
     std::vector<std::pair<int, std::string>> tags;
 };
+
+inline std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// The HATCH of the examples' filled square, an inch wide and an inch in
+// from the top left of a letter page, in millimetres, coloured blue.
+inline std::vector<std::pair<int, std::string>> BlueSquareHatchTags(const std::string& handle)
+{
+    return {
+        {0, "HATCH"}, {5, handle}, {8, "H"}, {6, "CONTINUOUS"}, {100, "AcDbEntity"}, {62, "  0"},
+        {420, "        255"}, {100, "AcDbHatch"}, {10, "0.0"}, {20, "0.0"}, {30, "0.0"}, {210, "0.0"},
+        {220, "0.0"}, {230, "1.0"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "1"}, {93, "4"},
+        {72, "1"}, {10, "25.400"}, {20, "254.000"}, {11, "50.800"}, {21, "254.000"},
+        {72, "1"}, {10, "50.800"}, {20, "254.000"}, {11, "50.800"}, {21, "228.600"},
+        {72, "1"}, {10, "50.800"}, {20, "228.600"}, {11, "25.400"}, {21, "228.600"},
+        {72, "1"}, {10, "25.400"}, {20, "228.600"}, {11, "25.400"}, {21, "254.000"},
+        {97, "0"}, {75, "0"}, {76, "1"}, {98, "0"},
+    };
+}
 
 // A whole drawing: the patched built-in header, the body, the footer.
 inline std::string MakeDrawing(bool header18, const HeaderValues& values, const std::string& body)
@@ -77,6 +110,28 @@ inline int CheckWithReaders(const std::string& outDir, const std::vector<std::st
         }
     }
     return status;
+}
+
+// What every written file must show the readers: no raw fault, a clean
+// audit with nothing fixed, handles and layers as the writer gives them,
+// LibreCAD's PDF made with one fill per HATCH (white prints black).
+inline void ExpectReadable(const ReaderFindings& f, long hatches, const std::string& printed)
+{
+    SCOPED_TRACE(f.file);
+    for (const std::string& note : f.notes)
+        ADD_FAILURE() << note;
+    EXPECT_EQ(f.Number("raw_errors"), 0);
+    EXPECT_EQ(f.Number("audit_errors"), 0);
+    EXPECT_EQ(f.Number("audit_fixes"), 0);
+    EXPECT_EQ(f.Number("handles_ok"), 1);
+    // The frame's own objects, all of them found, none above hex 200.
+    EXPECT_GE(f.Number("frame_top"), 100);
+    EXPECT_LE(f.Number("frame_top"), 0x200);
+    EXPECT_EQ(f.Number("layers_ok"), 1);
+    EXPECT_EQ(f.Number("hatches"), hatches);
+    EXPECT_EQ(f.Number("librecad_rc"), 0) << printed;
+    EXPECT_EQ(f.Number("fill_paths"), hatches) << printed;
+    EXPECT_GT(f.Number("stroke_paths"), 0);
 }
 
 } // namespace Zorvane::Vexel::Testing
