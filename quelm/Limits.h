@@ -91,6 +91,10 @@ struct Limits {
     // Bytes of one engine bitmap (a rendered page or region): an A0 page at
     // 600 dpi in RGB is about 1.7 GB, far more than a conversion needs.
     std::uint64_t bitmapBytes = std::uint64_t(1) << 30;
+    // Bytes of one page's DXF entities, all held in memory until the page's
+    // file is written; far beyond any drawing a reader opens, short of
+    // exhausting memory on a page of millions of hairlines.
+    std::uint64_t dxfPageBytes = std::uint64_t(2) << 30;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

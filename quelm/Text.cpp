@@ -246,6 +246,26 @@ void Cp1252ToU16(std::string_view in, WString& out)
     }
 }
 
+void U16ToCp1252(const WString& in, std::string& out, char replacement)
+{
+    out.resize(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const WChar unit = in[i];
+        char byte = replacement;
+        if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+            byte = static_cast<char>(unit);
+        } else {
+            for (int k = 0; k < 32; ++k) {
+                if (kCp1252High[k] == unit) {
+                    byte = static_cast<char>(0x80 + k);
+                    break;
+                }
+            }
+        }
+        out[i] = byte;
+    }
+}
+
 std::string ToASCII(const std::string& in)
 {
     for (char c : in) {

@@ -39,6 +39,9 @@ void U32ToU16(const std::u32string& in, WString& out);
 // page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the C1 control
 // of the same value, as Windows decodes them, so every 8-bit text reads.
 void Cp1252ToU16(std::string_view in, WString& out);
+// The reverse through the same table: a unit the code page has no byte for
+// becomes the replacement; never fails.
+void U16ToCp1252(const WString& in, std::string& out, char replacement);
 
 // Refuses any byte with the high bit set.
 std::string ToASCII(const std::string& in);

@@ -135,20 +135,27 @@ TEST(ToASCII, RefusesHighBytes)
     EXPECT_EQ(CatchErrors([] { ToASCII("\xC3"); }).back().Data1, u"-61");
 }
 
-TEST(Cp1252ToU16, EveryByteAsPythonDecodesIt)
+// What a shell command prints; empty when it fails.
+std::string ReadCommand(const char* command)
 {
-    // Python's cp1252 codec refuses the five unassigned bytes; Windows
-    // passes them through as C1 controls, and so does the oracle here.
-    FILE* pipe = ::popen("python3 -c \"import sys\n"
-                         "t = ''.join(bytes([b]).decode('cp1252', 'ignore') or chr(b) for b in range(256))\n"
-                         "print(' '.join('%04X' % ord(c) for c in t))\"",
-                         "r");
-    ASSERT_NE(pipe, nullptr);
+    FILE* pipe = ::popen(command, "r");
+    if (!pipe)
+        return {};
     std::string text;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
         text.append(buffer, n);
-    ASSERT_EQ(::pclose(pipe), 0);
+    return ::pclose(pipe) == 0 ? text : std::string();
+}
+
+TEST(Cp1252ToU16, EveryByteAsPythonDecodesIt)
+{
+    // Python's cp1252 codec refuses the five unassigned bytes; Windows
+    // passes them through as C1 controls, and so does the oracle here.
+    const std::string text = ReadCommand("python3 -c \"import sys\n"
+                                         "t = ''.join(bytes([b]).decode('cp1252', 'ignore') or chr(b) for b in range(256))\n"
+                                         "print(' '.join('%04X' % ord(c) for c in t))\"");
+    ASSERT_FALSE(text.empty());
     std::istringstream codes(text);
     WString expected;
     std::string code;
@@ -169,6 +176,34 @@ TEST(Cp1252ToU16, EveryByteAsPythonDecodesIt)
 
     Cp1252ToU16("", out);
     EXPECT_TRUE(out.empty());
+}
+
+TEST(U16ToCp1252, EveryUnitAsPythonEncodesIt)
+{
+    // Python's encoder with "replace" against every BMP unit; the five bytes
+    // the code page leaves unassigned come back from their C1 controls, as
+    // the decoder above makes them.
+    std::string expected = ReadCommand("python3 -c \"import sys\n"
+                                       "b = ''.join(chr(u) for u in range(0xD800)).encode('cp1252', 'replace')\n"
+                                       "sys.stdout.buffer.write(b)\"");
+    ASSERT_EQ(expected.size(), 0xD800u);
+    for (unsigned unassigned : {0x81u, 0x8Du, 0x8Fu, 0x90u, 0x9Du})
+        expected[unassigned] = static_cast<char>(unassigned);
+
+    WString all;
+    for (unsigned u = 0; u < 0xD800; ++u)
+        all += static_cast<WChar>(u);
+    std::string out = "old";
+    U16ToCp1252(all, out, '?');
+    EXPECT_EQ(out, expected);
+
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    WString wide;
+    Cp1252ToU16(bytes, wide);
+    U16ToCp1252(wide + u"\U0001F600", out, '#');
+    EXPECT_EQ(out, bytes + "##");
 }
 
 TEST(CopyWide, CopiesAndToleratesSelf)

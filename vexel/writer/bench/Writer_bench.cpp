@@ -1,0 +1,112 @@
+// bench_writer: N two-vertex LWPOLYLINEs and N/10 MTEXTs written through the
+// entity writers into a page body and out to a file with the built-in
+// frame, beside ezdxf saving the same entities
+// (/usr/bin/python3 vexel/writer/bench/ezdxf_write.py N, run as a child
+// per iteration; its own CPU time is the iteration's time). Run by hand:
+// bench_writer [--benchmark_filter=...].
+//
+// Figures: see the end of this file.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "quelm/Types.h"
+#include "vexel/writer/dxf/DrawingUnits.h"
+#include "vexel/writer/dxf/MTextEntity.h"
+#include "vexel/writer/dxf/TagWriter.h"
+#include "vexel/writer/dxf/VectorEntities.h"
+#include "vexel/writer/files/File.h"
+#include "vexel/writer/frame/HeaderPatches.h"
+#include "vexel/writer/frame/Resources.h"
+
+namespace {
+
+using namespace Zorvane::Vexel;
+
+std::string OutputPath()
+{
+    return std::string(PLOTMERE_BINARY_DIR) + "/bench/writer-" + std::to_string(::getpid()) + ".dxf";
+}
+
+void WriteDrawing(std::int64_t n, std::size_t& bytes)
+{
+    PageBody body;
+    std::int64_t handle = 201;
+    const Zorvane::Quelm::WString arial = u"Arial";
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int32_t x = static_cast<std::int32_t>((i % 500) * 160), y = static_cast<std::int32_t>((i / 500) * 160);
+        const DrawingPoint points[] = {TwipsToDrawing(x, y, 792, true, 0, 0),
+                                       TwipsToDrawing(x + 120, y, 792, true, 0, 0)};
+        WriteLWPolyline(body, handle++, points, 2, kMillimetresPerPoint, nullptr);
+        if (i % 10 == 0) {
+            MTextBox box;
+            box.x = (i % 1000) * 0.5;
+            box.yTop = 792 - (i / 1000) * 0.1;
+            box.yBottom = box.yTop - 12;
+            box.fontSize = 12;
+            MTextTags tags;
+            tags.handle = handle++;
+            PlaceMText(box, tags);
+            tags.value = MakeMTextValue(&arial, false, u"Text " + Zorvane::Quelm::WString(1, u'0' + i % 10));
+            WriteMText(body, tags);
+        }
+    }
+    std::string header = GetResourceDataStr("DXF/Header");
+    PatchHeader(header, false, {handle, true, 612, 792, 0, 0});
+    const std::string footer = GetResourceDataStr("DXF/Footer");
+    const std::string path = OutputPath();
+    const std::u16string wide(path.begin(), path.end());
+    {
+        File file(wide, true);
+        file.Write(header.data(), header.size());
+        file.Write(body.Text().data(), body.Text().size());
+        file.Write(footer.data(), footer.size());
+        file.Close();
+    }
+    bytes = header.size() + body.Text().size() + footer.size();
+    std::remove(path.c_str());
+}
+
+void BM_Writer(benchmark::State& state)
+{
+    std::system(("mkdir -p '" + std::string(PLOTMERE_BINARY_DIR) + "/bench'").c_str());
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        WriteDrawing(state.range(0), bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_Writer)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_EzdxfPeer(benchmark::State& state)
+{
+    const std::string command = std::string("/usr/bin/python3 ") + PLOTMERE_SOURCE_DIR +
+                                "/vexel/writer/bench/ezdxf_write.py " + std::to_string(state.range(0));
+    for (auto _ : state) {
+        FILE* pipe = ::popen(command.c_str(), "r");
+        double cpu = 0, entities = 0, bytes = 0;
+        if (!pipe || std::fscanf(pipe, "entities %lf bytes %lf cpu %lf", &entities, &bytes, &cpu) != 3) {
+            state.SkipWithError("ezdxf_write.py did not run");
+            if (pipe)
+                ::pclose(pipe);
+            return;
+        }
+        ::pclose(pipe);
+        state.SetIterationTime(cpu);
+        state.counters["MB"] = bytes / 1e6;
+    }
+}
+BENCHMARK(BM_EzdxfPeer)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
+
+// Figures (written after each run by hand, with `uptime` beside them):

@@ -1,0 +1,125 @@
+#include "vexel/writer/dxf/TagWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+#include "quelm/Limits.h"
+#include "quelm/testing/CommaLocale.h"
+#include "quelm/testing/ErrorAssert.h"
+#include "vexel/writer/testing/Drawings.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+using Quelm::Testing::CatchErrors;
+using Quelm::Testing::IsFrame;
+
+std::string Fixed(double value, int decimals)
+{
+    std::string out;
+    AppendFixed(out, value, decimals);
+    return out;
+}
+
+TEST(TagWriter, FixedNotationAsTheCLibraryPrintsIt)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char* expected;
+    } cases[] = {
+        {25.4, 1, "25.4"},        {239.88888888888905, 1, "239.9"}, {0.0, 3, "0.000"},
+        {-0.0, 3, "-0.000"},      {-0.0004, 3, "-0.000"},          {0.0005, 3, "0.001"},
+        {2.5, 0, "2"},            {0.125, 2, "0.12"},              {0.352777777777778, 3, "0.353"},
+        {1e12, 3, "1000000000000.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(Fixed(c.value, c.decimals), c.expected);
+    }
+    // The same bytes as printf in the "C" locale, over values of every size,
+    // and under a comma-decimal locale of the C library and of C++.
+    std::mt19937_64 random(40);
+    std::uniform_real_distribution<double> exponent(-8, 15);
+    Quelm::Testing::CommaLocale comma;
+    for (int i = 0; i < 20000; ++i) {
+        const double value = (random() & 1 ? -1 : 1) * std::pow(10.0, exponent(random));
+        for (int decimals : {1, 3}) {
+            char expected[400];
+            std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
+            for (char& c : expected)
+                c = c == ',' ? '.' : c;
+            ASSERT_EQ(Fixed(value, decimals), expected) << value;
+        }
+    }
+}
+
+TEST(TagWriter, RefusesWhatIsNoNumber)
+{
+    for (double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(value);
+        Quelm::Errors e = CatchErrors([&] { Fixed(value, 3); });
+        EXPECT_TRUE(IsFrame(e, "Vexel::outOfRange", "Zorvane::Vexel::AppendFixed", 52));
+        Testing::TagCollector out;
+        e = CatchErrors([&] { out.Real(20, value, 3); });
+        EXPECT_TRUE(IsFrame(e, "Vexel::outOfRange", "Zorvane::Vexel::TagWriter::Real", 86));
+        ASSERT_FALSE(e.empty());
+        EXPECT_EQ(e.back().Data1, u"20");
+        EXPECT_TRUE(out.tags.empty());
+    }
+}
+
+TEST(PageBody, CodeLinesExactlyAsWritten)
+{
+    const struct {
+        int code;
+        const char* line;
+    } cases[] = {{0, "  0"}, {5, "  5"}, {10, " 10"}, {62, " 62"}, {93, " 93"}, {100, " 100"},
+                 {210, "210"}, {230, "230"}, {420, " 420"}};
+    PageBody body;
+    std::string expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_STREQ(FindCodeLine(c.code), c.line);
+        body.Tag(c.code, "v");
+        expected += std::string(c.line) + "\nv\n";
+    }
+    EXPECT_EQ(body.Text(), expected);
+    body.Int(90, -7);
+    body.Real(40, 3.14159, 1);
+    EXPECT_EQ(body.Text(), expected + " 90\n-7\n 40\n3.1\n");
+
+    for (int code : {3, 9, 42, 330, 999, -1}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(FindCodeLine(code), nullptr);
+        const Quelm::Errors e = CatchErrors([&] { body.Tag(code, "x"); });
+        EXPECT_TRUE(IsFrame(e, "Vexel::inconsistency", "Zorvane::Vexel::PageBody::Tag", 95));
+    }
+    body.Clear();
+    EXPECT_TRUE(body.Empty());
+}
+
+TEST(PageBody, StaysWithinItsLimit)
+{
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.dxfPageBytes = 24;
+    Quelm::ScopedLimits scoped(limits);
+    PageBody body;
+    body.Tag(0, "LWPOLYLINE"); // 3 + 1 + 10 + 1 = 15 bytes
+    body.Tag(8, "P");          // 21
+    EXPECT_EQ(body.Text().size(), 21u);
+    const Quelm::Errors e = CatchErrors([&] { body.Tag(8, "P"); });
+    EXPECT_TRUE(IsFrame(e, "Vexel::notEnoughResources", "Zorvane::Vexel::PageBody::Tag", 101));
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.back().Data1, u"24");
+    EXPECT_EQ(body.Text().size(), 21u);
+    EXPECT_EQ(Quelm::Limits().dxfPageBytes, std::uint64_t(2) << 30);
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
