@@ -21,6 +21,17 @@ def blank(path, count, rotate_third=False):
     pdf.save(path)
 
 
+def image_only(path):
+    # One page that paints a gray image and nothing else.
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(200, 200))
+    image = pikepdf.Stream(pdf, bytes(range(64)) * 4, Type=Name.XObject, Subtype=Name.Image, Width=16, Height=16,
+                           ColorSpace=Name.DeviceGray, BitsPerComponent=8)
+    page.Resources = Dictionary(XObject=Dictionary(Im0=image))
+    page.Contents = pdf.make_stream(b"q 200 0 0 200 0 0 cm /Im0 Do Q")
+    pdf.save(path)
+
+
 def encrypt(src, dst, user, owner, bits):
     bits = str(bits).split()
     weak = ["--allow-weak-crypto"] if bits[0] != "256" else []
@@ -37,6 +48,7 @@ def main():
     blank(out / "three.pdf", 3)
     blank(out / "five.pdf", 5, rotate_third=True)
     blank(out / "fifty.pdf", 50)
+    image_only(out / "image-only.pdf")
     for name in ("upper.PDF", "mixed.Pdf", "just.pdf.bak", "nodot-pdf", "word.doc"):
         shutil.copy(out / "three.pdf", out / name)
     shutil.copy(out / "three.pdf", out / ".pdf")
