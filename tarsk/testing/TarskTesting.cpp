@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quelm/Text.h"
 #include "tarsk/include/plotmere/Plotmere.h"
 #include "tarsk/testing/ConversionDouble.h"
 
@@ -14,31 +15,7 @@ std::string Fixture(const std::string& name) { return std::string(TARSK_FIXTURES
 std::u16string Wide(const std::string& text)
 {
     std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t cp = c;
-        int extra = 0;
-        if (c >= 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else if (c >= 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if (c >= 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        }
-        ++i;
-        for (int k = 0; k < extra && i < text.size(); ++k, ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
+    Quelm::U8ToU16(text, out);
     return out;
 }
 
