@@ -64,7 +64,8 @@ void StopAtExit()
     std::map<std::uint32_t, std::shared_ptr<Vexel::Document>> documents;
     {
         const Lock guard(state.ApiLock);
-        if (state.InitCount == 0)
+        // A thread still inside a call at exit keeps what it uses.
+        if (state.InitCount == 0 || state.UseCount > 0)
             return;
         state.InitCount = 0;
         documents.swap(state.OpenDocuments);
