@@ -61,6 +61,12 @@ std::shared_ptr<Page> Document::GetPage(std::uint32_t number) const
 
 bool Document::HasSelection() const
 {
+    const std::lock_guard<std::mutex> guard(regionsLock_);
+    return HasSelectionLocked();
+}
+
+bool Document::HasSelectionLocked() const
+{
     for (const auto& page : pages_) {
         if (!page->GetRegions().empty())
             return true;
@@ -71,7 +77,8 @@ bool Document::HasSelection() const
 SelectionMap Document::GetSelection() const
 {
     SelectionMap selection;
-    const bool selected = HasSelection();
+    const std::lock_guard<std::mutex> guard(regionsLock_);
+    const bool selected = HasSelectionLocked();
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         const int number = static_cast<int>(i + 1);
         const Page& page = *pages_[i];
@@ -87,8 +94,16 @@ SelectionMap Document::GetSelection() const
 
 void Document::RemoveSelection()
 {
+    const std::lock_guard<std::mutex> guard(regionsLock_);
     for (const auto& page : pages_)
         page->GetRegions().clear();
+}
+
+void Document::SetRegions(std::uint32_t number, std::vector<Region> regions)
+{
+    const std::shared_ptr<Page> page = GetPage(number);
+    const std::lock_guard<std::mutex> guard(regionsLock_);
+    page->GetRegions() = std::move(regions);
 }
 
 std::vector<PageToConvert> Document::GetPagesToConvert(const SelectionMap& selection) const

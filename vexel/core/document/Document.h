@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,16 @@ public:
     std::uint32_t GetPageCount() const { return static_cast<std::uint32_t>(pages_.size()); }
     const Options& GetOptions() const { return *options_; }
 
+    // The region lists of the pages sit under one lock of the document, so
+    // that a selection made on one thread while another converts cannot
+    // tear a list; a conversion works on its own copy.
     bool HasSelection() const;
     // Without a selection every page whole (its unrotated size), else the
     // pages that have regions.
     SelectionMap GetSelection() const;
     void RemoveSelection();
+    // Replaces the regions of page `number` (GetPage's failures).
+    void SetRegions(std::uint32_t number, std::vector<Region> regions);
     std::vector<PageToConvert> GetPagesToConvert(const SelectionMap& selection) const;
     DocInfo GetDocInfo();
 
@@ -97,8 +103,10 @@ protected:
 
 private:
     std::vector<Quelm::WString> Convert(const Quelm::WString& folder, const Quelm::WString& name, int kind);
+    bool HasSelectionLocked() const;
 
     std::unique_ptr<Options> options_;
+    mutable std::mutex regionsLock_;
 };
 
 // The output path of a conversion: the name alone for an empty folder,

@@ -70,8 +70,8 @@ public:
 
     std::uint32_t GetNumber() const { return number_; }
     Document* GetDocument() const { return document_; }
-    // The selected regions; empty: not selected. Written by the selection
-    // calls, which must not overlap a conversion of the document.
+    // The selected regions; empty: not selected. Callers that may overlap a
+    // conversion write them through Document::SetRegions, under its lock.
     std::vector<Region>& GetRegions() { return regions_; }
     const std::vector<Region>& GetRegions() const { return regions_; }
     const std::shared_ptr<CSData>& GetPageGroupData() const { return pageGroup_; }

@@ -1,0 +1,178 @@
+// The exports beside the engine itself, run by hand:
+//
+//     cmake --build build --target bench_exports && build/lib/bench_exports
+//
+// (inputs: the front end's test fixtures in <build>/tarsk/fixtures, written
+// by ctest -R tarsk_fixtures or testing/make_fixtures.py; cad_big.pdf and
+// pages_1000.pdf for the conversions once the writer is in the build).
+//
+//   ExportGetPagesNum      PlotmereGetPagesNum of an open document
+//   EngineGetPageCount     the same count from the engine document, held
+//   ExportOpenClose        PlotmereOpen + PlotmereClose of one.pdf
+//   EngineOpen             Vexel::PDF::Document of one.pdf built directly
+//   EngineOptionsOpen      LoadOptions + Vexel::PDF::Document, what the
+//                          export does besides its table
+//   ExportConvert50 / EngineConvert50   50 pages of pages_1000.pdf through
+//                          PlotmereConvert and through LoadOptions +
+//                          PDF::Document + ConvertToDXF: skipped with an
+//                          error until the writer installs its conversion
+//
+// Figures (RelWithDebInfo, 2026-12-16 10:44 UTC, process CPU time, one run
+// of --benchmark_min_time=0.5; the shared 8-core machine under a load
+// average of 33 to 35, so every figure is rough):
+//   ExportGetPagesNum 26.7 ns, EngineGetPageCount 5.1 ns (goal: the export
+//   at most 100 ns): the export's use guard and table lookup take two
+//   short lock holds.
+//   ExportOpenClose 6221 us, EngineOpen 6389 us, EngineOptionsOpen 7092 us
+//   (goal: at most 1.02 x EngineOpen): 0.97 x, within the noise of this
+//   load; the default options file costs about 0.7 ms of it.
+//   ExportConvert50, EngineConvert50: not measured, the writer is not in the
+//   build yet. Not measured either: the Java bridge's getPagesNum and convert
+//   (they need a Java harness), peak memory.
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "tarsk/convert/LoadOptions.h"
+#include "tarsk/include/plotmere/Plotmere.h"
+#include "vexel/core/document/Seams.h"
+#include "vexel/core/pdf/Document.h"
+#include "vexel/options/Options.h"
+
+namespace {
+
+using namespace Zorvane;
+
+std::string Fixture(const std::string& name) { return std::string(TARSK_FIXTURES_DIR) + "/" + name; }
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+struct Started {
+    Started() { PlotmereInitialize(nullptr); }
+};
+
+void Start()
+{
+    static Started started;
+}
+
+void ExportGetPagesNum(benchmark::State& state)
+{
+    Start();
+    std::uint32_t id = 0, count = 0;
+    const std::u16string path = Wide(Fixture("fifty.pdf"));
+    PlotmereOpen(path.c_str(), &id, nullptr, nullptr);
+    for (auto _ : state) {
+        PlotmereGetPagesNum(id, &count);
+        benchmark::DoNotOptimize(count);
+    }
+    PlotmereClose(id);
+}
+
+void EngineGetPageCount(benchmark::State& state)
+{
+    Start();
+    auto document = std::make_shared<Vexel::PDF::Document>(Vexel::Options(), Wide(Fixture("fifty.pdf")), "");
+    for (auto _ : state) {
+        std::shared_ptr<Vexel::Document> held = document;
+        benchmark::DoNotOptimize(held->GetPageCount());
+    }
+}
+
+void ExportOpenClose(benchmark::State& state)
+{
+    Start();
+    const std::u16string path = Wide(Fixture("one.pdf"));
+    for (auto _ : state) {
+        std::uint32_t id = 0;
+        if (PlotmereOpen(path.c_str(), &id, nullptr, nullptr) != 0)
+            state.SkipWithError("open failed");
+        PlotmereClose(id);
+    }
+}
+
+void EngineOpen(benchmark::State& state)
+{
+    Start();
+    const Vexel::Options options;
+    for (auto _ : state) {
+        auto document = std::make_shared<Vexel::PDF::Document>(options, Wide(Fixture("one.pdf")), "");
+        benchmark::DoNotOptimize(document->GetPageCount());
+    }
+}
+
+void EngineOptionsOpen(benchmark::State& state)
+{
+    Start();
+    for (auto _ : state) {
+        const auto options = Tarsk::LoadOptions(u"");
+        auto document = std::make_shared<Vexel::PDF::Document>(*options, Wide(Fixture("one.pdf")), "");
+        benchmark::DoNotOptimize(document->GetPageCount());
+    }
+}
+
+std::string BenchInput(const char* name)
+{
+    const char* dir = std::getenv("PLOTMERE_BENCH_DIR");
+    return (std::filesystem::path(dir && *dir ? dir : TARSK_BENCH_DIR) / name).string();
+}
+
+void ExportConvert50(benchmark::State& state)
+{
+    Start();
+    if (!Vexel::GetConversion()) {
+        state.SkipWithError("the writer is not in the build");
+        return;
+    }
+    const std::u16string path = Wide(BenchInput("pages_1000.pdf"));
+    const std::string out = std::string(TARSK_BENCH_DIR) + "/exports-out";
+    int n = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        std::uint32_t id = 0;
+        PlotmereOpen(path.c_str(), &id, nullptr, nullptr);
+        PlotmereSelectPageRange(id, 1, 50);
+        const std::u16string name = Wide("p" + std::to_string(++n) + ".dxf");
+        if (PlotmereConvert(id, Wide(out).c_str(), name.c_str(), 1) != 0)
+            state.SkipWithError("conversion failed");
+        PlotmereClose(id);
+    }
+}
+
+void EngineConvert50(benchmark::State& state)
+{
+    Start();
+    if (!Vexel::GetConversion()) {
+        state.SkipWithError("the writer is not in the build");
+        return;
+    }
+    const std::string out = std::string(TARSK_BENCH_DIR) + "/engine-out";
+    int n = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        const auto options = Tarsk::LoadOptions(u"");
+        auto document = std::make_shared<Vexel::PDF::Document>(*options, Wide(BenchInput("pages_1000.pdf")), "");
+        for (std::uint32_t page = 1; page <= 50; ++page) {
+            const auto size = document->GetPage(page)->GetUnrotatedSize();
+            document->SetRegions(page, {Vexel::Region{0, 0, size.width, size.height}});
+        }
+        document->ConvertToDXF(Wide(out), Wide("p" + std::to_string(++n) + ".dxf"));
+    }
+}
+
+BENCHMARK(ExportGetPagesNum)->MeasureProcessCPUTime();
+BENCHMARK(EngineGetPageCount)->MeasureProcessCPUTime();
+BENCHMARK(ExportOpenClose)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineOpen)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineOptionsOpen)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExportConvert50)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineConvert50)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+// The exports over the real DXF writer: whole conversions of corpus files,
+// judged by ezdxf, and the codes that only the writer produces. Built and
+// registered with -DPLOTMERE_WITH_WRITER=ON, once the writer is linked in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "quelm/testing/ScratchFolder.h"
+#include "tarsk/include/plotmere/Plotmere.h"
+#include "tarsk/testing/TarskTesting.h"
+
+namespace Zorvane::Tarsk {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::Fixture;
+using Testing::Wide;
+
+class Writer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Testing::StopLibrary();
+        ASSERT_EQ(PlotmereInitialize(nullptr), 0);
+    }
+    void TearDown() override { Testing::StopLibrary(); }
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(Writer, CorpusDrawingPassesEzdxfAndIsNeverOverwritten)
+{
+    const Quelm::Testing::ScratchFolder scratch;
+    const std::u16string input = Wide(Testing::CorpusFolder() + "/cad/usa.pdf");
+    const std::u16string folder = Wide(scratch.Path());
+    ASSERT_EQ(Plotmere(input.c_str(), folder.c_str(), u"usa.dxf", 1, nullptr, nullptr), 0);
+    const std::string dxf = scratch.Path() + "/usa.dxf";
+    ASSERT_TRUE(fs::exists(dxf));
+    const std::string audit = "/usr/bin/python3 -m ezdxf audit '" + dxf + "' > '" + scratch.Path() + "/audit.txt' 2>&1";
+    EXPECT_EQ(std::system(audit.c_str()), 0) << ReadAll(scratch.Path() + "/audit.txt");
+    const std::string before = ReadAll(dxf);
+    EXPECT_EQ(Plotmere(input.c_str(), folder.c_str(), u"usa.dxf", 1, nullptr, nullptr), 3022);
+    EXPECT_EQ(ReadAll(dxf), before);
+}
+
+TEST_F(Writer, CodesOnlyTheWriterGives)
+{
+    const Quelm::Testing::ScratchFolder scratch;
+    const std::u16string folder = Wide(scratch.Path());
+    const std::u16string imageOnly = Wide(Fixture("image-only.pdf"));
+    const std::u16string pdf = Wide(Fixture("one.pdf"));
+    const std::u16string missingFolder = folder + u"/not/there";
+    const std::u16string surrogate = u"s\xD800.dxf";
+    const std::u16string longName = std::u16string(5000, u'n') + u".dxf";
+    EXPECT_EQ(Plotmere(imageOnly.c_str(), folder.c_str(), u"i.dxf", 1, nullptr, nullptr), 3016);
+    EXPECT_EQ(Plotmere(pdf.c_str(), missingFolder.c_str(), u"m.dxf", 1, nullptr, nullptr), 5001);
+    EXPECT_EQ(Plotmere(pdf.c_str(), folder.c_str(), surrogate.c_str(), 1, nullptr, nullptr), 1006);
+    EXPECT_EQ(Plotmere(pdf.c_str(), folder.c_str(), longName.c_str(), 1, nullptr, nullptr), 5001);
+    // TODO(dwg): a DWG module that fails gives 3001; needs the module's
+    // stand-in and a way to make it fail.
+    EXPECT_TRUE(fs::is_empty(scratch.Path())) << "a failed conversion left a file";
+}
+
+} // namespace
+} // namespace Zorvane::Tarsk

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The installed SDK as a user meets it:
+#   check_install.sh <prefix> <work folder> <C compiler> <cmake> <consumers folder>
+# - exactly the ten exports in libPlotmere.so.1 and the ten native
+#   functions in libPlotmere.Java.so; SONAME and NODELETE; RUNPATH $ORIGIN;
+# - the example program built once with pkg-config and once from a CMake
+#   project of its own with find_package(Plotmere), each run on a corpus
+#   PDF: its page count must be qpdf's, and its conversion must reach the
+#   engine (PLOTMERE_WITH_WRITER=1: must write the drawing, which ezdxf
+#   audits).
+set -euo pipefail
+prefix=$(cd "$1" && pwd) work=$2 cc=$3 cmake=$4 consumers=$(cd "$5" && pwd)
+source_dir=$(cd "$consumers/../../.." && pwd)
+corpus=${PLOTMERE_CORPUS_DIR:-$source_dir/../shared/corpus}
+input=$corpus/cad/usa.pdf
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+exports="Plotmere PlotmereClose PlotmereConvert PlotmereGetPagesNum PlotmereInitialize PlotmereOpen PlotmereRemoveSelection PlotmereSelectPage PlotmereSelectPageRange PlotmereUnInitialize"
+got=$(nm -D --defined-only "$prefix/lib/libPlotmere.so.1" | awk '{print $3}' | sort | tr '\n' ' ')
+[ "$got" = "$exports " ] || fail "libPlotmere.so.1 exports: $got"
+natives=$(for m in initialize unInitialize convert 00024Document_open 00024Document_getPagesNum \
+  00024Document_selectPage 00024Document_selectPageRange 00024Document_removeSelection \
+  00024Document_convert 00024Document_close; do echo "Java_com_zorvane_tarsk_Plotmere_$m"; done | sort | tr '\n' ' ')
+got=$(nm -D --defined-only "$prefix/lib/plotmere/libPlotmere.Java.so" | awk '{print $3}' | sort | tr '\n' ' ')
+[ "$got" = "$natives" ] || fail "libPlotmere.Java.so exports: $got"
+readelf -d "$prefix/lib/libPlotmere.so.1" | grep -q 'SONAME.*\[libPlotmere\.so\.1\]' || fail "no SONAME libPlotmere.so.1"
+readelf -d "$prefix/lib/libPlotmere.so.1" | grep -q 'FLAGS_1.*NODELETE' || fail "not linked -z nodelete"
+readelf -d "$prefix/lib/plotmere/libPlotmere.Java.so" | grep -q 'RUNPATH.*\[\$ORIGIN\]' || fail "Java library RUNPATH"
+[ "$(readlink "$prefix/lib/libPlotmere.so.1")" = plotmere/libPlotmere.so.1.0.0 ] || fail "lib/libPlotmere.so.1 link"
+for f in Options.vxlt ICCs/ISOcoated_v2_bas.ICC Fonts/ZAPFDING.TTF libPlotmere.so.1.0.0; do
+  [ -e "$prefix/lib/plotmere/$f" ] || fail "missing lib/plotmere/$f"
+done
+[ -s "$prefix/share/java/plotmere.jar" ] || fail "missing share/java/plotmere.jar"
+[ -x "$prefix/bin/plotmere-convert" ] || fail "missing bin/plotmere-convert"
+
+expected=$(qpdf --show-npages "$input") || fail "qpdf cannot count $input"
+rm -rf "$work"
+mkdir -p "$work"
+
+# Runs one consumer on the corpus file and judges what it printed.
+judge() {
+  local program=$1 out=$work/out-$(basename "$1")
+  mkdir -p "$out"
+  local status=0
+  LD_LIBRARY_PATH="$prefix/lib" "$program" "$input" "$out" >"$work/stdout" 2>"$work/stderr" || status=$?
+  grep -q "usa.pdf: $expected page" "$work/stdout" || fail "$program: $(cat "$work/stdout" "$work/stderr")"
+  if [ "${PLOTMERE_WITH_WRITER:-0}" = 1 ]; then
+    [ "$status" = 0 ] || fail "$program: $(cat "$work/stderr")"
+    /usr/bin/python3 -m ezdxf audit "$out/usa.dxf" >"$work/audit" 2>&1 || fail "ezdxf audit: $(cat "$work/audit")"
+  else
+    # Without the writer the conversion stops at the engine's seam.
+    grep -q "error 3002" "$work/stderr" || fail "$program: $(cat "$work/stderr")"
+    [ -z "$(ls -A "$out")" ] || fail "$program left files behind"
+  fi
+}
+
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists plotmere || fail "pkg-config does not find plotmere"
+# shellcheck disable=SC2046
+"$cc" -std=c11 -Wall -Werror -o "$work/pkgconfig-consumer" "$source_dir/examples/plotmere-convert.c" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs plotmere)
+judge "$work/pkgconfig-consumer"
+
+"$cmake" -S "$consumers/cmake" -B "$work/cmake-consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCONSUMER_SOURCE="$source_dir/examples/plotmere-convert.c" >"$work/cmake.log" 2>&1 || fail "$(cat "$work/cmake.log")"
+"$cmake" --build "$work/cmake-consumer" >>"$work/cmake.log" 2>&1 || fail "$(cat "$work/cmake.log")"
+judge "$work/cmake-consumer/consumer"
+echo "check_install: the installed SDK holds"
