@@ -39,11 +39,12 @@ public:
     void SetProgress(std::int64_t position);
     // SetProgress of the last position given plus one.
     void Step();
+    // The sink while active, else null: what a nested operation reports
+    // to, under a reporter of its own.
+    ProgressSink* Sink() const { return sink_; }
 
 protected:
     bool IsActive() const { return sink_ != nullptr; }
-    // The sink while active, else null.
-    ProgressSink* Sink() const { return sink_; }
 
 private:
     ProgressSink* sink_;

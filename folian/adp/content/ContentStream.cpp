@@ -27,8 +27,9 @@ void Operators::Enumerate(Consumer& consumer)
             return;
 }
 
-Reader::Reader(std::int32_t minorVersion_, Content::Consumer& target_)
-    : minorVersion(minorVersion_), target(target_), adoptingList_(dynamic_cast<Operators*>(&target_))
+Reader::Reader(std::int32_t minorVersion_, Content::Consumer& target_, MalformedOperators malformed_)
+    : minorVersion(minorVersion_), target(target_), malformed(malformed_),
+      adoptingList_(dynamic_cast<Operators*>(&target_))
 {
 }
 
@@ -68,10 +69,18 @@ bool Reader::Consume(const COS::Content::Operator& op)
         ~Discard() { list.clear(); }
     } discard{created_};
     created_.clear();
-    if (adoptingList_)
-        Detail::CreateInArena(op, minorVersion, false, created_, adoptingList_->arena_);
-    else
-        Operator::Create(op, minorVersion, false, created_);
+    try {
+        if (adoptingList_)
+            Detail::CreateInArena(op, minorVersion, false, created_, adoptingList_->arena_);
+        else
+            Operator::Create(op, minorVersion, false, created_);
+    } catch (const Quelm::Errors& errors) {
+        if (malformed != MalformedOperators::PassOver || !IsDamagedInput(errors))
+            throw;
+        created_.clear();
+        ++passedOver;
+        return true;
+    }
     bool any = false;
     for (std::unique_ptr<Operator>& typed : created_) {
         switch (typed->type) {
@@ -123,12 +132,14 @@ bool Writer::Consume(const Operator& op)
     return target.Consume(low);
 }
 
-void ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target)
+std::size_t ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target,
+                               MalformedOperators malformed)
 {
-    Reader reader(minorVersion, target);
+    Reader reader(minorVersion, target, malformed);
     COS::Content::Decoder decoder(false, minorVersion, reader);
     COS::Content::Reader tokenizer(stream, minorVersion, false);
     tokenizer.Enumerate(decoder);
+    return reader.passedOver;
 }
 
 void WriteContentStream(Container& container, std::int32_t minorVersion,

@@ -65,12 +65,18 @@ private:
     List list_;
 };
 
+// What a parse does with an operator whose operands the typed classes
+// refuse as damaged (a malformed number, a wrong count or kind): fail there,
+// or pass over that one operator and read on, as viewers do.
+enum class MalformedOperators { Fail, PassOver };
+
 // Types low-level operators, tracks the transformation matrix over q, Q and
 // cm, stamps it on every painting operator and hands each on.
 class Reader : public COS::Content::Consumer {
 public:
     // Inside this class "Consumer" names the low-level base.
-    Reader(std::int32_t minorVersion, Content::Consumer& target);
+    Reader(std::int32_t minorVersion, Content::Consumer& target,
+           MalformedOperators malformed = MalformedOperators::Fail);
     ~Reader() override;
 
     // True when any typed operator made from op was answered true.
@@ -80,6 +86,9 @@ public:
     ADP::Matrix ctm;
     std::vector<ADP::Matrix> savedMatrices;
     Content::Consumer& target;
+    MalformedOperators malformed;
+    // The operators passed over (PassOver only).
+    std::size_t passedOver = 0;
 
 private:
     // The operator's painting base, by a run-time cross-cast whose answer is
@@ -113,8 +122,12 @@ public:
 };
 
 // Parses one decoded content stream (or several joined) into target; the
-// first error propagates, and target keeps what it received before.
-void ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target);
+// first error propagates, and target keeps what it received before. With
+// PassOver, operators refused as damaged are left out instead (the
+// tokenizer's and the limits' errors still end the parse); the answer is how
+// many.
+std::size_t ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target,
+                               MalformedOperators malformed = MalformedOperators::Fail);
 
 // Writes every operator of container as content into stream; inline images
 // are encoded with encodingSettings.

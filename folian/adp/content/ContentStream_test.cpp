@@ -144,6 +144,34 @@ TEST(ContentReaderTest, FailureKeepsEarlierOperators)
     EXPECT_EQ(consumer.received.size(), 4u);
 }
 
+// Passing over: the operators refused as damaged are left out and counted,
+// the rest read; a limit of the reader still ends the parse.
+TEST(ContentReaderTest, PassOverLeavesOutDamagedOperators)
+{
+    Operators list;
+    const std::string text = "q 1 w 0 J BT 9 Tr . 1 0 rg ET Q";
+    EXPECT_EQ(ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&text), 7, list,
+                                 MalformedOperators::PassOver),
+              2u);
+    Operators expected;
+    Parse("q 1 w 0 J BT ET Q", expected);
+    EXPECT_EQ(Codes(list), Codes(expected));
+
+    Operators nested;
+    const std::string deep = std::string(". rg ") + [] {
+        std::string qs;
+        for (std::uint32_t i = 0; i <= Quelm::GetLimits().graphicsStateNesting; ++i)
+            qs += "q ";
+        return qs;
+    }();
+    EXPECT_TRUE(Folian::Testing::RaisesFrame(
+        [&] {
+            ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&deep), 7, nested,
+                               MalformedOperators::PassOver);
+        },
+        "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::Content::Reader::Consume", 82));
+}
+
 // Counts and keeps nothing, so that only the reader's own state grows.
 class CountingConsumer : public Consumer {
 public:

@@ -551,6 +551,8 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
             where = file + " " + ident;
             Compare(kNode, file, ident, node->SaveSerialize(), oracle, tally);
             resources(node->Resources, ident);
+            // The kids are read in place while each page loads.
+            const Memory::AutoLockPtr lockNode(node);
             for (const auto& item : node->Kids.items) {
                 if (item.first.IsSet()) {
                     nodes.push_back(item.first);

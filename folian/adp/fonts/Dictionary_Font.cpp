@@ -180,7 +180,23 @@ bool Dictionary_Font::GetWidth(std::uint8_t code, double& width) const
 
 bool Dictionary_Font::Accepts(Document* document, const COS::Object& object)
 {
-    return Detail::HasTypeName(document, object, "Font");
+    if (Detail::HasTypeName(document, object, "Font"))
+        return true;
+    // Writers of annotation appearances leave "Type" out of direct font
+    // dictionaries; a font's own Subtype still says what it is. A "Type"
+    // that says something else is refused.
+    if (!object.IsDictionary() || object.Entries.Get("Type"))
+        return false;
+    std::string subtype;
+    try {
+        const COS::ObjectPtr value = object.Entries.Get("Subtype");
+        if (!value || !GetName(document, value, subtype, false))
+            return false;
+    } catch (const Quelm::Errors&) {
+        return false;
+    }
+    return subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType" || subtype == "Type3" ||
+           subtype == "Type0";
 }
 
 } // namespace Zorvane::Folian::ADP

@@ -23,7 +23,8 @@ public:
 
     // An empty font (standard fonts are made this way).
     Dictionary_Font() = default;
-    // "Type" is not looked at; the factory alone requires /Font.
+    // "Type" is not looked at; the factory requires /Font, or no "Type" and a
+    // simple or Type 0 font Subtype.
     Dictionary_Font(Document* document, const COS::ObjectPtr& object);
 
     COS::ObjectPtr SaveSerialize() const override;

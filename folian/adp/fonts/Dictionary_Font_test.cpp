@@ -204,12 +204,40 @@ TEST(FontDictionary, EncodingForms)
     EXPECT_FALSE(two.SaveSerialize()->Entries.Get("DescendantFonts"));
 }
 
-TEST(FontDictionary, FactoryNeedsTypeButConstructorDoesNot)
+// The factory takes Type /Font, or no Type and a font Subtype (direct
+// appearance fonts are written so); the constructor looks at neither.
+TEST(FontDictionary, FactoryTakesTypeFontOrAFontSubtype)
 {
-    auto d = OpenWith({{3, "<< /Subtype /Type1 /BaseFont /Helvetica >>"}});
-    EXPECT_FALSE(SwapablePtr<Dictionary_Font>(d.get(), Parse("<< /Subtype /Type1 >>"), false).IsSet());
-    EXPECT_TRUE(SwapablePtr<Dictionary_Font>(d.get(), Parse("<< /Type /Font /Subtype /Type1 >>"), false).IsSet());
-    EXPECT_FALSE(SwapablePtr<Dictionary_Font>(d.get(), Ref(3), true).IsSet());
+    auto d = OpenWith({{3, "<< /Subtype /Type1 /BaseFont /Helvetica >>"},
+                       {4, "<< /Type /FontDescriptor /Subtype /Type1 >>"},
+                       {5, "/Type1"}});
+    struct Case {
+        const char* name;
+        const char* direct;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Type /Font", "<< /Type /Font /Subtype /Type1 >>", true},
+        {"no Type, Type1", "<< /Subtype /Type1 /BaseFont /Helvetica >>", true},
+        {"no Type, TrueType", "<< /Subtype /TrueType >>", true},
+        {"no Type, MMType1", "<< /Subtype /MMType1 >>", true},
+        {"no Type, Type3", "<< /Subtype /Type3 >>", true},
+        {"no Type, Type0", "<< /Subtype /Type0 >>", true},
+        {"no Type, Subtype by reference", "<< /Subtype 5 0 R >>", true},
+        {"no Type, a CIDFont's Subtype", "<< /Subtype /CIDFontType2 >>", false},
+        {"no Type, another Subtype", "<< /Subtype /Form >>", false},
+        {"no Type, Subtype not a name", "<< /Subtype (Type1) >>", false},
+        {"neither", "<< /BaseFont /Helvetica >>", false},
+        {"another Type", "<< /Type /FontDescriptor /Subtype /Type1 >>", false},
+        {"not a dictionary", "[/Type1]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SwapablePtr<Dictionary_Font>(d.get(), Parse(c.direct), false).IsSet(), c.accepted);
+    }
+    // A checked reference by the same rule.
+    EXPECT_TRUE(SwapablePtr<Dictionary_Font>(d.get(), Ref(3), true).IsSet());
+    EXPECT_FALSE(SwapablePtr<Dictionary_Font>(d.get(), Ref(4), true).IsSet());
     SwapablePtr<Dictionary_Font> unchecked(d.get(), Ref(3), false);
     ASSERT_TRUE(unchecked.IsSet());
     EXPECT_EQ(unchecked->BaseFont, "Helvetica");

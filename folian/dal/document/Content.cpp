@@ -18,10 +18,14 @@ constexpr const char* kConstructor = "Zorvane::Folian::DAL::Content::Content";
 
 using Streams = decltype(ADP::Array<ADP::SwapablePtr<ADP::Stream>>::items);
 
+// An operator refused as damaged is left out and the rest of the page
+// read, as the content analysis over the raw walk does: one bad number must not
+// cost the page all that follows it.
 void Parse(ADP::Document* document, const std::string& data, ADP::Content::Operators& operators)
 {
     ADP::Content::ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&data),
-                                     document->GetFormat().MinorVersion, operators);
+                                     document->GetFormat().MinorVersion, operators,
+                                     ADP::Content::MalformedOperators::PassOver);
 }
 
 // The operators written over a stream's data, which the caller holds loaded.

@@ -241,6 +241,33 @@ TEST(DalContent, ParseErrorCachesNothing)
     }
 }
 
+// An operator whose operands are damaged costs that operator, not the rest
+// of the page (a malformed number before the text, a Tr beyond 7, a Do
+// without its name); the tokenizer's own budget still ends a parse (above).
+TEST(DalContent, DamagedOperatorsArePassedOver)
+{
+    struct Case {
+        const char* name;
+        const char* data;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"a lone point as a number", "q BT /F1 15 Tf . .59 .84 rg 50 750 Td (Test) Tj ET Q",
+         "q BT /F1 15 Tf 50 750 Td (Test) Tj ET Q"},
+        {"render mode beyond 7", "BT 9 Tr (a) Tj ET", "BT (a) Tj ET"},
+        {"Do without a name", "q 1 Do Q 0 0 1 1 re f", "q Q 0 0 1 1 re f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = Open(Pages({Ref(4)}, {S("", c.data)}));
+        Core& core = *document->GetCore();
+        ContentPtr content;
+        EXPECT_FALSE(Fails([&] { content = core.GetContent(core.GetPages()[0]); }).HasErrors());
+        ASSERT_TRUE(content);
+        EXPECT_EQ(Types(*content), TypesOf(c.kept));
+    }
+}
+
 TEST(DalContent, EmptyHandlesRaiseTheirFrames)
 {
     const auto document = Open(Pages({""}));

@@ -288,16 +288,21 @@ Core::AutoContentRelease::~AutoContentRelease()
 ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> Core::PageTreeRoot()
 {
     try {
-        return catalog_->Pages;
+        ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> root = catalog_->Pages;
+        if (root)
+            (void)root->Count; // builds the node: a usable tree root, or the search below
+        return root;
     } catch (const Quelm::Errors& refused) {
         if (!catalog_)
             throw;
         // The typed catalog is strict about every entry; the pages need
         // only a page tree under /Pages.
         ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> root;
+        bool read = false;
         try {
             const COS::ObjectPtr raw = document_.GetCOSObject(catalog_.GetObjID());
             if (raw && raw->IsDictionary()) {
+                read = true;
                 if (const COS::ObjectPtr pages = raw->Entries.Get("Pages")) {
                     root = ADP::SwapablePtr<ADP::Dictionary_PageTreeNode>(&document_, pages, true);
                     if (root)
@@ -306,7 +311,13 @@ ADP::SwapablePtr<ADP::Dictionary_PageTreeNode> Core::PageTreeRoot()
             }
         } catch (const Quelm::Errors&) {
             root = {};
+            read = false;
         }
+        // A catalog that reads but names no page tree node: the empty
+        // handle's error, as for a typed catalog without Pages, so that the
+        // caller can tell a file without pages from a damaged one.
+        if (!root && read)
+            return root;
         if (!root)
             throw;
         warnings_.push_back(refused);

@@ -104,9 +104,15 @@ TEST(DalDocument, CatalogWithoutPageTreeFails)
         "<< /Type /Catalog /Pages 3 0 R >>", // a page, not a node
         "<< /Pages 7 >>",
     };
+    // The page tree's empty handle, whether or not the typed catalog took
+    // the file: the engine tells a file without pages by it.
     for (const char* catalog : catalogs) {
         SCOPED_TRACE(catalog);
-        EXPECT_TRUE(OpenFails(File({catalog, kTwoPages, kPage, kPage})).HasErrors());
+        const Quelm::Errors errors = OpenFails(File({catalog, kTwoPages, kPage, kPage}));
+        ASSERT_TRUE(errors.HasErrors());
+        EXPECT_EQ(errors.back().Code, "Folian::ERR_MM_GENERAL_FAILURE");
+        EXPECT_NE(std::string(errors.back().Function).find("Dictionary_PageTreeNode"), std::string::npos)
+            << errors.back().Function;
     }
 }
 

@@ -56,7 +56,13 @@ std::shared_ptr<Page> Document::GetPage(std::uint32_t number) const
 {
     if (number < 1 || number > pages_.size())
         Raise(outOfRange, "Zorvane::Vexel::Document::GetPage", 83, Decimal(number), Decimal(pages_.size()));
-    return pages_[number - 1];
+    const std::shared_ptr<Page>& page = pages_[number - 1];
+    // The document owns its pages; a handle that owns the document keeps
+    // both, without a cycle. A document not held by a shared pointer (on
+    // the stack) answers its own handle.
+    if (std::shared_ptr<const Document> self = weak_from_this().lock())
+        return std::shared_ptr<Page>(std::move(self), page.get());
+    return page;
 }
 
 bool Document::HasSelection() const

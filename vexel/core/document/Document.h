@@ -49,7 +49,7 @@ using SelectionMap = std::map<int, std::vector<Region>>;
 // The engine's input document: its pages, its options and its document
 // information. The subclasses fill the pages in their constructors; the
 // list never changes afterwards. Held by shared pointer; not copyable.
-class Document {
+class Document : public std::enable_shared_from_this<Document> {
 public:
     explicit Document(const Options& options);
     virtual ~Document();
@@ -73,7 +73,9 @@ public:
                             std::uint8_t& offsetMinutes);
 
     // Pages from 1; another number raises "Vexel::outOfRange" (Data1 the
-    // number, Data2 the page count).
+    // number, Data2 the page count). A page reads its document (options,
+    // lock, file), so the handle answered shares the ownership of the
+    // document when a shared pointer holds it: the page cannot outlive it.
     std::shared_ptr<Page> GetPage(std::uint32_t number) const;
     std::uint32_t GetPageCount() const { return static_cast<std::uint32_t>(pages_.size()); }
     const Options& GetOptions() const { return *options_; }

@@ -33,6 +33,27 @@ TEST(EngineDocument, GetPageRange)
                           {Frame{"Vexel::outOfRange", "Zorvane::Vexel::Document::GetPage", u"6", u"5"}}));
 }
 
+// A page reads its document's options; a handle kept past the caller's
+// last handle of the document keeps the document alive, and only until the
+// page handle goes too.
+TEST(EngineDocument, PageHandleKeepsItsDocument)
+{
+    Options options;
+    auto document = std::make_shared<Testing::StubDocument>(options, 3);
+    const std::weak_ptr<Document> watch = document;
+    std::shared_ptr<Page> page = document->GetPage(2);
+    std::vector<PageToConvert> converted = document->GetPagesToConvert(document->GetSelection());
+    ASSERT_EQ(converted.size(), 3u);
+    document.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(page->GetDocument()->GetPageCount(), 3u);
+    EXPECT_EQ(page->GetDocument()->GetOptions().GetScale(), options.GetScale());
+    page.reset();
+    EXPECT_FALSE(watch.expired()) << "the pages to convert hold it too";
+    converted.clear();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(EngineDocument, Selection)
 {
     const Options options;

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "quelm/testing/ErrorAssert.h"
 #include "vexel/core/document/testing/StubPage.h"
 #include "vexel/core/testing/Frames.h"
+#include "vexel/core/testing/Trees.h"
 #include "vexel/options/Options.h"
+#include "vexel/templates/pages/PageGroup.h"
 
 namespace Zorvane::Vexel {
 namespace {
@@ -89,6 +92,60 @@ TEST(EnginePage, OriginalRotationMatrix)
     // r = 270: (x, y) of Space to (y, w - x), w the width in Space (792).
     const auto m = page.GetOriginalRotationMatrix();
     EXPECT_EQ(Map(m, 10, 20), (Quelm::Point<OriginalSpace>{20, 782}));
+}
+
+// Once the page-group record holds sections, its rotation (0 in a fresh
+// record) stands for the page's own wherever the group is asked for: sizes,
+// box, both matrices. Without the group the page's own rotation holds.
+class EnginePageGroup : public Quelm::Testing::QuelmInit {
+protected:
+    Testing::Trees trees_;
+};
+
+TEST_F(EnginePageGroup, GroupRotationOnceTheRecordHasSections)
+{
+    const Options options;
+    Testing::StubDocument document(options);
+    Testing::StubPage& page = document.Add(612, 792, 90);
+    ASSERT_TRUE(page.PageGroupDataIsEmpty());
+    EXPECT_EQ(page.GetRotation(true), 90);
+    EXPECT_EQ(page.GetSize(true), Quelm::Size<Space>(792, 612));
+
+    page.GetPageGroupData()->Load(trees_.Tree("<PageGroup><Table><TSName>A</TSName><Rect><Y1>50</Y1></Rect></Table>"
+                                              "<Table><TSName>B</TSName><Rect><Y1>0</Y1></Rect></Table></PageGroup>"));
+    ASSERT_EQ(page.GetPageGroupData()->GetSections().size(), 2u);
+    EXPECT_FALSE(page.PageGroupDataIsEmpty());
+    const std::int16_t group = page.GetPageGroupData()->GetRotation();
+    ASSERT_EQ(group, 0);
+
+    struct Case {
+        const char* name;
+        bool useGroup;
+        std::uint16_t rotation;
+        Quelm::Size<Space> size;
+        Quelm::Point<Space> origin; // where (0, 0) of UnrotatedSpace goes
+    };
+    const Case cases[] = {
+        {"the group's", true, 0, {612, 792}, {0, 0}},
+        {"the page's", false, 90, {792, 612}, {792, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(page.GetRotation(c.useGroup), c.rotation);
+        EXPECT_EQ(page.GetSize(c.useGroup), c.size);
+        EXPECT_EQ(page.GetBox(c.useGroup), (Quelm::Box<Space>{0, 0, c.size.width, c.size.height}));
+        EXPECT_EQ(Map(page.GetRotationMatrix(c.useGroup), 0, 0), c.origin);
+    }
+    // Space is the group's turn here: r = (90 - 0 + 360) mod 360 = 90 over
+    // the group's 612 x 792, (x, y) to (792 - y, x).
+    EXPECT_EQ(Map(page.GetOriginalRotationMatrix(), 10, 20), (Quelm::Point<OriginalSpace>{772, 10}));
+    // Rotating the page leaves the group's rotation in force.
+    page.Rotate(90);
+    EXPECT_EQ(page.GetRotation(false), 180);
+    EXPECT_EQ(page.GetRotation(true), 0);
+    EXPECT_EQ(Map(page.GetOriginalRotationMatrix(), 10, 20), (Quelm::Point<OriginalSpace>{772, 10}));
+    // Sections without table structures have no vertical lines.
+    EXPECT_EQ(page.GetMaxVertLinesNum(), 0u);
 }
 
 TEST(EnginePage, ContentInfoQueries)

@@ -42,6 +42,17 @@ std::uint32_t Channel(double value)
     return static_cast<std::uint32_t>(clamped * 255.0) & 0xFF;
 }
 
+// The access layer's open reads the page tree's Count first: a catalog
+// without a usable tree fails there with the empty page-tree handle's
+// error, the one frame it raises for that alone.
+bool NoPageTree(const Quelm::Errors& errors)
+{
+    static const std::string function = ADP::Detail::MemberName(
+        "Zorvane::Folian::ADP::Memory::SwapablePtr", {ADP::Dictionary_PageTreeNode::TypeName()}, "operator ->");
+    return errors.HasErrors() && errors.back().Code == "Folian::ERR_MM_GENERAL_FAILURE" &&
+           function == errors.back().Function;
+}
+
 } // namespace
 
 Document::Document(const Options& options, const Quelm::WString& path, const std::string& password)
@@ -50,7 +61,13 @@ Document::Document(const Options& options, const Quelm::WString& path, const std
     constexpr const char* kFunction = "Zorvane::Vexel::PDF::Document::Document";
     if (path.empty())
         Raise(wrongParam, kFunction, 79);
-    access_ = Folian::DAL::Document::OpenFile(path, password, OpenSettings());
+    try {
+        access_ = Folian::DAL::Document::OpenFile(path, password, OpenSettings());
+    } catch (const Quelm::Errors& errors) {
+        if (NoPageTree(errors))
+            Raise(wrongParam, kFunction, 93);
+        throw;
+    }
     core_ = access_->GetCore();
     const ADP::SwapablePtr<ADP::Dictionary_Catalog>& catalog = core_->GetCatalog();
     bool hasRoot = false;

@@ -128,14 +128,21 @@ TEST_F(PdfDocument, TreesThatDoNotOpen)
         const char* file;
         const char* code;
     };
+    // A catalog without a page tree is the engine's refusal, not the
+    // access layer's.
     const Case cases[] = {
         {"cyclic_kids.pdf", "Folian::ERR_PDF_STRUCTURE"},
+        {"no_page_tree.pdf", "Vexel::wrongParam"},
+        {"number_page_tree.pdf", "Vexel::wrongParam"},
+        {"missing_page_tree.pdf", "Vexel::wrongParam"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Quelm::Errors errors = Raised([&] { Open(c.file); });
         ASSERT_TRUE(errors.HasErrors());
         EXPECT_EQ(errors.back().Code, c.code);
+        if (std::string(c.code) == "Vexel::wrongParam")
+            EXPECT_EQ(std::string(errors.back().Function), "Zorvane::Vexel::PDF::Document::Document");
     }
     EXPECT_TRUE(HasFrames(Raised([] { Document(Options(), u"", ""); }),
                           {Frame{"Vexel::wrongParam", "Zorvane::Vexel::PDF::Document::Document"}}));
@@ -173,6 +180,26 @@ TEST_F(PdfDocument, ContentFlags)
     Options invisible;
     invisible.SetConvertInvisibleText(true);
     EXPECT_EQ(Open("contents.pdf", invisible)->GetPage(4)->GetContentInfo().GetValue(), 3);
+}
+
+// A page kept past the caller's last handle of its document still reads
+// the document (options, lock, file) and frees it when it goes itself.
+TEST_F(PdfDocument, PageKeptPastItsDocument)
+{
+    std::shared_ptr<Page> page;
+    std::weak_ptr<Vexel::Document> watch;
+    {
+        const auto document = Open("contents.pdf");
+        watch = document;
+        page = document->GetPDFPage(12);
+    }
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(page->GetContentInfo().GetValue(), 15);
+    page->Rotate(90);
+    const auto upright = page->GetUnrotatedSize();
+    EXPECT_EQ(page->GetSize(false), Quelm::Size<Space>(upright.height, upright.width));
+    page.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(PdfDocument, ParsedAndRawContentAgree)

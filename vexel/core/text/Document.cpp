@@ -4,6 +4,7 @@
 
 #include "quelm/Format.h"
 #include "quelm/Limits.h"
+#include "quelm/ProgressReporter.h"
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/core/bitmap/Bitmap.h"
 #include "vexel/core/pdf/SharedRecursiveLock.h"
@@ -118,7 +119,7 @@ Quelm::SimpleMatrix<Parser::Space, Space> Page::GetParserMatrix(bool useGroup) c
 }
 
 Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& scale, int colorModel, bool useGroup,
-                     Quelm::ProgressReporter* /*reporter*/)
+                     Quelm::ProgressReporter* reporter)
 {
     if (region.IsEmpty() || !std::isfinite(region.x1) || !std::isfinite(region.y1) || !std::isfinite(region.x2) ||
         !std::isfinite(region.y2) || !(scale > 0) || !std::isfinite(scale))
@@ -146,7 +147,7 @@ Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& sc
     // Rows run top first in memory; the renderer counts them from the bottom.
     parserPage_->Render(pixels.data(), pixels.size(), static_cast<int>(width), static_cast<int>(height),
                         kind == Parser::kRgbPixels, background, -static_cast<int>(stride), parserRegion, parserRegion,
-                        GetRotation(useGroup), 2.0, nullptr);
+                        GetRotation(useGroup), 2.0, reporter ? reporter->Sink() : nullptr);
     return bitmap;
 }
 

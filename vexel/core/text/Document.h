@@ -59,7 +59,10 @@ public:
     // bitmap in `bitmap`. An empty or non-finite region, or a scale that is
     // not positive and finite, raises "Vexel::wrongParam"; a region of no
     // pixels gives the empty bitmap; more than Limits::bitmapBytes of
-    // pixels "Vexel::notEnoughResources". Holds the document lock.
+    // pixels "Vexel::notEnoughResources". Holds the document lock. The
+    // glyph renderer reports to the reporter's sink (when it is active)
+    // under a range of its own; a cancelled sink ends it with
+    // "Quelm::aborted".
     Bitmap& Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& scale, int colorModel, bool useGroup,
                    Quelm::ProgressReporter* reporter) override;
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "quelm/ProgressReporter.h"
 #include "vexel/core/bitmap/Bitmap.h"
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/core/testing/Frames.h"
@@ -97,6 +100,75 @@ TEST_F(TextDocumentTest, TheFont)
     EXPECT_EQ(font.GetBoundingBox(), document.GetParser()->GetFont()->GetBoundingBox());
     EXPECT_TRUE(HasFrames(Raised([] { Font(nullptr); }),
                           {Frame{"Vexel::wrongParam", "Zorvane::Vexel::Text::Font::Font"}}));
+}
+
+// Records what a sink is told; cancels once asked `cancelAfter` times.
+class RecordingSink : public Quelm::ProgressSink {
+public:
+    bool BeginRange(std::int64_t* low, std::int64_t* high) override
+    {
+        ++ranges;
+        *low = 0;
+        *high = 1000;
+        return true;
+    }
+    void Report(std::int64_t value) override { reports.push_back(value); }
+    void EndRange() override { ++ended; }
+    bool IsCancelled() override { return ++asked > cancelAfter; }
+    void SetStage(unsigned) override {}
+
+    int ranges = 0, ended = 0, asked = 0, cancelAfter = 1 << 30;
+    std::vector<std::int64_t> reports;
+};
+
+// The page's render reports through the caller's reporter's sink, under a
+// range of the glyph renderer's own (every 1000 characters, then the end),
+// and a cancelled sink stops it; without an active reporter nothing is told.
+TEST_F(TextDocumentTest, RenderReportsToTheCallersSink)
+{
+    const Text::Testing::TextFile file(Lines(72));
+    const Document document(Options(), file.Path());
+    const auto page = document.GetTextPage(1);
+    const Quelm::Box<Space> whole{0, 0, 612, 792};
+    double scale = 0.5;
+    Bitmap bitmap;
+    {
+        RecordingSink sink;
+        {
+            Quelm::ProgressReporter reporter(&sink, 0, 1);
+            page->Render(bitmap, whole, scale, 1, false, &reporter);
+            EXPECT_EQ(sink.ranges, 2);
+            EXPECT_EQ(sink.ended, 1) << "the renderer's range ends with the render";
+        }
+        EXPECT_EQ(sink.ended, 2);
+        ASSERT_GE(sink.reports.size(), 2u);
+        EXPECT_EQ(sink.reports.front(), 0);
+        EXPECT_EQ(sink.reports.back(), 1000);
+        EXPECT_TRUE(std::is_sorted(sink.reports.begin(), sink.reports.end()));
+    }
+    {
+        RecordingSink sink;
+        sink.cancelAfter = 1;
+        Quelm::ProgressReporter reporter(&sink, 0, 1);
+        EXPECT_EQ(Vexel::Testing::Raised([&] { page->Render(bitmap, whole, scale, 1, false, &reporter); })
+                      .back()
+                      .Code,
+                  "Quelm::aborted");
+    }
+    {
+        // A reporter the sink declined is inactive: the render tells nobody.
+        struct Declining : RecordingSink {
+            bool BeginRange(std::int64_t*, std::int64_t*) override
+            {
+                ++ranges;
+                return false;
+            }
+        } sink;
+        Quelm::ProgressReporter reporter(&sink, 0, 1);
+        page->Render(bitmap, whole, scale, 1, false, &reporter);
+        EXPECT_EQ(sink.ranges, 1);
+        EXPECT_TRUE(sink.reports.empty());
+    }
 }
 
 TEST_F(TextDocumentTest, Render)

@@ -38,6 +38,35 @@ bool CodeCID(const EncodingCMap& encoding, std::string_view code, std::size_t& l
     return false;
 }
 
+// The font's own map of one code: false when the map fails for it. A text
+// holding U+0000 is no text.
+bool MappedText(const ToUnicodeCMap& map, std::string_view code, std::size_t& length, Quelm::WString& text)
+{
+    try {
+        map.CharCode2Unicode(code, length, text);
+    } catch (const Quelm::Errors&) {
+        text.clear();
+        return false;
+    }
+    if (HoldsNul(text))
+        text.clear();
+    return true;
+}
+
+// A map written for shorter codes than the encoding's (one-byte code space
+// under Identity-H): the code's value, its leading zero bytes dropped, read
+// as a code of that shorter length, as other readers look codes up by value.
+bool MappedByValue(const ToUnicodeCMap& map, std::string_view code, Quelm::WString& text)
+{
+    for (std::size_t skip = 1; skip < code.size() && code[skip - 1] == '\0'; ++skip) {
+        std::size_t length = 0;
+        if (MappedText(map, code.substr(skip), length, text) && length == code.size() - skip)
+            return true;
+        text.clear();
+    }
+    return false;
+}
+
 } // namespace
 
 FontType0::FontType0(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Dictionary_Font> font,
@@ -50,6 +79,7 @@ FontType0::FontType0(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::Diction
     cidFont_ = font_->DescendantFonts.front();
     encoding_ = cmaps.CreateEncodingCMaps(font_);
     cidToUnicode_ = cmaps.CreateCIDToUnicodeCMaps(font_, encoding_);
+    identityText_ = cidToUnicode_ && cidToUnicode_ == cmaps.CreateCIDToUnicodeCMap("Adobe", "Identity");
 
     ADP::Memory::AutoLockPtr pinCIDFont(cidFont_);
     const ADP::Dictionary_CID_Font& cidFont = *cidFont_.operator->();
@@ -83,23 +113,20 @@ std::size_t FontType0::GetU16Code(std::string_view code, Quelm::WString& text)
     Stamp();
     if (toUnicode_) {
         std::size_t length = 0;
-        bool mapped = true;
-        try {
-            toUnicode_->CharCode2Unicode(code, length, text);
-        } catch (const Quelm::Errors&) {
-            // Any failure of the font's own map leaves the CID maps to answer.
-            mapped = false;
-            text.clear();
-        }
-        if (mapped) {
-            if (HoldsNul(text))
-                text.clear();
+        // Any failure of the font's own map leaves the other rules to answer.
+        if (MappedText(*toUnicode_, code, length, text))
             return length;
-        }
     }
     std::size_t length = 0;
     std::uint32_t cid = 0;
     if (!CodeCID(*encoding_, code, length, cid))
+        return length;
+    if (toUnicode_ && MappedByValue(*toUnicode_, code.substr(0, length), text))
+        return length;
+    // A code the font's own map lacks has no text under Identity, whose
+    // CIDs are glyph numbers: neither the identity map of the collection
+    // nor the CID itself says more. A real collection's map still answers.
+    if (toUnicode_ && (!cidToUnicode_ || identityText_))
         return length;
     if (cidToUnicode_) {
         try {

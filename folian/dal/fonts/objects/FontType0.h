@@ -45,6 +45,9 @@ private:
     ADP::SwapablePtr<ADP::Dictionary_CID_Font> cidFont_;
     std::shared_ptr<EncodingCMap> encoding_;
     std::shared_ptr<CIDToUnicodeCMap> cidToUnicode_;
+    // cidToUnicode_ is the Identity collection's map (each CID its own
+    // unit), which tells nothing of a code the font's ToUnicode lacks.
+    bool identityText_ = false;
     // Copies of what the calls read of the CIDFont, so that it may be
     // swapped out while the font lives.
     ADP::Dictionary_CID_Font::Subtype cidSubtype_ = ADP::Dictionary_CID_Font::Subtype::CIDFontType0;

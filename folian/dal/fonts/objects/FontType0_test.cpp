@@ -116,9 +116,9 @@ TEST(FontType0, UnicodeText)
     EXPECT_EQ(text, u"");
     EXPECT_EQ(font->GetU16Code(Cid(0x42), text), 2u);
     EXPECT_EQ(text, u"fi");
-    // Outside the ToUnicode code space: the CID as the text.
+    // Outside the font's own map, under Identity: no text (not the CID).
     EXPECT_EQ(font->GetU16Code(Cid(0x3042), text), 2u);
-    EXPECT_EQ(text, u"\u3042");
+    EXPECT_EQ(text, u"");
     // A code found whose width is 0 shows nothing.
     std::string code;
     EXPECT_TRUE(RaisesFrame([&] { font->GetCharCode(u"fi", code); }, "Folian::ERR_CANNOT_MAP_CHARACTER",
@@ -162,6 +162,56 @@ TEST(FontType0, SubstituteGlyphsByUnicode)
     EXPECT_EQ(font->GetGID(Cid(0x300)), 0x300u);
     // No map: a CIDFontType0 looks the CID up as a character.
     EXPECT_EQ(f.Make(4)->GetGID(Cid('B')), liberation.GetCharIndex('B'));
+}
+
+// A ToUnicode map that lacks a code gives it no text under Identity; a map
+// written for one-byte codes under a two-byte encoding is read by the
+// code's value.
+TEST(FontType0, TextOfCodesTheFontsMapLacks)
+{
+    Fixture f({
+        kSystemInfo,
+        {3, Type0("/Identity-H", 20, "/ToUnicode 40 0 R")},
+        {20, CIDFont("CIDFontType0", "")},
+        {40, "stream:" + CMapText("1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                  "1 beginbfrange <0024> <003D> <0041> endbfrange "
+                                  "1 beginbfchar <079A> <0C82> endbfchar")},
+        {4, Type0("/Identity-H", 21, "/ToUnicode 41 0 R")},
+        {21, CIDFont("CIDFontType0", "")},
+        {41, "stream:" + CMapText("1 begincodespacerange <00> <FF> endcodespacerange "
+                                  "1 beginbfrange <09> <40> <0028> endbfrange "
+                                  "1 beginbfchar <42> <0061> endbfchar")},
+        {5, Type0("/Identity-H", 22)},
+        {22, CIDFont("CIDFontType0", "")},
+        {92, "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>"},
+        {6, Type0("/Identity-H", 23, "/ToUnicode 40 0 R")},
+        {23, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo 92 0 R >>"},
+    });
+    struct Case {
+        const char* name;
+        std::int64_t font;
+        std::uint32_t cid;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"in the two-byte map", 3, 0x0024, u"A"},
+        {"in the two-byte map, one entry", 3, 0x079A, u"\u0C82"},
+        {"lacked by the two-byte map", 3, 0x0003, u""},
+        {"lacked by the two-byte map, high", 3, 0x07A0, u""},
+        {"one-byte map, by value", 4, 0x0024, u"C"},
+        {"one-byte map, by value, a char", 4, 0x0042, u"a"},
+        {"one-byte map, a value beyond it", 4, 0x0124, u""},
+        {"one-byte map, a value it lacks", 4, 0x0001, u""},
+        {"no map of its own: the CID", 5, 0x0041, u"A"},
+        {"lacked by the font's map, a collection's answers", 6, 34, u"A"},
+        {"in the font's map over a collection", 6, 0x0024, u"A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quelm::WString text = u"stale";
+        EXPECT_EQ(f.Make(c.font)->GetU16Code(Cid(c.cid) + "tail", text), 2u);
+        EXPECT_EQ(text, c.text);
+    }
 }
 
 // Codes without a glyph or a text are no error: a CID beyond the

@@ -3,6 +3,7 @@
 //   pages <n>
 //   page <n> <x1> <y1> <x2> <y2> <rotation> <userunit> <w> <h> <w at 2.5> <h at 2.5> <content or E:code>
 //   info <six texts and two dates, tab-separated>
+//   trapped <0 True, 1 False, 2 unknown>
 //   font <name> <installed font or ->   (with --fonts, per name read from standard input)
 //   error <code>
 // Usage: vexel_engine_corpus_probe [--fonts] <library folder> <file> [password]
@@ -10,11 +11,14 @@
 #include <cstdio>
 #include <string>
 
+#include "folian/adp/document/Dictionary_DocumentInformation.h"
+#include "folian/dal/document/Core.h"
 #include "quelm/Text.h"
 #include "vexel/core/fonts/FontMatching.h"
 #include "vexel/core/module/Module.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
+#include "vexel/core/pdf/SharedRecursiveLock.h"
 #include "vexel/options/Options.h"
 
 namespace {
@@ -76,6 +80,17 @@ int Probe(const std::string& path, const std::string& password)
         std::printf("info\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", Utf8(info.Title).c_str(), Utf8(info.Author).c_str(),
                     Utf8(info.Subject).c_str(), Utf8(info.Keywords).c_str(), Utf8(info.Creator).c_str(),
                     Utf8(info.Producer).c_str(), Date(info.CreationDate).c_str(), Date(info.ModDate).c_str());
+    } catch (const Quelm::Errors& errors) {
+        std::printf("info_error\t%s\n", errors.empty() ? "?" : errors.back().Code.c_str());
+    }
+    // Trapped is not part of the engine's information; read where the
+    // engine reads the rest.
+    try {
+        const auto& core = document.GetCore();
+        const Vexel::SharedRecursiveLock lock(core);
+        using Information = Folian::ADP::Dictionary_DocumentInformation;
+        std::printf("trapped\t%u\n",
+                    unsigned(Information::Read(core->GetDocument(), core->GetInformation()).Trapped));
     } catch (const Quelm::Errors& errors) {
         std::printf("info_error\t%s\n", errors.empty() ? "?" : errors.back().Code.c_str());
     }

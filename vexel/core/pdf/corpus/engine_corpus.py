@@ -5,11 +5,17 @@ For every corpus file (with each known password, else none) the engine probe
 runs in a child under a CPU limit; its pages, boxes, rotation, UserUnit,
 sizes, content flags and document information are compared with pikepdf
 (qpdf underneath) and a classifier of the page content written from the
-analysis rules over pikepdf.parse_content_stream. Every font that pdffonts
+analysis rules over pikepdf.parse_content_stream. The six information texts
+are compared with `pdfinfo -enc UTF-8`, the two dates with `pdfinfo
+-isodates` and Trapped with pikepdf's docinfo. Every font that pdffonts
 lists goes through the installed-font matching. Writes the report
 engine-corpus.tsv (engine_pages, engine_boxes, engine_content, info_texts,
 font_matches, font_match_misses, engine_error) and fails on any mismatch
 that is not listed with a reason.
+The page boxes are also set beside `pdfinfo -box`: every difference is
+written to engine-pdfinfo-boxes.tsv with its reason (poppler intersects the
+CropBox with the MediaBox, keeps a Rotate that is not a right angle and
+ignores UserUnit); a difference without one fails.
 
 Usage: engine_corpus.py <probe> <library folder> <corpus> <out folder>
 """
@@ -62,7 +68,8 @@ def run_probe(probe, libdir, path, password, fonts):
 
 
 def parse_probe(text):
-    result = {"pages": None, "page": [], "info": None, "error": None, "info_error": None, "font": []}
+    result = {"pages": None, "page": [], "info": None, "trapped": None, "error": None, "info_error": None,
+              "font": []}
     for line in text.splitlines():
         cells = line.split("\t")
         if cells[0] == "pages":
@@ -73,6 +80,8 @@ def parse_probe(text):
             result["info"] = cells[1:]
         elif cells[0] == "font" and len(cells) == 3:
             result["font"].append(cells[1:])
+        elif cells[0] == "trapped":
+            result["trapped"] = int(cells[1])
         elif cells[0] in ("error", "info_error"):
             result[cells[0]] = cells[1]
     return result
@@ -311,6 +320,122 @@ def date_oracle(info, key):
     return f"{year:04d}-{month:02d}-{day:02d}T{hour:02d}:{minute:02d}:{second:02d}{sign * oh:+03d}:{om:02d}"
 
 
+# --- pdfinfo ------------------------------------------------------------
+
+PDFINFO_KEYS = ("Title", "Subject", "Keywords", "Author", "Creator", "Producer", "CreationDate", "ModDate",
+                "Custom Metadata", "Metadata Stream", "Tagged", "UserProperties", "Suspects", "Form", "JavaScript",
+                "Pages", "Encrypted", "Page size", "Page rot", "File size", "Optimized", "PDF version")
+PAGE_LINE = __import__("re").compile(r"^Page +(\d+) (size|rot|MediaBox|CropBox|BleedBox|TrimBox|ArtBox): *(.*)$")
+
+
+def run_pdfinfo(path, password, extra):
+    """pdfinfo's output (bytes decoded as UTF-8), or None when it fails."""
+    tries = [[]] if not password else [["-upw", password], ["-opw", password]]
+    for credentials in tries:
+        done = subprocess.run(["pdfinfo"] + extra + credentials + [str(path)], capture_output=True,
+                              preexec_fn=limit_cpu)
+        if done.returncode == 0:
+            return done.stdout.decode("utf-8", "replace")
+    return None
+
+
+def pdfinfo_fields(text):
+    """Key to value; a line that starts no key continues the one before
+    (texts may hold line ends). Values start at column 17."""
+    fields, last = {}, None
+    for line in text.split("\n"):
+        key = next((k for k in PDFINFO_KEYS if line.startswith(k + ":")), None)
+        if key is not None and not PAGE_LINE.match(line):
+            fields[key] = line[17:] if len(line) > 17 else ""
+            last = key
+        elif PAGE_LINE.match(line):
+            last = None
+        elif last is not None:
+            fields[last] += " " + line
+    return fields
+
+
+def pdfinfo_pages(text):
+    """Page number to {size, rot, MediaBox, CropBox ...} of `pdfinfo -box -f -l`."""
+    pages = {}
+    for line in text.split("\n"):
+        m = PAGE_LINE.match(line)
+        if m:
+            pages.setdefault(int(m.group(1)), {})[m.group(2)] = m.group(3).strip()
+    return pages
+
+
+def flat(value):
+    return cut_at_nul(value).replace("\t", " ").replace("\n", " ").replace("\r", " ")
+
+
+ISO = __import__("re").compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}(:\d{2})?)$")
+
+
+# The engine's date in pdfinfo's -isodates form: Z for no offset, the
+# minutes only when not 0.
+def poppler_date(ours):
+    if ours == "-":
+        return "-"
+    stamp, sign, hours, minutes = ours[:19], ours[19], int(ours[20:22]), int(ours[23:25])
+    if hours == 0 and minutes == 0:
+        return stamp + "Z"
+    return stamp + f"{sign}{hours:02d}" + (f":{minutes:02d}" if minutes else "")
+
+
+def trapped_oracle(info):
+    value = info.get("/Trapped") if isinstance(info, pikepdf.Dictionary) else None
+    if isinstance(value, pikepdf.Name):
+        return {"/True": 0, "/False": 1}.get(str(value), 2)
+    return 2
+
+
+def intersect(a, b):
+    return (max(a[0], b[0]), max(a[1], b[1]), min(a[2], b[2]), min(a[3], b[3]))
+
+
+def rounded(box):
+    return tuple(round(v + 0.0, 2) for v in box)
+
+
+def box_differences(rel, pages, ours, theirs):
+    """Rows (file, page, what, engine, pdfinfo, reason) for every page where
+    the engine and `pdfinfo -box` differ; reason "" when nothing explains it."""
+    rows = []
+    for page, line in zip(pages, ours["page"]):
+        number = int(line[0])
+        got = theirs.get(number)
+        if got is None or "CropBox" not in got or "rot" not in got:
+            # The page count itself is checked against qpdf.
+            reason = "poppler reads another page count" if len(theirs) != len(ours["page"]) else ""
+            rows.append((rel, number, "page", "-", "-", reason))
+            continue
+        engine_box = tuple(float(v) for v in line[1:5])
+        their_box = tuple(float(v) for v in got["CropBox"].split())
+        if rounded(engine_box) != their_box:
+            media = read_box(inherited(page.obj, "/MediaBox")) or (0.0, 0.0, 612.0, 792.0)
+            crop = read_box(inherited(page.obj, "/CropBox"))
+            reason = ""
+            if crop is not None and rounded(intersect(crop, media)) == their_box:
+                reason = "poppler intersects the CropBox with the MediaBox"
+            rows.append((rel, number, "box", " ".join(f"{v:g}" for v in engine_box), got["CropBox"], reason))
+        engine_rot = int(line[5])
+        their_rot = int(got["rot"])
+        if engine_rot != their_rot:
+            rotate = inherited(page.obj, "/Rotate")
+            reason = ""
+            try:
+                if int(rotate) % 90 != 0:
+                    reason = "poppler keeps a Rotate that is not a right angle"
+            except Exception:
+                pass
+            rows.append((rel, number, "rot", str(engine_rot), got["rot"], reason))
+        unit = float(line[6])
+        if unit != 1.0:
+            rows.append((rel, number, "userunit", f"{unit:g}", "1", "poppler ignores UserUnit"))
+    return rows
+
+
 def check_file(job):
     probe, libdir, corpus, rel, password, check = job
     path = pathlib.Path(corpus) / rel
@@ -319,7 +444,8 @@ def check_file(job):
     ours = parse_probe(out)
     report = {"file": rel, "password": password or "-", "engine_pages": ours["pages"] if ours["pages"] is not None else "-",
               "engine_boxes": "-", "engine_content": "-", "info_texts": "-", "font_matches": "-",
-              "font_match_misses": "-", "engine_error": ours["error"] or "-"}
+              "font_match_misses": "-", "engine_error": ours["error"] or "-",
+              "pdfinfo": 0, "box_rows": []}
     problems, notes = [], []
     if code < 0 or code == 137 or (code != 0 and ours["error"] is None):
         problems.append(f"probe ended with {code}: {err.strip()[:200]}")
@@ -398,20 +524,57 @@ def check_file(job):
                 problems.append(f"page {number}: content {line[11]} oracle {expected}")
         report["engine_boxes"] = boxes_ok
         report["engine_content"] = content_ok
+        boxes = run_pdfinfo(path, password, ["-box", "-f", "1", "-l", str(max(1, len(pages)))])
+        if boxes is None:
+            notes.append("pdfinfo -box fails on it")
+        else:
+            report["box_rows"] = box_differences(rel, pages, ours, pdfinfo_pages(boxes))
+            for row in report["box_rows"]:
+                if not row[5]:
+                    problems.append(f"page {row[1]}: {row[2]} engine {row[3]} pdfinfo {row[4]}, no reason known")
+        info = pdf.trailer.get("/Info")
         if ours["info"] is not None:
-            want = info_oracle(pdf)
+            keys = ("Title", "Author", "Subject", "Keywords", "Creator", "Producer")
             got = ours["info"][:6]
+            fields = run_pdfinfo(path, password, ["-isodates", "-enc", "UTF-8"])
+            if not isinstance(info, pikepdf.Dictionary):
+                # No information dictionary: the library's default, which
+                # pdfinfo has no word for.
+                want = info_oracle(pdf)
+            elif fields is None:
+                notes.append("pdfinfo fails on it; texts against pikepdf")
+                want = info_oracle(pdf)
+            else:
+                fields = pdfinfo_fields(fields)
+                report["pdfinfo"] = 1
+                want = [flat(fields.get(key, "")) for key in keys]
             report["info_texts"] = sum(1 for a, b in zip(got, want) if a == b)
-            for key, a, b in zip(("Title", "Author", "Subject", "Keywords", "Creator", "Producer"), got, want):
+            for key, a, b in zip(keys, got, want):
                 if a != b:
                     problems.append(f"{key}: engine {a!r} oracle {b!r}")
-            info = pdf.trailer.get("/Info")
-            for key, a in zip(("/CreationDate", "/ModDate"), ours["info"][6:8]):
-                b = date_oracle(info, key)
-                if b is None:
-                    notes.append(f"{key} not in the PDF form; engine {a}")
-                elif a != b:
-                    problems.append(f"{key}: engine {a} oracle {b}")
+            for key, a in zip(("CreationDate", "ModDate"), ours["info"][6:8]):
+                if fields is None or not isinstance(info, pikepdf.Dictionary):
+                    b = date_oracle(info, "/" + key)
+                    if b is None:
+                        notes.append(f"{key} not in the PDF form; engine {a}")
+                    elif a != b:
+                        problems.append(f"{key}: engine {a} oracle {b}")
+                    continue
+                b = fields.get(key, "-").strip() or "-"
+                raw = info.get("/" + key)
+                written = bytes(raw).decode("latin-1") if isinstance(raw, pikepdf.String) else None
+                if b != "-" and not ISO.match(b):
+                    notes.append(f"{key} that poppler does not parse ({b!r}); engine {a}")
+                elif written is not None and not written.startswith(("D:", "d:")) and a == "-":
+                    # The typed layer reads a date only after its prefix;
+                    # poppler reads the digits of one without it.
+                    notes.append(f"{key} without D: ({written!r}): engine none, pdfinfo {b}")
+                elif poppler_date(a) != b:
+                    problems.append(f"{key}: engine {a} pdfinfo {b}")
+            if ours["trapped"] is None:
+                problems.append("no Trapped from the probe")
+            elif ours["trapped"] != trapped_oracle(info):
+                problems.append(f"Trapped: engine {ours['trapped']} pikepdf {trapped_oracle(info)}")
         elif ours["info_error"]:
             notes.append(f"information refused: {ours['info_error']}")
     return report, problems, notes
@@ -449,9 +612,21 @@ def main():
         f.write("\t".join(columns) + "\n")
         for row in rows:
             f.write("\t".join(str(row[c]) for c in columns) + "\n")
+    box_rows = [r for row in rows for r in row["box_rows"]]
+    with open(out / "engine-pdfinfo-boxes.tsv", "w", encoding="utf-8") as f:
+        f.write("file\tpage\twhat\tengine\tpdfinfo\treason\n")
+        for r in box_rows:
+            f.write("\t".join(str(v) for v in r[:5]) + "\t" + (r[5] or "UNEXPLAINED") + "\n")
+    # A comparison that pdfinfo never answered is no comparison.
+    compared = sum(row["pdfinfo"] for row in rows)
+    if compared * 2 < len(rows):
+        failures += 1
+        print(f"FAIL pdfinfo compared the information of only {compared} of {len(rows)} runs")
     matched = sum(r["font_matches"] for r in rows if r["font_matches"] != "-")
     missed = sum(r["font_match_misses"] for r in rows if r["font_match_misses"] != "-")
-    print(f"{len(rows)} runs, {failures} mismatches; fonts: {matched} matched, {missed} missed")
+    print(f"{len(rows)} runs, {compared} information dictionaries against pdfinfo, {len(box_rows)} box "
+          f"differences from pdfinfo (engine-pdfinfo-boxes.tsv), fonts: {matched} matched, {missed} missed, "
+          f"{failures} mismatches")
     return 1 if failures else 0
 
 

@@ -197,6 +197,7 @@ def information(out):
     save(pdf, node(pdf, [page(pdf, MediaBox=Array([0, 0, 612, 792]))]), out / "no_info.pdf")
     del_info(out / "no_info.pdf")
     number_info(out / "number_info.pdf")
+    no_page_tree(out)
 
 
 def del_info(path):
@@ -209,12 +210,25 @@ def del_info(path):
 def number_info(path):
     # pikepdf refuses to write an Info that is not a dictionary: the file
     # is written by hand.
-    objects = [
+    by_hand(path, [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
         b"7",
-    ]
+    ], b" /Info 4 0 R")
+
+
+def no_page_tree(out):
+    # Catalogs whose Pages is missing, not a dictionary, or leads nowhere;
+    # pikepdf would not write them.
+    page = b"<< /Type /Page /MediaBox [0 0 612 792] >>"
+    by_hand(out / "no_page_tree.pdf", [b"<< /Type /Catalog >>", page])
+    by_hand(out / "number_page_tree.pdf", [b"<< /Type /Catalog /Pages 3 0 R >>", page, b"42"])
+    by_hand(out / "missing_page_tree.pdf", [b"<< /Type /Catalog /Pages 9 0 R >>", page])
+
+
+def by_hand(path, objects, trailer=b""):
+    """A file of `objects` (1 the catalog) with a plain cross-reference table."""
     data = bytearray(b"%PDF-1.4\n")
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -224,7 +238,7 @@ def number_info(path):
     data += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
     for offset in offsets:
         data += b"%010d 00000 n \n" % offset
-    data += b"trailer\n<< /Size %d /Root 1 0 R /Info 4 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    data += b"trailer\n<< /Size %d /Root 1 0 R%s >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, trailer, xref)
     pathlib.Path(path).write_bytes(bytes(data))
 
 

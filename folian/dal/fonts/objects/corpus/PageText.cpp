@@ -451,7 +451,9 @@ void Walker::Content(const std::string& data, const COS::ObjectPtr& resources, S
         }
     });
     try {
-        ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&data), file_.GetMinorVersion(), consumer);
+        // As the access layer reads a page (DAL::Content).
+        ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&data), file_.GetMinorVersion(), consumer,
+                           MalformedOperators::PassOver);
     } catch (const Quelm::Errors& errors) {
         Fail("content", errors);
     }

@@ -267,22 +267,14 @@ Verdict Judge(const PageText& page, const std::string& pdftotext, Multiset& miss
 const std::map<std::string, std::string>& KnownExceptions()
 {
     static const std::map<std::string, std::string> known = {
-        {"pdfjs/bug911034.pdf", "ToUnicode maps few of the shown codes and the collection is Identity: the others "
-                                "take their CID as the text (the font objects' last rule), where pdftotext writes "
-                                "nothing"},
-        {"pdfjs/bug898853.pdf", "ToUnicode has a one-byte codespace under Identity-H: the two-byte codes match "
-                                "nothing and take their CID as the text; poppler looks the code's value up"},
         {"pypdf-samples/google-doc-document.pdf", "the emoji Type 3 fonts' ToUnicode gives plane-15 private-use "
                                                   "values; pdftotext writes regional indicators of its own"},
         {"pdfjs/ZapfDingbats.pdf", "pdftotext has no text for ZapfDingbats a89 to a96, which the Zapf Dingbats "
                                    "glyph list maps to U+2768 to U+2775"},
-        {"pdfjs/freetexts.pdf", "a free-text appearance uses a direct font dictionary without Type /Font, which the "
-                                "typed font factory does not take (Folian::ERR_WRONG_PARAM); pdftotext draws "
-                                "appearances of its own"},
+        {"pdfjs/issue2391-1.pdf", "a Tf with one operand before the text: pdftotext shows nothing of the page; "
+                                  "mutool and ours pass the operator over and show the text"},
         {"pdfjs/issue18823.pdf", "damaged cross-reference table: pdftotext's repair leaves out annotation text "
                                  "that mutool and ours show"},
-        {"pdfjs/issue9252.pdf", "a syntax error in the content before its text: the content reader stops at the "
-                                "first error, pdftotext reads on"},
     };
     return known;
 }
