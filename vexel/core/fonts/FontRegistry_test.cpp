@@ -11,6 +11,7 @@
 #include "quelm/Text.h"
 #include "vexel/core/fonts/testing/InjectedRegistry.h"
 #include "vexel/core/testing/Frames.h"
+#include "vexel/util/testing/Oracle.h"
 
 namespace Zorvane::Vexel {
 namespace {
@@ -27,13 +28,7 @@ using Testing::Style;
 std::string RunCommand(const std::string& command)
 {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, got);
-        pclose(pipe);
-    }
+    EXPECT_EQ(Testing::RunCommand(command, &out), 0) << command;
     return out;
 }
 

@@ -22,6 +22,7 @@
 #include "vexel/core/fonts/FreeType.h"
 #include "vexel/core/fonts/testing/InjectedRegistry.h"
 #include "vexel/core/testing/Frames.h"
+#include "vexel/util/testing/Oracle.h"
 
 namespace Zorvane::Vexel {
 namespace {
@@ -36,13 +37,7 @@ using Testing::Style;
 std::string RunCommand(const std::string& command)
 {
     std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, got);
-        pclose(pipe);
-    }
+    EXPECT_EQ(Testing::RunCommand(command, &out), 0) << command;
     return out;
 }
 
@@ -71,7 +66,6 @@ std::string Sha256OfBytes(const FontBytes& bytes)
     return sum;
 }
 
-WString Wide(const std::string& text) { return Quelm::WString(text.begin(), text.end()); }
 
 // The installed fonts' registry for one test.
 class InstalledRegistry {
@@ -110,7 +104,7 @@ TEST(GetSystemFontData, BytesOfTheFileFontconfigNames)
         FontBytes bytes{1, 2, 3};
         std::uint64_t size = 7;
         int index = -1;
-        ASSERT_TRUE(FontTracker::GetSystemFontData(Wide(c.name), false, bytes, size, &index));
+        ASSERT_TRUE(FontTracker::GetSystemFontData(Testing::Wide(c.name), false, bytes, size, &index));
         EXPECT_EQ(size, bytes.size());
         EXPECT_EQ(index, 0);
         EXPECT_EQ(Sha256OfBytes(bytes), expected) << file;
@@ -168,10 +162,12 @@ TEST(FontTracker, AdvancesEqualFontTools)
             names[file.file] = name;
     }
     ASSERT_GE(names.size(), 12u);
-    std::string command = std::string(PLOTMERE_PYTHON) + " " PLOTMERE_SOURCE_DIR "/vexel/core/fonts/testing/advances_oracle.py";
+    std::string arguments;
     for (const auto& [file, name] : names)
-        command += " " + Quote(file);
-    std::istringstream oracle(RunCommand(command));
+        arguments += " " + Quote(file);
+    std::string printed;
+    ASSERT_EQ(Testing::RunOracle("vexel/core/fonts/testing/advances_oracle.py", arguments, &printed), 0);
+    std::istringstream oracle(printed);
     auto library = std::make_shared<FreeType::Library>();
     std::map<std::string, std::shared_ptr<FontTracker>> trackers;
     std::size_t checked = 0;
@@ -202,8 +198,7 @@ std::string TestFontsFolder()
     static const std::string folder = [] {
         const std::string path =
             std::filesystem::temp_directory_path() / ("plotmere-test-fonts-" + std::to_string(getpid()));
-        RunCommand(std::string(PLOTMERE_PYTHON) + " " PLOTMERE_SOURCE_DIR "/vexel/core/fonts/testing/make_test_fonts.py " +
-            Quote(path));
+        EXPECT_EQ(Testing::RunOracle("vexel/core/fonts/testing/make_test_fonts.py", Quote(path)), 0);
         return path;
     }();
     return folder;

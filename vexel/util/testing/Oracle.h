@@ -12,14 +12,10 @@
 
 namespace Zorvane::Vexel::Testing {
 
-// Runs a Python oracle of the source tree (script relative to its root)
-// with Debian's interpreter, which has numpy and ezdxf, collecting what it
-// prints. Returns the exit status, or -1 when it could not be started.
-inline int RunOracle(const std::string& script, const std::string& arguments, std::string* printed = nullptr)
+// Runs a shell command, collecting what it prints. Returns the exit
+// status, or -1 when it could not be started or did not exit.
+inline int RunCommand(const std::string& command, std::string* printed = nullptr)
 {
-    std::string command = PLOTMERE_PYTHON;
-    command.append(" ").append(PLOTMERE_SOURCE_DIR).append("/");
-    command.append(script).append(" ").append(arguments);
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -30,6 +26,17 @@ inline int RunOracle(const std::string& script, const std::string& arguments, st
             printed->append(buffer, got);
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs a Python oracle of the source tree (script relative to its root)
+// with Debian's interpreter, which has numpy and ezdxf, collecting what it
+// prints. Returns the exit status, or -1 when it could not be started.
+inline int RunOracle(const std::string& script, const std::string& arguments, std::string* printed = nullptr)
+{
+    std::string command = PLOTMERE_PYTHON;
+    command.append(" ").append(PLOTMERE_SOURCE_DIR).append("/");
+    command.append(script).append(" ").append(arguments);
+    return RunCommand(command, printed);
 }
 
 // Calls f with the tab-separated fields of each line of a file; returns
