@@ -52,6 +52,8 @@ protected:
             std::string pattern = std::string(PLOTMERE_BINARY_DIR) + "/unicode_test_XXXXXX";
             return std::string(::mkdtemp(pattern.data()));
         }();
+        // Made again when a repeated run (--gtest_repeat) removed it.
+        std::filesystem::create_directories(folder);
         return folder;
     }
     static void TearDownTestSuite()
