@@ -22,6 +22,7 @@
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/core/testing/Child.h"
 #include "vexel/core/testing/Frames.h"
+#include "vexel/core/testing/Scratch.h"
 #include "vexel/util/testing/Oracle.h"
 
 namespace Zorvane::Vexel {
@@ -42,21 +43,10 @@ protected:
     static void TearDownTestSuite()
     {
         EXPECT_FALSE(Folian::DAL::UnInitialize().HasErrors());
-        // The files stay for a look when something failed.
-        if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed())
-            std::filesystem::remove_all(Scratch());
+        Testing::RemoveScratchFolderIfPassed();
     }
 
-    static std::string Scratch()
-    {
-        static const std::string folder = [] {
-            std::string pattern = std::string(PLOTMERE_BINARY_DIR) + "/image_export_XXXXXX";
-            return std::string(::mkdtemp(pattern.data()));
-        }();
-        // Made again when a repeated run (--gtest_repeat) removed it.
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
+    static std::string Scratch() { return Testing::ScratchFolder(); }
 };
 
 std::string ReadFile(const std::string& path)
