@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "vexel/core/testing/Frames.h"
+#include "vexel/core/testing/Scratch.h"
 #include "vexel/core/unicode/UnicodeTables.h"
 #include "vexel/options/Options.h"
 #include "vexel/util/testing/Oracle.h"
@@ -45,20 +46,8 @@ std::string ReadFile(const std::string& path)
 
 class UnicodeTableFiles : public ::testing::Test {
 protected:
-    // A scratch folder of this test process, removed unless a test failed.
-    static std::string ScratchFolder()
-    {
-        static const std::string folder = [] {
-            std::string pattern = std::string(PLOTMERE_BINARY_DIR) + "/unicode_test_XXXXXX";
-            return std::string(::mkdtemp(pattern.data()));
-        }();
-        return folder;
-    }
-    static void TearDownTestSuite()
-    {
-        if (::testing::UnitTest::GetInstance()->current_test_suite()->Passed())
-            std::filesystem::remove_all(ScratchFolder());
-    }
+    static std::string ScratchFolder() { return Testing::ScratchFolder(); }
+    static void TearDownTestSuite() { Testing::RemoveScratchFolderIfPassed(); }
 };
 
 TEST_F(UnicodeTableFiles, GeneratedSourceIsWhatUnicodeDataGives)
