@@ -445,7 +445,7 @@ def check_file(job):
     report = {"file": rel, "password": password or "-", "engine_pages": ours["pages"] if ours["pages"] is not None else "-",
               "engine_boxes": "-", "engine_content": "-", "info_texts": "-", "font_matches": "-",
               "font_match_misses": "-", "engine_error": ours["error"] or "-",
-              "pdfinfo": 0, "box_rows": []}
+              "pdfinfo": 0, "with_info": 0, "box_rows": []}
     problems, notes = [], []
     if code < 0 or code == 137 or (code != 0 and ours["error"] is None):
         problems.append(f"probe ended with {code}: {err.strip()[:200]}")
@@ -537,6 +537,7 @@ def check_file(job):
             keys = ("Title", "Author", "Subject", "Keywords", "Creator", "Producer")
             got = ours["info"][:6]
             fields = run_pdfinfo(path, password, ["-isodates", "-enc", "UTF-8"])
+            report["with_info"] = int(isinstance(info, pikepdf.Dictionary))
             if not isinstance(info, pikepdf.Dictionary):
                 # No information dictionary: the library's default, which
                 # pdfinfo has no word for.
@@ -619,14 +620,15 @@ def main():
             f.write("\t".join(str(v) for v in r[:5]) + "\t" + (r[5] or "UNEXPLAINED") + "\n")
     # A comparison that pdfinfo never answered is no comparison.
     compared = sum(row["pdfinfo"] for row in rows)
-    if compared * 2 < len(rows):
+    with_info = sum(row["with_info"] for row in rows)
+    if compared == 0 or compared * 10 < with_info * 9:
         failures += 1
-        print(f"FAIL pdfinfo compared the information of only {compared} of {len(rows)} runs")
+        print(f"FAIL pdfinfo compared only {compared} of the {with_info} information dictionaries")
     matched = sum(r["font_matches"] for r in rows if r["font_matches"] != "-")
     missed = sum(r["font_match_misses"] for r in rows if r["font_match_misses"] != "-")
-    print(f"{len(rows)} runs, {compared} information dictionaries against pdfinfo, {len(box_rows)} box "
-          f"differences from pdfinfo (engine-pdfinfo-boxes.tsv), fonts: {matched} matched, {missed} missed, "
-          f"{failures} mismatches")
+    print(f"{len(rows)} runs, {compared} of {with_info} information dictionaries against pdfinfo, "
+          f"{len(box_rows)} box differences from pdfinfo (engine-pdfinfo-boxes.tsv), "
+          f"fonts: {matched} matched, {missed} missed, {failures} mismatches")
     return 1 if failures else 0
 
 
