@@ -110,3 +110,21 @@ BENCHMARK(BM_EzdxfPeer)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmar
 BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
+//
+// 2026-12-16 11:28-11:32, RelWithDebInfo, g++ 12, ezdxf 0.18.1, on the
+// shared 8-core machine at a load average of 33 to 35 (other helpers'
+// builds and the whole test suite running beside it), so every figure is
+// slowed and the ratios are rough. CPU time of the process (ours) or of
+// the child (ezdxf):
+//   N (entities)        ours CPU     ours MB/s (wall)   ezdxf CPU
+//   10^4 (11,000)       77 ms        18.6               1188 ms  (15x)
+//   10^5 (110,000)      685 ms       20.7               9610 ms  (14x)
+//   10^6 (1,100,000)    10431 ms     14.0               -
+// Peak resident 19 MB at 10^5 (body 14.9 MB), 244 MB at 10^6 (body 152.7 MB).
+// An earlier run at load 36, before the number formatting was done without
+// the general formatter: 519 ms at 10^5 against ezdxf's 11009 ms (21x).
+// Goals: 30x ezdxf, 150 MB/s, linear from 10^4 to 10^6, peak at most 1.2x
+// the body: none is shown met here. The peak is the body held whole plus
+// its growth by doubling (up to 1.6x at 10^6); a reserve from an estimate
+// would bring it down. Quiet-machine figures and instruction counts are
+// still to be taken.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "quelm/Format.h"
 #include "quelm/Limits.h"
@@ -27,6 +28,71 @@ constexpr CodeLine kCodeLines[] = {
     {97, " 97"},   {98, " 98"},   {100, " 100"}, {210, "210"},  {220, "220"},  {230, "230"},
     {420, " 420"},
 };
+constexpr int kHighestCode = 420;
+
+// The same, indexed by code, each line with its line feed.
+struct CodeLineIndex {
+    CodeLineIndex()
+    {
+        for (const CodeLine& c : kCodeLines) {
+            const std::size_t n = std::char_traits<char>::length(c.line);
+            std::memcpy(lines[c.code], c.line, n);
+            lines[c.code][n] = '\n';
+            lengths[c.code] = static_cast<std::uint8_t>(n + 1);
+        }
+    }
+    char lines[kHighestCode + 1][6] = {};
+    std::uint8_t lengths[kHighestCode + 1] = {};
+};
+
+const CodeLineIndex& GetCodeLineIndex()
+{
+    static const CodeLineIndex index;
+    return index;
+}
+
+constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// printf's "%.*f" for values whose scaled magnitude stays below 2^52: the
+// exact binary value rounded half to even, decided with fused multiply-adds
+// (exact), so that the bytes are the C library's. False leaves the rest to
+// to_chars.
+bool FormatFixedFast(char* buffer, std::size_t& length, double value, int decimals)
+{
+    if (decimals < 0 || decimals > 6)
+        return false;
+    const double a = std::fabs(value);
+    const double scale = kPowersOfTen[decimals];
+    if (!(a < 1e15 / scale))
+        return false;
+    double n = std::floor(a * scale);
+    while (n > 0 && std::fma(a, scale, -n) < 0)
+        n -= 1;
+    while (std::fma(a, scale, -(n + 1)) >= 0)
+        n += 1;
+    const double above = std::fma(a, scale, -(n + 0.5));
+    if (above > 0 || (above == 0 && std::fmod(n, 2) != 0))
+        n += 1;
+    std::uint64_t digits = static_cast<std::uint64_t>(n);
+    char reversed[32];
+    int count = 0;
+    for (int i = 0; i < decimals; ++i) {
+        reversed[count++] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    if (decimals > 0)
+        reversed[count++] = '.';
+    do {
+        reversed[count++] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits > 0);
+    length = 0;
+    if (std::signbit(value))
+        buffer[length++] = '-';
+    while (count > 0)
+        buffer[length++] = reversed[--count];
+    return true;
+}
 
 } // namespace
 
@@ -38,16 +104,23 @@ const char* FindCodeLine(int code)
     return nullptr;
 }
 
-void AppendFixed(std::string& out, double value, int decimals)
+std::size_t FormatFixed(char (&buffer)[kFixedBufferSize], double value, int decimals)
 {
     if (!std::isfinite(value))
         Raise(outOfRange, "Zorvane::Vexel::AppendFixed", 52, ToWString(value));
-    // Within 1e300 and 3 decimals a value takes at most 305 characters.
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::size_t length = 0;
+    if (FormatFixedFast(buffer, length, value, decimals))
+        return length;
+    const auto result = std::to_chars(buffer, buffer + kFixedBufferSize, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         Raise(outOfRange, "Zorvane::Vexel::AppendFixed", 57, ToWString(value));
-    out.append(buffer, result.ptr);
+    return static_cast<std::size_t>(result.ptr - buffer);
+}
+
+void AppendFixed(std::string& out, double value, int decimals)
+{
+    char buffer[kFixedBufferSize];
+    out.append(buffer, FormatFixed(buffer, value, decimals));
 }
 
 void AppendInt(std::string& out, std::int64_t value)
@@ -66,27 +139,34 @@ void TagWriter::Int(int code, std::int64_t value)
 
 void TagWriter::Real(int code, double value, int decimals)
 {
-    std::string text;
+    char buffer[kFixedBufferSize];
+    std::size_t length = 0;
     try {
-        AppendFixed(text, value, decimals);
+        length = FormatFixed(buffer, value, decimals);
     } catch (Quelm::Errors& e) {
         e.Add(MakeErrorData(outOfRange), "Zorvane::Vexel::TagWriter::Real", 86, ToWString(code));
         Quelm::Raise(e);
     }
-    Tag(code, text);
+    Tag(code, std::string_view(buffer, length));
 }
 
 void PageBody::Tag(int code, std::string_view value)
 {
-    const char* line = FindCodeLine(code);
-    if (!line)
+    const CodeLineIndex& index = GetCodeLineIndex();
+    if (code < 0 || code > kHighestCode || index.lengths[code] == 0)
         Raise(inconsistency, "Zorvane::Vexel::PageBody::Tag", 95, ToWString(code));
-    const std::size_t lineLength = std::char_traits<char>::length(line);
+    const std::size_t lineLength = index.lengths[code];
     const std::uint64_t limit = Quelm::GetLimits().dxfPageBytes;
-    const std::uint64_t after = std::uint64_t(text_.size()) + lineLength + value.size() + 2;
+    const std::uint64_t after = std::uint64_t(text_.size()) + lineLength + value.size() + 1;
     if (after > limit)
         Raise(notEnoughResources, "Zorvane::Vexel::PageBody::Tag", 101, ToWString(limit));
-    text_.append(line, lineLength).append(1, '\n').append(value).append(1, '\n');
+    const std::size_t at = text_.size();
+    text_.resize(static_cast<std::size_t>(after));
+    char* out = text_.data() + at;
+    std::memcpy(out, index.lines[code], lineLength);
+    if (!value.empty())
+        std::memcpy(out + lineLength, value.data(), value.size());
+    out[lineLength + value.size()] = '\n';
 }
 
 } // namespace Zorvane::Vexel

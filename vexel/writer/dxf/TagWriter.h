@@ -28,6 +28,12 @@ public:
 // ("  0", " 100", "210", " 420"); null for a code they never write.
 const char* FindCodeLine(int code);
 
+// Room for any value FormatFixed writes (within 1e300 and 6 decimals).
+inline constexpr std::size_t kFixedBufferSize = 400;
+// Writes value in fixed notation into buffer and returns its length; the
+// same bytes and check as AppendFixed.
+std::size_t FormatFixed(char (&buffer)[kFixedBufferSize], double value, int decimals);
+
 // Appends value in fixed notation with decimals digits after the point
 // (the bytes of printf's "%.*f" in the "C" locale); the same check as Real.
 void AppendFixed(std::string& out, double value, int decimals);

@@ -35,7 +35,9 @@ TEST(TagWriter, FixedNotationAsTheCLibraryPrintsIt)
         {25.4, 1, "25.4"},        {239.88888888888905, 1, "239.9"}, {0.0, 3, "0.000"},
         {-0.0, 3, "-0.000"},      {-0.0004, 3, "-0.000"},          {0.0005, 3, "0.001"},
         {2.5, 0, "2"},            {0.125, 2, "0.12"},              {0.352777777777778, 3, "0.353"},
-        {1e12, 3, "1000000000000.000"},
+        {1e12, 3, "1000000000000.000"}, {0.0625, 3, "0.062"},   {1.0625, 3, "1.062"},
+        {0.1875, 3, "0.188"},     {-2.25, 1, "-2.2"},               {1e15, 3, "1000000000000000.000"},
+        {123456.5, 0, "123456"},  {0.3, 6, "0.300000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -48,7 +50,7 @@ TEST(TagWriter, FixedNotationAsTheCLibraryPrintsIt)
     Quelm::Testing::CommaLocale comma;
     for (int i = 0; i < 20000; ++i) {
         const double value = (random() & 1 ? -1 : 1) * std::pow(10.0, exponent(random));
-        for (int decimals : {1, 3}) {
+        for (int decimals : {0, 1, 3, 6}) {
             char expected[400];
             std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
             for (char& c : expected)
