@@ -48,8 +48,11 @@ if(PLOTMERE_WITH_WRITER)
 else()
   set(with_writer 0)
 endif()
+# An instrumented library loads only into a program built with the same
+# sanitizer flags: the consumers get them.
+list(JOIN PLOTMERE_SANITIZER_FLAGS " " consumer_flags)
 set_tests_properties(tarsk_install_check PROPERTIES FIXTURES_REQUIRED tarsk_install
-  ENVIRONMENT "PLOTMERE_WITH_WRITER=${with_writer}" LABELS corpus)
+  ENVIRONMENT "PLOTMERE_WITH_WRITER=${with_writer};PLOTMERE_CONSUMER_FLAGS=${consumer_flags}" LABELS corpus)
 
 # The exports through dlopen of the installed library (no static library of
 # ours in the program).

@@ -8,12 +8,16 @@
 #   PDF: its page count must be qpdf's, and its conversion must reach the
 #   engine (PLOTMERE_WITH_WRITER=1: must write the drawing, which ezdxf
 #   audits).
+# PLOTMERE_CONSUMER_FLAGS: compile and link flags of both consumers (the
+# sanitizer flags of an instrumented build, whose library needs them).
 set -euo pipefail
 prefix=$(cd "$1" && pwd) work=$2 cc=$3 cmake=$4 consumers=$(cd "$5" && pwd)
 source_dir=$(cd "$consumers/../../.." && pwd)
 corpus=${PLOTMERE_CORPUS_DIR:-$source_dir/../shared/corpus}
 input=$corpus/cad/usa.pdf
 fail() { echo "check_install: $*" >&2; exit 1; }
+consumer_flags=${PLOTMERE_CONSUMER_FLAGS:-}
+read -r -a consumer_flag_list <<<"$consumer_flags"
 
 exports="Plotmere PlotmereClose PlotmereConvert PlotmereGetPagesNum PlotmereInitialize PlotmereOpen PlotmereRemoveSelection PlotmereSelectPage PlotmereSelectPageRange PlotmereUnInitialize"
 got=$(nm -D --defined-only "$prefix/lib/libPlotmere.so.1" | awk '{print $3}' | sort | tr '\n' ' ')
@@ -56,12 +60,13 @@ judge() {
 
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists plotmere || fail "pkg-config does not find plotmere"
 # shellcheck disable=SC2046
-"$cc" -std=c11 -Wall -Werror -o "$work/pkgconfig-consumer" "$source_dir/examples/plotmere-convert.c" \
+"$cc" -std=c11 -Wall -Werror "${consumer_flag_list[@]}" -o "$work/pkgconfig-consumer" "$source_dir/examples/plotmere-convert.c" \
   $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs plotmere)
 judge "$work/pkgconfig-consumer"
 
 "$cmake" -S "$consumers/cmake" -B "$work/cmake-consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCONSUMER_SOURCE="$source_dir/examples/plotmere-convert.c" >"$work/cmake.log" 2>&1 || fail "$(cat "$work/cmake.log")"
+  -DCONSUMER_SOURCE="$source_dir/examples/plotmere-convert.c" \
+  -DCMAKE_C_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" >"$work/cmake.log" 2>&1 || fail "$(cat "$work/cmake.log")"
 "$cmake" --build "$work/cmake-consumer" >>"$work/cmake.log" 2>&1 || fail "$(cat "$work/cmake.log")"
 judge "$work/cmake-consumer/consumer"
 echo "check_install: the installed SDK holds"

@@ -14,14 +14,11 @@
 #include "folian/cos/testing/CosFuzzEntries.h"
 #include "folian/dal/cmaps/EncodingCMap.h"
 #include "folian/dal/cmaps/ToUnicodeCMap.h"
-#include "folian/dal/cmaps/corpus/CMapWalk.h"
 #include "folian/dal/document/Core.h"
 #include "folian/dal/document/Document.h"
 #include "folian/dal/fonts/cache/Fonts.h"
-#include "folian/dal/fonts/objects/corpus/FontObjectWalk.h"
 #include "folian/dal/fonts/objects/testing/FontFixtures.h"
 #include "folian/filters/StandardSecurityHandler.h"
-#include "folian/filters/corpus/CorpusWalk.h"
 #include "folian/dal/functions/Functions.h"
 #include "quelm/Errors.h"
 #include "folian/testing/FuzzLimits.h"
@@ -55,34 +52,7 @@ void LookUpCodes(const std::uint8_t* data, std::size_t size, Lookup lookup)
         }
 }
 
-// The fonts among the first objects that the typed font class accepts, as
-// the census's font walk gives its later walks only fonts it built.
-std::vector<COS::ObjID> FontIds(ADP::Document& document)
-{
-    std::vector<COS::ObjID> ids, fonts;
-    document.GetFileDocument().GetIndirectObjectIDs(ids);
-    ids.resize(std::min<std::size_t>(ids.size(), 2000));
-    for (const COS::ObjID& id : ids) {
-        try {
-            const COS::ObjectPtr object = document.GetFileDocument().ReadIndirectObjectByID(id);
-            if (!object || !object->IsDictionary())
-                continue;
-            const COS::ObjectPtr type = object->Entries.Get("Type");
-            if (!type || !type->IsName() || type->Text != "Font")
-                continue;
-            const ADP::SwapablePtr<ADP::Dictionary_Font> font(&document, COS::MakeReference(id), true);
-            if (font.IsSet()) {
-                (void)font.operator->();
-                fonts.push_back(id);
-            }
-        } catch (const Quelm::Errors&) {
-        }
-    }
-    return fonts;
-}
-
 const FuzzEntry kEntries[] = {
-    {"typed_walk", FuzzTypedWalk},
     {"cmap", FuzzCMap},
     {"font_program", FuzzFontProgram},
     {"ps_calculator", FuzzCalculator},
@@ -95,47 +65,6 @@ void InitializeDalForFuzzing()
     Quelm::WString folder;
     Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
     ADP::Initialize({folder}, u"");
-}
-
-void FuzzTypedWalk(const std::uint8_t* data, std::size_t size)
-{
-    if (size > kFuzzInputCap)
-        return;
-    FuzzLimits limits;
-    const auto open = [&] {
-        return std::make_unique<ADP::Document>(Bytes(data, size),
-                                               std::make_shared<COS::StandardSecurityHandler>(""), nullptr);
-    };
-    try {
-        {
-            const std::unique_ptr<ADP::Document> document = open();
-            COS::Testing::WalkResult low;
-            COS::Testing::WalkDocument(document->GetFileDocument(), low);
-            std::vector<COS::ObjID> ids;
-            document->GetFileDocument().GetIndirectObjectIDs(ids);
-            ids.resize(std::min<std::size_t>(ids.size(), 2000));
-            for (const COS::ObjID& id : ids) {
-                try {
-                    ADP::SwapablePtr<ADP::Stub> handle(document.get(), COS::MakeReference(id));
-                    (void)handle->object;
-                } catch (const Quelm::Errors&) {
-                }
-            }
-        }
-        {
-            const std::unique_ptr<ADP::Document> fontDocument = open();
-            const std::vector<COS::ObjID> fonts = FontIds(*fontDocument);
-            CMapWalk cmaps;
-            WalkCMaps(*fontDocument, fonts, cmaps);
-            const std::unique_ptr<ADP::Document> objectDocument = open();
-            FontObjectWalk fontObjects;
-            WalkFontObjects(*objectDocument, fonts, fontObjects);
-        }
-        const DAL::Document pages(Bytes(data, size), std::make_shared<COS::StandardSecurityHandler>(""),
-                                  DAL::DocumentSettings{});
-        (void)pages.GetCore()->GetPages().size();
-    } catch (const Quelm::Errors&) {
-    }
 }
 
 void FuzzCMap(const std::uint8_t* data, std::size_t size)

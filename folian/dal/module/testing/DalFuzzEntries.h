@@ -9,7 +9,8 @@
 // table of their own: their libFuzzer executables (PLOTMERE_FUZZ) call one
 // each, and the layer's regression replay runs every stored input of
 // folian/regressions/<name>/ through them. As below, only the library's own
-// errors are caught, under lowered limits.
+// errors are caught, under lowered limits. The typed document walk's entry
+// is the census's (folian/census/testing), above this layer.
 namespace Zorvane::Folian::DAL::Testing {
 
 using Folian::Testing::FuzzEntry;
@@ -17,11 +18,6 @@ using Folian::Testing::FuzzEntry;
 // Once per process: the typed object model as the library has it in use.
 void InitializeDalForFuzzing();
 
-// The typed document walk of the corpus census: every object through the
-// low-level walk and as a typed stub, the fonts' CMaps and font objects
-// and the page list through the access layer, each in a document of its
-// own as the census has them.
-void FuzzTypedWalk(const std::uint8_t* data, std::size_t size);
 // CMap text read as a composite font's Encoding (first byte even) or as a
 // ToUnicode map (odd), then the rest of the input looked up as codes.
 void FuzzCMap(const std::uint8_t* data, std::size_t size);
