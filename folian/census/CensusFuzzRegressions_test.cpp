@@ -11,9 +11,7 @@ namespace {
 
 TEST(FuzzRegressionsTest, CensusInputsEndCleanlyAndInTime)
 {
-    for (const FuzzEntry* entry = CensusFuzzEntriesBegin(); entry != CensusFuzzEntriesEnd(); ++entry)
-        EXPECT_TRUE(Folian::Testing::IsFuzzEntryOfAnUpperLayer(entry->Name)) << entry->Name;
-    EXPECT_GT(Folian::Testing::ReplayStoredInputs(CensusFuzzEntriesBegin(), CensusFuzzEntriesEnd()), 0);
+    EXPECT_GT(Folian::Testing::ReplayUpperLayerInputs(CensusFuzzEntriesBegin(), CensusFuzzEntriesEnd()), 0);
 }
 
 } // namespace

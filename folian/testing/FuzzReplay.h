@@ -14,4 +14,9 @@ namespace Zorvane::Folian::Testing {
 // failures) and returns how many inputs it replayed.
 int ReplayStoredInputs(const FuzzEntry* begin, const FuzzEntry* end);
 
+// The same for a table of the layers above the low-level ones, each of
+// whose entries must be named in kUpperLayerFuzzEntries (so that the
+// low-level layers' check of the folders knows it).
+int ReplayUpperLayerInputs(const FuzzEntry* begin, const FuzzEntry* end);
+
 } // namespace Zorvane::Folian::Testing

@@ -11,10 +11,7 @@ namespace {
 
 TEST(FuzzRegressionsTest, OptionsInputsEndCleanlyAndInTime)
 {
-    using namespace Folian::Testing;
-    for (const FuzzEntry* entry = OptionsFuzzEntriesBegin(); entry != OptionsFuzzEntriesEnd(); ++entry)
-        EXPECT_TRUE(IsFuzzEntryOfAnUpperLayer(entry->Name)) << entry->Name;
-    EXPECT_GT(ReplayStoredInputs(OptionsFuzzEntriesBegin(), OptionsFuzzEntriesEnd()), 0);
+    EXPECT_GT(Folian::Testing::ReplayUpperLayerInputs(OptionsFuzzEntriesBegin(), OptionsFuzzEntriesEnd()), 0);
 }
 
 } // namespace

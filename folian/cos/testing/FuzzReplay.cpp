@@ -75,4 +75,11 @@ int ReplayStoredInputs(const FuzzEntry* begin, const FuzzEntry* end)
     return replayed;
 }
 
+int ReplayUpperLayerInputs(const FuzzEntry* begin, const FuzzEntry* end)
+{
+    for (const FuzzEntry* entry = begin; entry != end; ++entry)
+        EXPECT_TRUE(IsFuzzEntryOfAnUpperLayer(entry->Name)) << entry->Name;
+    return ReplayStoredInputs(begin, end);
+}
+
 } // namespace Zorvane::Folian::Testing
