@@ -73,18 +73,26 @@ add_test(NAME vexel_engine_corpus
 set_tests_properties(vexel_engine_corpus PROPERTIES LABELS corpus PROCESSORS 3)
 
 # bench_engine, run by hand (figures in its source); never registered with
-# CTest. Input: pages_1000.pdf from the target bench_dal_inputs.
+# CTest. Input: pages_1000.pdf from the target bench_dal_inputs; the large
+# files are written beside it at start-up (pdf/testing/make_large_pdfs.py).
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   add_executable(bench_engine ${engine_dir}/pdf/Document_bench.cpp)
   target_link_libraries(bench_engine PRIVATE vexel_engine benchmark::benchmark)
   target_compile_definitions(bench_engine PRIVATE
-    PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}" ENGINE_BENCH_DIR="${CMAKE_BINARY_DIR}/bench")
+    PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}" ENGINE_BENCH_DIR="${CMAKE_BINARY_DIR}/bench"
+    ENGINE_SOURCE_DIR="${engine_dir}" PLOTMERE_PIKEPDF_PYTHON="${PLOTMERE_PIKEPDF_PYTHON}")
   set_target_properties(bench_engine PROPERTIES EXCLUDE_FROM_ALL TRUE)
   # bench_image_export: the bitmap's PNG encoding beside FreeImage's own.
   add_executable(bench_image_export ${engine_dir}/bitmap/ImageExport_bench.cpp)
   target_link_libraries(bench_image_export PRIVATE vexel_engine benchmark::benchmark)
   set_target_properties(bench_image_export PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  # bench_engine_fonts: the registry beside fontconfig, the font table's advances
+  # beside bare FreeType.
+  pkg_check_modules(FONTS_BENCH REQUIRED IMPORTED_TARGET fontconfig freetype2)
+  add_executable(bench_engine_fonts ${engine_dir}/fonts/Fonts_bench.cpp)
+  target_link_libraries(bench_engine_fonts PRIVATE vexel_engine benchmark::benchmark PkgConfig::FONTS_BENCH)
+  set_target_properties(bench_engine_fonts PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
 
 # The plain-text input's own settings (FreeType, AGG, its oracles).

@@ -141,6 +141,21 @@ bool FontTracker::LoadFace(FontBytesPtr& bytes, std::shared_ptr<FreeType::Face>&
     return TryLoadFace(false, bytes, face) || TryLoadFace(true, bytes, face);
 }
 
+bool FontTracker::SelectCharmap(int kind)
+{
+    if (charmap_ == kind)
+        return true;
+    if ((refusedCharmaps_ & (1u << kind)) != 0)
+        return false;
+    // A refusal leaves the selected charmap as it was.
+    if (!face_->SetCharmap(kind)) {
+        refusedCharmaps_ |= 1u << kind;
+        return false;
+    }
+    charmap_ = kind;
+    return true;
+}
+
 double FontTracker::GetCharAdvance(std::uint16_t code, double fallback)
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -165,9 +180,9 @@ double FontTracker::GetCharAdvance(std::uint16_t code, double fallback)
             }
         }
         std::uint32_t glyph = 0;
-        if (face_->SetCharmap(1))
+        if (SelectCharmap(1))
             glyph = face_->GetCharIndex(code);
-        if (glyph == 0 && face_->SetCharmap(5)) {
+        if (glyph == 0 && SelectCharmap(5)) {
             for (const std::uint32_t offset : {0x0000u, 0xF000u, 0xF100u, 0xF200u}) {
                 if ((glyph = face_->GetCharIndex(code + offset)) != 0)
                     break;

@@ -98,6 +98,9 @@ private:
     // Bytes and face, or empty ones when the font cannot be read or opened.
     bool LoadFace(FontBytesPtr& bytes, std::shared_ptr<FreeType::Face>& face) const;
     bool TryLoadFace(bool wholeCollection, FontBytesPtr& bytes, std::shared_ptr<FreeType::Face>& face) const;
+    // Selects the face's charmap of the kind unless it is selected already;
+    // a kind the face refused is not asked for again. Under the lock.
+    bool SelectCharmap(int kind);
 
     mutable std::mutex mutex_;
     std::shared_ptr<FreeType::Library> library_;
@@ -110,6 +113,10 @@ private:
     const double size_;
     const int color_;
     const std::uint8_t style_;
+    // The charmap kind selected on face_ (0 none yet) and the kinds it
+    // refused, a bit each.
+    int charmap_ = 0;
+    unsigned refusedCharmaps_ = 0;
     double advances_[256] = {};
 };
 using FontTrackerPtr = std::shared_ptr<FontTracker>;
