@@ -5,6 +5,8 @@ pkg_check_modules(TEXT_AGG REQUIRED IMPORTED_TARGET libagg)
 target_link_libraries(vexel_engine PRIVATE PkgConfig::TEXT_FREETYPE PkgConfig::TEXT_AGG)
 # The text oracles need Debian's interpreter (fontTools, numpy, pycairo).
 target_compile_definitions(vexel_engine_tests PRIVATE PLOTMERE_PYTHON="${Python3_EXECUTABLE}")
+# The collector's reads are checked against FreeType's own file stream.
+target_link_libraries(vexel_engine_tests PRIVATE PkgConfig::TEXT_FREETYPE)
 
 # bench_text, run by hand (figures at the end of its source); never
 # registered with CTest.

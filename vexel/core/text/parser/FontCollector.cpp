@@ -1,9 +1,17 @@
 #include "vexel/core/text/parser/FontCollector.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -90,6 +98,67 @@ constexpr StandardKey kStandardKeys[] = {
     {"Times New Roman Bold", nullptr},
     {"Times New Roman Italic", nullptr},
     {"Times New Roman Bold Italic", nullptr},
+};
+
+// A font file read through pread, a request at a time: FreeType's own
+// stream maps the whole file, and on this kind of scan the mapping's page
+// faults cost more than the parse of the tables asked for.
+class FaceFile {
+public:
+    explicit FaceFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+        struct stat info {};
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+            static_cast<std::uint64_t>(info.st_size) > ULONG_MAX)
+            return;
+        stream_.size = static_cast<unsigned long>(info.st_size);
+        stream_.descriptor.value = fd_;
+        stream_.read = Read;
+        usable_ = true;
+    }
+    ~FaceFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FaceFile(const FaceFile&) = delete;
+    FaceFile& operator=(const FaceFile&) = delete;
+
+    // The face, or null; it must be done before this file closes.
+    FT_Face Open(FT_Library library)
+    {
+        if (!usable_)
+            return nullptr;
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = &stream_;
+        FT_Face face = nullptr;
+        return FT_Open_Face(library, &args, 0, &face) == 0 ? face : nullptr;
+    }
+
+private:
+    // A count of 0 is a seek, which succeeds with 0; reads answer the bytes
+    // they got.
+    static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count)
+    {
+        if (count == 0)
+            return offset <= stream->size ? 0 : 1;
+        unsigned long done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(static_cast<int>(stream->descriptor.value), buffer + done, count - done,
+                                        static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<unsigned long>(got);
+        }
+        return done;
+    }
+
+    int fd_;
+    bool usable_ = false;
+    FT_StreamRec stream_{};
 };
 
 } // namespace
@@ -287,8 +356,9 @@ bool Font::FontCollector::ReadFaceFile(InstalledFace& face, const Quelm::WString
     if (!library_ || !Quelm::TryToSystemPath(path, systemPath))
         return false;
     // Opened by path: FreeType reads the tables it needs, not the file whole.
-    FT_Face ftFace = nullptr;
-    if (FT_New_Face(library_, systemPath.c_str(), 0, &ftFace) != 0)
+    FaceFile file(systemPath);
+    const FT_Face ftFace = file.Open(library_);
+    if (!ftFace)
         return false;
     bool usable = false;
     try {

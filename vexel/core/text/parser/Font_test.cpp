@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "quelm/FontFaces.h"
 #include "quelm/RegistryTree.h"
 #include "vexel/core/testing/Frames.h"
 #include "vexel/core/text/parser/FontCollector.h"
@@ -206,7 +213,16 @@ protected:
             "f['post'].formatType = 3.0\n"
             "f.save('" + folder_.Path("nounicode.ttf") + "')\n"
             "data = open('/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf', 'rb').read()\n"
-            "open('" + folder_.Path("broken.ttf") + "', 'wb').write(data[:300])\n";
+            "open('" + folder_.Path("broken.ttf") + "', 'wb').write(data[:300])\n"
+            // Installed files cut short in every format the collector takes.
+            "import subprocess\n"
+            "files = subprocess.run(['fc-list', '--format', '%{file}\\n'], capture_output=True, text=True,\n"
+            "                       check=True).stdout.split()\n"
+            "for ext in ('ttf', 'otf', 'pfb', 't1'):\n"
+            "    data = open(sorted(f for f in files if f.endswith('.' + ext))[0], 'rb').read()\n"
+            "    for n, cut in enumerate((4, 300, len(data) // 2, len(data) - 1)):\n"
+            "        open('" + folder_.Path("cut") + "%d.%s' % (n, ext), 'wb').write(data[:cut])\n"
+            "open('" + folder_.Path("empty.ttf") + "', 'wb').close()\n";
         Testing::WriteBytes(folder_.Path("make.py"), script);
         ASSERT_EQ(std::system((std::string(PLOTMERE_PYTHON) + " " + folder_.Path("make.py")).c_str()), 0);
     }
@@ -256,6 +272,65 @@ TEST_F(TextParserFontFiles, UnusableFacesAndNames)
     EXPECT_TRUE(HasFrames(
         Raised([] { Collector::TryToSetUnicodeCharMap(nullptr); }),
         {Frame{"Vexel::wrongParam", "Zorvane::Vexel::Text::Parser::Font::FontCollector::TryToSetUnicodeCharMap"}}));
+}
+
+// The collector reads a face through its own stream: the answers must be
+// those of FreeType's own by-path open, for every installed font file and
+// for files cut short.
+TEST_F(TextParserFontFiles, FacesReadAsFreeTypeReadsThem)
+{
+    std::vector<std::string> paths;
+    FILE* pipe = ::popen("fc-list --format '%{file}\\n' | sort -u", "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string path(line);
+        path.erase(path.find_last_not_of('\n') + 1);
+        if (Quelm::IsFontFile(Quelm::WString(path.begin(), path.end())))
+            paths.push_back(path);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    ASSERT_GE(paths.size(), 20u);
+    for (const char* ext : {"ttf", "otf", "pfb", "t1"})
+        for (int n = 0; n < 4; ++n)
+            paths.push_back(folder_.Path("cut" + std::to_string(n) + "." + ext));
+    for (const char* name : {"nounicode.ttf", "broken.ttf", "empty.ttf", "missing.ttf", ""})
+        paths.push_back(folder_.Path(name)); // the last is the folder
+
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const auto collector = Collector::GetInstance();
+    int usable = 0, refused = 0;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        bool expected = false;
+        std::string postScriptName;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+            expected = Collector::TryToSetUnicodeCharMap(face) && face->units_per_EM != 0;
+            if (const char* name = FT_Get_Postscript_Name(face))
+                postScriptName = name;
+            FT_Done_Face(face);
+        }
+        Face read;
+        ASSERT_EQ(collector->ReadFaceFile(read, Quelm::WString(path.begin(), path.end())), expected);
+        if (expected) {
+            EXPECT_EQ(read.postScriptName, postScriptName);
+            ++usable;
+        } else {
+            ++refused;
+        }
+    }
+    FT_Done_FreeType(library);
+    // Both answers were met: the installed files read, the cut ones mostly not.
+    EXPECT_GE(usable, 20);
+    EXPECT_GE(refused, 10);
+
+    // A pipe is no font file; FreeType's open would wait for a writer.
+    const std::string fifo = folder_.Path("pipe.ttf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Face read;
+    EXPECT_FALSE(collector->ReadFaceFile(read, Quelm::WString(fifo.begin(), fifo.end())));
 }
 
 } // namespace

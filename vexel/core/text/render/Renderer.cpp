@@ -1,5 +1,6 @@
 #include "vexel/core/text/render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -44,10 +45,28 @@ struct DeviceTransform {
     }
 };
 
-// One glyph's outline in page units about its origin, read once per render.
+// Pen positions are rounded to this many steps per pixel on each axis, so a
+// glyph is rasterized once per step it meets instead of once per use.
+constexpr double kSteps = 16;
+// A glyph wider or taller than this in pixels goes into the page fill
+// instead of a mask of its own.
+constexpr int kLargestMask = 256;
+
+// A glyph's coverage at one sub-pixel step: rows of AGG covers, the first
+// pixel at (x, y) from the glyph's whole-pixel origin.
+struct Mask {
+    int phase = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<agg::int8u> covers;
+};
+
+// One glyph's outline in page units about its origin and its masks, read
+// once per render.
 struct Glyph {
     bool drawable = false;
+    bool large = false;
     agg::path_storage path;
+    std::vector<Mask> masks;
 };
 
 struct Decomposer {
@@ -160,6 +179,65 @@ void Fill(agg::rendering_buffer& buffer, agg::rasterizer_scanline_aa<>& rasteriz
     agg::render_scanlines_aa_solid(rasterizer, scanline, base, colour);
 }
 
+// Feeds a glyph outline to the rasterizer through `place`, which maps a
+// point in page units about the glyph origin to pixels.
+template <class Place>
+void AddOutline(agg::rasterizer_scanline_aa<>& rasterizer, agg::path_storage& path, double approximation,
+                const Place& place)
+{
+    agg::conv_curve<agg::path_storage> curves(path);
+    curves.approximation_scale(approximation);
+    curves.rewind(0);
+    double vx, vy;
+    unsigned command;
+    while (!agg::is_stop(command = curves.vertex(&vx, &vy))) {
+        if (agg::is_vertex(command)) {
+            place(vx, vy);
+            if (agg::is_move_to(command))
+                rasterizer.move_to_d(vx, vy);
+            else
+                rasterizer.line_to_d(vx, vy);
+        } else if (agg::is_end_poly(command)) {
+            rasterizer.close_polygon();
+        }
+    }
+}
+
+// Sweeps what the rasterizer holds into a mask; false when it is larger
+// than a mask may be.
+bool SweepMask(agg::rasterizer_scanline_aa<>& rasterizer, agg::scanline_u8& scanline, Mask& mask)
+{
+    if (!rasterizer.rewind_scanlines())
+        return true; // no ink
+    const int x0 = rasterizer.min_x(), y0 = rasterizer.min_y();
+    const std::int64_t width = std::int64_t(rasterizer.max_x()) - x0 + 1;
+    const std::int64_t height = std::int64_t(rasterizer.max_y()) - y0 + 1;
+    if (width > kLargestMask || height > kLargestMask)
+        return false;
+    mask.x = x0;
+    mask.y = y0;
+    mask.width = static_cast<int>(width);
+    mask.height = static_cast<int>(height);
+    mask.covers.assign(static_cast<std::size_t>(width * height), 0);
+    scanline.reset(x0, rasterizer.max_x());
+    while (rasterizer.sweep_scanline(scanline)) {
+        agg::int8u* row = mask.covers.data() + std::size_t(scanline.y() - y0) * mask.width;
+        unsigned spans = scanline.num_spans();
+        for (auto span = scanline.begin(); spans; --spans, ++span)
+            std::memcpy(row + (span->x - x0), span->covers, static_cast<std::size_t>(span->len));
+    }
+    return true;
+}
+
+// Blends a mask in black with its glyph origin at whole pixel (x, y).
+template <class PixelFormat, class Colour>
+void Blend(agg::renderer_base<PixelFormat>& base, const Mask& mask, int x, int y, const Colour& colour)
+{
+    const agg::int8u* row = mask.covers.data();
+    for (int r = 0; r < mask.height; ++r, row += mask.width)
+        base.blend_solid_hspan(x + mask.x, y + mask.y + r, mask.width, colour, row);
+}
+
 } // namespace
 
 void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const Margins& margins, double leading,
@@ -208,15 +286,19 @@ void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const M
 
     agg::rasterizer_scanline_aa<> rasterizer;
     rasterizer.filling_rule(agg::fill_non_zero);
+    // The clip in whole pixels: the page fill clips to it, and so do the
+    // masks' blends.
+    double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
     if (drawable) {
         double ax = clip.x1, ay = clip.y1, bx = clip.x2, by = clip.y2;
         device.Apply(ax, ay);
         device.Apply(bx, by);
-        rasterizer.clip_box(std::floor(std::min(ax, bx)), std::floor(std::min(ay, by)), std::ceil(std::max(ax, bx)),
-                            std::ceil(std::max(ay, by)));
-    } else {
-        rasterizer.clip_box(0, 0, 0, 0);
+        cx1 = std::floor(std::min(ax, bx));
+        cy1 = std::floor(std::min(ay, by));
+        cx2 = std::ceil(std::max(ax, bx));
+        cy2 = std::ceil(std::max(ay, by));
     }
+    rasterizer.clip_box(cx1, cy1, cx2, cy2);
 
     if (!font || !font->GetFace())
         Raise(unknown, kRender, 4080);
@@ -266,11 +348,86 @@ void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const M
         return glyph;
     };
 
+    // Glyphs of ordinary size are blended from masks, one per glyph and
+    // sub-pixel step. The pen position is rounded to the steps along the
+    // page's own axes, so that a turned render rounds as the upright one
+    // does and its masks are the upright masks turned.
+    agg::pixfmt_gray8 grayFormat(target_->buffer);
+    agg::pixfmt_rgb24 rgbFormat(target_->buffer);
+    agg::renderer_base<agg::pixfmt_gray8> grayBase(grayFormat);
+    agg::renderer_base<agg::pixfmt_rgb24> rgbBase(rgbFormat);
+    if (drawable) {
+        // Whole pixels of the clip, inclusive, as AGG's renderer takes them;
+        // it keeps them within the buffer.
+        const auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+        grayBase.clip_box(whole(cx1), whole(cy1), whole(cx2 - 1), whole(cy2 - 1));
+        rgbBase.clip_box(whole(cx1), whole(cy1), whole(cx2 - 1), whole(cy2 - 1));
+    }
+    agg::rasterizer_scanline_aa<> maskRasterizer;
+    maskRasterizer.filling_rule(agg::fill_non_zero);
+    agg::scanline_u8 maskScanline;
+    const auto DrawMask = [&](Glyph& glyph, double px, double py) -> bool {
+        const double u = std::round(scaleX * (px - p.x1) * kSteps) / kSteps;
+        const double v = std::round(scaleY * (py - p.y1) * kSteps) / kSteps;
+        double ox = u, oy = v;
+        switch (rotation) {
+        case 90:
+            ox = v;
+            oy = H - u;
+            break;
+        case 180:
+            ox = W - u;
+            oy = H - v;
+            break;
+        case 270:
+            ox = W - v;
+            oy = u;
+            break;
+        default:
+            break;
+        }
+        if (!(std::abs(ox) < 1e9 && std::abs(oy) < 1e9))
+            return false;
+        const double wx = std::floor(ox), wy = std::floor(oy);
+        const int stepX = static_cast<int>(std::lround((ox - wx) * kSteps));
+        const int stepY = static_cast<int>(std::lround((oy - wy) * kSteps));
+        const int phase = stepY * static_cast<int>(kSteps) + stepX;
+        const Mask* mask = nullptr;
+        for (const Mask& m : glyph.masks) {
+            if (m.phase == phase) {
+                mask = &m;
+                break;
+            }
+        }
+        if (!mask) {
+            Mask made;
+            made.phase = phase;
+            const double fx = stepX / kSteps, fy = stepY / kSteps;
+            maskRasterizer.reset();
+            AddOutline(maskRasterizer, glyph.path, approximation * scaleY, [&](double& vx, double& vy) {
+                const double dx = device.a * vx + device.c * vy + fx;
+                vy = device.b * vx + device.d * vy + fy;
+                vx = dx;
+            });
+            if (!SweepMask(maskRasterizer, maskScanline, made))
+                return false;
+            glyph.masks.push_back(std::move(made));
+            mask = &glyph.masks.back();
+        }
+        const int ix = static_cast<int>(wx), iy = static_cast<int>(wy);
+        if (t.kind == kGrayPixels)
+            Blend(grayBase, *mask, ix, iy, agg::gray8(0, 255));
+        else
+            Blend(rgbBase, *mask, ix, iy, agg::rgba8(0, 0, 0, 255));
+        return true;
+    };
+
     Quelm::ProgressReporter progress(sink, 0, static_cast<std::int64_t>(text.size()));
     const Box content = ApplyMargins(box, margins);
     double x = content.x1;
     double baseline = content.y2 - size;
     const std::size_t n = text.size();
+    bool anyLarge = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 1000 == 0)
             progress.SetProgress(static_cast<std::int64_t>(i));
@@ -292,31 +449,21 @@ void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const M
         const double advance = font->GetCharAdvance(c) * size;
         if (x + advance >= clip.x1) {
             Glyph& glyph = glyphOf(c);
-            if (glyph.drawable) {
-                agg::conv_curve<agg::path_storage> curves(glyph.path);
-                curves.approximation_scale(approximation * scaleY);
-                curves.rewind(0);
-                double vx, vy;
-                unsigned command;
-                while (!agg::is_stop(command = curves.vertex(&vx, &vy))) {
-                    if (agg::is_vertex(command)) {
-                        vx += x;
-                        vy += baseline;
-                        device.Apply(vx, vy);
-                        if (agg::is_move_to(command))
-                            rasterizer.move_to_d(vx, vy);
-                        else
-                            rasterizer.line_to_d(vx, vy);
-                    } else if (agg::is_end_poly(command)) {
-                        rasterizer.close_polygon();
-                    }
-                }
+            if (glyph.drawable && !glyph.large && !DrawMask(glyph, x, baseline))
+                glyph.large = true;
+            if (glyph.drawable && glyph.large) {
+                anyLarge = true;
+                AddOutline(rasterizer, glyph.path, approximation * scaleY, [&](double& vx, double& vy) {
+                    vx += x;
+                    vy += baseline;
+                    device.Apply(vx, vy);
+                });
             }
         }
         x += advance;
     }
 
-    if (drawable) {
+    if (drawable && anyLarge) {
         if (t.kind == kGrayPixels)
             Fill<agg::pixfmt_gray8>(target_->buffer, rasterizer, agg::gray8(0, 255));
         else
