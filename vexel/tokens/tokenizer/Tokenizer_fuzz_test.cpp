@@ -5,13 +5,16 @@
 // chain is left broken, and the sanitizer build reports any fault.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "folian/cos/testing/CpuTime.h"
 #include "folian/testing/FuzzReplay.h"
 #include "vexel/tokens/testing/TokensFuzzEntries.h"
 
@@ -72,16 +75,22 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// Runs the entry on the bytes in a child under the CPU bound.
-void ExpectCleanRun(const std::string& name, const std::vector<std::uint8_t>& bytes, double cpuSeconds)
+// Runs the entry on the bytes in a forked child whose CPU time the kernel
+// bounds (SIGXCPU past it); any other end than a clean exit is a finding.
+void ExpectCleanRun(const std::string& name, const std::vector<std::uint8_t>& bytes, int cpuSeconds)
 {
-    const Folian::Testing::ChildEnd end = Folian::Testing::RunInChild(
-        [&] {
-            FuzzGlyphStream(bytes.data(), bytes.size());
-            return 0;
-        },
-        Folian::Testing::CpuLimit(cpuSeconds));
-    EXPECT_TRUE(end.Exited && end.Code == 0 && !end.OverTime()) << name << ": " << end.Describe();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << name;
+    if (child == 0) {
+        const rlimit limit{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds + 1)};
+        ::setrlimit(RLIMIT_CPU, &limit);
+        FuzzGlyphStream(bytes.data(), bytes.size());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child) << name;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << name << ": " << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 std::vector<Stream> SwitchVariants(const std::function<void(Stream&)>& fill)
