@@ -5,9 +5,10 @@
 
 #include "folian/testing/FuzzEntry.h"
 
-// The tokens' fuzz entry as a plain function over bytes: its libFuzzer
-// executable (PLOTMERE_FUZZ) calls it and the tokens tests replay the stored
-// inputs of folian/regressions/token_texts/ through it.
+// The tokens layer's fuzz entries as plain functions over bytes, in one
+// table: the libFuzzer executables (PLOTMERE_FUZZ) call one each and the
+// tokens tests replay the stored inputs of folian/regressions/<name>/
+// through them. Only the library's own errors are caught.
 namespace Zorvane::Vexel::Testing {
 
 using Folian::Testing::FuzzEntry;
@@ -20,6 +21,14 @@ using Folian::Testing::FuzzEntry;
 // the cleaned texts through the URL test and the link detection of a text
 // token, with the text's first half as the next token's. Never raises.
 void FuzzTokenTexts(const std::uint8_t* data, std::size_t size);
+
+// A page's glyph stream into a tokenizer: the first two bytes choose the
+// switches and options, then every 12 bytes are one step (a glyph, a
+// finished non-text token, a vertical line, the end of the page, the
+// page's deletion or a region marking). Coordinates and sizes come from
+// tables that hold NaN, the infinities and 1e-6 to 1e9 beside ordinary
+// values. Aborts when the chain is left broken.
+void FuzzGlyphStream(const std::uint8_t* data, std::size_t size);
 
 const FuzzEntry* TokensFuzzEntriesBegin();
 const FuzzEntry* TokensFuzzEntriesEnd();
