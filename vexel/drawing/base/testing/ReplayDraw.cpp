@@ -211,7 +211,7 @@ std::vector<ReplayPage> ReadReplayStream(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        Raise(fileSystem, "Vexel::Testing::ReadReplayStream", 1);
+        Raise(fileOpen, "Vexel::Testing::ReadReplayStream", 1);
     std::stringstream text;
     text << in.rdbuf();
     return ParseReplayStream(text.str());

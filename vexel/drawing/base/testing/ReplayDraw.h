@@ -35,7 +35,7 @@ struct ReplayPage {
 
 // The pages of a JSON-lines stream; a line that does not parse raises
 // "Vexel::wrongFormat" (Data1 the line number), a missing file
-// "Vexel::fileSystem".
+// "Vexel::fileOpen".
 std::vector<ReplayPage> ReadReplayStream(const std::string& path);
 std::vector<ReplayPage> ParseReplayStream(const std::string& text);
 
