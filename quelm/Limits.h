@@ -95,6 +95,10 @@ struct Limits {
     // file is written; far beyond any drawing a reader opens, short of
     // exhausting memory on a page of millions of hairlines.
     std::uint64_t dxfPageBytes = std::uint64_t(2) << 30;
+    // Cells of one page's occupancy grid, a byte each: about an 8,000 x
+    // 8,000-point page. A larger page is not marked for column gaps rather
+    // than made to allocate gigabytes for a page size a file chose.
+    std::uint64_t glyphGridCells = std::uint64_t(1) << 26;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.
