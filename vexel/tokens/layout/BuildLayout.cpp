@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "quelm/Errors.h"
+#include "quelm/Format.h"
 #include "vexel/core/document/ContentInfo.h"
 #include "vexel/core/document/Page.h"
 #include "vexel/options/Options.h"
@@ -80,10 +80,7 @@ Line& Layout::RowOf(const Token& token, const char* function, int line)
 TableSorters& Layout::Section(std::int32_t section, const char* function, int line)
 {
     if (section < 0 || static_cast<std::size_t>(section) >= t_.tableSorters.size())
-        Raise(outOfRange, function, line, Quelm::WString(std::u16string(u"") + [&] {
-                  const std::string s = std::to_string(section);
-                  return std::u16string(s.begin(), s.end());
-              }()));
+        Raise(outOfRange, function, line, ToWString(section));
     return t_.tableSorters[static_cast<std::size_t>(section)];
 }
 
