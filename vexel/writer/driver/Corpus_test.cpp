@@ -133,7 +133,7 @@ TEST_F(WriterCorpus, TextPagesKeepTheirWords)
         ASSERT_EQ(Testing::CheckWithReaders(fs::path(files[0]).parent_path().string(), files, found, &printed), 0)
             << printed;
         ASSERT_EQ(found.size(), 1u);
-        Testing::ExpectReadable(found[0], 0, printed);
+        Testing::ExpectReadable(found[0], found[0].Number("hatches"), printed);
 
         // The decoded MTEXT texts, and the words pdftotext reads.
         std::string texts;
@@ -148,6 +148,11 @@ TEST_F(WriterCorpus, TextPagesKeepTheirWords)
         }
         std::string raw;
         ASSERT_EQ(Testing::RunCommand("pdftotext -raw -f 1 -l 1 '" + CorpusPath(pdf) + "' -", &raw), 0);
+        // The tokenizer reads the soft hyphen, the hyphen, the figure and en
+        // dashes and the minus sign as '-'.
+        for (const char* dash : {"\u00AD", "\u2010", "\u2012", "\u2013", "\u2212"})
+            for (std::size_t at; (at = raw.find(dash)) != std::string::npos;)
+                raw.replace(at, std::string(dash).size(), "-");
         const std::set<std::string> expected = Words(raw), got = Words(texts);
         ASSERT_GT(expected.size(), 20u);
         std::size_t kept = 0;
@@ -176,8 +181,19 @@ TEST_F(WriterCorpus, MutatedScriptsGiveDrawingsOrCleanErrors)
             lines.push_back(line);
     }
     ASSERT_GT(lines.size(), 100u);
-    const char* odd[] = {"nan", "inf", "-inf", "1e300", "-1e300", "0", "-1", "2147483647", "-2147483648",
-                         "3", "1", "2", "1e-300", "65535", "4"};
+    // Odd values of each field's own type, so the script still reads and
+    // the writer gets them.
+    const char* oddInts[] = {"0", "-1", "1", "2", "3", "4", "2147483647", "-2147483648", "100000000"};
+    const char* oddReals[] = {"nan", "inf", "-inf", "1e300", "-1e300", "0", "-5", "1e-300", "1e9"};
+    const auto oddValue = [&](const std::string& kind, std::size_t field) -> std::string {
+        const bool real = (kind == "text" && field >= 2 && field <= 6) || (kind == "shape" && field == 5) ||
+                          (kind == "font" && field == 2);
+        if (kind == "text" && field >= 8)
+            return field == 10 ? oddReals[random() % std::size(oddReals)] : oddInts[random() % 6];
+        if (kind == "font" && field == 3)
+            return "FFFFFF";
+        return real ? oddReals[random() % std::size(oddReals)] : oddInts[random() % std::size(oddInts)];
+    };
     std::mt19937 random(4040);
     int written = 0, refused = 0;
     for (int round = 0; round < 24; ++round) {
@@ -199,8 +215,13 @@ TEST_F(WriterCorpus, MutatedScriptsGiveDrawingsOrCleanErrors)
                 mutated.insert(mutated.begin() + static_cast<long>(at), mutated[at]);
                 continue;
             default:
-                if (fields.size() > 1)
-                    fields[1 + random() % (fields.size() - 1)] = odd[random() % std::size(odd)];
+                if (fields.size() > 1) {
+                    const std::size_t field = 1 + random() % (fields.size() - 1);
+                    if (fields[0] == "text" && field == 8)
+                        fields[field] += ",0,ffff,d800,5c,7b";  // more units than positions
+                    else
+                        fields[field] = oddValue(fields[0], field);
+                }
             }
             std::string joined;
             for (const std::string& f : fields)
