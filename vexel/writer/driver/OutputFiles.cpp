@@ -1,0 +1,76 @@
+#include "vexel/writer/driver/OutputFiles.h"
+
+#include "quelm/Files.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/core/teigha/Teigha.h"
+#include "vexel/writer/files/File.h"
+#include "vexel/writer/files/NumberedFileName.h"
+#include "vexel/writer/files/TempFile.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+constexpr const char* kFunction = "Zorvane::Vexel::QuirelDocument::QuirelDocument";
+
+} // namespace
+
+OutputFiles::OutputFiles(const Quelm::WString& outputPath, const Quelm::WString& delimiter, std::uint64_t count,
+                         bool dwg, bool colored, std::vector<Quelm::WString>& results)
+    : outputPath_(outputPath), delimiter_(delimiter), count_(count), dwg_(dwg), colored_(colored),
+      results_(results)
+{
+}
+
+void OutputFiles::Write(std::uint64_t position, const std::string& header, const std::string& body,
+                        const std::string& footer, const Quelm::WString& pageNumber)
+{
+    const Quelm::WString path = GetNumberedOutputPath(outputPath_, delimiter_, position, count_);
+    if (!dwg_) {
+        File file(path, true);
+        file.Write(header.data(), header.size());
+        file.Write(body.data(), body.size());
+        file.Write(footer.data(), footer.size());
+        file.Close();
+        results_.push_back(path);
+        return;
+    }
+    TempFile scratch(u"tmp", u"dxf", true);
+    scratch.Write(header.data(), header.size());
+    scratch.Write(body.data(), body.size());
+    scratch.Write(footer.data(), footer.size());
+    scratch.Close();
+    {
+        File reserved(path, true);
+        reserved.Close();
+    }
+    const auto removeReserved = [&path]() noexcept {
+        try {
+            Quelm::FileRemove(path);
+        } catch (...) {
+        }
+    };
+    try {
+        Teigha::DoImpl(scratch.GetPath(), path, colored_);
+    } catch (Quelm::Errors& e) {
+        removeReserved();
+        e.Add(MakeErrorData(unknown), kFunction, 9034, pageNumber);
+        throw;
+    } catch (...) {
+        removeReserved();
+        Raise(unknown, kFunction, 9038, pageNumber);
+    }
+    results_.push_back(path);
+}
+
+void OutputFiles::RollBack() noexcept
+{
+    while (!results_.empty()) {
+        try {
+            Quelm::FileRemove(results_.back());
+        } catch (...) {
+        }
+        results_.pop_back();
+    }
+}
+
+} // namespace Zorvane::Vexel

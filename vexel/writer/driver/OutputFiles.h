@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quelm/Types.h"
+
+namespace Zorvane::Vexel {
+
+// The files of one conversion: each page's drawing under its numbered name
+// beside the output path, and their removal when the conversion fails. Only
+// files this conversion created are ever in the list, so only those are
+// ever removed.
+class OutputFiles {
+public:
+    // results is the caller's list; it receives each path written, in order.
+    OutputFiles(const Quelm::WString& outputPath, const Quelm::WString& delimiter, std::uint64_t count, bool dwg,
+                bool colored, std::vector<Quelm::WString>& results);
+
+    // Writes the file of the position-th page (from 1): header, body and
+    // footer as three writes of a new file (something already at the name
+    // raises "Vexel::fileCreate" and is left as it was). For DWG they go to
+    // a scratch DXF file that the outside module turns into the output
+    // file; the output name is reserved first, so the module never writes
+    // over a file of someone else. A failure of the module gains the
+    // driver's frame "Vexel::unknown" (Data1 pageNumber, the page's number
+    // in its document) and leaves no file of this page.
+    void Write(std::uint64_t position, const std::string& header, const std::string& body,
+               const std::string& footer, const Quelm::WString& pageNumber);
+
+    // Deletes every file written, the last first, and empties the list.
+    // Failures to delete are ignored.
+    void RollBack() noexcept;
+
+private:
+    Quelm::WString outputPath_;
+    Quelm::WString delimiter_;
+    std::uint64_t count_;
+    bool dwg_;
+    bool colored_;
+    std::vector<Quelm::WString>& results_;
+};
+
+} // namespace Zorvane::Vexel
