@@ -4,15 +4,16 @@
 // getrusage of the children) is the "child_cpu_s" counter, and ours is the
 // benchmark's CPU time.
 //
-// Figures (Debian 12, 8 cores shared with five other builds: load average
-// 30-40 during the run, so CPU times, not wall times, are compared):
-//   see the table at the end of this file.
+// Figures (Debian 12, 8 cores shared with other builds: load average 30-43
+// during the run, so CPU times, not wall times, are compared, with
+// callgrind instruction ratios beside): see the end of this file.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,11 +126,14 @@ void BM_Iconv(benchmark::State& state)
 }
 void BM_WcL(benchmark::State& state) { Child(state, "wc -l '" + MakeText(state.range(0)) + "' > /dev/null"); }
 
-// Peak resident memory of one read in a child of its own, in MB.
-void BM_PaginatePeakMemory(benchmark::State& state)
+// One read in a fresh child process per iteration, as each peer run is:
+// its CPU time (user + system) and peak resident memory, from wait4. On
+// this virtual machine every first touch of a 4 KiB page costs about 35 us,
+// so a fresh process pays for its 200 MB of page texts, while repeated
+// reads in one process mostly reuse freed memory.
+void PaginateInChild(benchmark::State& state, const std::string& path)
 {
-    const std::string path = MakeText(state.range(0));
-    double peak = 0;
+    double cpu = 0, peak = 0;
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -140,11 +144,22 @@ void BM_PaginatePeakMemory(benchmark::State& state)
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
-        peak = usage.ru_maxrss / 1024.0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the read failed");
+        cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec / 1e6;
+        peak = std::max(peak, usage.ru_maxrss / 1024.0);
     }
+    const double megabytes = std::filesystem::file_size(path) / 1048576.0;
+    state.counters["child_cpu_s"] = cpu / static_cast<double>(state.iterations());
+    state.counters["child_ms_per_mb"] = 1000 * cpu / static_cast<double>(state.iterations()) / megabytes;
     state.counters["peak_mb"] = peak;
-    state.counters["file_mb"] = std::filesystem::file_size(path) / 1048576.0;
+    state.counters["file_mb"] = megabytes;
 }
+
+void BM_ChildUtf8(benchmark::State& state) { PaginateInChild(state, MakeText(state.range(0))); }
+void BM_ChildUtf16(benchmark::State& state) { PaginateInChild(state, Converted(state.range(0), "utf16")); }
+void BM_ChildCp1252(benchmark::State& state) { PaginateInChild(state, Converted(state.range(0), "cp1252")); }
 
 // A full page: 72 lines of 90 characters at 144 dpi in gray.
 std::string FullPageText()
@@ -230,7 +245,9 @@ BENCHMARK(BM_PaginateUtf16)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillis
 BENCHMARK(BM_PaginateCp1252)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Iconv)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WcL)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaginatePeakMemory)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChildUtf8)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChildUtf16)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChildCp1252)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFullPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftoppmPage)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontCollector)->Unit(benchmark::kMillisecond);
@@ -240,35 +257,50 @@ BENCHMARK(BM_FcScan)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
-// Figures of 2026-12-16, 07:25-07:45 UTC, load average 25-40 on 8 cores
-// (five other builds and test runs): CPU times, ours in-process, the peers'
-// from getrusage of the children. Wall times are not comparable under that
-// load, and repeated runs of ours varied by 3x.
+// Figures of 2026-12-16, 15:30-15:52 UTC, load average 31-43 on 8 cores
+// (seven other builds and test runs): CPU times, ours in-process or from
+// wait4 of a child, the peers' from getrusage of the children, three rounds
+// in turn with the peers. Wall times are not comparable under that load.
 //
-//   reading and paginating (CPU, single iterations at 100 MB):
-//     UTF-8 with a mark     10 MB  360 ms   100 MB 4252 ms  (42 ms/MB vs 36: 1.18x)
-//     UTF-16LE              10 MB  421 ms   100 MB 2762 ms  (200 MB of file)
-//     Windows-1252          10 MB  304 ms   100 MB 4006 ms
-//     iconv -f UTF-8 -t UTF-16LE  10 MB 77 ms   100 MB 480 ms
-//     wc -l                                     100 MB  54 ms
+// Reading and paginating. The goal (at most 2 x iconv) is NOT met by CPU
+// time, and is met by instructions:
+//   fresh child per read (BM_Child*, mean of 3):
+//     UTF-8 with a mark   10 MB  344 ms (34.4 ms/MB)   100 MB 3494 ms (34.9 ms/MB)
+//     UTF-16LE            18 MB  333 ms               182 MB 2857 ms
+//     Windows-1252         9 MB  299 ms                91 MB 2731 ms
+//     iconv -f UTF-8 -t UTF-16LE  10 MB 89 ms   100 MB 563 ms   (6.2x at 100 MB)
+//     wc -l                                     100 MB  67 ms
+//   in-process repeats (BM_Paginate*) vary with what the allocator keeps:
+//     UTF-8 10 MB 77-302 ms, 100 MB 3237-4186 ms.
 //   Instructions (valgrind --tool=callgrind, 10 MB UTF-8, load-independent):
-//     Document::Document 454.5 M, iconv 444.9 M (1.02x), wc -l 1.85 M.
-//   So the code does iconv's work per byte; the CPU time above is the first
-//   touch of 200 MB of page texts (about 60,000 page faults, a fifth of the
-//   samples in the kernel under perf on this virtual machine), which iconv,
-//   streaming through one buffer, never pays. Not within 2x by CPU time.
-//   Peak memory, 100 MB UTF-8: 222.9 MB (limit 2.2 x 100 + 32 = 252 MB).
+//     Document::Document 375.4 M, iconv 444.9 M: 0.84x (1.02x before the
+//     page texts were cut with memchr and the extent loop read the advance
+//     table; DecodeUtf8 is now 40 % of ours).
+//   What holds the CPU time back: this virtual machine (PVM) charges about
+//   35-50 us for each first touch of a 4 KiB page: a fresh 200 MB memset
+//   takes 1.8 s with 4 KiB pages, round after round, and with transparent
+//   huge pages (granted here only on madvise) 0.7 s once, then 0.03 s. A 100 MB read keeps 200 MB of
+//   page texts, about 55,000 faults, where iconv streams through one buffer.
+//   The page texts are std::u16string, so their memory comes from malloc,
+//   which cannot be asked for huge pages without a process-wide setting.
+//   Per-byte cost at 10 and 100 MB (fresh children): 1.02x, within 1.2x: met.
+//   Peak memory, 100 MB UTF-8: 205.4 MB (limit 2.2 x 100 + 32 = 252): met.
+//   Every page text is now allocated at its size (223 MB before).
 //
-//   full page (72 x 90 characters) at 144 dpi gray:
-//     ours 167 ms CPU a page; pdftoppm -r 144 -gray 29.2 ms a page (50-page
-//     pycairo twin): 5.7x, not within 1.0x. Profile: AGG's cell rasterizer
-//     (line, render_hline, sort_cells: 36 %) and the cell blocks' first
-//     touch (kernel, 20 %); poppler blits cached glyph bitmaps, while every
-//     glyph outline here goes through the one page fill.
+// A full page (72 x 90 characters) at 144 dpi gray, goal at most 1.0x: met.
+//   ours 2.83 / 3.28 / 2.99 ms CPU a page; pdftoppm -r 144 -gray (50-page
+//   pycairo twin) 24.4 / 24.5 / 26.4 ms a page: 0.12x (167 ms, 5.7x, before).
+//   Instructions: 32.4 M a render against pdftoppm's 201 M a page (10.05 G
+//   for 50 pages): 0.16x. A glyph is rasterized once per sixteenth-pixel
+//   step it meets in a render and blended from its mask.
 //
-//   installed-font collector: 347 ms CPU; fc-scan of /usr/share/fonts
-//   995 ms child CPU: 0.35x, not within 0.25x. Instructions (callgrind,
-//   after each listed file is opened once): collector 487.7 M, fc-scan
-//   971.3 M: 0.50x; 86 % of ours is FT_New_Face, most of it FreeType's
-//   parse of the URW Type 1 (.t1) fonts, which the collector must open to
-//   learn their PostScript names and Unicode maps.
+// Installed-font collector, goal at most 0.25x fc-scan: met by CPU time.
+//   ours 69.9 / 73.3 / 76.8 ms CPU; fc-scan of /usr/share/fonts 843 / 817 /
+//   890 ms child CPU: 0.09x (0.35x before). Instructions: 488.2 M against
+//   fc-scan's 972.0 M: 0.50x, as before. The faces are now read through
+//   pread as FreeType asks; FreeType's own stream maps each file, and on
+//   this machine the mapping's page faults, not the parse, made the cost.
+//   86 % of our instructions are still FT_Open_Face; in a FreeType-only
+//   scan of the same files the 70 Type 1 faces (.t1 and .pfb) take 88 % of
+//   the CPU. The collector must open them to learn their PostScript names
+//   and Unicode maps.

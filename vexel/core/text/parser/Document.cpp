@@ -35,16 +35,44 @@ private:
     std::FILE*& file_;
 };
 
-void ToUtf16(const std::string& text, EncodingKind kind, Quelm::WString& out)
+// Each page text is allocated at its size: UTF-8 decodes into the reused
+// scratch, which keeps room for a unit per byte, and is copied out, so the
+// page holds no room it never fills.
+void ToUtf16(const std::string& text, EncodingKind kind, Quelm::WString& scratch, Quelm::WString& out)
 {
-    if (kind == kUtf8)
-        Quelm::U8ToU16(text, out);
-    else
+    if (kind == kUtf8) {
+        Quelm::U8ToU16(text, scratch);
+        out.assign(scratch);
+    } else {
         Quelm::Cp1252ToU16(text, out);
+    }
 }
-// Copied at its size: the page buffer keeps its room for the next page.
-void ToUtf16(const std::u16string& text, EncodingKind, Quelm::WString& out) { out.assign(text); }
-void ToUtf16(const std::u32string& text, EncodingKind, Quelm::WString& out) { Quelm::U32ToU16(text, out); }
+void ToUtf16(const std::u16string& text, EncodingKind, Quelm::WString&, Quelm::WString& out) { out.assign(text); }
+void ToUtf16(const std::u32string& text, EncodingKind, Quelm::WString&, Quelm::WString& out)
+{
+    Quelm::U32ToU16(text, out);
+}
+
+// The first LF or TAB in [p, end), or end; `lf` carries the next LF found
+// (or end) between calls over one block.
+template <class Unit>
+const Unit* FindBreak(const Unit* p, const Unit* end, const Unit*& lf)
+{
+    const Unit* run = p;
+    while (run < end && *run != Unit(10) && *run != Unit(9))
+        ++run;
+    lf = run;
+    return run;
+}
+const char* FindBreak(const char* p, const char* end, const char*& lf)
+{
+    if (!lf || lf < p) {
+        const void* found = std::memchr(p, 10, static_cast<std::size_t>(end - p));
+        lf = found ? static_cast<const char*>(found) : end;
+    }
+    const void* tab = std::memchr(p, 9, static_cast<std::size_t>(lf - p));
+    return tab ? static_cast<const char*>(tab) : lf;
+}
 
 } // namespace
 
@@ -102,6 +130,7 @@ Document::Document(const Quelm::WString& path, const std::string& fontName, cons
     buffer_.reset(new unsigned char[kReadBlock]);
     Load();
     buffer_.reset();
+    Quelm::WString().swap(scratch_);
 
     Box pageBox = pageRect_;
     for (const Quelm::WString& text : pageTexts_) {
@@ -258,11 +287,10 @@ void Document::LoadUnits()
         std::memcpy(units, buffer_.get(), count * sizeof(Unit));
         const Unit* p = units;
         const Unit* const end = units + count;
+        const Unit* lf = nullptr;
         while (p < end) {
             // Everything up to the next LF or TAB goes over unchanged.
-            const Unit* run = p;
-            while (run < end && *run != Unit(10) && *run != Unit(9))
-                ++run;
+            const Unit* run = FindBreak(p, end, lf);
             text.append(p, run);
             if (run == end)
                 break;
@@ -297,7 +325,7 @@ template <class Unit>
 void Document::AddPage(std::basic_string<Unit>& text)
 {
     Quelm::WString page;
-    ToUtf16(text, encoding_, page);
+    ToUtf16(text, encoding_, scratch_, page);
     pageTexts_.push_back(std::move(page));
     text.clear();
 }
@@ -305,15 +333,19 @@ void Document::AddPage(std::basic_string<Unit>& text)
 Box Document::GetTextExtent(const Quelm::WString& text) const
 {
     const double size = font_->GetSize();
+    const double* const advances = font_->GetAdvanceTable();
     double widest = 0;
     double line = 0;
     for (const Quelm::WChar c : text) {
         if (c == u'\n') {
             widest = std::max(widest, line);
             line = 0;
-        } else {
-            line += font_->FindCachedAdvance(c) * size;
+            continue;
         }
+        double advance = advances[c];
+        if (advance != advance)
+            advance = font_->GetCharAdvance(c);
+        line += advance * size;
     }
     widest = std::max(widest, line);
     double width = widest + margins_.left - margins_.right;

@@ -94,6 +94,8 @@ private:
     Margins margins_;
     double leading_ = 0;
     EncodingKind encoding_ = kNoMark;
+    // Decoded UTF-8 of the page being cut, while reading.
+    Quelm::WString scratch_;
     // Pages point into these; a deque keeps their addresses.
     std::deque<Quelm::WString> pageTexts_;
 };

@@ -47,15 +47,13 @@ public:
     // The advance of a UTF-16 code; a code without a glyph gets the face's
     // maximum advance. Cached per code: pagination asks for every character.
     double GetCharAdvance(Quelm::WChar code) const;
-    // The same from the cache when it holds the code (pagination's loop).
-    double FindCachedAdvance(Quelm::WChar code) const
+    // The cache itself, by code: NaN where no advance was asked yet.
+    // Allocated once, so the pointer holds for the font's life.
+    const double* GetAdvanceTable() const
     {
-        if (!advances_.empty()) {
-            const double advance = advances_[code];
-            if (advance == advance)
-                return advance;
-        }
-        return GetCharAdvance(code);
+        if (advances_.empty())
+            GetCharAdvance(0);
+        return advances_.data();
     }
     // The face's box; an empty one raises "Vexel::operationNotAvailable".
     Box GetBoundingBox() const;

@@ -23,8 +23,10 @@ enum PixelKind : int {
 };
 
 // Draws a page text's glyph outlines, anti-aliased, in black into a caller's
-// pixel buffer: all glyphs of a render as one path with one non-zero fill.
-// Lives for one render of one page, under the document lock.
+// pixel buffer. Each glyph is rasterized with the non-zero rule once per
+// sixteenth-pixel step it meets and blended from that mask; glyphs larger
+// than a mask may be share one page fill. Lives for one render of one page,
+// under the document lock.
 class Renderer {
 public:
     // Fills the buffer with the background (white for gray and RGB, no ink

@@ -211,6 +211,105 @@ TEST(TextRenderer, LayoutOfTheGlyphs)
     EXPECT_GT(c[3], 792 - 756 + 2); // the second line is drawn
 }
 
+// Glyphs are blended from masks rasterized per sixteenth of a pixel, so a
+// glyph keeps its sub-pixel place: at a scale of 2.3 the pen's fractions
+// spread over the whole pixel.
+TEST(TextRenderer, GlyphsKeepTheirSubPixelPlaces)
+{
+    const int width = 1408, height = 1822;
+    const double kx = width / kPage.Width();
+    const double advance = CourierNew()->GetCharAdvance(u'l') * 10;
+    Quelm::WString line;
+    for (int k = 0; k < 40; ++k)
+        line += u"l ";
+    for (const int rotation : {0, 180}) {
+        SCOPED_TRACE(rotation);
+        Raster raster(width, height, 1);
+        raster.Render(line + u"\n", rotation);
+        // Ink-weighted mean column of each glyph, in its own cell and the
+        // empty one either side.
+        std::vector<double> centres, inks;
+        for (int k = 0; k < 40; ++k) {
+            const double pen = 36 + 2 * k * advance;
+            int from = static_cast<int>(std::floor(kx * (pen - 0.5 * advance)));
+            int to = static_cast<int>(std::ceil(kx * (pen + 1.5 * advance)));
+            if (rotation == 180) {
+                std::swap(from, to);
+                from = width - from;
+                to = width - to;
+            }
+            double ink = 0, moment = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = from; x < to; ++x) {
+                    const double v = 255 - raster.pixels[std::size_t(y) * width + x];
+                    ink += v;
+                    moment += v * (x + 0.5);
+                }
+            ASSERT_GT(ink, 1000);
+            centres.push_back(rotation == 180 ? width - moment / ink : moment / ink);
+            inks.push_back(ink);
+        }
+        for (int k = 1; k < 40; ++k) {
+            SCOPED_TRACE(k);
+            // Each place is rounded by at most a 32nd of a pixel, and the
+            // pixel-centre moment strays by a few hundredths more; glyphs
+            // snapped to whole pixels stray by up to half a pixel.
+            EXPECT_NEAR(centres[k] - centres[0], kx * 2 * k * advance, 0.1);
+            EXPECT_NEAR(inks[k] / inks[0], 1, 0.01);
+        }
+    }
+}
+
+TEST(TextRenderer, ClipCutsThroughGlyphs)
+{
+    const int width = 1224, height = 1584;
+    const double k = 2;
+    const Quelm::WString text = u"The quick brown fox\njumps over the lazy dog\n";
+    Raster whole(width, height, 1), clipped(width, height, 1);
+    whole.Render(text, 0);
+    const Box clip{40.3, 730.25, 90.7, 750.6};
+    Renderer renderer(clipped.pixels.data(), clipped.pixels.size(), width, height, kGrayPixels, {}, -width, kPage);
+    renderer.Render(clip, 0, kPage, Testing::kMargins, 0, CourierNew(), text, 2.0, nullptr);
+    // The clip in whole pixels, rows counted from the top.
+    const int x0 = static_cast<int>(std::floor(clip.x1 * k)), x1 = static_cast<int>(std::ceil(clip.x2 * k));
+    const int row0 = height - static_cast<int>(std::ceil(clip.y2 * k));
+    const int row1 = height - static_cast<int>(std::floor(clip.y1 * k));
+    long inside = 0, differing = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * width + x;
+            if (x >= x0 && x < x1 && y >= row0 && y < row1) {
+                inside += 255 - whole.pixels[at];
+                differing += whole.pixels[at] != clipped.pixels[at];
+            } else {
+                outside += 255 - clipped.pixels[at];
+            }
+        }
+    EXPECT_GT(inside, 50000); // the clip holds parts of both lines
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+// Glyphs beyond a mask's size go through the page fill: at 400 pixels they
+// are the 200-pixel glyphs twice over.
+TEST(TextRenderer, LargeGlyphs)
+{
+    const Box region{30, 740, 60, 760};
+    const auto render = [&](int scale) {
+        Raster raster(30 * scale, 20 * scale, 1);
+        Renderer renderer(raster.pixels.data(), raster.pixels.size(), raster.width, raster.height, kGrayPixels, {},
+                          -raster.width, region);
+        renderer.Render(region, 0, kPage, Testing::kMargins, 0, CourierNew(), u"HHH\n", 2.0, nullptr);
+        return raster;
+    };
+    const Raster masked = render(20), large = render(40);
+    const std::vector<int> a = masked.InkBox(), b = large.InkBox();
+    ASSERT_GE(a[2], 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(b[i], 2 * a[i] + (i >= 2), 4) << i;
+    EXPECT_NEAR(static_cast<double>(large.Ink()) / masked.Ink(), 4, 0.12);
+}
+
 TEST(TextRenderer, AgainstPopplerAndTurnedRenders)
 {
     Quelm::Testing::ScratchFolder folder;
