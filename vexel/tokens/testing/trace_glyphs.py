@@ -21,8 +21,10 @@ and then one line per glyph of that page:
    vertical extent 0 to 1, "o": the index of its text element on the page,
    "c": ARGB colour, "f": the font name}
 
-Invisible text (ignore_text) is left out, and so is a stroke_text that
-repeats the fill_text before it (fill-and-stroke draws each glyph once).
+A glyph of several characters (a ligature) is one line with all their code
+units. Invisible text (ignore_text) is left out, and so is a stroke_text
+that repeats the fill_text before it (fill-and-stroke draws each glyph
+once).
 A page is upright when it has glyphs and every one has angle 0.
 
 OUT_DIR/<n>.oracle.tsv holds, for the upright pages, the pdftotext lines
@@ -144,6 +146,11 @@ def parse_trace(output):
         elif name == 'g' and event is not None and span is not None and current is not None:
             text = attrs.get('unicode', '')
             if not text:
+                continue
+            # A glyph of several characters (a ligature) comes as one <g> with
+            # the glyph and one more <g> without a glyph per further character.
+            if 'glyph' not in attrs and current:
+                current[-1]['u'] += units(text)
                 continue
             gx, gy, adv = float(attrs['x']), float(attrs['y']), float(attrs.get('adv', '0'))
             a, b, c, d = span['trm']
