@@ -3,7 +3,6 @@
 #include <string>
 
 #include "vexel/core/document/testing/StubPage.h"
-#include "vexel/core/fonts/FontRegistry.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/testing/Frames.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
@@ -14,11 +13,6 @@
 namespace Zorvane::Vexel {
 namespace {
 
-struct FontEnumScope {
-    FontEnumScope() { FontEnum_Init(); }
-    ~FontEnumScope() { FontEnum_UnInit(); }
-};
-
 // The texts of the tokens of a committed stream's first page, "|" after
 // each, in chain order.
 std::string Replay(const std::string& name, int mode)
@@ -27,7 +21,7 @@ std::string Replay(const std::string& name, int mode)
     EXPECT_FALSE(pages.empty());
     if (pages.empty())
         return {};
-    FontEnumScope fontEnum;
+    Testing::FontEnumScope fontEnum;
     const Options options;
     Testing::StubDocument document(options);
     document.Add(pages[0].width, pages[0].height);

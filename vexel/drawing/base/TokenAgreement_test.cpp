@@ -11,7 +11,6 @@
 
 #include "quelm/Text.h"
 #include "vexel/core/document/testing/StubPage.h"
-#include "vexel/core/fonts/FontRegistry.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
 #include "vexel/options/Options.h"
@@ -48,11 +47,6 @@ long Field(const std::string& json, const std::string& mode, const std::string& 
         return -1;
     return std::strtol(json.c_str() + from + key.size() + 4, nullptr, 10);
 }
-
-struct FontEnumScope {
-    FontEnumScope() { FontEnum_Init(); }
-    ~FontEnumScope() { FontEnum_UnInit(); }
-};
 
 // Replays every recorded page in mode 0 and mode 1 and writes the text
 // tokens, one a line, for compare_tokens.py.
@@ -111,7 +105,7 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
     const fs::path misses = work / "tokens-vs-pdftotext.tsv";
     long pages = 0;
     {
-        FontEnumScope fontEnum;
+        Testing::FontEnumScope fontEnum;
         std::ofstream out(tokens);
         ASSERT_TRUE(out);
         ReplayAll(streams, out, pages);
