@@ -130,7 +130,7 @@ TEST(GlyphStreamFuzz, HundredThousandGlyphsOnOneLine)
             // quarter points and wraps at the int16 range onto a fresh
             // stretch of the same baseline.
             const int x = (i * 20) % 60000 - 30000;
-            s.Glyph(i % 6 == 5 ? kSpace : static_cast<std::uint8_t>(kA + i % 5), x, 4000, 50, 80);
+            s.Glyph(i % 6 == 5 ? std::uint8_t{kSpace} : static_cast<std::uint8_t>(kA + i % 5), x, 4000, 50, 80);
         }
         s.EndPage();
         ExpectCleanRun("one line, switches " + std::to_string(switches), s.Bytes(), 60);
