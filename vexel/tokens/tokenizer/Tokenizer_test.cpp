@@ -375,6 +375,49 @@ TEST(Tokenizer, ResolvesOverprintedTokens)
     EXPECT_FALSE(feeder.tokenizer().ResolveTokenOverlap(feeder.tokenizer().GetCurrentToken(), nullptr));
 }
 
+// An underscore drawn below a word, at the end of an underscore run that
+// was drawn over the word before: the run is emptied and moved out of the
+// page, the word keeps its text and the glyph adds nothing.
+TEST(Tokenizer, UnderscoreOverlay)
+{
+    Options options;
+    options.SetEliminateOverlappedLater(false);
+    GlyphFeeder feeder({}, options);
+    Tokenizer& t = feeder.tokenizer();
+    const auto id = static_cast<std::int32_t>(
+        t.GetFontTrackers()->GetFontID(GlyphFeeder::MakeFont(u"Times New Roman"), 10, 0, false));
+    auto word = [&](const std::u16string& text, float x, float advance) {
+        auto tok = std::make_unique<TextToken>(x, 100, x + advance * text.size(), 90, false);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            tok->AddCharBack(text[i], id, x + advance * i, {}, false);
+        tok->meanAdvance = advance;
+        tok->fontSize = 10;
+        tok->textRight = tok->closedTextRight = tok->right;
+        return tok;
+    };
+    std::unique_ptr<Token> text = word(u"abcdefgh", 10, 5);
+    std::unique_ptr<Token> run = word(u"__", 30.5f, 5);
+    Token* w = text.get();
+    Token* r = run.get();
+    t.AddVGPictureToken(text);
+    t.AddVGPictureToken(run);
+    w->isEmpty = r->isEmpty = false;
+    w->AsText().meanFontSize = r->AsText().meanFontSize = 10;
+    r->anchor = w;
+    feeder.Glyph(u'_', 40.5, 100.5, 5, 10);
+    EXPECT_TRUE(r->isEmpty);
+    EXPECT_FLOAT_EQ(r->left, -100000);
+    EXPECT_FLOAT_EQ(r->bottom, -100000);
+    EXPECT_EQ(w->AsText().GetText(), u"abcdefgh");
+    EXPECT_EQ(t.GetCurrentToken(), r);
+    EXPECT_EQ(CheckChain(t), "");
+    // The flag it sets drops the next underscore at once.
+    const std::size_t before = r->AsText().GetText().size();
+    feeder.Glyph(u'_', 45.5, 100.5, 5, 10);
+    EXPECT_EQ(r->AsText().GetText().size(), before);
+    EXPECT_EQ(t.GetCurrentToken(), r);
+}
+
 // For DXF output the overlap resolution and the order fixing are skipped.
 TEST(Tokenizer, DrawingOutputSkipsResolutionAndOrder)
 {
