@@ -10,8 +10,14 @@ as spaces). A token splits at its spaces into words; a word's box runs from
 its first character's x to the next character's x (the token's right for
 the last word), and over the token's top and bottom.
 
-Words: an oracle word is matched by a token word of equal text (NFKC) that
-covers at least 80 % of the oracle box's width and 50 % of its height.
+Words: an oracle word is matched by a token word of equal text (NFKC; the
+soft hyphen, U+2010, U+2012, U+2013 and U+2212 read as '-', as the
+tokenizer writes them) whose box overlaps the oracle box by at least 80 %
+in x and 50 % in y, each of the shorter extent (the tools' boxes run over
+the font's ascent and descent, which for math and symbol fonts is twice the
+glyph height). Oracle words over which the stream holds no glyph
+are invisible text, which the drawer does not draw: they are counted apart
+and not judged.
 Lines: a token (with a non-blank character, on a page with oracle words,
 overlapping some pdftotext line) agrees when one pdftotext line holds it,
 give or take a point and a fifth of its height.
@@ -33,12 +39,22 @@ CLASSES = ['space threshold', 'overprint', 'dot leader', 'number split', 'curren
            'script run', 'width repair']
 
 
+HYPHENS = str.maketrans({'\u00ad': '-', '\u2010': '-', '\u2012': '-', '\u2013': '-', '\u2212': '-'})
+
+
 def nfkc(text):
-    return unicodedata.normalize('NFKC', text)
+    return unicodedata.normalize('NFKC', text).translate(HYPHENS)
 
 
 def overlap(a0, a1, b0, b1):
     return max(0.0, min(a1, b1) - max(a0, b0))
+
+
+def share(a0, a1, b0, b1):
+    """The overlap of two extents as a share of the shorter one: the tools'
+    word boxes run over the font's whole ascent and descent, ours over the
+    glyph height."""
+    return overlap(a0, a1, b0, b1) / max(min(a1 - a0, b1 - b0), 1e-6)
 
 
 def read_oracle(stream_dir):
@@ -59,7 +75,7 @@ def read_oracle(stream_dir):
                 page = int(cells[1])
                 box = [float(v) for v in cells[2:6]]
                 if cells[0] == 'word':
-                    words[(name, page)].append((cells[6], box))
+                    words[(name, page)].append((nfkc(cells[6]), box))
                 else:
                     lines[(name, page)].append(box)
     return index, words, lines
@@ -98,10 +114,10 @@ def token_words(row):
     return words
 
 
-def classify(oracle, box, ours, glyphs):
-    """The reason class of a miss, or 'unclassified'."""
-    x0, y0, x1, y1 = box
-    inside = [g for g in glyphs if x0 - 1 <= g['x'] <= x1 + 1 and y0 - 1 <= g['y'] <= y1 + 2]
+def classify(oracle, box, ours, band, inside):
+    """The reason class of a miss, or 'unclassified'. ours: our words over
+    the oracle box; band: our words of the same line; inside: the recorded
+    glyphs over the box."""
     seen = set()
     for g in inside:
         key = (tuple(g['u']), round(g['x']), round(g['y']))
@@ -110,7 +126,7 @@ def classify(oracle, box, ours, glyphs):
         seen.add(key)
     texts = [w[0] for w in ours]
     joined = ''.join(texts)
-    if '...' in oracle or '\u2026' in oracle or any('...' in t for t in texts):
+    if set(oracle) <= set('.\u2026') or '...' in oracle or any('...' in t for t in texts):
         return 'dot leader'
     if any(c in CURRENCY for c in oracle):
         return 'currency'
@@ -120,7 +136,7 @@ def classify(oracle, box, ours, glyphs):
     sizes = {round(g['h'], 0) for g in inside}
     if len(bases) > 1 or len(sizes) > 1:
         return 'script run'
-    if oracle in texts:
+    if oracle in texts or oracle in [w[0] for w in band]:
         return 'width repair'
     if joined == oracle or any(oracle in t for t in texts) or any(t and t in oracle for t in texts):
         return 'space threshold'
@@ -145,25 +161,29 @@ def main():
     result = {}
     misses = []
     for mode in ('0', '1'):
-        stats = {'oracle_words': 0, 'matched_words': 0, 'tokens': 0, 'tokens_in_line': 0,
+        stats = {'oracle_words': 0, 'invisible_words': 0, 'matched_words': 0, 'tokens': 0, 'tokens_in_line': 0,
                  'classes': collections.Counter()}
         for (name, page), words in sorted(oracle_words.items()):
             rows = tokens.get((mode, name, page), [])
             ours = [w for row in rows for w in token_words(row)]
             glyphs = None
             for text, box in words:
+                if glyphs is None:
+                    glyphs = read_glyphs(stream_dir, index[name], page)
+                inside = [g for g in glyphs if box[0] - 1 <= g['x'] <= box[2] + 1 and
+                          box[1] - 1 <= g['y'] <= box[3] + 2]
+                if not inside:
+                    stats['invisible_words'] += 1
+                    continue
                 stats['oracle_words'] += 1
-                width, height = max(box[2] - box[0], 1e-6), max(box[3] - box[1], 1e-6)
-                hit = any(w[0] == text and overlap(box[0], box[2], w[1], w[2]) >= 0.8 * width and
-                          overlap(box[1], box[3], w[3], w[4]) >= 0.5 * height for w in ours)
+                hit = any(w[0] == text and share(box[0], box[2], w[1], w[2]) >= 0.8 and
+                          share(box[1], box[3], w[3], w[4]) >= 0.5 for w in ours)
                 if hit:
                     stats['matched_words'] += 1
                     continue
-                near = [w for w in ours if overlap(box[0], box[2], w[1], w[2]) > 0 and
-                        overlap(box[1], box[3], w[3], w[4]) > 0]
-                if glyphs is None:
-                    glyphs = read_glyphs(stream_dir, index[name], page)
-                reason = classify(text, box, near, glyphs)
+                band = [w for w in ours if share(box[1], box[3], w[3], w[4]) >= 0.5]
+                near = [w for w in band if overlap(box[0], box[2], w[1], w[2]) > 0]
+                reason = classify(text, box, near, band, inside)
                 stats['classes'][reason] += 1
                 if mode == '0':
                     misses.append((name, page, text, ' '.join(w[0] for w in near), reason))

@@ -5,8 +5,9 @@ which pdftotext and mutool's structured text agree.
 
     trace_glyphs.py CORPUS_DIR OUT_DIR
 
-Files: the unencrypted corpus files that qpdf checks ok (outside cad/) and
-the CAD drawings. OUT_DIR/index.tsv lists each file with its number n;
+Files: the unencrypted corpus files that qpdf checks ok or with warnings
+(outside cad/) and the CAD drawings. OUT_DIR/index.tsv lists each file with
+its number n;
 OUT_DIR/<n>.jsonl holds, per page that mutool traced to its end,
 
   {"page": p, "width": W, "height": H, "upright": true|false}
@@ -21,8 +22,10 @@ and then one line per glyph of that page:
    vertical extent 0 to 1, "o": the index of its text element on the page,
    "c": ARGB colour, "f": the font name}
 
-Invisible text (ignore_text) is left out, and so is a stroke_text that
-repeats the fill_text before it (fill-and-stroke draws each glyph once).
+A glyph of several characters (a ligature) is one line with all their code
+units. Invisible text (ignore_text) is left out, and so is a stroke_text
+that repeats the fill_text before it (fill-and-stroke draws each glyph
+once).
 A page is upright when it has glyphs and every one has angle 0.
 
 OUT_DIR/<n>.oracle.tsv holds, for the upright pages, the pdftotext lines
@@ -145,6 +148,11 @@ def parse_trace(output):
             text = attrs.get('unicode', '')
             if not text:
                 continue
+            # A glyph of several characters (a ligature) comes as one <g> with
+            # the glyph and one more <g> without a glyph per further character.
+            if 'glyph' not in attrs and current:
+                current[-1]['u'] += units(text)
+                continue
             gx, gy, adv = float(attrs['x']), float(attrs['y']), float(attrs.get('adv', '0'))
             a, b, c, d = span['trm']
             scale = math.sqrt(abs(transform[0] * transform[3] - transform[1] * transform[2]))
@@ -261,7 +269,7 @@ def main():
     corpus, out = sys.argv[1], sys.argv[2]
     corpus = os.environ.get('PLOTMERE_CORPUS_DIR') or corpus
     os.makedirs(out, exist_ok=True)
-    files = [row['file'] for row in manifest(corpus, checks=('ok',), encrypted='no')
+    files = [row['file'] for row in manifest(corpus, checks=('ok', 'warnings'), encrypted='no')
              if not row['file'].startswith('cad/')]
     cad = os.path.join(corpus, 'cad')
     files += sorted('cad/' + name for name in os.listdir(cad) if name.endswith('.pdf'))

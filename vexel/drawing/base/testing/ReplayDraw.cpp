@@ -13,6 +13,7 @@
 #include "vexel/core/document/Page.h"
 #include "vexel/core/fonts/Font.h"
 #include "vexel/core/fonts/FontMatching.h"
+#include "vexel/core/fonts/FontRegistry.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
@@ -216,6 +217,9 @@ std::vector<ReplayPage> ReadReplayStream(const std::string& path)
     text << in.rdbuf();
     return ParseReplayStream(text.str());
 }
+
+FontEnumScope::FontEnumScope() { FontEnum_Init(); }
+FontEnumScope::~FontEnumScope() { FontEnum_UnInit(); }
 
 std::shared_ptr<const Font> ReplayFonts::Get(const std::string& name)
 {

@@ -49,6 +49,15 @@ private:
     std::map<std::string, std::shared_ptr<const Font>> fonts_;
 };
 
+// The installed-font registry, up for a scope (the replay's fonts match
+// against it).
+struct FontEnumScope {
+    FontEnumScope();
+    ~FontEnumScope();
+    FontEnumScope(const FontEnumScope&) = delete;
+    FontEnumScope& operator=(const FontEnumScope&) = delete;
+};
+
 // A drawer whose walk fills its character list from a recorded page (each
 // code unit of a glyph its own glyph, the advance shared out) and then
 // completes the page as every drawer does. In mode 2 it paints the page
