@@ -9,6 +9,7 @@
 
 #include "quelm/testing/ErrorAssert.h"
 #include "quelm/testing/ScratchFolder.h"
+#include "vexel/core/document/Seams.h"
 #include "vexel/options/Options.h"
 #include "vexel/writer/testing/Drawings.h"
 #include "vexel/writer/testing/ScriptedPage.h"
@@ -297,6 +298,22 @@ TEST_F(Conversion, AUsersFileOrLinkStopsItAndStays)
         EXPECT_EQ(ReadFileBytes(scratch_.Path(folder + "/plan-2.dxf")), "kept");
         EXPECT_EQ(ReadFileBytes(scratch_.Path("target.dxf")), "kept");
     }
+}
+
+TEST_F(Conversion, TheEngineDocumentConvertsThroughTheSeam)
+{
+    auto document = Document(Pages(2, true));
+    document->SetRegions(2, {Region{0, 0, 10, 10}});
+    InstallQuirelConversion();
+    fs::create_directories(scratch_.Path("seam"));
+    const std::vector<Quelm::WString> written = document->ConvertToDXF(scratch_.Wide("seam"), u"plan.dxf");
+    InstallConversion(nullptr);
+    // Only page 2 is selected; its region does not thin what is written.
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(Narrow(written[0]), scratch_.Path("seam/plan.dxf"));
+    const std::string bytes = ReadFileBytes(scratch_.Path("seam/plan.dxf"));
+    EXPECT_NE(bytes.find("Page 2"), std::string::npos);
+    EXPECT_NE(bytes.find("LWPOLYLINE"), std::string::npos);
 }
 
 } // namespace
