@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +13,7 @@
 #include "quelm/testing/ErrorAssert.h"
 #include "quelm/testing/ScratchFolder.h"
 #include "vexel/core/document/Seams.h"
+#include "vexel/core/testing/Child.h"
 #include "vexel/options/Options.h"
 #include "vexel/writer/testing/Drawings.h"
 #include "vexel/writer/testing/ScriptedPage.h"
@@ -298,6 +302,27 @@ TEST_F(Conversion, AUsersFileOrLinkStopsItAndStays)
         EXPECT_EQ(ReadFileBytes(scratch_.Path(folder + "/plan-2.dxf")), "kept");
         EXPECT_EQ(ReadFileBytes(scratch_.Path("target.dxf")), "kept");
     }
+}
+
+TEST_F(Conversion, AFullDiskOnPageTwoLeavesNothing)
+{
+    // Page 2 holds 3000 segments, far beyond the child's file size limit
+    // that page 1 stays within.
+    std::string script = PageText(1, false) + PageText(2, false);
+    for (int i = 0; i < 3000; ++i)
+        script += "shape " + std::to_string(20 * i) + " " + std::to_string(20 * i + 10) + " 100 " +
+                  std::to_string(100 + i % 7) + " 1 0 0 " + std::to_string(i) + "\n";
+    auto document = Document(script);
+    fs::create_directories(scratch_.Path("full"));
+    const std::string outcome = Testing::OutcomeInChild(
+        [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fsize{65536, 65536};
+            return ::setrlimit(RLIMIT_FSIZE, &fsize) == 0;
+        },
+        [&] { Convert(*document, "full", "plan.dxf", WithThreads(true)); });
+    EXPECT_EQ(outcome, "STD::27:EFBIG Zorvane::Vexel::File::Write 188");
+    EXPECT_TRUE(FilesIn("full").empty());
 }
 
 TEST_F(Conversion, TheEngineDocumentConvertsThroughTheSeam)
