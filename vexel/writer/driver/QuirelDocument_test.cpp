@@ -13,6 +13,9 @@
 #include "quelm/testing/ErrorAssert.h"
 #include "quelm/testing/ScratchFolder.h"
 #include "vexel/core/document/Seams.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/core/module/Module.h"
+#include "vexel/core/teigha/Teigha.h"
 #include "vexel/core/testing/Child.h"
 #include "vexel/options/Options.h"
 #include "vexel/writer/testing/Drawings.h"
@@ -323,6 +326,46 @@ TEST_F(Conversion, AFullDiskOnPageTwoLeavesNothing)
         [&] { Convert(*document, "full", "plan.dxf", WithThreads(true)); });
     EXPECT_EQ(outcome, "STD::27:EFBIG Zorvane::Vexel::File::Write 188");
     EXPECT_TRUE(FilesIn("full").empty());
+}
+
+// The outside module's stand-in: copies the DXF, or fails on its third call.
+class ThirdFails : public Teigha::Module {
+public:
+    void DoImpl(const Quelm::WString& dxf, const Quelm::WString& dwg, bool) override
+    {
+        if (++calls == 3)
+            Raise(teighaEngineFailure, "Zorvane::Vexel::Teigha::DoImpl", 55);
+        std::ofstream(Narrow(dwg), std::ios::binary) << ReadFileBytes(Narrow(dxf));
+    }
+    void UnInitImpl() override {}
+    int calls = 0;
+};
+
+TEST_F(Conversion, DrawingsThroughTheOutsideModuleAndItsFailure)
+{
+    fs::create_directories(scratch_.Path("temp"));
+    ASSERT_FALSE(Initialize({scratch_.Wide()}, scratch_.Wide("temp")).HasErrors());
+    ThirdFails module;
+    Teigha::Module* previous = Teigha::InstallModule(&module);
+    auto document = Document(Pages(2, true));
+    const auto written = Convert(*document, "dwg", "plan.dwg", WithThreads(true), 7);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(FilesIn("dwg"), (std::vector<std::string>{"plan-1.dwg", "plan-2.dwg"}));
+    EXPECT_NE(ReadFileBytes(scratch_.Path("dwg/plan-2.dwg")).find("Page 2"), std::string::npos);
+    module.calls = 0;
+    auto again = Document(Pages(4, true));
+    const Quelm::Errors e = CatchErrors([&] { Convert(*again, "dwg2", "plan.dwg", WithThreads(true), 7); });
+    Teigha::InstallModule(previous);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].Code, "Vexel::teighaEngineFailure");
+    EXPECT_TRUE(IsFrame(e, "Vexel::unknown", kDriver, 9034));
+    EXPECT_EQ(e.back().Data1, u"3");
+    EXPECT_TRUE(FilesIn("dwg2").empty());
+    std::size_t scratchFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path("temp")))
+        scratchFiles += !entry.is_directory();
+    EXPECT_EQ(scratchFiles, 0u);
+    EXPECT_FALSE(UnInitialize().HasErrors());
 }
 
 TEST_F(Conversion, TheEngineDocumentConvertsThroughTheSeam)
