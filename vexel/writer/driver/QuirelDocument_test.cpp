@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +12,11 @@
 
 #include "quelm/testing/ErrorAssert.h"
 #include "quelm/testing/ScratchFolder.h"
+#include "vexel/core/document/Seams.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/core/module/Module.h"
+#include "vexel/core/teigha/Teigha.h"
+#include "vexel/core/testing/Child.h"
 #include "vexel/options/Options.h"
 #include "vexel/writer/testing/Drawings.h"
 #include "vexel/writer/testing/ScriptedPage.h"
@@ -297,6 +305,83 @@ TEST_F(Conversion, AUsersFileOrLinkStopsItAndStays)
         EXPECT_EQ(ReadFileBytes(scratch_.Path(folder + "/plan-2.dxf")), "kept");
         EXPECT_EQ(ReadFileBytes(scratch_.Path("target.dxf")), "kept");
     }
+}
+
+TEST_F(Conversion, AFullDiskOnPageTwoLeavesNothing)
+{
+    // Page 2 holds 3000 segments, far beyond the child's file size limit
+    // that page 1 stays within.
+    std::string script = PageText(1, false) + PageText(2, false);
+    for (int i = 0; i < 3000; ++i)
+        script += "shape " + std::to_string(20 * i) + " " + std::to_string(20 * i + 10) + " 100 " +
+                  std::to_string(100 + i % 7) + " 1 0 0 " + std::to_string(i) + "\n";
+    auto document = Document(script);
+    fs::create_directories(scratch_.Path("full"));
+    const std::string outcome = Testing::OutcomeInChild(
+        [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fsize{65536, 65536};
+            return ::setrlimit(RLIMIT_FSIZE, &fsize) == 0;
+        },
+        [&] { Convert(*document, "full", "plan.dxf", WithThreads(true)); });
+    EXPECT_EQ(outcome, "STD::27:EFBIG Zorvane::Vexel::File::Write 188");
+    EXPECT_TRUE(FilesIn("full").empty());
+}
+
+// The outside module's stand-in: copies the DXF, or fails on its third call.
+class ThirdFails : public Teigha::Module {
+public:
+    void DoImpl(const Quelm::WString& dxf, const Quelm::WString& dwg, bool) override
+    {
+        if (++calls == 3)
+            Raise(teighaEngineFailure, "Zorvane::Vexel::Teigha::DoImpl", 55);
+        std::ofstream(Narrow(dwg), std::ios::binary) << ReadFileBytes(Narrow(dxf));
+    }
+    void UnInitImpl() override {}
+    int calls = 0;
+};
+
+TEST_F(Conversion, DrawingsThroughTheOutsideModuleAndItsFailure)
+{
+    fs::create_directories(scratch_.Path("temp"));
+    ASSERT_FALSE(Initialize({scratch_.Wide()}, scratch_.Wide("temp")).HasErrors());
+    ThirdFails module;
+    Teigha::Module* previous = Teigha::InstallModule(&module);
+    auto document = Document(Pages(2, true));
+    const auto written = Convert(*document, "dwg", "plan.dwg", WithThreads(true), 7);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(FilesIn("dwg"), (std::vector<std::string>{"plan-1.dwg", "plan-2.dwg"}));
+    EXPECT_NE(ReadFileBytes(scratch_.Path("dwg/plan-2.dwg")).find("Page 2"), std::string::npos);
+    module.calls = 0;
+    auto again = Document(Pages(4, true));
+    const Quelm::Errors e = CatchErrors([&] { Convert(*again, "dwg2", "plan.dwg", WithThreads(true), 7); });
+    Teigha::InstallModule(previous);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].Code, "Vexel::teighaEngineFailure");
+    EXPECT_TRUE(IsFrame(e, "Vexel::unknown", kDriver, 9034));
+    EXPECT_EQ(e.back().Data1, u"3");
+    EXPECT_TRUE(FilesIn("dwg2").empty());
+    std::size_t scratchFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch_.Path("temp")))
+        scratchFiles += !entry.is_directory();
+    EXPECT_EQ(scratchFiles, 0u);
+    EXPECT_FALSE(UnInitialize().HasErrors());
+}
+
+TEST_F(Conversion, TheEngineDocumentConvertsThroughTheSeam)
+{
+    auto document = Document(Pages(2, true));
+    document->SetRegions(2, {Region{0, 0, 10, 10}});
+    InstallQuirelConversion();
+    fs::create_directories(scratch_.Path("seam"));
+    const std::vector<Quelm::WString> written = document->ConvertToDXF(scratch_.Wide("seam"), u"plan.dxf");
+    InstallConversion(nullptr);
+    // Only page 2 is selected; its region does not thin what is written.
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(Narrow(written[0]), scratch_.Path("seam/plan.dxf"));
+    const std::string bytes = ReadFileBytes(scratch_.Path("seam/plan.dxf"));
+    EXPECT_NE(bytes.find("Page 2"), std::string::npos);
+    EXPECT_NE(bytes.find("LWPOLYLINE"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+// bench_conversion: whole conversions of scripted pages (the page script of
+// a CAD plot, tools/page_script.py, repeated over 20 pages) with the pages
+// drawn ahead on the worker or not, beside mutool drawing the same PDF's
+// pages at 150 dpi (its child CPU time). Run by hand: bench_conversion
+// [--benchmark_filter=...]; PLOTMERE_BENCH_PDF names another PDF.
+//
+// Figures: see the end of this file.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "vexel/options/Options.h"
+#include "vexel/writer/driver/QuirelDocument.h"
+#include "vexel/writer/testing/ScriptedPage.h"
+
+namespace {
+
+using namespace Zorvane::Vexel;
+namespace fs = std::filesystem;
+
+constexpr int kPages = 20;
+
+std::string Pdf()
+{
+    const char* pdf = std::getenv("PLOTMERE_BENCH_PDF");
+    return pdf && *pdf ? pdf : std::string(PLOTMERE_SOURCE_DIR) + "/../shared/corpus/cad/usa.pdf";
+}
+
+// The script of the PDF's first page, kPages times over.
+const std::string& Script()
+{
+    static const std::string script = [] {
+        const std::string out = std::string(PLOTMERE_BINARY_DIR) + "/bench/conversion-" + std::to_string(::getpid());
+        fs::create_directories(std::string(PLOTMERE_BINARY_DIR) + "/bench");
+        const std::string command = std::string("/usr/bin/python3 ") + PLOTMERE_SOURCE_DIR +
+                                    "/tools/page_script.py '" + Pdf() + "' '" + out + "' --pages 1";
+        if (std::system(command.c_str()) != 0)
+            return std::string();
+        std::ifstream in(out);
+        std::stringstream page;
+        page << in.rdbuf();
+        fs::remove(out);
+        std::string all;
+        for (int i = 0; i < kPages; ++i)
+            all += page.str();
+        return all;
+    }();
+    return script;
+}
+
+void BM_Conversion(benchmark::State& state)
+{
+    if (Script().empty()) {
+        state.SkipWithError("page_script.py did not run");
+        return;
+    }
+    Options options;
+    options.SetMultithreadedConversion(state.range(0) != 0);
+    const std::string folder = std::string(PLOTMERE_BINARY_DIR) + "/bench/conversion-out-" + std::to_string(::getpid());
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        auto document = std::make_shared<Testing::ScriptedDocument>(options, Testing::ReadPageScripts(Script()));
+        const std::string path = folder + "/page.dxf";
+        std::vector<Zorvane::Quelm::WString> results;
+        state.ResumeTiming();
+        QuirelDocument(document->GetDocInfo(), document->GetPagesToConvert(document->GetSelection()), options, 6,
+                       Zorvane::Quelm::WString(path.begin(), path.end()), results);
+        benchmark::DoNotOptimize(results.data());
+    }
+    fs::remove_all(folder);
+    state.counters["pages"] = kPages;
+}
+BENCHMARK(BM_Conversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// mutool drawing the first page kPages times, its CPU time.
+void BM_MutoolDrawPeer(benchmark::State& state)
+{
+    std::string pages;
+    for (int i = 0; i < kPages; ++i)
+        pages += i ? ",1" : "1";
+    for (auto _ : state) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execlp("mutool", "mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", "-r", "150", Pdf().c_str(),
+                     pages.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("mutool draw did not run");
+            return;
+        }
+        state.SetIterationTime(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    }
+}
+BENCHMARK(BM_MutoolDrawPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
+
+// Figures (written after each run by hand, with `uptime` beside them):
+//
+// 2026-12-16 15:50-15:51, RelWithDebInfo, g++ 12, on the shared 8-core
+// machine at a load average of 35 (other helpers' builds beside it), so the
+// figures are rough. usa.pdf's page script (4,631 segments, no text) over
+// 20 pages, CPU time of the process (the worker's included), three runs:
+//   pages drawn on the caller's thread   99, 94, 113 ms   (168-178 ms wall)
+//   pages drawn ahead on the worker     119, 111,  86 ms   (171-242 ms wall)
+//   mutool draw -r 150, the same 20 pages   493 ms (its child CPU)
+// Threading on against off: within the spread of these loaded runs (the
+// goal of CPU within 5% is not shown either way here). A scripted page
+// skips the PDF page drawer, so this is the tokenizer, the layout and the
+// writer alone: about 5 ms a page against mutool's 25 ms. The goals on
+// pages_1000 and cad_big need the PDF drawer and are not measured yet.
