@@ -19,10 +19,10 @@ struct FuzzEntry {
 
 // The entries above the low-level layers, which their own tables hold and
 // their own tests replay: the typed document walk, the CMap reader, font
-// objects from a font program, the calculator functions and the options
-// reader.
+// objects from a font program, the calculator functions, the options
+// reader and the tokenizer's glyph streams.
 inline constexpr std::string_view kUpperLayerFuzzEntries[] = {"typed_walk", "cmap", "font_program", "ps_calculator",
-                                                              "options_xml"};
+                                                              "options_xml", "glyph_stream"};
 inline bool IsFuzzEntryOfAnUpperLayer(std::string_view name)
 {
     for (std::string_view entry : kUpperLayerFuzzEntries)

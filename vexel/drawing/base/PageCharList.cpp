@@ -232,13 +232,13 @@ void PageCharList::CollapseSpaceRuns()
     }
 }
 
-void PageCharList::MarkGlyphGaps(const Options& options, double pageWidth, double pageHeight, bool headerFooter)
+bool PageCharList::MarkGlyphCells(const Options& options, double pageWidth, double pageHeight)
 {
     grid_.reset();
     const std::int32_t width = TruncateToInt(pageWidth);
     const std::int32_t height = TruncateToInt(pageHeight);
     if (OccupancyGrid::CellCount(width, height) > Quelm::GetLimits().glyphGridCells)
-        return;
+        return false;
     grid_ = std::make_unique<OccupancyGrid>(width, height);
     const bool spaceRule = options.GetNumOfSpacesForGlyphGap() >= 2;
     for (auto it = chars_.cbegin(); it != chars_.cend(); ++it) {
@@ -260,6 +260,13 @@ void PageCharList::MarkGlyphGaps(const Options& options, double pageWidth, doubl
         const std::int64_t x1 = x0 + TruncateToInt(g.rect.width + extra) + 1;
         grid_->MarkGlyph(x0, x1, y0, value);
     }
+    return true;
+}
+
+void PageCharList::MarkGlyphGaps(const Options& options, double pageWidth, double pageHeight, bool headerFooter)
+{
+    if (!MarkGlyphCells(options, pageWidth, pageHeight))
+        return;
     std::int32_t threshold = static_cast<std::int32_t>(options.GetNumOfRowsForGlyphGap());
     if (headerFooter)
         threshold /= 3;

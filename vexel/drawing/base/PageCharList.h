@@ -70,6 +70,9 @@ public:
     // Limits::glyphGridCells no grid is made and no glyph gets the
     // column-gap flag.
     void MarkGlyphGaps(const Options& options, double pageWidth, double pageHeight, bool headerFooter);
+    // Its first two steps: the grid made and every unrotated glyph marked,
+    // before the column-gap passes. False when the page is too large.
+    bool MarkGlyphCells(const Options& options, double pageWidth, double pageHeight);
     // Hands every glyph, in list order, to Tokenizer::AddChar with its
     // look-ahead codes and column-gap flag. Errors of the tokenizer pass
     // through.
@@ -90,6 +93,7 @@ public:
     std::int32_t GetMaxY() const { return maxY_; }
     // Null until MarkGlyphGaps makes it (and when the page was too large).
     const OccupancyGrid* FindGrid() const { return grid_.get(); }
+    OccupancyGrid* FindGrid() { return grid_.get(); }
 
 private:
     List chars_;

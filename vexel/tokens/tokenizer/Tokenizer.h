@@ -253,7 +253,8 @@ public:
 
 private:
     struct Glyph;
-    enum class Outcome { kGoOn, kDrop, kNewToken, kJoin };
+    // kNext: the overlap scan moves on to the next earlier token.
+    enum class Outcome { kGoOn, kDrop, kNewToken, kJoin, kNext };
 
     // 13.106: appending a finished non-text token.
     void AppendToken(std::unique_ptr<Token>& token, int kind);
@@ -284,7 +285,10 @@ private:
     Outcome InsertSpaces(Glyph& g);
     void PlaceGlyph(Glyph& g);
     void StartNewToken(Glyph& g);
-    void LinkNewToken(Glyph& g, Token* p, Token* fresh);
+    void LinkNewToken(Glyph& g, Token* p, Token* fresh, std::int32_t oldCovered, bool pendingMerge);
+    void LinkAfterAnchor(Token* fresh);
+    bool TryRejoin(Glyph& g, Token* p, std::int32_t oldCovered);
+    void LinkPlain(Glyph& g, Token* p, Token* fresh);
     void AppendGlyph(Glyph& g, TextToken& c, float x);
     bool SpacesNeeded(const Glyph& g, float far, float f) const;
     float SpaceWidthEstimate(const Glyph& g) const;

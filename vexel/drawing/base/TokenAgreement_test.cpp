@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "quelm/Text.h"
+#include "vexel/core/document/testing/StubPage.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/drawing/base/testing/ReplayDraw.h"
+#include "vexel/options/Options.h"
+#include "vexel/tokens/token/TextToken.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Oracle agreement, in per cent, that the replay of the recorded corpus
+// streams must reach in mode 0; mode 1 within a point of it.
+constexpr double kLeastWords = 97.0;
+constexpr double kLeastLines = 98.0;
+constexpr double kModeReach = 1.0;
+constexpr double kMostUnclassified = 0.5;
+// The recorded corpus holds thousands of oracle words; far fewer means the
+// recording failed.
+constexpr long kLeastOracleWords = 2000;
+
+std::string Narrow(const Quelm::WString& w)
+{
+    std::string out;
+    Quelm::U16ToU8(w, out);
+    return out;
+}
+
+long Field(const std::string& json, const std::string& mode, const std::string& key)
+{
+    const auto at = json.find("\"" + mode + "\"");
+    const auto from = json.find("\"" + key + "\": ", at);
+    if (at == std::string::npos || from == std::string::npos)
+        return -1;
+    return std::strtol(json.c_str() + from + key.size() + 4, nullptr, 10);
+}
+
+// Replays every recorded page in mode 0 and mode 1 and writes the text
+// tokens, one a line, for compare_tokens.py.
+void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
+{
+    std::ifstream index(streams / "index.tsv");
+    ASSERT_TRUE(index) << "no recorded streams in " << streams;
+    const Options options;
+    const auto fonts = std::make_shared<FontTrackers>();
+    Testing::ReplayFonts replayFonts;
+    std::string line;
+    while (std::getline(index, line)) {
+        const auto tab = line.find('\t');
+        const std::string name = line.substr(0, tab), number = line.substr(tab + 1);
+        const std::vector<Testing::ReplayPage> stream = Testing::ReadReplayStream((streams / (number + ".jsonl")).string());
+        for (const Testing::ReplayPage& page : stream) {
+            if (!page.upright)
+                continue;
+            ++pages;
+            for (int mode : {0, 1}) {
+                SCOPED_TRACE(name + " page " + std::to_string(page.number) + " mode " + std::to_string(mode));
+                Testing::StubDocument document(options);
+                document.Add(page.width, page.height);
+                Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
+                ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+                switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
+                const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+                ASSERT_TRUE(tokenizer);
+                ASSERT_EQ(draw.lastMode, mode);
+                for (Token* t = tokenizer->GetChainHead(); t; t = t->next) {
+                    if (t->type != Token::kText || t->isEmpty)
+                        continue;
+                    const TextToken& text = t->AsText();
+                    std::string xs;
+                    for (float x : text.GetXPoses())
+                        xs += (xs.empty() ? "" : ",") + std::to_string(x);
+                    std::string s = Narrow(text.GetText());
+                    for (char& c : s)
+                        if (c == '\t' || c == '\n' || c == '\r')
+                            c = ' ';
+                    const float right = text.closedTextRight > t->left ? text.closedTextRight : t->right;
+                    out << mode << '\t' << name << '\t' << page.number << '\t' << t->left << '\t' << t->top << '\t'
+                        << right << '\t' << t->bottom << '\t' << xs << '\t' << s << '\n';
+                }
+            }
+        }
+    }
+}
+
+TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
+{
+    const fs::path streams = GLYPH_STREAM_DIR;
+    const fs::path work = fs::path(PLOTMERE_BINARY_DIR) / "vexel" / "drawing";
+    fs::create_directories(work);
+    const fs::path tokens = work / "replayed_tokens.tsv";
+    const fs::path misses = work / "tokens-vs-pdftotext.tsv";
+    long pages = 0;
+    {
+        Testing::FontEnumScope fontEnum;
+        std::ofstream out(tokens);
+        ASSERT_TRUE(out);
+        ReplayAll(streams, out, pages);
+        if (HasFatalFailure())
+            return;
+    }
+    ASSERT_GT(pages, 50) << "too few upright pages recorded";
+    const std::string command = std::string(PLOTMERE_PYTHON) + " " + PLOTMERE_SOURCE_DIR +
+                                "/vexel/tokens/testing/compare_tokens.py " + streams.string() + " " +
+                                tokens.string() + " " + misses.string();
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string json;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        json += buffer;
+    ASSERT_EQ(pclose(pipe), 0) << "compare_tokens.py failed";
+    std::printf("%s", json.c_str());
+    const long oracle = Field(json, "mode0", "oracle_words");
+    ASSERT_GE(oracle, kLeastOracleWords);
+    const auto percent = [&](const char* mode, const char* part, const char* whole) {
+        return 100.0 * double(Field(json, mode, part)) / double(std::max(Field(json, mode, whole), 1L));
+    };
+    const double words0 = percent("mode0", "matched_words", "oracle_words");
+    const double lines0 = percent("mode0", "tokens_in_line", "tokens");
+    const double words1 = percent("mode1", "matched_words", "oracle_words");
+    const double lines1 = percent("mode1", "tokens_in_line", "tokens");
+    std::printf("mode 0: words %.2f %%, lines %.2f %%; mode 1: words %.2f %%, lines %.2f %%; misses in %s\n", words0,
+                lines0, words1, lines1, misses.string().c_str());
+    EXPECT_GE(words0, kLeastWords);
+    EXPECT_GE(lines0, kLeastLines);
+    EXPECT_LE(std::abs(words1 - words0), kModeReach);
+    EXPECT_LE(std::abs(lines1 - lines0), kModeReach);
+    const std::regex unclassified("\"unclassified\": ([0-9]+)");
+    std::smatch m;
+    const std::string mode0 = json.substr(0, json.find("\"mode1\""));
+    const long open = std::regex_search(mode0, m, unclassified) ? std::stol(m[1]) : 0;
+    EXPECT_LT(100.0 * double(open) / double(oracle), kMostUnclassified) << "unclassified misses are listed in "
+                                                                           << misses;
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
