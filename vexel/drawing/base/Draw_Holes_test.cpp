@@ -84,11 +84,15 @@ TEST(FilledHoles, ConcentricSquaresAreChained)
     const std::vector<std::vector<PlanePoint>> outlines = Outlines(store);
     ASSERT_EQ(outlines.size(), 1u);
     const std::vector<PlanePoint>& o = outlines[0];
-    // Outer (100,100) -> middle (150,150) -> inner once around and back.
-    ASSERT_GE(o.size(), 3u);
+    // Outer (100,100) to the middle ring at (150,150), along it to its
+    // vertex nearest the inner ring, (350,150), across to (300,200).
+    ASSERT_GE(o.size(), 4u);
     EXPECT_EQ(o[0].x, 100);
     EXPECT_EQ(o[1].x, 150);
-    EXPECT_EQ(o[2].x, 200);
+    EXPECT_EQ(o[2].x, 350);
+    EXPECT_EQ(o[2].y, 150);
+    EXPECT_EQ(o[3].x, 300);
+    EXPECT_EQ(o[3].y, 200);
     EXPECT_EQ(o.back().x, 100);
     EXPECT_EQ(o.back().y, 100);
     // Every inner corner appears: the innermost ring is walked whole.

@@ -102,8 +102,9 @@ TEST(VectorLines, ShortWideStrokeTurnsVertical)
         Both(store, path, false, c.width);
         EXPECT_TRUE(store.hLines.empty());
         ASSERT_EQ(store.vLines.size(), c.vertical);
-        if (c.vertical)
+        if (c.vertical) {
             EXPECT_DOUBLE_EQ(store.vLines[0].end - store.vLines[0].start, 8);
+        }
     }
 }
 

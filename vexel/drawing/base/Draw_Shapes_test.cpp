@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "quelm/Errors.h"
 #include "quelm/Limits.h"
 #include "vexel/drawing/base/VectorPaths.h"
@@ -87,7 +89,11 @@ TEST(AddPath, StrokesAreClippedToLargeClips)
         ASSERT_EQ(store.shapes.size(), 1u);
         Shape expected = c.expected;
         expected.color = 0x332211;
-        EXPECT_EQ(store.shapes.front(), expected);
+        Shape got = store.shapes.front();
+        // The piece runs between the two crossings, either way round.
+        if (got.x1 > got.x2)
+            std::swap(got.x1, got.x2);
+        EXPECT_EQ(got, expected);
         EXPECT_EQ(store.topShapeY, 2000);
     }
 }

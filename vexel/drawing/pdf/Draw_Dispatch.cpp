@@ -134,7 +134,14 @@ void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrac
         if (!FindTokenizer())
             SetTokenizer(std::make_shared<Tokenizer>(0, page_, *options, fonts, *switches));
         Tokenizer& tokenizer = Tok();
-        resources_ = page_->GetResourcesADP();
+        // A page without resources (none inherited either) draws with none.
+        try {
+            resources_ = page_->GetResourcesADP();
+        } catch (const Quelm::Errors& e) {
+            if (!e.IsLast(pdfStructure))
+                throw;
+            resources_ = {};
+        }
         StartState();
         const bool complete = tokenizer.IsTokenizationComplete();
         if (!complete)
