@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "folian/cos/testing/DocumentFixtures.h"
 #include "quelm/Errors.h"
 #include "quelm/Limits.h"
 #include "vexel/core/bitmap/Bitmap.h"
@@ -36,9 +36,40 @@ struct Fixture {
     bool noResources = false;
 };
 
+// A classic file: the objects in order, then their cross-reference table.
+class PdfWriter {
+public:
+    void Obj(std::int64_t number, const std::string& body)
+    {
+        offsets_.push_back(text_.size());
+        text_ += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    void Stream(std::int64_t number, const std::string& entries, const std::string& data)
+    {
+        Obj(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                        "\nendstream");
+    }
+    std::string Finish(const std::string& trailer)
+    {
+        const std::size_t xref = text_.size();
+        text_ += "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+        for (const std::size_t offset : offsets_) {
+            char row[32];
+            std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+            text_ += row;
+        }
+        text_ += "trailer\n<< " + trailer + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return text_;
+    }
+
+private:
+    std::string text_ = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets_;
+};
+
 std::string WritePdf(const Fixture& f, const std::string& name)
 {
-    Folian::COS::Testing::PdfText pdf;
+    PdfWriter pdf;
     pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     const std::string resources = f.noResources ? "" : " /Resources << " + f.resources + " >>";
@@ -50,9 +81,9 @@ std::string WritePdf(const Fixture& f, const std::string& name)
         pdf.Obj(number++, body);
     for (const auto& [entries, data] : f.streams)
         pdf.Stream(number++, entries, data);
-    pdf.XRef().Trailer("/Size " + std::to_string(number) + " /Root 1 0 R").StartXRef();
+    const std::string text = pdf.Finish("/Size " + std::to_string(number) + " /Root 1 0 R");
     const std::string path = Testing::ScratchFolder() + "/" + name + ".pdf";
-    std::ofstream(path, std::ios::binary) << pdf.Text();
+    std::ofstream(path, std::ios::binary) << text;
     return path;
 }
 
