@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vexel/core/bitmap/Bitmap.h"
+#include "vexel/core/fonts/Font.h"
 #include "vexel/core/document/testing/StubPage.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/testing/Frames.h"
@@ -29,6 +30,7 @@ public:
     using ReplayDraw::ReplayDraw;
     using Draw::CompletePageTokenizationProcess;
     using Draw::NewCharList;
+    using Draw::SetTokenizer;
 };
 
 struct Fixture {
@@ -66,8 +68,11 @@ struct Fixture {
 TEST(Draw, ANullDocumentIsRefused)
 {
     Fixture f;
-    EXPECT_TRUE(HasFrames(Raised([&] { ReplayDraw(nullptr, f.GetPage(), nullptr, nullptr); }),
+    const std::shared_ptr<Page> page = f.GetPage();
+    const long uses = page.use_count();
+    EXPECT_TRUE(HasFrames(Raised([&] { ReplayDraw(nullptr, page, nullptr, nullptr); }),
                           {{"Vexel::wrongParam", "Vexel::Draw::Draw"}}));
+    EXPECT_EQ(page.use_count(), uses);
     ReplayDraw draw(&f.document, f.GetPage(), nullptr, nullptr);
     EXPECT_EQ(draw.GetDocument(), &f.document);
     EXPECT_FALSE(draw.FindTokenizer());
@@ -135,6 +140,50 @@ TEST(Draw, CompletingAgainOnlyDropsTheSelectionOfEmptyTokens)
         EXPECT_EQ(second->selected, !second->isEmpty);
     first->isEmpty = false;
     EXPECT_EQ(f.Text(*tokenizer), text);
+}
+
+// The page's last token drawn over the right part of an earlier one: the
+// completion resolves it (its anchor read before the resolution deletes
+// it), and the chain keeps no reference to it.
+TEST(Draw, CompletionResolvesTheLastTokensOverlap)
+{
+    Fixture f;
+    OpenDraw draw(&f.document, f.GetPage(), nullptr, nullptr);
+    ConversionSwitches switches;
+    switches.Set(ConversionSwitches::kDrawingOutput, true);
+    auto tokenizer = std::make_shared<Tokenizer>(0, f.GetPage(), f.options, f.fonts, switches);
+    draw.SetTokenizer(tokenizer);
+    auto font = std::make_shared<Font>();
+    font->name = u"Times New Roman";
+    font->primary.name = font->primary.face = u"Times New Roman";
+    const auto id = static_cast<std::int32_t>(f.fonts->GetFontID(font, 10, 0, false));
+    auto word = [&](const std::u16string& text, float x) {
+        auto t = std::make_unique<TextToken>(x, 100, x + 5.0f * float(text.size()), 90, false);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            t->AddCharBack(text[i], id, x + 5.0f * float(i), {}, false);
+        t->meanAdvance = 5;
+        t->fontSize = 10;
+        t->textRight = t->closedTextRight = t->right;
+        return t;
+    };
+    std::unique_ptr<Token> e = word(u"abcdef", 10);
+    std::unique_ptr<Token> p = word(u"XYZ", 25);
+    Token* earlier = e.get();
+    Token* later = p.get();
+    tokenizer->AddVGPictureToken(e);
+    tokenizer->AddVGPictureToken(p);
+    earlier->isEmpty = later->isEmpty = false;
+    earlier->AsText().meanFontSize = later->AsText().meanFontSize = 10;
+    later->anchor = earlier;
+    later->overlapped = earlier;
+    later->overlapPending = true;
+    draw.NewCharList();
+    draw.CompletePageTokenizationProcess(0);
+    EXPECT_TRUE(tokenizer->IsTokenizationComplete());
+    ASSERT_EQ(tokenizer->GetChainHead(), earlier);
+    EXPECT_EQ(earlier->next, nullptr);
+    EXPECT_EQ(tokenizer->GetCurrentToken(), earlier);
+    EXPECT_EQ(f.Text(*tokenizer), "abcXYZ|");
 }
 
 // The raster the second pass paints, cropped by the margins: each term

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "vexel/core/document/testing/StubPage.h"
 #include "vexel/core/fonts/FontTrackers.h"
@@ -12,6 +14,23 @@
 
 namespace Zorvane::Vexel {
 namespace {
+
+// Every next link answered by its prev link, every anchor and overlapped
+// token in the chain, and the tokenizer's pointers in it too.
+bool ChainIsSound(const Tokenizer& tokenizer)
+{
+    std::vector<const Token*> chain;
+    for (const Token* t = tokenizer.GetChainHead(); t; t = t->next) {
+        if (t->next && t->next->prev != t)
+            return false;
+        chain.push_back(t);
+    }
+    auto in = [&](const Token* t) { return !t || std::find(chain.begin(), chain.end(), t) != chain.end(); };
+    for (const Token* t : chain)
+        if (!in(t->anchor) || !in(t->overlapped))
+            return false;
+    return in(tokenizer.GetCurrentToken()) && in(tokenizer.GetAnchorToken()) && in(tokenizer.GetPendingToken());
+}
 
 // The texts of the tokens of a committed stream's first page, "|" after
 // each, in chain order.
@@ -30,6 +49,7 @@ std::string Replay(const std::string& name, int mode)
     ConversionSwitches switches = ConversionSwitches::FromOptions(options);
     switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
     const auto tokenizer = draw.TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+    EXPECT_TRUE(ChainIsSound(*tokenizer));
     std::string out;
     for (Token* t = tokenizer->GetChainHead(); t; t = t->next)
         if (t->type == Token::kText && !t->isEmpty) {
@@ -49,6 +69,7 @@ TEST(EdgeStreams, ReplayedInBothModes)
         {"right_to_left.jsonl", "abc|"},
         {"lines_out_of_order.jsonl", "on|tw|ee|"},
         {"ligature.jsonl", "file|"},
+        {"overprint_last.jsonl", "abc|xy|"},
     };
     for (const Case& c : cases)
         for (int mode : {0, 1}) {

@@ -133,8 +133,9 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
     const double lines0 = percent("mode0", "tokens_in_line", "tokens");
     const double words1 = percent("mode1", "matched_words", "oracle_words");
     const double lines1 = percent("mode1", "tokens_in_line", "tokens");
-    std::printf("mode 0: words %.2f %%, lines %.2f %%; mode 1: words %.2f %%, lines %.2f %%; misses in %s\n", words0,
-                lines0, words1, lines1, misses.string().c_str());
+    std::printf("%ld upright pages; mode 0: words %.2f %%, lines %.2f %%; mode 1: words %.2f %%, lines %.2f %%; "
+                "misses in %s\n",
+                pages, words0, lines0, words1, lines1, misses.string().c_str());
     EXPECT_GE(words0, kLeastWords);
     EXPECT_GE(lines0, kLeastLines);
     EXPECT_LE(std::abs(words1 - words0), kModeReach);

@@ -144,6 +144,18 @@ void FuzzGlyphStream(const std::uint8_t* data, std::size_t size)
                 feeder.Finish();
             } else if (op == 14) {
                 t.DeletePageTokens(true);
+            } else if (r[1] & 1) {
+                // What the overlap scan records: the current text token drawn
+                // over a token further back on its anchor links, settled
+                // when it closes.
+                Token* c = t.GetCurrentToken();
+                Token* target = c ? c->anchor : nullptr;
+                for (int k = r[2] % 8; target && k > 0; --k)
+                    target = target->anchor;
+                if (c && target && c->type == Token::kText) {
+                    c->overlapped = target;
+                    c->overlapPending = true;
+                }
             } else {
                 t.MarkTokensInRegions({Quelm::Box<UnrotatedSpace>::FromCoordinates(r[2], r[3], r[5], r[6])});
             }

@@ -21,9 +21,9 @@ void FuzzTokenTexts(const std::uint8_t* data, std::size_t size);
 // A page's glyph stream into a tokenizer: the first two bytes choose the
 // switches and options, then every 12 bytes are one step (a glyph, a
 // finished non-text token, a vertical line, the end of the page, the
-// page's deletion or a region marking). Coordinates and sizes come from
-// tables that hold NaN, the infinities and 1e-6 to 1e9 beside ordinary
-// values. Aborts when the chain is left broken.
+// page's deletion, an overlap target or a region marking). Coordinates and
+// sizes come from tables that hold NaN, the infinities and 1e-6 to 1e9
+// beside ordinary values. Aborts when the chain is left broken.
 void FuzzGlyphStream(const std::uint8_t* data, std::size_t size);
 
 const FuzzEntry* TokensFuzzEntriesBegin();

@@ -12,8 +12,10 @@ the last word), and over the token's top and bottom.
 
 Words: an oracle word is matched by a token word of equal text (NFKC; the
 soft hyphen, U+2010, U+2012, U+2013 and U+2212 read as '-', as the
-tokenizer writes them) that covers at least 80 % of the oracle box's width
-and 50 % of its height. Oracle words over which the stream holds no glyph
+tokenizer writes them) whose box overlaps the oracle box by at least 80 %
+in x and 50 % in y, each of the shorter extent (the tools' boxes run over
+the font's ascent and descent, which for math and symbol fonts is twice the
+glyph height). Oracle words over which the stream holds no glyph
 are invisible text, which the drawer does not draw: they are counted apart
 and not judged.
 Lines: a token (with a non-blank character, on a page with oracle words,
@@ -46,6 +48,13 @@ def nfkc(text):
 
 def overlap(a0, a1, b0, b1):
     return max(0.0, min(a1, b1) - max(a0, b0))
+
+
+def share(a0, a1, b0, b1):
+    """The overlap of two extents as a share of the shorter one: the tools'
+    word boxes run over the font's whole ascent and descent, ours over the
+    glyph height."""
+    return overlap(a0, a1, b0, b1) / max(min(a1 - a0, b1 - b0), 1e-6)
 
 
 def read_oracle(stream_dir):
@@ -167,13 +176,12 @@ def main():
                     stats['invisible_words'] += 1
                     continue
                 stats['oracle_words'] += 1
-                width, height = max(box[2] - box[0], 1e-6), max(box[3] - box[1], 1e-6)
-                hit = any(w[0] == text and overlap(box[0], box[2], w[1], w[2]) >= 0.8 * width and
-                          overlap(box[1], box[3], w[3], w[4]) >= 0.5 * height for w in ours)
+                hit = any(w[0] == text and share(box[0], box[2], w[1], w[2]) >= 0.8 and
+                          share(box[1], box[3], w[3], w[4]) >= 0.5 for w in ours)
                 if hit:
                     stats['matched_words'] += 1
                     continue
-                band = [w for w in ours if overlap(box[1], box[3], w[3], w[4]) >= 0.5 * height]
+                band = [w for w in ours if share(box[1], box[3], w[3], w[4]) >= 0.5]
                 near = [w for w in band if overlap(box[0], box[2], w[1], w[2]) > 0]
                 reason = classify(text, box, near, band, inside)
                 stats['classes'][reason] += 1

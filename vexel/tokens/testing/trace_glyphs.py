@@ -5,8 +5,9 @@ which pdftotext and mutool's structured text agree.
 
     trace_glyphs.py CORPUS_DIR OUT_DIR
 
-Files: the unencrypted corpus files that qpdf checks ok (outside cad/) and
-the CAD drawings. OUT_DIR/index.tsv lists each file with its number n;
+Files: the unencrypted corpus files that qpdf checks ok or with warnings
+(outside cad/) and the CAD drawings. OUT_DIR/index.tsv lists each file with
+its number n;
 OUT_DIR/<n>.jsonl holds, per page that mutool traced to its end,
 
   {"page": p, "width": W, "height": H, "upright": true|false}
@@ -268,7 +269,7 @@ def main():
     corpus, out = sys.argv[1], sys.argv[2]
     corpus = os.environ.get('PLOTMERE_CORPUS_DIR') or corpus
     os.makedirs(out, exist_ok=True)
-    files = [row['file'] for row in manifest(corpus, checks=('ok',), encrypted='no')
+    files = [row['file'] for row in manifest(corpus, checks=('ok', 'warnings'), encrypted='no')
              if not row['file'].startswith('cad/')]
     cad = os.path.join(corpus, 'cad')
     files += sorted('cad/' + name for name in os.listdir(cad) if name.endswith('.pdf'))

@@ -51,6 +51,13 @@ public:
         Push({13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
         return *this;
     }
+    // The current token recorded as drawn over the token `back` steps
+    // further along its anchor links.
+    Stream& OverlapTarget(std::uint8_t back)
+    {
+        Push({15, 1, back, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        return *this;
+    }
     Stream& DeletePage()
     {
         Push({14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -130,7 +137,7 @@ TEST(GlyphStreamFuzz, HundredThousandGlyphsOnOneLine)
             // quarter points and wraps at the int16 range onto a fresh
             // stretch of the same baseline.
             const int x = (i * 20) % 60000 - 30000;
-            s.Glyph(i % 6 == 5 ? kSpace : static_cast<std::uint8_t>(kA + i % 5), x, 4000, 50, 80);
+            s.Glyph(i % 6 == 5 ? std::uint8_t{kSpace} : static_cast<std::uint8_t>(kA + i % 5), x, 4000, 50, 80);
         }
         s.EndPage();
         ExpectCleanRun("one line, switches " + std::to_string(switches), s.Bytes(), 60);
@@ -171,6 +178,8 @@ TEST(GlyphStreamFuzz, EveryDeletionPath)
             // Underscores and hyphens drawn under the word.
             for (int i = 0; i < 8; ++i)
                 s.Glyph(line % 2 ? kUnderscore : kHyphen, 100 + 50 * i, y + 8, 50, 80);
+            // The larger word recorded as drawn over the first.
+            s.OverlapTarget(static_cast<std::uint8_t>(line % 3));
             // A period into the middle of the word, an accent over its end.
             s.Glyph(kDot, 250, y, 20, 80);
             s.Glyph(line % 2 ? kAcute : kGrave, 455, y, 30, 80);
@@ -181,6 +190,7 @@ TEST(GlyphStreamFuzz, EveryDeletionPath)
                 s.VerticalLine(1500, y - 40, 60);
             for (int i = 0; i < 6; ++i)
                 s.Glyph(kE, 1520 + 45 * i, y, 50, 80);
+            s.OverlapTarget(static_cast<std::uint8_t>(line % 4));
             // Trailing underscores after text.
             for (int i = 0; i < 5; ++i)
                 s.Glyph(i < 2 ? kA : kUnderscore, 2000 + 50 * i, y, 50, 80);

@@ -301,13 +301,137 @@ TEST(Tokenizer, OverprintsAndOverlays)
 
 TEST(Tokenizer, RestoresDroppedSpaces)
 {
-    // Glyphs placed 0.3 x size beyond their advances in one token, with a
-    // gap near 0 elsewhere: a space goes between.
+    // Gaps of 1, 2, 0 and 3 at size 10: the spacing rules add no space
+    // (the first gap widens their reach), and the closed token, whose
+    // smallest gap is 0, gets a space at each gap of 0.2 to 0.5 x size.
     GlyphFeeder feeder;
-    feeder.Glyph(u'a', 10, 100, 5, 10).Glyph(u'b', 15, 100, 5, 10).Glyph(u'c', 23, 100, 5, 10);
+    feeder.Glyph(u'a', 10, 100, 5, 10).Glyph(u'b', 16, 100, 5, 10).Glyph(u'c', 23, 100, 5, 10);
+    feeder.Glyph(u'd', 28, 100, 5, 10).Glyph(u'e', 36, 100, 5, 10);
+    EXPECT_EQ(feeder.tokenizer().GetCurrentToken()->AsText().GetText(), u"abcde");
     feeder.Glyph(u'x', 300, 400, 5, 10);
     feeder.Finish();
-    EXPECT_EQ(feeder.Texts().front(), u"ab c") << Show(feeder.Texts());
+    const TextToken& t = feeder.tokenizer().GetChainHead()->AsText();
+    EXPECT_EQ(t.GetText(), u"ab cd e");
+    // The inserted space stands where the drawn glyph ended.
+    EXPECT_FLOAT_EQ(t.GetXPoses()[2], 21);
+}
+
+// Text drawn over earlier text, settled when the later token closes.
+TEST(Tokenizer, ResolvesOverprintedTokens)
+{
+    auto word = [](const std::u16string& text, float x, float y, float advance, float h) {
+        auto t = std::make_unique<TextToken>(x, y, x + advance * text.size(), y - h, false);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            t->AddCharBack(text[i], 2, x + advance * i, {}, false);
+        t->meanAdvance = advance;
+        t->fontSize = h;
+        t->textRight = t->closedTextRight = t->right;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::u16string earlier, later;
+        float laterX, laterY, laterAdvance;
+        bool absorbed;
+        std::u16string result; // the earlier token's text afterwards
+        bool underlined;       // the earlier token's first character
+    } cases[] = {
+        {"underscores under a word", u"word", u"____", 10, 101, 5, true, u"word", true},
+        {"a period into a word", u"word", u".", 18.5f, 100, 1.5f, true, u"wo.rd", false},
+        {"a wide period covers the next letter", u"word", u".", 19, 100, 5, true, u"wo.d", false},
+        {"over the right part", u"abcdef", u"XYZ", 25, 100, 5, true, u"abcXYZ", false},
+    };
+    for (const Case& c : cases) {
+        GlyphFeeder feeder;
+        Tokenizer& t = feeder.tokenizer();
+        const unsigned id = t.GetFontTrackers()->GetFontID(GlyphFeeder::MakeFont(u"Times New Roman"), 10, 0, false);
+        std::unique_ptr<Token> e = word(c.earlier, 10, 100, 5, 10);
+        std::unique_ptr<Token> p = word(c.later, c.laterX, c.laterY, c.laterAdvance, 10);
+        for (auto* tok : {&e->AsText(), &p->AsText()}) {
+            for (std::size_t i = 0; i < tok->GetText().size(); ++i)
+                tok->SetFontID(i, static_cast<std::int32_t>(id));
+        }
+        Token* earlier = e.get();
+        Token* later = p.get();
+        t.AddVGPictureToken(e);
+        t.AddVGPictureToken(p);
+        earlier->isEmpty = later->isEmpty = false;
+        earlier->AsText().meanFontSize = later->AsText().meanFontSize = 10;
+        later->overlapped = earlier;
+        later->overlapPending = true;
+        EXPECT_EQ(t.ResolveIfFlagged(later), c.absorbed) << c.name;
+        EXPECT_EQ(CheckChain(t), "") << c.name;
+        EXPECT_EQ(earlier->AsText().GetText(), c.result) << c.name << ": " << Narrow(earlier->AsText().GetText());
+        const auto tracker = t.GetFontTrackers()->GetFontTracker(static_cast<unsigned>(earlier->AsText().GetFontIDs()[0]));
+        ASSERT_TRUE(tracker) << c.name;
+        EXPECT_EQ(tracker->IsUnderline(), c.underlined) << c.name;
+        if (c.absorbed) {
+            EXPECT_EQ(t.GetCurrentToken(), earlier) << c.name;
+        }
+    }
+    // Nothing to resolve against.
+    GlyphFeeder feeder;
+    feeder.Text(u"ab", 10, 100, 5, 10);
+    EXPECT_FALSE(feeder.tokenizer().ResolveTokenOverlap(feeder.tokenizer().GetCurrentToken(), nullptr));
+}
+
+// An underscore drawn below a word, at the end of an underscore run that
+// was drawn over the word before: the run is emptied and moved out of the
+// page, the word keeps its text and the glyph adds nothing.
+TEST(Tokenizer, UnderscoreOverlay)
+{
+    Options options;
+    options.SetEliminateOverlappedLater(false);
+    GlyphFeeder feeder({}, options);
+    Tokenizer& t = feeder.tokenizer();
+    const auto id = static_cast<std::int32_t>(
+        t.GetFontTrackers()->GetFontID(GlyphFeeder::MakeFont(u"Times New Roman"), 10, 0, false));
+    auto word = [&](const std::u16string& text, float x, float advance) {
+        auto tok = std::make_unique<TextToken>(x, 100, x + advance * text.size(), 90, false);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            tok->AddCharBack(text[i], id, x + advance * i, {}, false);
+        tok->meanAdvance = advance;
+        tok->fontSize = 10;
+        tok->textRight = tok->closedTextRight = tok->right;
+        return tok;
+    };
+    std::unique_ptr<Token> text = word(u"abcdefgh", 10, 5);
+    std::unique_ptr<Token> run = word(u"__", 30.5f, 5);
+    Token* w = text.get();
+    Token* r = run.get();
+    t.AddVGPictureToken(text);
+    t.AddVGPictureToken(run);
+    w->isEmpty = r->isEmpty = false;
+    w->AsText().meanFontSize = r->AsText().meanFontSize = 10;
+    r->anchor = w;
+    feeder.Glyph(u'_', 40.5, 100.5, 5, 10);
+    EXPECT_TRUE(r->isEmpty);
+    EXPECT_FLOAT_EQ(r->left, -100000);
+    EXPECT_FLOAT_EQ(r->bottom, -100000);
+    EXPECT_EQ(w->AsText().GetText(), u"abcdefgh");
+    EXPECT_EQ(t.GetCurrentToken(), r);
+    EXPECT_EQ(CheckChain(t), "");
+    // The flag it sets drops the next underscore at once.
+    const std::size_t before = r->AsText().GetText().size();
+    feeder.Glyph(u'_', 45.5, 100.5, 5, 10);
+    EXPECT_EQ(r->AsText().GetText().size(), before);
+    EXPECT_EQ(t.GetCurrentToken(), r);
+}
+
+// For DXF output the overlap resolution and the order fixing are skipped.
+TEST(Tokenizer, DrawingOutputSkipsResolutionAndOrder)
+{
+    for (bool dxf : {false, true}) {
+        ConversionSwitches switches;
+        switches.Set(ConversionSwitches::kDrawingOutput, dxf);
+        GlyphFeeder feeder(switches);
+        feeder.Text(u"Title", 10, 50, 5, 10);
+        feeder.Text(u"two", 200, 100, 5, 10);
+        feeder.Text(u"one", 100, 100, 5, 10);
+        feeder.Finish();
+        const Texts expected = dxf ? Texts{u"Title", u"two", u"one"} : Texts{u"Title", u"one", u"two"};
+        EXPECT_EQ(feeder.Texts(), expected) << dxf << ": " << Show(feeder.Texts());
+    }
 }
 
 TEST(Tokenizer, JoinTrimAndSplit)
