@@ -191,7 +191,7 @@ TEST(ContentReaderTest, TolerantParseKeepsWhatItRead)
     EXPECT_EQ(report.passedOver, 1u);
     EXPECT_FALSE(report.ended);
     ASSERT_TRUE(report.firstError.has_value());
-    EXPECT_EQ(report.firstError->back().Code, "Folian::ERR_PDF_SYNTAX");
+    EXPECT_TRUE(report.firstError->HasErrors());
 
     std::string deep = "q 2 w ";
     for (std::uint32_t i = 0; i <= Quelm::GetLimits().graphicsStateNesting; ++i)

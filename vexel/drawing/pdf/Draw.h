@@ -81,7 +81,7 @@ public:
 
 private:
     void Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
-              const ConversionSwitches* switches);
+              const ConversionSwitches* switches, Quelm::ProgressSink* sink);
     void ResetWalk();
     void StartState();
 

@@ -127,7 +127,7 @@ void Draw::StartState()
 }
 
 void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
-                const ConversionSwitches* switches)
+                const ConversionSwitches* switches, Quelm::ProgressSink* sink)
 {
     for (;;) {
         ResetWalk();
@@ -162,7 +162,7 @@ void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrac
             operatorCount_ = 0;
             drawingOrder_ = 0;
             progressCount_ = 0;
-            progress_ = std::make_unique<ProgressReporter>(nullptr, content->operators.size(), 4);
+            progress_ = std::make_unique<ProgressReporter>(sink, content->operators.size(), 4);
             for (const auto& op : content->operators)
                 DispatchOperator(*op);
             progress_->SetProgress(static_cast<std::int64_t>(content->operators.size()));
@@ -206,7 +206,7 @@ void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrac
 }
 
 Bitmap& Draw::DrawThePage(Bitmap& out, int mode, const Options* options, std::shared_ptr<FontTrackers> fonts,
-                          const ConversionSwitches* switches, const DrawPageFlags* flags, Quelm::ProgressSink*)
+                          const ConversionSwitches* switches, const DrawPageFlags* flags, Quelm::ProgressSink* sink)
 {
     // Whatever happens, the walk's state goes with the call.
     struct Cleanup {
@@ -230,7 +230,7 @@ Bitmap& Draw::DrawThePage(Bitmap& out, int mode, const Options* options, std::sh
         if (mode == kDrawModeRaster)
             Raise(notImplemented, "Vexel::PDF::Draw::DrawThePage", 560);
         rotated_ = false;
-        Walk(mode, options, fonts, switches);
+        Walk(mode, options, fonts, switches, sink);
     } catch (const Quelm::Errors&) {
         throw;
     } catch (const std::exception& e) {

@@ -283,6 +283,40 @@ TEST_F(PdfDraw, FormsAreWalkedOnceEachAndBounded)
     }
 }
 
+// Mostly turned text turns the page once and draws it again; threshold 0
+// never turns it; a page of mixed directions ends after one turn.
+TEST_F(PdfDraw, AutoRotation)
+{
+    const std::string turned = "BT /F1 12 Tf 0 1 -1 0 300 100 Tm (" + std::string(100, 'x') + ") Tj ET";
+    const std::string upright = "BT /F1 12 Tf 100 700 Td (ABCDEFGHI) Tj ET";
+    struct Case {
+        const char* name;
+        std::string content;
+        double threshold;
+        bool turns;
+    };
+    const std::string down = "BT /F1 12 Tf 0 -1 1 0 300 700 Tm (" + std::string(60, 'y') + ") Tj ET";
+    const std::string many = "BT /F1 12 Tf 50 750 Td (" + std::string(50, 'z') + ") Tj ET";
+    const Case cases[] = {
+        {"9 upright against 100 turned", turned + upright, 10, true},
+        {"threshold 0", turned + upright, 0, false},
+        {"equal turns both ways", turned + "BT /F1 12 Tf 0 -1 1 0 300 700 Tm (" + std::string(100, 'y') + ") Tj ET" + upright,
+         10, false},
+        {"mixed directions", turned + down + many, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.SetPageAutoRotationThreshold(c.threshold);
+        Fixture f;
+        f.content = c.content;
+        const Drawn d = DrawPage(f, "turn", options);
+        const auto page = d.document->GetPDFPage(1);
+        EXPECT_EQ(page->GetRotation(false) != 0, c.turns);
+        EXPECT_TRUE(d.tokenizer->IsTokenizationComplete());
+    }
+}
+
 // Hostile content converts or ends with a clear error.
 TEST_F(PdfDraw, HostileContent)
 {
@@ -310,6 +344,23 @@ TEST_F(PdfDraw, HostileContent)
         f.content = c.content;
         const Quelm::Errors e = Raised([&] { DrawPage(f, "hostile"); });
         EXPECT_FALSE(e.HasErrors()) << (e.HasErrors() ? e.back().Code : "");
+    }
+}
+
+// The page's own content stream drawn as a form: it converts, or ends with
+// the drawer's frame for a standard exception; nothing else escapes.
+TEST_F(PdfDraw, ContentStreamAlsoDrawnAsForm)
+{
+    Fixture f;
+    f.resources = "/Font << /F1 5 0 R >> /XObject << /X 4 0 R >>";
+    f.content = "BT /F1 12 Tf 100 700 Td (Page) Tj ET /X Do";
+    try {
+        const Drawn d = DrawPage(f, "both");
+        EXPECT_FALSE(Text(*d.tokenizer).empty());
+    } catch (const Quelm::Errors& e) {
+        ASSERT_TRUE(e.HasErrors());
+        EXPECT_STREQ(e.back().Function, "Vexel::PDF::Draw::DrawThePage");
+        EXPECT_EQ(e.back().Line, 680);
     }
 }
 
