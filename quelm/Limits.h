@@ -26,6 +26,13 @@ struct Limits {
     // Form XObjects drawn inside forms, and Type 3 glyphs inside glyphs.
     std::uint32_t formNesting = 32;
     std::uint32_t type3Nesting = 8;
+    // Operators one page walk dispatches, those of its forms included: a
+    // tree of forms each drawing the next twice would otherwise run for
+    // 2^depth times its content.
+    std::uint64_t pageOperators = std::uint64_t(64) << 20;
+    // Pairs of edges (and point-in-polygon visits) the complexity test of
+    // one filled path makes; past it the path counts as complex.
+    std::uint64_t pathPairTests = 100000000;
     // Colour spaces built on colour spaces, functions on functions.
     std::uint32_t colorSpaceDepth = 16;
     std::uint32_t functionDepth = 16;

@@ -25,6 +25,11 @@ public:
     // at the end are dropped.
     void Enumerate(Consumer& consumer) override;
 
+    // Counts one error of a later stage against the stream's syntax-error
+    // budget, which the tokenizer's own errors share; past it
+    // "Folian::ERR_PDF_SYNTAX". Enumerate starts the count again.
+    void TolerateSyntaxError() { parser_.TolerateSyntaxError(); }
+
 private:
     // Reads an inline image into op after "BI"; returns false when its "EI"
     // ends the stream.

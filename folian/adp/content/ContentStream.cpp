@@ -79,6 +79,10 @@ bool Reader::Consume(const COS::Content::Operator& op)
             throw;
         created_.clear();
         ++passedOver;
+        if (!firstPassedOver)
+            firstPassedOver = errors;
+        if (budget)
+            budget->TolerateSyntaxError();
         return true;
     }
     bool any = false;
@@ -140,6 +144,27 @@ std::size_t ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVe
     COS::Content::Reader tokenizer(stream, minorVersion, false);
     tokenizer.Enumerate(decoder);
     return reader.passedOver;
+}
+
+ParseReport ParseContentStreamTolerant(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target)
+{
+    Reader reader(minorVersion, target, MalformedOperators::PassOver);
+    COS::Content::Decoder decoder(false, minorVersion, reader);
+    COS::Content::Reader tokenizer(stream, minorVersion, false);
+    reader.budget = &tokenizer;
+    ParseReport report;
+    try {
+        tokenizer.Enumerate(decoder);
+    } catch (const Quelm::Errors& errors) {
+        if (!IsDamagedInput(errors))
+            throw;
+        report.ended = true;
+        report.firstError = errors;
+    }
+    report.passedOver = reader.passedOver;
+    if (reader.firstPassedOver)
+        report.firstError = reader.firstPassedOver;
+    return report;
 }
 
 void WriteContentStream(Container& container, std::int32_t minorVersion,

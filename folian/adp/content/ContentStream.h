@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -13,6 +14,11 @@
 #include "folian/cos/ContentOperator.h"
 #include "folian/cos/Stream.h"
 #include "folian/filters/ContentEncoder.h"
+#include "quelm/Errors.h"
+
+namespace Zorvane::Folian::COS::Content {
+class Reader;
+}
 
 namespace Zorvane::Folian::ADP::Content {
 
@@ -89,6 +95,10 @@ public:
     MalformedOperators malformed;
     // The operators passed over (PassOver only).
     std::size_t passedOver = 0;
+    // With PassOver: the first operator's error passed over, and the
+    // tokenizer whose error budget each one counts against (none: no budget).
+    std::optional<Quelm::Errors> firstPassedOver;
+    COS::Content::Reader* budget = nullptr;
 
 private:
     // The operator's painting base, by a run-time cross-cast whose answer is
@@ -128,6 +138,25 @@ public:
 // many.
 std::size_t ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target,
                                MalformedOperators malformed = MalformedOperators::Fail);
+
+// What a tolerant parse left out.
+struct ParseReport {
+    // Operators refused as damaged and left out.
+    std::size_t passedOver = 0;
+    // The first error met: of an operator left out, or the one that ended
+    // the parse early.
+    std::optional<Quelm::Errors> firstError;
+    // The parse stopped before the end of the stream.
+    bool ended = false;
+};
+
+// As ParseContentStream with PassOver, but every operator left out counts
+// against the stream's Limits::objectErrorBudget, shared with the
+// tokenizer's syntax errors, and an error of the input that the reader
+// cannot pass (the budget spent among them) ends the parse without raising:
+// target keeps what it received. Errors that are not the input's (memory,
+// resources, consistency) still propagate.
+ParseReport ParseContentStreamTolerant(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target);
 
 // Writes every operator of container as content into stream; inline images
 // are encoded with encodingSettings.

@@ -172,6 +172,49 @@ TEST(ContentReaderTest, PassOverLeavesOutDamagedOperators)
         "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::Content::Reader::Consume", 82));
 }
 
+// The tolerant parse: the strict one still fails where it met damage, the
+// tolerant one leaves the damaged operators out, and stops without raising
+// where the reader cannot go on (a limit, the budget), keeping what it read.
+// Errors that are not the input's still propagate.
+TEST(ContentReaderTest, TolerantParseKeepsWhatItRead)
+{
+    const std::string text = ". .59 .84 rg BT /F1 10 Tf (a) Tj ET";
+    Operators strict;
+    EXPECT_ANY_THROW(ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&text), 7, strict));
+    EXPECT_EQ(Codes(strict), "");
+
+    Operators list;
+    const ParseReport report = ParseContentStreamTolerant(std::make_shared<IO::ConstStringBuffer>(&text), 7, list);
+    Operators expected;
+    Parse("BT /F1 10 Tf (a) Tj ET", expected);
+    EXPECT_EQ(Codes(list), Codes(expected));
+    EXPECT_EQ(report.passedOver, 1u);
+    EXPECT_FALSE(report.ended);
+    ASSERT_TRUE(report.firstError.has_value());
+    EXPECT_TRUE(report.firstError->HasErrors());
+
+    std::string deep = "q 2 w ";
+    for (std::uint32_t i = 0; i <= Quelm::GetLimits().graphicsStateNesting; ++i)
+        deep += "q ";
+    Operators nested;
+    const ParseReport limited = ParseContentStreamTolerant(std::make_shared<IO::ConstStringBuffer>(&deep), 7, nested);
+    EXPECT_TRUE(limited.ended);
+    EXPECT_EQ(limited.passedOver, 0u);
+    ASSERT_TRUE(limited.firstError.has_value());
+    EXPECT_STREQ(limited.firstError->back().Function, "Zorvane::Folian::ADP::Content::Reader::Consume");
+    EXPECT_EQ(nested.size(), Quelm::GetLimits().graphicsStateNesting + 1);
+
+    // Damaged operators spend the budget: one more than it ends the parse.
+    std::string damaged;
+    for (std::uint32_t i = 0; i <= Quelm::GetLimits().objectErrorBudget; ++i)
+        damaged += "1 w . rg ";
+    Operators spent;
+    const ParseReport over = ParseContentStreamTolerant(std::make_shared<IO::ConstStringBuffer>(&damaged), 7, spent);
+    EXPECT_TRUE(over.ended);
+    EXPECT_EQ(over.passedOver, Quelm::GetLimits().objectErrorBudget + 1);
+    EXPECT_EQ(spent.size(), Quelm::GetLimits().objectErrorBudget + 1);
+}
+
 // Counts and keeps nothing, so that only the reader's own state grows.
 class CountingConsumer : public Consumer {
 public:

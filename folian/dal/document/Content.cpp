@@ -19,13 +19,13 @@ constexpr const char* kConstructor = "Zorvane::Folian::DAL::Content::Content";
 using Streams = decltype(ADP::Array<ADP::SwapablePtr<ADP::Stream>>::items);
 
 // An operator refused as damaged is left out and the rest of the page
-// read, as the content analysis over the raw walk does: one bad number must not
-// cost the page all that follows it.
-void Parse(ADP::Document* document, const std::string& data, ADP::Content::Operators& operators)
+// read, as the content analysis over the raw walk does: one bad number must
+// not cost the page all that follows it, nor a stream that turns to garbage
+// what came before.
+ADP::Content::ParseReport Parse(ADP::Document* document, const std::string& data, ADP::Content::Operators& operators)
 {
-    ADP::Content::ParseContentStream(std::make_shared<IO::ConstStringBuffer>(&data),
-                                     document->GetFormat().MinorVersion, operators,
-                                     ADP::Content::MalformedOperators::PassOver);
+    return ADP::Content::ParseContentStreamTolerant(std::make_shared<IO::ConstStringBuffer>(&data),
+                                                    document->GetFormat().MinorVersion, operators);
 }
 
 // The operators written over a stream's data, which the caller holds loaded.
@@ -73,7 +73,7 @@ Content::Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Dictionary
     if (single) {
         {
             const ADP::Memory::AutoLockPtr lock(single);
-            Parse(document_, single->data, operators);
+            parseReport = Parse(document_, single->data, operators);
         }
         document_->Unload(single);
     } else if (array) {
@@ -81,7 +81,7 @@ Content::Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Dictionary
         const std::string joined = JoinContentStreams(streams, kConstructor, 75);
         for (const ADP::SwapablePtr<ADP::Stream>& element : streams)
             document_->Unload(element);
-        Parse(document_, joined, operators);
+        parseReport = Parse(document_, joined, operators);
     }
 }
 
@@ -92,7 +92,7 @@ Content::Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Stream_XOb
     if (!form)
         Raise(ERR_WRONG_PARAM, kConstructor, 102);
     const ADP::Memory::AutoLockPtr lock(form);
-    Parse(document_, form->data, operators);
+    parseReport = Parse(document_, form->data, operators);
 }
 
 Content::~Content()
@@ -133,7 +133,7 @@ void Content::WriteBack()
     undo_.clear();
     redo_.clear();
     // Without its core the typed document is gone too.
-    if (!modified || writeBackSuppressed || !document_)
+    if (!modified || writeBackSuppressed || !document_ || parseReport.passedOver != 0 || parseReport.ended)
         return;
     if (page) {
         page.SetModified();

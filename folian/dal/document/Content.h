@@ -50,14 +50,17 @@ public:
     // Parse the page's content streams (one, or an array joined with a
     // space before each element) or the form's data; an empty handle
     // raises "Folian::ERR_WRONG_PARAM", a joined array beyond the stream
-    // size limit "Folian::ERR_NOT_ENOUGH_RESOURCES", and parse errors pass
-    // on.
+    // size limit "Folian::ERR_NOT_ENOUGH_RESOURCES". The parse is tolerant
+    // (ParseContentStreamTolerant): damaged operators are left out, and
+    // damage the reader cannot pass ends the content where it is; the
+    // report says what was lost.
     Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Dictionary_Page>& page,
             std::uint64_t snapshotLimit);
     Content(ADP::Document* document, const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form,
             std::uint64_t snapshotLimit);
     // Writes a modified content back into its page or form, unless write
-    // back is suppressed or the core that made it is gone; never raises.
+    // back is suppressed, the parse lost anything (an edit must not drop
+    // what it never saw) or the core that made it is gone; never raises.
     virtual ~Content();
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
@@ -94,6 +97,8 @@ public:
     ADP::SwapablePtr<ADP::Dictionary_Page> page;
     ADP::SwapablePtr<ADP::Stream_XObject_Form> form;
     ADP::Content::Operators operators;
+    // What the parse left out.
+    ADP::Content::ParseReport parseReport;
 
 private:
     Core* owner_ = nullptr;

@@ -230,14 +230,61 @@ TEST(DalContent, ContentsArrayBeyondTheStreamLimitFails)
     EXPECT_EQ(core.GetContent(core.GetPages()[0])->operators.size(), 2000u);
 }
 
-TEST(DalContent, ParseErrorCachesNothing)
+// Damage past the reader's budget ends the content where it stands: what
+// came before is kept and cached, and the report says why it ended. The
+// budget is one for the stream: syntax errors of the tokenizer and damaged
+// operators both spend it.
+TEST(DalContent, ParseBeyondTheBudgetKeepsWhatWasRead)
 {
-    // Beyond the reader's budget of syntax errors.
-    const auto document = Open(Pages({Ref(4)}, {S("", "q " + std::string(Quelm::GetLimits().objectErrorBudget + 1, ')'))}));
-    Core& core = *document->GetCore();
-    for (int round = 0; round < 2; ++round) {
-        EXPECT_TRUE(Fails([&] { core.GetContent(core.GetPages()[0]); }).HasErrors());
-        EXPECT_EQ(core.GetContentCount(), 0u);
+    const std::uint32_t budget = Quelm::GetLimits().objectErrorBudget;
+    std::string damaged;
+    for (std::uint32_t i = 0; i < budget / 2; ++i)
+        damaged += ". rg ";
+    struct Case {
+        const char* name;
+        std::string data;
+        std::size_t passedOver;
+        bool ended;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"syntax errors", "q 2 w " + std::string(budget + 1, ')') + " Q 0 0 1 1 re f", 0, true, "q 2 w"},
+        {"damaged operators and syntax errors together",
+         "q " + damaged + std::string(budget - budget / 2 + 1, ')') + " 0 0 1 1 re f", budget / 2, true, "q"},
+        {"within the budget", "q " + damaged + std::string(budget - budget / 2 - 1, ')') + " Q", budget / 2, false,
+         "q Q"},
+        {"an unterminated dictionary", "q 1 w << /A 1 ", 0, true, "q 1 w"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = Open(Pages({Ref(4)}, {S("", c.data)}));
+        Core& core = *document->GetCore();
+        ContentPtr content;
+        EXPECT_FALSE(Fails([&] { content = core.GetContent(core.GetPages()[0]); }).HasErrors());
+        ASSERT_TRUE(content);
+        EXPECT_EQ(Types(*content), TypesOf(c.kept));
+        EXPECT_EQ(content->parseReport.passedOver, c.passedOver);
+        EXPECT_EQ(content->parseReport.ended, c.ended);
+        EXPECT_EQ(content->parseReport.firstError.has_value(), c.ended || c.passedOver != 0);
+        EXPECT_TRUE(core.ContentExists(core.GetPages()[0]));
+    }
+}
+
+// What was left out is never lost by a write back: a content that passed
+// over or stopped early does not write itself into its page.
+TEST(DalContent, ContentMissingOperatorsIsNeverWrittenBack)
+{
+    for (const char* data : {"q . .59 .84 rg 2 w Q", "q 2 w << /A"}) {
+        SCOPED_TRACE(data);
+        const auto document = Open(Pages({Ref(4)}, {S("", data)}));
+        Core& core = *document->GetCore();
+        PageHandle page = core.GetPages()[0];
+        {
+            Content content(&core.GetDocument(), page, 0);
+            EXPECT_TRUE(content.parseReport.firstError.has_value());
+            content.modified = true;
+        }
+        EXPECT_EQ(page->Contents->data, data);
     }
 }
 
@@ -256,6 +303,7 @@ TEST(DalContent, DamagedOperatorsArePassedOver)
          "q BT /F1 15 Tf 50 750 Td (Test) Tj ET Q"},
         {"render mode beyond 7", "BT 9 Tr (a) Tj ET", "BT (a) Tj ET"},
         {"Do without a name", "q 1 Do Q 0 0 1 1 re f", "q Q 0 0 1 1 re f"},
+        {"a font name that is a keyword", "BT undefined 10 Tf (a) Tj ET", "BT undefined (a) Tj ET"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +313,10 @@ TEST(DalContent, DamagedOperatorsArePassedOver)
         EXPECT_FALSE(Fails([&] { content = core.GetContent(core.GetPages()[0]); }).HasErrors());
         ASSERT_TRUE(content);
         EXPECT_EQ(Types(*content), TypesOf(c.kept));
+        EXPECT_EQ(content->parseReport.passedOver, 1u);
+        EXPECT_FALSE(content->parseReport.ended);
+        ASSERT_TRUE(content->parseReport.firstError.has_value());
+        EXPECT_TRUE(content->parseReport.firstError->HasErrors());
     }
 }
 

@@ -51,7 +51,7 @@ public:
     ~Page() override;
 
     // Through the drawers' library (see PageDrawers).
-    std::shared_ptr<Draw> CreateDraw() override;
+    std::shared_ptr<Vexel::Draw> CreateDraw() override;
     std::shared_ptr<TrivialDrawer> CreateTrivialDrawer(bool text, bool vg, TrivialDrawer::Sink* sink) override;
     Quelm::Size<Space> GetSize(bool useGroup) const override;
     Quelm::Size<UnrotatedSpace> GetUnrotatedSize() const override;

@@ -7,6 +7,7 @@
 #include "quelm/ProgressReporter.h"
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/core/bitmap/Bitmap.h"
+#include "vexel/core/document/Seams.h"
 #include "vexel/core/pdf/SharedRecursiveLock.h"
 #include "vexel/core/text/Font.h"
 #include "vexel/core/text/parser/Font.h"
@@ -67,9 +68,12 @@ Page::Page(Document* document, std::shared_ptr<Parser::Page> parserPage)
 
 Page::~Page() = default;
 
-std::shared_ptr<Draw> Page::CreateDraw()
+std::shared_ptr<Vexel::Draw> Page::CreateDraw()
 {
-    Raise(notImplemented, "Zorvane::Vexel::Text::Page::CreateDraw", 6060);
+    const auto factory = GetPageDrawers().createTextDraw;
+    if (!factory)
+        Raise(notImplemented, "Zorvane::Vexel::Text::Page::CreateDraw", 6060);
+    return factory(*textDocument_, textDocument_->GetTextPage(GetNumber()));
 }
 
 std::shared_ptr<TrivialDrawer> Page::CreateTrivialDrawer(bool, bool, TrivialDrawer::Sink*)

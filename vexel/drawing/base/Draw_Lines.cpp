@@ -1,0 +1,416 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "quelm/Errors.h"
+#include "quelm/Text.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/drawing/base/VectorPaths.h"
+
+// The page's horizontal and vertical rules out of every painted path. The
+// vertical pass is the horizontal one with the axes exchanged, except where
+// the two differ on purpose (noted at each place).
+
+namespace Zorvane::Vexel {
+
+bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t)
+{
+    const int ra = LocatePointInPolygon(a, quad, 4, t, true);
+    const int rb = LocatePointInPolygon(b, quad, 4, t, true);
+    if (ra >= 1 && rb >= 1)
+        return true;
+    for (int j = 0; j < 4; ++j) {
+        PlanePoint p;
+        if (!SegmentIntersection(a, b, quad[j], quad[(j + 1) % 4], &p, t))
+            continue;
+        if (ra == 1 || (ra == 2 && GetDistance(p, a) >= t)) {
+            b = p;
+            return true;
+        }
+        if (rb == 1 || (rb == 2 && GetDistance(p, b) >= t)) {
+            a = p;
+            return true;
+        }
+        for (int i = 0; i < 4; ++i) {
+            PlanePoint q;
+            if (!SegmentIntersection(a, b, quad[i], quad[(i + 1) % 4], &q, t))
+                continue;
+            if (i != j) {
+                a = p;
+                b = q;
+                return true;
+            }
+            const double edge = GetDistance(quad[i], quad[(i + 1) % 4]);
+            if (GetDistance(p, q) >= std::min(edge, GetDistance(a, b)) / 2) {
+                a = p;
+                b = q;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Coordinates along (u) and across (v) the lines of one pass.
+struct Axis {
+    bool vertical = false;
+    double U(const PlanePoint& p) const { return vertical ? p.y : p.x; }
+    double V(const PlanePoint& p) const { return vertical ? p.x : p.y; }
+};
+
+struct Span {
+    double start = 0, end = 0;
+};
+
+struct Pass {
+    VectorRecords& records;
+    const LineInput& in;
+    Axis axis;
+    std::vector<VGLine>& lines;
+    std::vector<VGLine>& pieces;
+    bool extended = false;
+};
+
+bool Near(double a, double b, double d)
+{
+    return std::fabs(a - b) <= d;
+}
+
+// Steps b and c of the extraction for one clipped segment.
+void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int32_t lineOrder)
+{
+    const Axis& ax = pass.axis;
+    const double mean = (ax.V(p) + ax.V(q)) / 2;
+    Span extent{std::min(ax.U(p), ax.U(q)), std::max(ax.U(p), ax.U(q))};
+    const double length = extent.end - extent.start;
+    bool piece = false;
+    if (length > 5) {
+        bool matched = false;
+        for (VGLine& existing : pass.pieces) {
+            if (existing.drawOrder != pass.in.order || !Near(existing.position, mean, 3))
+                continue;
+            if (!(existing.start <= extent.end + 2 && extent.start <= existing.end + 2))
+                continue;
+            existing.start = std::min(existing.start, extent.start);
+            existing.end = std::max(existing.end, extent.end);
+            extent = {existing.start, existing.end};
+            matched = true;
+        }
+        if (!matched) {
+            VGLine made;
+            made.start = extent.start;
+            made.end = extent.end;
+            made.position = mean;
+            made.reserved = -1.0;
+            made.drawOrder = pass.in.order;
+            made.color = static_cast<std::int32_t>(pass.in.color);
+            pass.pieces.push_back(made);
+        }
+        piece = true;
+    }
+    bool matched = false;
+    for (VGLine& line : pass.lines) {
+        const double len = line.end - line.start;
+        const double tol = 3 * (len < 7 ? 0.5 : len < 20 ? 0.75 : 1.0);
+        if (!Near(line.position, mean, tol))
+            continue;
+        if (!(line.start - tol <= extent.end && extent.start <= line.end + tol))
+            continue;
+        matched = true;
+        const double before = line.start, after = line.end;
+        const double segmentLength = extent.end - extent.start;
+        if (ax.vertical) {
+            if (segmentLength > len)
+                line.position = mean;
+            if (extent.start < before || extent.end > after)
+                pass.extended = true;
+        } else {
+            if (extent.start < before - tol && extent.end > after + tol) {
+                line.position = mean;
+                line.color = static_cast<std::int32_t>(pass.in.color);
+            }
+            if (before - extent.start > 0.1 || extent.end - after > 0.1)
+                pass.extended = true;
+        }
+        line.start = std::min(line.start, extent.start);
+        line.end = std::max(line.end, extent.end);
+    }
+    if (!matched && piece) {
+        VGLine made;
+        made.start = extent.start;
+        made.end = extent.end;
+        made.position = mean;
+        made.reserved = -1.0;
+        made.drawOrder = ax.vertical ? -1 : lineOrder;
+        made.color = static_cast<std::int32_t>(pass.in.color);
+        pass.lines.push_back(made);
+    }
+}
+
+void Extract(Pass& pass, const std::vector<PlanePoint>& points, std::size_t first, std::size_t last, bool closed,
+             std::int32_t lineOrder)
+{
+    const Axis& ax = pass.axis;
+    const auto segment = [&](PlanePoint a, PlanePoint b) {
+        if (!ClipSegmentToQuad(a, b, pass.in.quad, pass.records.accuracy))
+            return;
+        if (!(std::fabs(ax.V(a) - ax.V(b)) < 3))
+            return;
+        if (ax.vertical && !(ax.V(b) > -10))
+            return;
+        MergeSegment(pass, a, b, lineOrder);
+    };
+    const std::vector<int>& types = *pass.in.types;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        if (types[i] == kPointFirst)
+            continue;
+        segment(points[i - 1], points[i]);
+    }
+    if (closed && last > first)
+        segment(points[last], points[first]);
+}
+
+// A filled area takes away the parts of lines and pieces it covers.
+void CutCovered(Pass& pass, double left, double top, double right, double bottom)
+{
+    const Axis& ax = pass.axis;
+    // Along and across the lines.
+    const double lo = ax.vertical ? top : left, hi = ax.vertical ? bottom : right;
+    const double across0 = ax.vertical ? left : top, across1 = ax.vertical ? right : bottom;
+    const auto covers = [&](const VGLine& l) {
+        return l.position > across0 + 2 && l.position < across1 - 2 && l.start < hi - 2 && l.end > lo + 2;
+    };
+    const auto within = [&](const VGLine& l) { return l.start >= lo - 5 && l.end <= hi + 5; };
+    std::erase_if(pass.pieces, [&](const VGLine& l) { return covers(l) && within(l); });
+    std::vector<VGLine> added;
+    std::erase_if(pass.lines, [&](VGLine& l) {
+        if (!covers(l))
+            return false;
+        if (within(l))
+            return true;
+        bool cutLeft = false;
+        const double oldEnd = l.end;
+        if (l.start < lo - 5) {
+            l.end = lo;
+            cutLeft = true;
+        }
+        if (oldEnd > hi + 5) {
+            if (cutLeft) {
+                VGLine rest;
+                rest.start = hi;
+                rest.end = oldEnd;
+                rest.position = l.position;
+                rest.reserved = -1.0;
+                rest.drawOrder = -1;
+                rest.color = static_cast<std::int32_t>(pass.in.color);
+                added.push_back(rest);
+            } else {
+                l.start = hi;
+            }
+        }
+        return false;
+    });
+    pass.lines.insert(pass.lines.end(), added.begin(), added.end());
+}
+
+bool Joinable(const VGLine& a, const VGLine& b)
+{
+    if (!(std::fabs(a.position - b.position) < 0.5))
+        return false;
+    const float ends = std::min(static_cast<float>(a.end), static_cast<float>(b.end));
+    const float starts = std::max(static_cast<float>(a.start), static_cast<float>(b.start));
+    return ends > starts - 1.0f;
+}
+
+void Absorb(VGLine& into, const VGLine& other)
+{
+    into.start = std::min(into.start, other.start);
+    into.end = std::max(into.end, other.end);
+}
+
+// Horizontal: restart from the first line after each merge.
+void FinalMergeRestarting(std::vector<VGLine>& lines)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < lines.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < lines.size(); ++j) {
+                if (!Joinable(lines[i], lines[j]))
+                    continue;
+                const bool iLonger = lines[i].end - lines[i].start >= lines[j].end - lines[j].start;
+                const std::size_t keep = iLonger ? i : j, drop = iLonger ? j : i;
+                Absorb(lines[keep], lines[drop]);
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(drop));
+                merged = true;
+                break;
+            }
+        }
+    }
+}
+
+// Vertical: after a merge go on with the same line.
+void FinalMergeContinuing(std::vector<VGLine>& lines)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size();) {
+            if (!Joinable(lines[i], lines[j])) {
+                ++j;
+                continue;
+            }
+            if (lines[j].end - lines[j].start > lines[i].end - lines[i].start)
+                std::swap(lines[i], lines[j]);
+            Absorb(lines[i], lines[j]);
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
+            j = i + 1;
+        }
+    }
+}
+
+void CheckArguments(const LineInput& in, const char* function, int line)
+{
+    if (in.points->size() < in.count)
+        Raise(wrongParam, function, line, Quelm::StrToWStr(std::to_string(in.points->size())));
+    if (in.points->size() != in.types->size())
+        Raise(wrongParam, function, line + 4, Quelm::StrToWStr(std::to_string(in.points->size())));
+    if (!in.quad)
+        Raise(wrongParam, function, line + 8);
+}
+
+struct Bounds {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Bounds BoundsOf(const std::vector<PlanePoint>& points, std::size_t first, std::size_t last)
+{
+    float l = static_cast<float>(points[first].x), r = l;
+    float t = static_cast<float>(points[first].y), b = t;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        l = std::min(l, static_cast<float>(points[i].x));
+        r = std::max(r, static_cast<float>(points[i].x));
+        t = std::min(t, static_cast<float>(points[i].y));
+        b = std::max(b, static_cast<float>(points[i].y));
+    }
+    return {l, t, r, b};
+}
+
+} // namespace
+
+void AddVGHL(VectorRecords& records, const LineInput& in, bool)
+{
+    CheckArguments(in, "Vexel::Draw::AddVGHL", 1952);
+    if (in.count < 2 || in.count > 5000 || (in.count == 2 && in.width > 4.5))
+        return;
+    const std::vector<PlanePoint>& points = *in.points;
+    const std::vector<int>& types = *in.types;
+    Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces};
+    std::size_t first = 0;
+    while (first < in.count) {
+        bool closed = false, moved = false;
+        std::size_t last = in.count - 1;
+        for (std::size_t i = first; i < in.count; ++i) {
+            closed = closed || types[i] == kPointCloses;
+            moved = moved || std::fabs(points[i].x - points[first].x) > 3 || std::fabs(points[i].y - points[first].y) > 3;
+            const bool back = std::fabs(points[i].x - points[first].x) <= 0.1 &&
+                              std::fabs(points[i].y - points[first].y) <= 0.1;
+            if (i > first + 1 && i + 2 < in.count && moved && (back || types[i] == kPointCloses)) {
+                last = i;
+                break;
+            }
+        }
+        const Bounds b = BoundsOf(points, first, last);
+        const double w = b.right - b.left, h = b.bottom - b.top;
+        const std::int32_t lineOrder = std::fabs(h) <= 3 ? in.order : -1;
+        if (!in.fill) {
+            Extract(pass, points, first, last, closed, lineOrder);
+        } else {
+            const std::size_t n = last - first + 1;
+            if (records.useFilledRects && w > 5 && h > 5 && n <= 5) {
+                bool corners = true;
+                for (std::size_t i = first; i <= last && corners; ++i) {
+                    const PlanePoint& p = points[i];
+                    const bool nearX = std::fabs(p.x - b.left) <= 1 || std::fabs(p.x - b.right) <= 1;
+                    const bool nearY = std::fabs(p.y - b.top) <= 1 || std::fabs(p.y - b.bottom) <= 1;
+                    corners = nearX && nearY;
+                }
+                if (corners) {
+                    FilledRect rect;
+                    rect.rect = Quelm::Rect<UnknownSpaceI>(SaturateToInt(b.left), SaturateToInt(b.top),
+                                                           std::max(0, SaturateToInt(w)), std::max(0, SaturateToInt(h)));
+                    rect.drawOrder = in.order;
+                    rect.color = static_cast<std::int32_t>(in.color);
+                    rect.state = -1;
+                    records.filledRects->push_back(rect);
+                }
+            }
+            if (w > 3 && h > 3)
+                CutCovered(pass, b.left, b.top, b.right, b.bottom);
+            if (h < 3)
+                Extract(pass, points, first, last, closed, lineOrder);
+        }
+        first = last + 1;
+    }
+    if (pass.extended)
+        FinalMergeRestarting(pass.lines);
+}
+
+void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBorders)
+{
+    CheckArguments(in, "Vexel::Draw::AddVGVL", 2460);
+    if (in.count < 2 || in.count > 5000)
+        return;
+    // Single precision, as the vertical pass keeps its points.
+    std::vector<PlanePoint> points(in.count);
+    for (std::size_t i = 0; i < in.count; ++i)
+        points[i] = {static_cast<float>((*in.points)[i].x), static_cast<float>((*in.points)[i].y)};
+    std::vector<int> types(in.types->begin(), in.types->begin() + static_cast<std::ptrdiff_t>(in.count));
+    if (in.width > 4 && in.count == 2) {
+        // A short wide stroke across is a vertical rule.
+        if (std::fabs(points[0].y - points[1].y) >= 3 || in.width <= std::fabs(points[0].x - points[1].x))
+            return;
+        const double x = static_cast<float>((points[0].x + points[1].x) / 2);
+        const double y0 = static_cast<float>(points[0].y - in.width / 2);
+        const double y1 = static_cast<float>(points[1].y + in.width / 2);
+        points[0] = {x, y0};
+        points[1] = {x, y1};
+    }
+    LineInput local = in;
+    local.points = &points;
+    local.types = &types;
+    Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces};
+    std::size_t first = 0;
+    while (first < in.count) {
+        bool closed = false, moved = false;
+        std::size_t last = in.count - 1;
+        for (std::size_t i = first; i < in.count; ++i) {
+            closed = closed || types[i] == kPointCloses;
+            moved = moved || std::fabs(points[i].x - points[first].x) > 3 || std::fabs(points[i].y - points[first].y) > 3;
+            if (i + 2 > in.count)
+                break;
+            const bool back = std::fabs(points[i].x - points[first].x) <= 0.1 &&
+                              std::fabs(points[i].y - points[first].y) <= 0.1;
+            if (types[i + 1] == kPointFirst || (i > first + 1 && moved && back)) {
+                last = i;
+                break;
+            }
+        }
+        const Bounds b = BoundsOf(points, first, last);
+        const double w = b.right - b.left, h = b.bottom - b.top;
+        if (!(w < 3 && h < 6.5)) {
+            if (!in.fill) {
+                Extract(pass, points, first, last, closed, -1);
+            } else {
+                if (w > 3 && h > 3)
+                    CutCovered(pass, b.left, b.top, b.right, b.bottom);
+                if (w < 3 || (useFilledRectBorders && w > 2 * h))
+                    Extract(pass, points, first, last, closed, -1);
+            }
+        }
+        first = last + 1;
+    }
+    if (pass.extended)
+        FinalMergeContinuing(pass.lines);
+}
+
+} // namespace Zorvane::Vexel

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "quelm/Errors.h"
+#include "vexel/drawing/base/VectorPaths.h"
+#include "vexel/drawing/base/testing/PathFixtures.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+using Testing::FlatPath;
+
+const PlanePoint kPage[4] = {{0, 792}, {612, 792}, {612, 0}, {0, 0}};
+
+LineInput Lines(const FlatPath& path, bool fill, double width, std::int32_t order = 5)
+{
+    LineInput in;
+    in.points = &path.points;
+    in.types = &path.types;
+    in.count = path.points.size();
+    in.quad = kPage;
+    in.width = width;
+    in.color = 0x123456;
+    in.order = order;
+    in.fill = fill;
+    return in;
+}
+
+void Both(VectorStore& store, const FlatPath& path, bool fill, double width, std::int32_t order = 5)
+{
+    VectorRecords records = store.Records();
+    AddVGHL(records, Lines(path, fill, width, order), false);
+    AddVGVL(records, Lines(path, fill, width, order), false);
+}
+
+TEST(VectorLines, StrokedRectangleGivesTwoOfEach)
+{
+    VectorStore store;
+    FlatPath path;
+    path.Ring({{100, 100}, {300, 100}, {300, 200}, {100, 200}});
+    Both(store, path, false, 1);
+    ASSERT_EQ(store.hLines.size(), 2u);
+    ASSERT_EQ(store.vLines.size(), 2u);
+    for (const VGLine& line : store.hLines)
+        EXPECT_DOUBLE_EQ(line.end - line.start, 200);
+    for (const VGLine& line : store.vLines) {
+        EXPECT_DOUBLE_EQ(line.end - line.start, 100);
+        EXPECT_EQ(line.drawOrder, -1);
+    }
+    // The left one comes from the closing segment.
+    EXPECT_DOUBLE_EQ(store.vLines[1].position, 100);
+    EXPECT_EQ(store.hLines[0].drawOrder, -1);
+}
+
+TEST(VectorLines, StrokesAlongOneYJoinIntoOneLine)
+{
+    VectorStore store;
+    FlatPath first, second;
+    first.Ring({{100, 300}, {200, 300}}, false);
+    second.Ring({{201, 300}, {300, 300}}, false);
+    Both(store, first, false, 1, 5);
+    Both(store, second, false, 1, 6);
+    ASSERT_EQ(store.hLines.size(), 1u);
+    EXPECT_DOUBLE_EQ(store.hLines[0].start, 100);
+    EXPECT_DOUBLE_EQ(store.hLines[0].end, 300);
+    EXPECT_EQ(store.hPieces.size(), 2u);
+    EXPECT_EQ(store.hLines[0].drawOrder, 5);
+}
+
+TEST(VectorLines, FilledBoxCutsTheLinesItCovers)
+{
+    VectorStore store;
+    FlatPath across, ending, box;
+    across.Ring({{50, 150}, {400, 150}}, false);
+    ending.Ring({{50, 170}, {150, 170}}, false);
+    box.Ring({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+    Both(store, across, false, 1, 1);
+    Both(store, ending, false, 1, 2);
+    Both(store, box, true, 1, 3);
+    ASSERT_EQ(store.hLines.size(), 3u);
+    EXPECT_DOUBLE_EQ(store.hLines[0].start, 50);
+    EXPECT_DOUBLE_EQ(store.hLines[0].end, 100);
+    EXPECT_DOUBLE_EQ(store.hLines[1].end, 100);
+    EXPECT_DOUBLE_EQ(store.hLines[2].start, 200);
+    EXPECT_DOUBLE_EQ(store.hLines[2].end, 400);
+    EXPECT_EQ(store.hLines[2].drawOrder, -1);
+    // The box itself is recorded as a filled rectangle.
+    ASSERT_EQ(store.filledRects.size(), 1u);
+    EXPECT_EQ(store.filledRects[0].rect.width, 100);
+}
+
+TEST(VectorLines, ShortWideStrokeTurnsVertical)
+{
+    struct Case {
+        double width;
+        std::size_t vertical;
+    };
+    for (const Case c : {Case{8, 1}, Case{6, 0}}) {
+        SCOPED_TRACE(c.width);
+        VectorStore store;
+        FlatPath path;
+        path.Ring({{100, 100}, {102, 100}}, false);
+        Both(store, path, false, c.width);
+        EXPECT_TRUE(store.hLines.empty());
+        ASSERT_EQ(store.vLines.size(), c.vertical);
+        if (c.vertical) {
+            EXPECT_DOUBLE_EQ(store.vLines[0].end - store.vLines[0].start, 8);
+        }
+    }
+}
+
+TEST(VectorLines, FilledBoxHeightDecidesTheLine)
+{
+    for (const double h : {3.0, 2.9}) {
+        SCOPED_TRACE(h);
+        VectorStore store;
+        FlatPath box;
+        box.Ring({{100, 100}, {300, 100}, {300, 100 + h}, {100, 100 + h}});
+        Both(store, box, true, 1);
+        EXPECT_EQ(store.hLines.empty(), h == 3.0);
+    }
+}
+
+TEST(VectorLines, CountLimitsAndArgumentErrors)
+{
+    VectorStore store;
+    VectorRecords records = store.Records();
+    FlatPath big;
+    for (int i = 0; i < 5001; ++i) {
+        big.points.push_back({static_cast<double>(i % 2 ? 10 : 500), 100.0 + i});
+        big.types.push_back(i == 0 ? kPointFirst : kPointNext);
+    }
+    AddVGHL(records, Lines(big, false, 1), false);
+    AddVGVL(records, Lines(big, false, 1), false);
+    EXPECT_TRUE(store.hLines.empty());
+    EXPECT_TRUE(store.vLines.empty());
+    LineInput bad = Lines(big, false, 1);
+    bad.quad = nullptr;
+    for (const auto& [call, line] : {std::pair{&AddVGHL, 1960}, std::pair{&AddVGVL, 2468}}) {
+        try {
+            call(records, bad, false);
+            FAIL();
+        } catch (const Quelm::Errors& errors) {
+            EXPECT_EQ(errors.back().Line, line);
+            EXPECT_EQ(errors.back().Code, "Vexel::wrongParam");
+        }
+    }
+}
+
+TEST(ClipSegmentToQuad, PiecesInsideTheQuad)
+{
+    const PlanePoint quad[4] = {{0, 100}, {100, 100}, {100, 0}, {0, 0}};
+    PlanePoint a{-50, 50}, b{150, 50};
+    ASSERT_TRUE(ClipSegmentToQuad(a, b, quad, 0.01));
+    EXPECT_DOUBLE_EQ(std::min(a.x, b.x), 0);
+    EXPECT_DOUBLE_EQ(std::max(a.x, b.x), 100);
+    PlanePoint c{-50, 150}, d{-10, 150};
+    EXPECT_FALSE(ClipSegmentToQuad(c, d, quad, 0.01));
+    PlanePoint e{10, 10}, f{50, 10};
+    ASSERT_TRUE(ClipSegmentToQuad(e, f, quad, 0.01));
+    EXPECT_DOUBLE_EQ(f.x, 50);
+}
+
+} // namespace
+} // namespace Zorvane::Vexel

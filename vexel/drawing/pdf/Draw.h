@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "folian/adp/core/Memory.h"
+#include "vexel/core/geometry/Path.h"
+#include "vexel/core/pdf/MCStack.h"
+#include "vexel/drawing/base/Draw.h"
+#include "vexel/drawing/base/VectorPaths.h"
+#include "vexel/drawing/pdf/GraphicsState.h"
+
+namespace Zorvane::Folian::ADP {
+class Dictionary_Font;
+class Dictionary_Resource;
+class Stream_XObject_Form;
+} // namespace Zorvane::Folian::ADP
+namespace Zorvane::Folian::ADP::Content {
+class Operator;
+class Operator_TJ;
+class Operator_gs;
+class Operator_Do;
+} // namespace Zorvane::Folian::ADP::Content
+namespace Zorvane::Folian::DAL {
+class Core;
+}
+
+namespace Zorvane::Vexel {
+class ProgressReporter;
+}
+
+namespace Zorvane::Vexel::PDF {
+
+class Document;
+class Font;
+class Page;
+
+using ResourcesHandle = Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Resource>;
+using FormHandle = Folian::ADP::SwapablePtr<Folian::ADP::Stream_XObject_Form>;
+
+// The drawer of one PDF page: walks the page's content operators with a
+// graphics-state stack and the marked-content stack, puts every shown glyph
+// into the character list and every painted path into shapes, vector
+// lines and filled rectangles, and walks form XObjects as page content.
+// Holds the document lock for each walk. Used by one thread at a time.
+class Draw : public Vexel::Draw {
+public:
+    // A null document raises the base's "Vexel::wrongParam". Waits while
+    // another thread holds the document.
+    Draw(Document* document, std::shared_ptr<Page> page);
+    ~Draw() override;
+
+    // Modes 0 and 1 collect into the tokenizer; mode 2 (the page raster)
+    // needs the page renderer and raises "Vexel::notImplemented". A
+    // standard exception ends the page with the frame
+    // "Vexel::PDF::Draw::DrawThePage" line 680, anything else with
+    // "Vexel::unknown" line 684; the lock and the walk's state are
+    // released either way.
+    Bitmap& DrawThePage(Bitmap& out, int mode, const Options* options, std::shared_ptr<FontTrackers> fonts,
+                        const ConversionSwitches* switches, const DrawPageFlags* flags,
+                        Quelm::ProgressSink* sink) override;
+
+    // One typed operator applied to the walk's state.
+    void DispatchOperator(const Folian::ADP::Content::Operator& op);
+
+    // Resource lookups of the current resources; empty names and missing
+    // resources give empty handles (a missing colour space DeviceGray).
+    ColorSpaceHandle GetColorSpace(const std::string& name);
+    std::shared_ptr<Font> GetFont(const std::string& name);
+    FormHandle GetForm(const std::string& name);
+
+    // What a walk leaves behind, for the engine and for tests.
+    const std::shared_ptr<GraphicsState>& GetState() const { return state_; }
+    const std::vector<std::shared_ptr<Font>>& GetFonts() const { return fonts_; }
+    std::uint64_t GetOperatorCount() const { return operatorCount_; }
+    // Operators the page's content parse left out.
+    std::size_t GetDroppedOperators() const { return droppedOperators_; }
+
+private:
+    void Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
+              const ConversionSwitches* switches, Quelm::ProgressSink* sink);
+    void ResetWalk();
+    void StartState();
+
+    // Dispatch (Draw_Dispatch.cpp).
+    void GetObjectNamedExtGState(const Folian::ADP::Content::Operator_gs& op);
+    std::shared_ptr<Font> MakeFont(const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Font>& dictionary);
+
+    // Paths (Draw_Paths.cpp).
+    void PathOperator(const Folian::ADP::Content::Operator& op);
+    bool PaintOperator(std::int32_t type);
+    bool PaintStroke();
+    bool PaintFill();
+    void ApplyClip();
+    void PreparePath(std::uint32_t color, bool fill, bool filledBox, bool countPoints, bool collect);
+    bool LiesOnUsedLine();
+    void AddVGPicture(std::uint32_t stroke, std::uint32_t fill);
+    void AddLines(std::uint32_t bgr, bool clip, bool vertical);
+    void ClipBoundsQuad(PlanePoint quad[4]) const;
+    VectorRecords Records();
+    const UsedLine* UsedLineOfOrder() const;
+
+    // Text (Draw_Text.cpp).
+    bool DrawOperator_TJ(const Folian::ADP::Content::Operator_TJ& op);
+
+    // Colour (Draw_Colour.cpp).
+    void ColorOperator(const Folian::ADP::Content::Operator& op);
+    bool ClipPathIsComplex() const;
+
+    // Forms (Draw_Forms.cpp).
+    bool DrawOperator_Do(const Folian::ADP::Content::Operator_Do& op);
+    void DrawForm(const FormHandle& form);
+    // The operators a form's walk dispatches, its forms' included (each
+    // form counted once per walk, with the resources first seen).
+    std::uint64_t FormCost(const FormHandle& form, const ResourcesHandle& inherited, std::uint32_t depth);
+
+    Tokenizer& Tok() const;
+
+    std::shared_ptr<Folian::DAL::Core> core_;
+    std::unique_ptr<ProgressReporter> progress_;
+    std::uint64_t progressCount_ = 0;
+    // User space; curves flattened as they come.
+    Path path_;
+    int fillRule_ = 1;
+    bool clipPending_ = false;
+    std::uint64_t operatorCount_ = 0;
+    std::int32_t drawingOrder_ = 0;
+    std::int32_t lastBitmapOrder_ = -1;
+    bool collectShapes_ = true;
+    bool countBitmaps_ = true;
+    ResourcesHandle resources_;
+    std::vector<ResourcesHandle> resourcesStack_;
+    std::vector<std::shared_ptr<GraphicsState>> stateStack_;
+    std::size_t formBaseDepth_ = 0;
+    std::shared_ptr<GraphicsState> state_;
+    MCStack markedContent_;
+    PathMatrix textMatrix_;
+    PathMatrix textLineMatrix_;
+    std::shared_ptr<Font> defaultFont_;
+    std::vector<std::shared_ptr<Font>> fonts_;
+    Document* document_;
+    std::shared_ptr<Page> page_;
+    // The forms being walked, innermost last: none is entered twice.
+    std::vector<const void*> formsInWalk_;
+    std::unordered_map<const void*, std::uint64_t> formCosts_;
+    std::size_t droppedOperators_ = 0;
+    bool rotated_ = false;
+};
+
+// The factories the engine core calls through its PageDrawers seam.
+std::shared_ptr<Vexel::Draw> CreatePdfDraw(Document& document, const std::shared_ptr<Page>& page);
+
+} // namespace Zorvane::Vexel::PDF

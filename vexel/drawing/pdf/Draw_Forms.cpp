@@ -1,0 +1,111 @@
+#include "folian/adp/content/ImageOperators.h"
+#include "folian/adp/graphics/Stream_XObject_Form.h"
+#include "folian/dal/document/Content.h"
+#include "folian/dal/document/Core.h"
+#include "quelm/Limits.h"
+#include "vexel/core/ErrorCodes.h"
+#include "vexel/drawing/pdf/Draw.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+
+namespace Zorvane::Vexel::PDF {
+
+namespace Content = Folian::ADP::Content;
+
+bool Draw::DrawOperator_Do(const Content::Operator_Do& op)
+{
+    // Image XObjects are drawn by the image support; until then they change
+    // nothing, and a name in neither map is no error.
+    const FormHandle form = GetForm(op.xobjectName);
+    if (form)
+        DrawForm(form);
+    return true;
+}
+
+std::uint64_t Draw::FormCost(const FormHandle& form, const ResourcesHandle& inherited, std::uint32_t depth)
+{
+    const void* key = form.GetRep();
+    if (const auto known = formCosts_.find(key); known != formCosts_.end())
+        return known->second;
+    // A form met again on its own chain is not walked: it costs nothing.
+    formCosts_[key] = 0;
+    ResourcesHandle resources = inherited;
+    {
+        const Folian::ADP::Memory::AutoLockPtr lock(form);
+        if (form->Resources)
+            resources = form->Resources;
+    }
+    const std::uint64_t limit = Quelm::GetLimits().pageOperators;
+    std::uint64_t cost = 0;
+    const Folian::DAL::Core::AutoContentRelease guard(core_);
+    const auto content = core_->GetContent(form);
+    for (const auto& op : content->operators) {
+        ++cost;
+        if (op->type != Content::kDo || depth >= Quelm::GetLimits().formNesting || !resources)
+            continue;
+        FormHandle inner;
+        {
+            const Folian::ADP::Memory::AutoLockPtr lock(resources);
+            const auto& forms = resources->XObject.thirdEntries;
+            const auto found = forms.find(static_cast<const Content::Operator_Do&>(*op).xobjectName);
+            if (found != forms.end())
+                inner = found->second;
+        }
+        if (inner)
+            cost += FormCost(inner, resources, depth + 1);
+        if (cost > limit)
+            break;
+    }
+    formCosts_[key] = cost;
+    return cost;
+}
+
+void Draw::DrawForm(const FormHandle& form)
+{
+    // A form already being walked would draw itself without end.
+    const void* key = form.GetRep();
+    for (const void* walking : formsInWalk_)
+        if (walking == key)
+            return;
+    if (formsInWalk_.size() >= Quelm::GetLimits().formNesting)
+        Raise(notEnoughResources, "Vexel::PDF::Draw::DrawForm", 1180);
+    PathMatrix matrix;
+    ResourcesHandle own;
+    {
+        const Folian::ADP::Memory::AutoLockPtr lock(form);
+        const double* m = form->Matrix;
+        matrix = PathMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+        own = form->Resources;
+    }
+    // A tree of forms that would pass the operator limit ends now rather
+    // than after walking all it can.
+    if (operatorCount_ + FormCost(form, resources_, static_cast<std::uint32_t>(formsInWalk_.size())) >
+        Quelm::GetLimits().pageOperators)
+        Raise(notEnoughResources, "Vexel::PDF::Draw::DispatchOperator", 1005);
+    formsInWalk_.push_back(key);
+    markedContent_.Save();
+    stateStack_.push_back(std::make_shared<GraphicsState>(*state_));
+    const std::size_t savedBase = formBaseDepth_;
+    formBaseDepth_ = stateStack_.size();
+    state_->ctm = Multiply(matrix, state_->ctm);
+    state_->contentMatrix = Multiply(matrix, state_->contentMatrix);
+    resourcesStack_.push_back(resources_);
+    if (own)
+        resources_ = own;
+    {
+        const Folian::DAL::Core::AutoContentRelease guard(core_);
+        const auto content = core_->GetContent(form);
+        for (const auto& op : content->operators)
+            DispatchOperator(*op);
+    }
+    while (stateStack_.size() > formBaseDepth_)
+        stateStack_.pop_back();
+    formBaseDepth_ = savedBase;
+    state_ = stateStack_.back();
+    stateStack_.pop_back();
+    markedContent_.Restore();
+    resources_ = resourcesStack_.back();
+    resourcesStack_.pop_back();
+    formsInWalk_.pop_back();
+}
+
+} // namespace Zorvane::Vexel::PDF

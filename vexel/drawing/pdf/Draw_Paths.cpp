@@ -1,0 +1,578 @@
+#include <algorithm>
+#include <cmath>
+
+#include <agg_curves.h>
+#include <agg_math.h>
+
+#include "folian/adp/content/PathOperators.h"
+#include "folian/adp/graphics/ColorSpace.h"
+#include "quelm/Limits.h"
+#include "vexel/core/geometry/PathClipper.h"
+#include "vexel/drawing/pdf/Draw.h"
+#include "vexel/tokens/token/VGPictureToken.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+#include "vexel/util/units/UnitConversions.h"
+
+namespace Zorvane::Vexel::PDF {
+
+namespace Content = Folian::ADP::Content;
+
+namespace {
+
+PlanePoint Apply(const PathMatrix& m, double x, double y)
+{
+    return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+}
+
+bool LastIsVertex(const Path& path)
+{
+    return !path.IsEmpty() && Path::IsVertex(path.GetVertices().back().command);
+}
+
+// The last vertex, or (0, 0) on an empty path.
+PlanePoint CurrentPoint(const Path& path)
+{
+    const auto& v = path.GetVertices();
+    for (auto it = v.rbegin(); it != v.rend(); ++it)
+        if (Path::IsVertex(it->command))
+            return {it->x, it->y};
+    return {0, 0};
+}
+
+// A cubic flattened at once and joined to the path, as AGG's join_path
+// does: a first point equal to the current one is left out.
+void JoinCurve(Path& path, double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    const PlanePoint start = CurrentPoint(path);
+    agg::curve4 curve;
+    curve.approximation_method(agg::curve_div);
+    curve.approximation_scale(1.5);
+    curve.angle_tolerance(0.4363323129985824);
+    curve.cusp_limit(0);
+    curve.init(start.x, start.y, x1, y1, x2, y2, x3, y3);
+    curve.rewind(0);
+    double x = 0, y = 0;
+    for (unsigned cmd = curve.vertex(&x, &y); !agg::is_stop(cmd); cmd = curve.vertex(&x, &y)) {
+        if (LastIsVertex(path)) {
+            const PlanePoint last = CurrentPoint(path);
+            if (agg::calc_distance(x, y, last.x, last.y) > agg::vertex_dist_epsilon)
+                path.LineTo(x, y);
+        } else if (path.IsEmpty() || Path::IsEndPoly(path.GetVertices().back().command)) {
+            if (path.IsEmpty())
+                path.MoveTo(x, y);
+            else
+                path.LineTo(x, y);
+        }
+    }
+}
+
+// Flattened points with their types: 0 opens a subpath, 2 closes one.
+void ToPoints(const Path& flat, std::vector<PlanePoint>& points, std::vector<int>& types,
+              std::vector<std::size_t>* counts = nullptr)
+{
+    for (const Path::Vertex& v : flat.GetVertices()) {
+        if (Path::IsVertex(v.command)) {
+            const bool first = Path::IsMoveTo(v.command) || points.empty();
+            points.push_back({v.x, v.y});
+            types.push_back(first ? kPointFirst : kPointNext);
+            if (counts) {
+                if (first)
+                    counts->push_back(0);
+                ++counts->back();
+            }
+        } else if (Path::IsEndPoly(v.command) && (v.command & Path::kFlagClose) && !types.empty() &&
+                   types.back() != kPointFirst) {
+            types.back() = kPointCloses;
+        }
+    }
+}
+
+bool IsPattern(const ColorSpaceHandle& space)
+{
+    return space && space->family == Folian::ADP::ColorSpace::Pattern;
+}
+
+std::int32_t Box(double value) { return SaturateToInt(value); }
+
+} // namespace
+
+VectorRecords Draw::Records()
+{
+    Tokenizer& t = Tok();
+    VectorRecords r;
+    if (!t.shapes)
+        t.shapes = std::make_shared<std::list<Shape>>();
+    r.shapes = t.shapes.get();
+    r.topShapeY = &t.topmostShapeY;
+    std::shared_ptr<std::list<Shape>> shapes = t.shapes;
+    r.firstShape = [&t, shapes](std::list<Shape>::iterator at) { t.shapeIterator = Iterator<std::list<Shape>>(shapes, at); };
+    r.filledBoxes = &t.hidingAreas;
+    r.filledBoxPolygons = &t.hidingPolygons;
+    r.lastFilledBoxOrder = &t.hidingAreaBound;
+    r.backgroundRegions = &t.backgroundRegions;
+    r.complexGraphics = &t.statistics.complexGraphics;
+    r.pathPointCount = &t.statistics.pathPoints;
+    r.minX = &t.statistics.graphicsMinX;
+    r.maxX = &t.statistics.graphicsMaxX;
+    r.minY = &t.statistics.graphicsMinY;
+    r.maxY = &t.statistics.graphicsMaxY;
+    r.hLines = &t.horLines;
+    r.hPieces = &t.horLinesCompanion;
+    r.vLines = &t.vertLines;
+    r.vPieces = &t.vertLinesCompanion;
+    r.filledRects = &t.filledRects;
+    const ConversionSwitches& sw = t.GetSwitches();
+    r.strokesToShapes = sw.IsSet(ConversionSwitches::kVectorGraphics);
+    r.drawingOutput = sw.IsSet(ConversionSwitches::kDrawingOutput);
+    r.splitBackground = GetFlags().splitBackground != 0;
+    const Options& o = t.GetOptions();
+    r.accuracy = o.GetVectGrAccuracy();
+    r.useClippingPath = o.GetUseClippingPath();
+    r.useFilledRects = o.GetUseFilledRects();
+    return r;
+}
+
+void Draw::PathOperator(const Content::Operator& op)
+{
+    switch (op.type) {
+    case Content::km: {
+        const auto& m = static_cast<const Content::Operator_m&>(op);
+        path_.MoveTo(m.x, m.y);
+        break;
+    }
+    case Content::kl: {
+        const auto& l = static_cast<const Content::Operator_l&>(op);
+        path_.LineTo(l.x, l.y);
+        break;
+    }
+    case Content::kc: {
+        const auto& c = static_cast<const Content::Operator_c&>(op);
+        JoinCurve(path_, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+        break;
+    }
+    case Content::kv: {
+        const auto& v = static_cast<const Content::Operator_v&>(op);
+        const PlanePoint p = CurrentPoint(path_);
+        JoinCurve(path_, p.x, p.y, v.x2, v.y2, v.x3, v.y3);
+        break;
+    }
+    case Content::ky: {
+        const auto& y = static_cast<const Content::Operator_y&>(op);
+        JoinCurve(path_, y.x1, y.y1, y.x3, y.y3, y.x3, y.y3);
+        break;
+    }
+    case Content::kh:
+        if (LastIsVertex(path_))
+            path_.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
+        break;
+    case Content::kre: {
+        const auto& r = static_cast<const Content::Operator_re&>(op);
+        path_.MoveTo(r.x, r.y);
+        path_.LineTo(r.x + r.width, r.y);
+        path_.LineTo(r.x + r.width, r.y + r.height);
+        path_.LineTo(r.x, r.y + r.height);
+        path_.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool Draw::PaintOperator(std::int32_t type)
+{
+    GraphicsState& gs = *state_;
+    Tokenizer& t = Tok();
+    if (type == Content::ks || type == Content::kf || type == Content::kb || type == Content::kb_star) {
+        if (LastIsVertex(path_))
+            path_.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
+    }
+    if (type == Content::kf || type == Content::kB || type == Content::kb)
+        fillRule_ = 1;
+    else if (type == Content::kf_star || type == Content::kB_star || type == Content::kb_star)
+        fillRule_ = 0;
+    if (!gs.complexClip && clipPending_)
+        gs.complexClip = ClipPathIsComplex();
+    const bool complete = t.IsTokenizationComplete();
+    const ConversionSwitches& sw = t.GetSwitches();
+    const bool skip = markedContent_.doNotConvert;
+    if (type != Content::kn && !complete && !clipPending_ && sw.IsSet(ConversionSwitches::kPathOperators) && !skip) {
+        const bool strokes = type != Content::kf && type != Content::kf_star;
+        const bool fills = type != Content::kS && type != Content::ks;
+        AddVGPicture(strokes ? gs.strokeColor : 0xFFFFFFu, fills ? gs.fillColor : 0xFFFFFFu);
+    }
+    bool result = false;
+    if (!complete || t.GetOptions().GetUseZOrder() || sw.IsSet(ConversionSwitches::kVectorGraphics)) {
+        const auto endOpen = [&] {
+            if (LastIsVertex(path_))
+                path_.AddVertex(0, 0, Path::kCmdEndPoly);
+        };
+        switch (type) {
+        case Content::kS:
+        case Content::ks:
+            endOpen();
+            result = skip ? false : PaintStroke();
+            break;
+        case Content::kf:
+        case Content::kf_star:
+            endOpen();
+            result = skip ? false : PaintFill();
+            break;
+        case Content::kn:
+            break;
+        default: {
+            const bool r1 = skip ? false : PaintFill();
+            const bool r2 = skip ? false : PaintStroke();
+            result = r1 || r2;
+            break;
+        }
+        }
+        if (clipPending_)
+            ApplyClip();
+    }
+    path_.RemoveAll();
+    return result;
+}
+
+void Draw::ApplyClip()
+{
+    GraphicsState& gs = *state_;
+    const Path subject = FlattenPath(path_, &gs.ctm);
+    gs.clipPath = IntersectPaths(subject, fillRule_ ? FillRule::nonZero : FillRule::evenOdd, gs.clipPath,
+                                 gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, 2);
+    clipPending_ = false;
+}
+
+const UsedLine* Draw::UsedLineOfOrder() const
+{
+    for (const UsedLine& used : Tok().usedLines)
+        if (used.id == drawingOrder_)
+            return &used;
+    return nullptr;
+}
+
+bool Draw::PaintStroke()
+{
+    Tokenizer& t = Tok();
+    const Options& o = t.GetOptions();
+    const std::uint32_t c = state_->strokeColor;
+    if (o.GetUseHorGraphicLines())
+        AddLines(SwapRedBlue(c), false, false);
+    if (o.GetUseVertGraphicLines())
+        AddLines(SwapRedBlue(c), false, true);
+    int a = 0;
+    if (const UsedLine* used = UsedLineOfOrder())
+        a = used->x < 0 && used->y < 0 ? 2 : 1;
+    else
+        a = LiesOnUsedLine() ? 2 : 0;
+    bool result = false;
+    const ConversionSwitches& sw = t.GetSwitches();
+    if (sw.IsSet(ConversionSwitches::kVectorGraphics) && a < 2) {
+        if (sw.IsSet(ConversionSwitches::kLinesToRTF))
+            PreparePath(c, false, false, false, false);
+        else
+            result = true;
+    }
+    if (!t.IsTokenizationComplete())
+        PreparePath(c, false, false, false, true);
+    return result;
+}
+
+bool Draw::PaintFill()
+{
+    Tokenizer& t = Tok();
+    const Options& o = t.GetOptions();
+    const ConversionSwitches& sw = t.GetSwitches();
+    GraphicsState& gs = *state_;
+    const std::uint32_t c = gs.fillColor;
+    const bool pattern = IsPattern(gs.fillColorSpace);
+    if (sw.IsSet(ConversionSwitches::kShadingTiling) && pattern)
+        return true;
+    if (o.GetUseZOrder())
+        PreparePath(0xFF000000u, true, true, false, false);
+    if (!t.IsTokenizationComplete()) {
+        PreparePath(0xFF000000u, true, false, collectShapes_, true);
+        if ((c >> 24) < 200)
+            t.statistics.complexGraphics = true;
+    }
+    if (o.GetUseHorGraphicLines() && !pattern)
+        AddLines(SwapRedBlue(c), true, false);
+    if (o.GetUseVertGraphicLines() && !pattern)
+        AddLines(SwapRedBlue(c), true, true);
+    if (!sw.IsSet(ConversionSwitches::kVectorGraphics))
+        return false;
+    if (UsedLineOfOrder() || LiesOnUsedLine())
+        return false;
+    if (sw.IsSet(ConversionSwitches::kLinesToRTF)) {
+        PreparePath(c, true, false, false, false);
+        return false;
+    }
+    if (!pattern) {
+        gs.fillColor = WithAlpha(gs.fillColor, gs.fillAlpha);
+        return true;
+    }
+    return false;
+}
+
+void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool countPoints, bool collect)
+{
+    if (filledBox && !fill)
+        return;
+    GraphicsState& gs = *state_;
+    const PathMatrix& m = gs.ctm;
+    const UsedLine* used = UsedLineOfOrder();
+    const bool filtering = !fill && !collect && !filledBox && used && (used->x >= 0 || used->y >= 0);
+    const double w = std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) * gs.lineWidth;
+    std::int32_t maxX = -999, minY = -999, minX = -999, maxY = -999;
+    const auto widen = [&](const PlanePoint& p) {
+        if (maxX == -999 || p.x > maxX)
+            maxX = Box(p.x + 3 + w);
+        if (maxY == -999 || p.y > maxY)
+            maxY = Box(p.y + 3 + w);
+        if (minX == -999 || p.x < minX)
+            minX = Box(p.x - 3 - w);
+        if (minY == -999 || p.y < minY)
+            minY = Box(p.y - 3 - w);
+    };
+    std::vector<PlanePoint> points;
+    std::vector<int> types;
+    std::vector<double> widths;
+    const bool withWidths = !fill && !collect && !filledBox;
+    if (fill) {
+        const Path area = IntersectPaths(FlattenPath(path_, &m), fillRule_ ? FillRule::nonZero : FillRule::evenOdd,
+                                         gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, 2);
+        for (const Path::Vertex& v : area.GetVertices()) {
+            if (!Path::IsVertex(v.command))
+                continue;
+            if (Path::IsMoveTo(v.command) && !types.empty() && types.back() != kPointFirst)
+                types.back() = kPointCloses;
+            points.push_back({v.x, v.y});
+            types.push_back(Path::IsMoveTo(v.command) ? kPointFirst : kPointNext);
+            widen(points.back());
+        }
+        if (!types.empty() && types.back() != kPointFirst)
+            types.back() = kPointCloses;
+        // Points closer than 0.1 to the last kept one add nothing.
+        std::size_t kept = points.empty() ? 0 : 1;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            if (types[i] != kPointFirst && types[i] != kPointCloses && GetDistance(points[i], points[kept - 1]) < 0.1)
+                continue;
+            points[kept] = points[i];
+            types[kept] = types[i];
+            ++kept;
+        }
+        points.resize(kept);
+        types.resize(kept);
+        if (filledBox && points.size() > 20) {
+            // Every second inner point goes; the ends of rings stay.
+            std::size_t out = 0;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                if (types[i] == kPointNext && i % 2 == 1)
+                    continue;
+                points[out] = points[i];
+                types[out] = types[i];
+                ++out;
+            }
+            points.resize(out);
+            types.resize(out);
+        }
+    } else {
+        std::vector<PlanePoint> user;
+        std::vector<int> userTypes;
+        ToPoints(FlattenPath(path_), user, userTypes);
+        const double bound = Quelm::GetLimits().pathCoordinate;
+        if (withWidths)
+            widths.assign(user.size() + 1, -1.0);
+        bool afterDrop = false;
+        PlanePoint lastUser, lastPage, startUser, startPage;
+        for (std::size_t i = 0; i < user.size(); ++i) {
+            const PlanePoint n = user[i];
+            PlanePoint q = Apply(m, n.x, n.y);
+            if (!std::isfinite(q.x) || !std::isfinite(q.y))
+                continue;
+            q = {std::clamp(q.x, -bound, bound), std::clamp(q.y, -bound, bound)};
+            if (filtering && ((used->x >= 0 && std::fabs(q.x - used->x) < 2) ||
+                              (used->y >= 0 && std::fabs(q.y - used->y) < 2))) {
+                afterDrop = true;
+                continue;
+            }
+            int type = userTypes[i];
+            if (afterDrop || points.empty())
+                type = kPointFirst;
+            if (type == kPointFirst) {
+                startUser = n;
+                startPage = q;
+            }
+            if (!points.empty() && type != kPointFirst && type != kPointCloses && GetDistance(q, lastPage) < 0.2)
+                continue;
+            widen(q);
+            const auto widthOf = [&](const PlanePoint& from, const PlanePoint& to, const PlanePoint& fromPage,
+                                     const PlanePoint& toPage) {
+                const float dx = static_cast<float>(from.x - to.x), dy = static_cast<float>(from.y - to.y);
+                const float length = std::sqrt(dx * dx + dy * dy);
+                if (length < 1e-10f)
+                    return -1.0;
+                const double sign = dy < 0 ? -1.0 : 1.0;
+                const PlanePoint off{to.x + std::fabs(dy) * gs.lineWidth / length,
+                                     to.y - sign * dx * gs.lineWidth / length};
+                const PlanePoint x = Apply(m, off.x, off.y);
+                PlanePoint foot;
+                ProjectPointOnSegment(x, fromPage, toPage, foot, Tok().GetOptions().GetVectGrAccuracy());
+                double g = GetDistance(x, foot);
+                if (g > 2)
+                    g += 0.5;
+                return g;
+            };
+            const std::size_t k = points.size();
+            if (withWidths && k > 0 && type != kPointFirst)
+                widths[k - 1] = widthOf(lastUser, n, lastPage, q);
+            if (withWidths && type == kPointCloses && GetDistance(q, startPage) > 0.01)
+                widths[k] = widthOf(n, startUser, q, startPage);
+            points.push_back(q);
+            types.push_back(type);
+            lastUser = n;
+            lastPage = q;
+            afterDrop = false;
+        }
+    }
+    const Path clip = FlattenPath(gs.clipPath);
+    PlanePoint scratch;
+    PathInput in;
+    in.points = &points;
+    in.types = &types;
+    in.widths = withWidths ? widths.data() : nullptr;
+    in.count = points.size();
+    in.scratch = &scratch;
+    in.clip = &clip;
+    in.maxX = maxX;
+    in.minY = minY;
+    in.minX = minX;
+    in.maxY = maxY;
+    in.width = w;
+    in.color = color;
+    in.order = drawingOrder_;
+    in.filledBox = filledBox;
+    in.countPoints = countPoints;
+    in.collectShapes = collectShapes_;
+    in.fill = fill;
+    in.collect = collect;
+    VectorRecords records = Records();
+    AddPath(records, in);
+}
+
+bool Draw::LiesOnUsedLine()
+{
+    Tokenizer& t = Tok();
+    if (t.usedLines.empty())
+        return false;
+    std::vector<PlanePoint> points;
+    std::vector<int> types;
+    std::vector<std::size_t> counts;
+    ToPoints(FlattenPath(path_, &state_->ctm), points, types, &counts);
+    if (counts.size() > 1 || points.size() < 2 || points.size() > 4)
+        return false;
+    const auto usedId = [&](std::int32_t id) {
+        return std::any_of(t.usedLines.begin(), t.usedLines.end(), [&](const UsedLine& u) { return u.id == id; });
+    };
+    const auto within = [](const VGLine& line, const PlanePoint& p) {
+        return p.y >= line.position - 3 && p.y <= line.position + 3 && p.x >= line.start - 3 && p.x <= line.end + 3;
+    };
+    if (t.GetOptions().GetUseFilledRectBorders()) {
+        for (const PlanePoint& p : points) {
+            const bool near = std::any_of(t.horLines.begin(), t.horLines.end(),
+                                          [&](const VGLine& line) { return usedId(line.drawOrder) && within(line, p); });
+            if (!near)
+                return false;
+        }
+        return true;
+    }
+    PlanePoint lo = points[0], hi = points[0];
+    for (const PlanePoint& p : points) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return std::any_of(t.horLines.begin(), t.horLines.end(), [&](const VGLine& line) {
+        return usedId(line.drawOrder) && within(line, lo) && within(line, hi);
+    });
+}
+
+void Draw::AddVGPicture(std::uint32_t stroke, std::uint32_t fill)
+{
+    GraphicsState& gs = *state_;
+    auto picture = std::make_unique<VGPictureToken>(drawingOrder_);
+    picture->isEmpty = false;
+    picture->textRight = picture->right;
+    picture->path = path_;
+    picture->lineWidth = gs.lineWidth;
+    picture->dashArray = gs.dashArray;
+    picture->dashPhase = gs.dashPhase;
+    picture->matrix = gs.ctm;
+    picture->clipPath = gs.clipPath;
+    picture->nonZeroFill = gs.clipFillRule;
+    picture->strokeColor = static_cast<std::int32_t>(stroke);
+    picture->fillColor = static_cast<std::int32_t>(fill);
+    std::unique_ptr<Token> token = std::move(picture);
+    Tok().AddVGPictureToken(token);
+}
+
+void Draw::ClipBoundsQuad(PlanePoint quad[4]) const
+{
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    for (const Path::Vertex& v : state_->clipPath.GetVertices()) {
+        if (!Path::IsVertex(v.command))
+            continue;
+        if (!any) {
+            x0 = x1 = v.x;
+            y0 = y1 = v.y;
+            any = true;
+        }
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    x0 = std::max(0.0, x0);
+    x1 = std::max(0.0, x1);
+    y0 = std::max(0.0, y0);
+    y1 = std::max(0.0, y1);
+    quad[0] = {x0, y1};
+    quad[1] = {x1, y1};
+    quad[2] = {x1, y0};
+    quad[3] = {x0, y0};
+}
+
+void Draw::AddLines(std::uint32_t bgr, bool clip, bool vertical)
+{
+    Tokenizer& t = Tok();
+    if (t.IsTokenizationComplete())
+        return;
+    GraphicsState& gs = *state_;
+    const PathMatrix& m = gs.ctm;
+    const double w = std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) * gs.lineWidth;
+    Path flat = FlattenPath(path_, &m);
+    if (clip)
+        flat = IntersectPaths(gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, flat,
+                              fillRule_ ? FillRule::nonZero : FillRule::evenOdd, 2);
+    std::vector<PlanePoint> points;
+    std::vector<int> types;
+    ToPoints(flat, points, types);
+    PlanePoint quad[4];
+    ClipBoundsQuad(quad);
+    LineInput in;
+    in.points = &points;
+    in.types = &types;
+    in.count = points.size();
+    in.quad = quad;
+    in.width = w;
+    in.color = bgr;
+    in.order = drawingOrder_;
+    in.fill = clip;
+    VectorRecords records = Records();
+    if (vertical)
+        AddVGVL(records, in, t.GetOptions().GetUseFilledRectBorders());
+    else
+        AddVGHL(records, in, t.GetOptions().GetUseFilledRectBorders());
+}
+
+} // namespace Zorvane::Vexel::PDF

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quelm/Errors.h"
+#include "quelm/Limits.h"
+#include "vexel/core/bitmap/Bitmap.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/core/pdf/Document.h"
+#include "vexel/core/pdf/Page.h"
+#include "vexel/core/pdf/testing/EngineTesting.h"
+#include "vexel/core/testing/Scratch.h"
+#include "vexel/drawing/DrawerFactories.h"
+#include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/Font.h"
+#include "vexel/options/Options.h"
+#include "vexel/tokens/token/TextToken.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+// One page with the content and extra objects (from 6 on); font F1 is
+// Helvetica, the resources may add more entries.
+struct Fixture {
+    std::string content;
+    std::string resources = "/Font << /F1 5 0 R >>";
+    std::vector<std::string> objects;
+    std::vector<std::pair<std::string, std::string>> streams;
+    bool noResources = false;
+};
+
+// A classic file: the objects in order, then their cross-reference table.
+class PdfWriter {
+public:
+    void Obj(std::int64_t number, const std::string& body)
+    {
+        offsets_.push_back(text_.size());
+        text_ += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    void Stream(std::int64_t number, const std::string& entries, const std::string& data)
+    {
+        Obj(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                        "\nendstream");
+    }
+    std::string Finish(const std::string& trailer)
+    {
+        const std::size_t xref = text_.size();
+        text_ += "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
+        for (const std::size_t offset : offsets_) {
+            char row[32];
+            std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+            text_ += row;
+        }
+        text_ += "trailer\n<< " + trailer + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return text_;
+    }
+
+private:
+    std::string text_ = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets_;
+};
+
+std::string WritePdf(const Fixture& f, const std::string& name)
+{
+    PdfWriter pdf;
+    pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    const std::string resources = f.noResources ? "" : " /Resources << " + f.resources + " >>";
+    pdf.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R" + resources + " >>");
+    pdf.Stream(4, "", f.content);
+    pdf.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::int64_t number = 6;
+    for (const std::string& body : f.objects)
+        pdf.Obj(number++, body);
+    for (const auto& [entries, data] : f.streams)
+        pdf.Stream(number++, entries, data);
+    const std::string text = pdf.Finish("/Size " + std::to_string(number) + " /Root 1 0 R");
+    const std::string path = Testing::ScratchFolder() + "/" + name + ".pdf";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+class PdfDraw : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        engine_ = new Testing::EngineScope;
+        InstallDrawerFactories();
+    }
+    static void TearDownTestSuite()
+    {
+        delete engine_;
+        Testing::RemoveScratchFolderIfPassed();
+    }
+
+    struct Drawn {
+        std::unique_ptr<Document> document;
+        std::shared_ptr<Vexel::Draw> draw;
+        std::shared_ptr<Tokenizer> tokenizer;
+    };
+
+    static Drawn DrawPage(const Fixture& f, const std::string& name, Options options = Options())
+    {
+        Drawn d;
+        try {
+            Open(d, f, name, options);
+        } catch (const Quelm::Errors& e) {
+            // The frames say where a walk ended; callers that expect an
+            // error see it unchanged.
+            for (const Quelm::Error& frame : e)
+                std::cerr << "  frame " << frame.Code << " " << frame.Function << " " << frame.Line << "\n";
+            throw;
+        }
+        return d;
+    }
+
+    static void Open(Drawn& d, const Fixture& f, const std::string& name, const Options& options)
+    {
+        d.document = std::make_unique<Document>(options, Testing::WidePath(WritePdf(f, name)), "");
+        d.draw = d.document->GetPDFPage(1)->CreateDraw();
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        d.tokenizer = d.draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+    }
+
+    static Quelm::WString Text(const Tokenizer& tokenizer)
+    {
+        Quelm::WString all;
+        for (Token* t = tokenizer.GetChainHead(); t; t = t->next) {
+            if (const auto* text = dynamic_cast<const TextToken*>(t)) {
+                if (!all.empty())
+                    all += u' ';
+                all += text->GetText();
+            }
+        }
+        return all;
+    }
+
+    static Quelm::Errors Raised(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const Quelm::Errors& e) {
+            return e;
+        }
+        return {};
+    }
+
+    static Testing::EngineScope* engine_;
+};
+
+Testing::EngineScope* PdfDraw::engine_ = nullptr;
+
+TEST_F(PdfDraw, TextReachesTheTokens)
+{
+    Fixture f;
+    f.content = "BT /F1 12 Tf 100 700 Td (Hello) Tj ET";
+    const Drawn d = DrawPage(f, "hello");
+    EXPECT_EQ(Text(*d.tokenizer), u"Hello");
+    EXPECT_EQ(d.tokenizer->statistics.upright, 5u);
+    EXPECT_TRUE(d.tokenizer->IsTokenizationComplete());
+}
+
+// An operator whose operands fail costs that operator only: the text after
+// it is drawn as before.
+TEST_F(PdfDraw, DamagedOperatorsDoNotCostThePage)
+{
+    struct Case {
+        const char* name;
+        const char* content;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"colour", "BT /F1 12 Tf 100 700 Td . .59 .84 rg (After) Tj ET", u"After"},
+        {"font", "BT /F1 12 Tf 100 700 Td undefined 10 Tf (After) Tj ET", u"After"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.content = c.content;
+        const Drawn d = DrawPage(f, std::string("damaged_") + c.name);
+        EXPECT_EQ(Text(*d.tokenizer), c.text);
+        EXPECT_EQ(static_cast<Draw&>(*d.draw).GetDroppedOperators(), 1u);
+    }
+}
+
+// A stroked rectangle of 200 x 100 gives two lines of each direction.
+TEST_F(PdfDraw, StrokedRectangleGivesLines)
+{
+    Fixture f;
+    f.content = "100 100 200 100 re S";
+    const Drawn d = DrawPage(f, "rectangle");
+    ASSERT_EQ(d.tokenizer->horLines.size(), 2u);
+    ASSERT_EQ(d.tokenizer->vertLines.size(), 2u);
+    for (const VGLine& line : d.tokenizer->horLines)
+        EXPECT_NEAR(line.end - line.start, 200, 1e-9);
+    for (const VGLine& line : d.tokenizer->vertLines)
+        EXPECT_NEAR(line.end - line.start, 100, 1e-9);
+    // Page space: y down from the top of the page.
+    EXPECT_NEAR(d.tokenizer->horLines[0].position, 692, 1e-9);
+}
+
+TEST_F(PdfDraw, StateOperatorsAndColours)
+{
+    Fixture f;
+    f.resources = "/Font << /F1 5 0 R >> /ExtGState << /A << /ca 5 >> /H << /ca 0.5 /SMask /None >> >>";
+    f.content = "q 2 0 0 2 0 0 cm 0.5 0 0 rg /H gs Q 1 0 0 rg /A gs 0 0 1 RG 0.2 SC";
+    const Drawn d = DrawPage(f, "state");
+    const GraphicsState& gs = *static_cast<Draw&>(*d.draw).GetState();
+    // Q restored the matrix; ca 5 clamps to 1.
+    EXPECT_DOUBLE_EQ(gs.ctm.a, 1);
+    EXPECT_DOUBLE_EQ(gs.ctm.d, -1);
+    EXPECT_EQ(gs.fillColor, 0xFFFF0000u);
+    EXPECT_FALSE(gs.complexClip);
+    // A short SC leaves the colour.
+    EXPECT_EQ(gs.strokeColor, 0xFF0000FFu);
+}
+
+TEST_F(PdfDraw, AlphaAndSoftMask)
+{
+    Fixture f;
+    f.resources = "/Font << /F1 5 0 R >> /ExtGState << /H << /ca 0.5 /SMask /None >> >>";
+    f.content = "1 0 0 rg /H gs";
+    const Drawn d = DrawPage(f, "alpha");
+    const GraphicsState& gs = *static_cast<Draw&>(*d.draw).GetState();
+    EXPECT_EQ(gs.fillColor, 0x7FFF0000u);
+    EXPECT_TRUE(gs.complexClip);
+}
+
+// Pages without resources: gs, cs and Tf change nothing and end nothing.
+TEST_F(PdfDraw, PageWithoutResources)
+{
+    Fixture f;
+    f.noResources = true;
+    f.content = "/G0 gs /DeviceRGB cs 1 0 0 sc /CalRGB CS 0.5 SC BT /F1 12 Tf (x) Tj ET";
+    const Drawn d = DrawPage(f, "bare");
+    const GraphicsState& gs = *static_cast<Draw&>(*d.draw).GetState();
+    EXPECT_EQ(gs.fillColor, 0xFFFF0000u);
+    // A name that is no resource is DeviceGray: one gray in all three.
+    EXPECT_NE(gs.strokeColor, 0xFF000000u);
+    EXPECT_EQ(gs.strokeColor & 0xFF, (gs.strokeColor >> 8) & 0xFF);
+    EXPECT_EQ(gs.strokeColor & 0xFF, (gs.strokeColor >> 16) & 0xFF);
+    EXPECT_TRUE(Text(*d.tokenizer).empty());
+}
+
+TEST_F(PdfDraw, FormsAreWalkedOnceEachAndBounded)
+{
+    {
+        // A form drawing itself ends.
+        Fixture f;
+        f.resources = "/Font << /F1 5 0 R >> /XObject << /X 6 0 R >>";
+        f.content = "/X Do";
+        f.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+                      "/XObject << /X 6 0 R >> >>",
+                      "BT /F1 12 Tf 100 700 Td (Form) Tj ET /X Do"}};
+        const Drawn d = DrawPage(f, "self");
+        EXPECT_EQ(Text(*d.tokenizer), u"Form");
+    }
+    {
+        // 30 levels, each drawing the next twice.
+        Fixture f;
+        f.resources = "/XObject << /X 6 0 R >>";
+        f.content = "/X Do";
+        for (int level = 0; level < 30; ++level) {
+            const std::string next = std::to_string(7 + level);
+            f.streams.push_back({"/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X " + next +
+                                     " 0 R >> >>",
+                                 "/X Do /X Do"});
+        }
+        f.streams.push_back({"/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f"});
+        const auto start = std::clock();
+        const Quelm::Errors e = Raised([&] { DrawPage(f, "doubling"); });
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        ASSERT_TRUE(e.HasErrors());
+        EXPECT_EQ(e.back().Code, "Vexel::notEnoughResources");
+        EXPECT_LT(seconds, 5.0);
+    }
+}
+
+// Mostly turned text turns the page once and draws it again; threshold 0
+// never turns it; a page of mixed directions ends after one turn.
+TEST_F(PdfDraw, AutoRotation)
+{
+    const std::string turned = "BT /F1 12 Tf 0 1 -1 0 300 100 Tm (" + std::string(100, 'x') + ") Tj ET";
+    const std::string upright = "BT /F1 12 Tf 100 700 Td (ABCDEFGHI) Tj ET";
+    struct Case {
+        const char* name;
+        std::string content;
+        double threshold;
+        bool turns;
+    };
+    const std::string down = "BT /F1 12 Tf 0 -1 1 0 300 700 Tm (" + std::string(60, 'y') + ") Tj ET";
+    const std::string many = "BT /F1 12 Tf 50 750 Td (" + std::string(50, 'z') + ") Tj ET";
+    const Case cases[] = {
+        {"9 upright against 100 turned", turned + upright, 10, true},
+        {"threshold 0", turned + upright, 0, false},
+        {"equal turns both ways", turned + "BT /F1 12 Tf 0 -1 1 0 300 700 Tm (" + std::string(100, 'y') + ") Tj ET" + upright,
+         10, false},
+        {"mixed directions", turned + down + many, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.SetPageAutoRotationThreshold(c.threshold);
+        Fixture f;
+        f.content = c.content;
+        const Drawn d = DrawPage(f, "turn", options);
+        const auto page = d.document->GetPDFPage(1);
+        EXPECT_EQ(page->GetRotation(false) != 0, c.turns);
+        EXPECT_TRUE(d.tokenizer->IsTokenizationComplete());
+    }
+}
+
+// Hostile content converts or ends with a clear error.
+TEST_F(PdfDraw, HostileContent)
+{
+    // A staircase of 10^5 points down the page.
+    std::string longPath = "0 0 m";
+    for (int i = 1; i < 100000; ++i)
+        longPath += " " + std::to_string(i / 2 * 0.006) + " " + std::to_string((i + 1) / 2 * 0.0079) + " l";
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "q ";
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"a long path", longPath + " S " + longPath + " f"},
+        {"nested q", nested + "1 0 0 1 5 5 cm 0 0 10 10 re f"},
+        {"NaN and huge coordinates", "0 0 m 1e308 1e308 l 1e308 -1e308 l f 0 0 m 100000000000000000000 5 l S"},
+        {"a clip of nothing", "0 0 0 0 re W n BT /F1 12 Tf (x) Tj ET 0 0 10 10 re f"},
+        {"curves", "0 0 m 100 100 200 0 300 100 c 400 0 v 500 100 y h B*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.content = c.content;
+        const Quelm::Errors e = Raised([&] { DrawPage(f, "hostile"); });
+        EXPECT_FALSE(e.HasErrors()) << (e.HasErrors() ? e.back().Code : "");
+    }
+}
+
+// The page's own content stream drawn as a form: it converts, or ends with
+// the drawer's frame for a standard exception; nothing else escapes.
+TEST_F(PdfDraw, ContentStreamAlsoDrawnAsForm)
+{
+    Fixture f;
+    f.resources = "/Font << /F1 5 0 R >> /XObject << /X 4 0 R >>";
+    f.content = "BT /F1 12 Tf 100 700 Td (Page) Tj ET /X Do";
+    try {
+        const Drawn d = DrawPage(f, "both");
+        EXPECT_FALSE(Text(*d.tokenizer).empty());
+    } catch (const Quelm::Errors& e) {
+        ASSERT_TRUE(e.HasErrors());
+        EXPECT_STREQ(e.back().Function, "Vexel::PDF::Draw::DrawThePage");
+        EXPECT_EQ(e.back().Line, 680);
+    }
+}
+
+// A seeded mutation of the fixtures' content: every walk converts or ends
+// with an error list, never with anything else.
+TEST_F(PdfDraw, MutatedContentEndsCleanly)
+{
+    const std::string seed = "q 1 0 0 1 10 10 cm BT /F1 12 Tf 100 700 Td [(A) -250 (B)] TJ ET 0 0 1 rg "
+                             "10 10 100 50 re f 0 0 m 50 50 l S Q /X Do";
+    std::mt19937 random(1234);
+    const std::string alphabet = "0123456789 .-[]()<>/qQcmreSfBTETjJ";
+    for (int round = 0; round < 40; ++round) {
+        std::string content = seed;
+        for (int k = 0; k < 6; ++k) {
+            const std::size_t at = random() % content.size();
+            content[at] = alphabet[random() % alphabet.size()];
+        }
+        Fixture f;
+        f.content = content;
+        try {
+            DrawPage(f, "mutated");
+        } catch (const Quelm::Errors&) {
+        }
+    }
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::PDF
