@@ -22,6 +22,11 @@
 //                   1 MB     10 MB
 //   FileToPropSAX   1.93     1.90      (1896 against 997 million at 10 MB)
 //   Template::Load  2.32     2.31
+// Counted again on a later tree (2026-12-16, load average 20 to 25, which
+// does not move the counts), millions of instructions of the child against
+// xmllint's 102.6 at 1 MB and 996.7 at 10 MB:
+//   FileToPropSAX   200.5 (1.95)    1920.6 (1.93)
+//   Template::Load  237.9 (2.32)    2302.8 (2.31)
 // On the same machine once quiet (2026-12-16, load average 0.24 to 0.58,
 // three rounds run in turn right after the loaded ones, CPU ms, medians):
 //   size    FileToPropSAX   Template::Load   xmllint --noout
