@@ -18,7 +18,7 @@
 //   --peaks                each open in children of its own: peak resident
 //                          memory and CPU time, best of nine, in turn
 //
-// Figures: see the end of this file.
+// Figures and goals: see the end of this file.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -304,12 +304,64 @@ int main(int argc, char** argv)
     return Zorvane::Vexel::UnInitialize().HasErrors() || status != 0 ? 1 : 0;
 }
 
-// Figures (RelWithDebInfo, process CPU time, medians; the shared 8-core
-// machine loaded, the load average beside each set; the peers ran
-// interleaved in the same run):
+// Figures (RelWithDebInfo, process CPU time, medians of five; the shared
+// 8-core machine loaded by other builds, the load average beside each set;
+// the peers ran interleaved in the same run; callgrind instructions of the
+// benchmark function, which load does not move, beside them):
 //
 // 2026-12-16 07:55-07:57 UTC, load 33 to 40 (before the large files):
-//   OpenDalDocument 27.9 ms, OpenEngineDocument 26.7 ms: 0.96x (goal 1.1x).
+//   OpenDalDocument 27.9 ms, OpenEngineDocument 26.7 ms: 0.96x.
 //   QpdfShowNpages 120 ms of the child's CPU time.
-//   GetContentEveryPage 1005 ms, ContentInfoEveryPage 451 ms: 0.45x (goal
-//   0.5x): met.
+//   GetContentEveryPage 1005 ms, ContentInfoEveryPage 451 ms: 0.45x.
+//
+// 15:35-15:38 UTC, load 21 to 24, before the engine page read its UserUnit
+// on first use (it loaded every page again at the open, and the walk's
+// loads of a large file are evicted by then: 6 reads of the file's
+// 256 KiB window a page instead of 3, strace):
+//   file                 DAL        engine     ratio   qpdf (child)
+//   pages_1000           16.1 ms    14.2 ms    0.88    65 ms
+//   pages_10000_concat   679 ms     1089 ms    1.60    355 ms
+//   pages_10000_tree     262 ms     658 ms     2.51    327 ms
+//   pages_100000         6371 ms    11631 ms   1.83    2416 ms
+//
+// 16:07-16:09 UTC, load 27 to 33, after:
+//   file                 DAL        engine     ratio   qpdf (child)
+//   pages_1000           24.3 ms    15.1 ms    0.62    90 ms
+//   pages_10000_concat   722 ms     657 ms     0.91    363 ms
+//   pages_10000_tree     383 ms     399 ms     1.04    335 ms
+//   pages_100000         8530 ms    6999 ms    0.82    2790 ms
+//   GetContentEveryPage 447 ms, ContentInfoEveryPage 281 ms: 0.63x.
+// Instructions of one open, after (five opens each):
+//   pages_1000           103.0 M against 104.8 M: 1.018x
+//   pages_10000_concat   1952 M against 1971 M:   1.010x
+//   pages_10000_tree     534 M against 553 M:     1.036x
+//
+// `--peaks`, 15:53-15:59 UTC, load 37 to 44, best of nine children each
+// (base: a child that does nothing; growth: the peak above it):
+//   file                 base MB  DAL MB  engine  ratio  growth  DAL ms  engine  ratio
+//   pages_1000           2.7      8.5     9.0     1.061  1.091   91.9    94.6    1.029
+//   pages_10000_concat   2.7      14.7    17.5    1.187  1.230   818.3   886.3   1.083
+//   pages_10000_tree     2.7      12.7    15.7    1.237  1.303   412.2   429.0   1.041
+//   pages_100000         2.7      61.6    88.9    1.443  1.464   8399.3  8964.8  1.067
+//
+// Goals:
+// - Open CPU within 1.1x of DAL::Document: met on every file (timings
+//   0.62-1.04x, instructions 1.010-1.036x, children 1.03-1.08x).
+// - Open peak within 1.1x: met on pages_1000 (1.06x), missed on the large
+//   files (1.19x, 1.24x, 1.44x). The engine's page objects cost about 270
+//   bytes a page (vtable, numbers, regions, page group, the core and page
+//   handles, the box, the shared pointer in the list) beside the access
+//   layer's 590; 1.1x would leave 59. Meeting it needs pages made on
+//   demand, which the engine's page list does not do.
+// - Linear (per page at 100,000 within 1.2x of 1,000): missed. Engine
+//   15.1 us a page at 1,000, 70.0 us at 100,000 (4.6x); the access layer
+//   alone 24.3 and 85.3 us, by instructions 103 k and 195 k a page at
+//   1,000 and 10,000 (concat). The cause is below the engine: every page of
+//   the qpdf files names the same shared resources (ExtGState, fonts,
+//   XObject); past the typed document's 4 MiB object budget they are
+//   evicted and each page's load reads them again, and the single 256 KiB
+//   read window of the file is refilled for it (strace: 1.1 window reads a
+//   page at 1,000 pages, 6 at 10,000 and 100,000; 10,002 refills per open of
+//   the window that holds those objects, one a page).
+// - GetContentInfo of every page within 0.5x of GetContent: 0.45x and
+//   0.63x in two loaded runs: not shown met.
