@@ -26,8 +26,8 @@
 // divide by the iterations it ran (printed when PLOTMERE_BENCH_ITERATIONS
 // is set), e.g.
 //
-//     PLOTMERE_BENCH_ITERATIONS=1 valgrind --tool=callgrind --collect-atstart=no \
-//       --toggle-collect='*FontEnumInit(*' build/bin/bench_engine_fonts --benchmark_filter='^FontEnumInit$'
+//     PLOTMERE_BENCH_ITERATIONS=1 valgrind --tool=callgrind --collect-atstart=no
+//       --toggle-collect='*::FontEnumInit(*' build/bin/bench_engine_fonts --benchmark_filter='^FontEnumInit/'
 //
 // Figures and goals: see the end of this file.
 
