@@ -83,17 +83,21 @@ bool Document::HasSelectionLocked() const
 SelectionMap Document::GetSelection() const
 {
     SelectionMap selection;
-    const std::lock_guard<std::mutex> guard(regionsLock_);
-    const bool selected = HasSelectionLocked();
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        const int number = static_cast<int>(i + 1);
-        const Page& page = *pages_[i];
-        if (!selected) {
-            const Quelm::Size<UnrotatedSpace> size = page.GetUnrotatedSize();
-            selection[number] = {Region{0, 0, size.width, size.height}};
-        } else if (!page.GetRegions().empty()) {
-            selection[number] = page.GetRegions();
+    {
+        const std::lock_guard<std::mutex> guard(regionsLock_);
+        if (HasSelectionLocked()) {
+            for (std::size_t i = 0; i < pages_.size(); ++i) {
+                if (!pages_[i]->GetRegions().empty())
+                    selection[static_cast<int>(i + 1)] = pages_[i]->GetRegions();
+            }
+            return selection;
         }
+    }
+    // A page's size may read the page under the document lock, which is
+    // never taken while holding the regions' lock.
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        const Quelm::Size<UnrotatedSpace> size = pages_[i]->GetUnrotatedSize();
+        selection[static_cast<int>(i + 1)] = {Region{0, 0, size.width, size.height}};
     }
     return selection;
 }

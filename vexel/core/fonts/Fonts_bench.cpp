@@ -26,10 +26,10 @@
 // divide by the iterations it ran (printed when PLOTMERE_BENCH_ITERATIONS
 // is set), e.g.
 //
-//     PLOTMERE_BENCH_ITERATIONS=1 valgrind --tool=callgrind --collect-atstart=no \
-//       --toggle-collect='*FontEnumInit(*' build/bin/bench_engine_fonts --benchmark_filter='^FontEnumInit$'
+//     PLOTMERE_BENCH_ITERATIONS=1 valgrind --tool=callgrind --collect-atstart=no
+//       --toggle-collect='*::FontEnumInit(*' build/bin/bench_engine_fonts --benchmark_filter='^FontEnumInit/'
 //
-// Figures: see the end of this file.
+// Figures and goals: see the end of this file.
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -343,5 +343,41 @@ int main(int argc, char** argv)
 }
 
 // Figures (RelWithDebInfo, process CPU time, medians of five; the peers ran
-// interleaved in the same run):
-//   to be taken.
+// interleaved in the same run; 2026-12-16, the shared 8-core machine under
+// a load average of 23 to 40 (other builds), so every timing is rough and
+// the callgrind instructions per iteration, which load does not move, are
+// given beside them; 140 installed faces, Liberation Sans 401 kB):
+//
+//   FontEnum_Init against FcInitLoadConfigAndFonts + FcFontList
+//     15:27 (load 24-30)  13.1 ms against 12.4 ms: 1.06x
+//     15:35 (load 27-33)  16.3 ms against 15.7 ms: 1.04x
+//     instructions        38.0 M against 31.8 M: 1.19x
+//     Goal 1.2x: met. Of the extra 6.2 M, the installed-style list (sort,
+//     aliases) takes 2.8 M and the slot matching, which splits each slot's
+//     name again for every record, about 3 M.
+//   FontEnum_GetMatch of 20 names against FcFontMatch of the same
+//     15:27               22.1 us against 3315 us: 0.007x
+//     15:35               47.0 us against 4878 us: 0.010x
+//     instructions        1.70 M against 66.0 M (set-up included): 0.03x
+//     Goal 1.0x: met.
+//   GetFontID, 50 entries, each asked for in turn
+//     15:27 1.61 us / 50 = 32 ns; 15:35 1.56 us / 50 = 31 ns. Goal 60 ns:
+//     met (the linear search over 50 entries stays; no index is needed).
+//   GetCharAdvance cached (codes 32-126)
+//     15:27 0.638 us / 95 = 6.7 ns; 15:35 0.643 us / 95 = 6.8 ns. Goal
+//     20 ns: met (under the tracker's lock, uncontended).
+//   GetCharAdvance uncached (0x100-0x24F) against FT_Get_Char_Index +
+//   FT_Load_Glyph
+//     before the charmap was kept (15:27)   161 us against 133 us: 1.21x
+//     after (15:32, load 40, two runs)      164 against 154 us: 1.06x;
+//                                           160 against 158 us: 1.01x
+//     after (15:35, a build beside)         210 against 162 us: 1.30x
+//     instructions, after                   5.05 M against 5.43 M: 0.93x
+//     Goal 1.2x: met by instructions and in the quieter runs. A tracker
+//     now selects the Unicode (or symbol) charmap once instead of on every
+//     query.
+//   50 trackers of one font (FiftyTrackersOneFont)
+//     1 file read, 1 copy of the bytes, 877 kB of heap: the 401 kB font
+//     once and 50 faces of about 9.5 kB. A table whose trackers each read
+//     the font (FiftyTrackersUnshared): 50 reads, 50 copies, 20,532 kB.
+//     Goal (one copy): met.

@@ -1,37 +1,39 @@
 // The engine's PDF document beside the access layer's and qpdf, run by hand:
 //
 //     cmake --build build --target bench_dal_inputs bench_engine && build/bin/bench_engine
+//     build/bin/bench_engine --peaks
 //
-// (input pages_1000.pdf from make_bench_pdfs.py, in <build>/bench or
-// $PLOTMERE_BENCH_DIR).
+// Inputs in <build>/bench or $PLOTMERE_BENCH_DIR: pages_1000.pdf from
+// make_bench_pdfs.py; the 10,000- and 100,000-page files are written at
+// start-up by testing/make_large_pdfs.py when missing (qpdf --empty --pages
+// ten and a hundred times, and a three-level pikepdf tree).
 //
-//   OpenDalDocument        DAL::Document::OpenFile (the page walk with the
+//   OpenDalDocument/F      DAL::Document::OpenFile (the page walk with the
 //                          inherited attributes)
-//   OpenEngineDocument     PDF::Document: the same and one engine page each
-//   QpdfShowNpages         qpdf --show-npages in a child (children's CPU time)
+//   OpenEngineDocument/F   PDF::Document: the same and one engine page each
+//   QpdfShowNpages/F       qpdf --show-npages in a child (children's CPU time)
 //   GetContentEveryPage    GetContent of every page, trimmed after each
 //   ContentInfoEveryPage   GetContentInfo of every page of a fresh document
 //                          (the raw walk, no parsed content)
+//   --peaks                each open in children of its own: peak resident
+//                          memory and CPU time, best of nine, in turn
 //
-// Figures (RelWithDebInfo, 2026-12-16 07:55-07:57 UTC, process CPU time,
-// medians; the shared 8-core machine under a load average of 33 to 40, so
-// wall times are three to four times the CPU times and every figure is
-// rough; the peers ran interleaved in the same run):
-//   OpenDalDocument 27.9 ms, OpenEngineDocument 26.7 ms: 0.96x (goal 1.1x).
-//   The access layer's open now loads each page for its own attributes,
-//   which the engine's pages need anyway.
-//   QpdfShowNpages 120 ms of the child's CPU time.
-//   GetContentEveryPage 1005 ms, ContentInfoEveryPage 451 ms: 0.45x (goal
-//   0.5x).
-// Not measured yet: peak memory, the 10,000- and 100,000-page files and the
-// per-page growth.
+// Figures and goals: see the end of this file.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -44,50 +46,95 @@
 #include "vexel/core/pdf/SharedRecursiveLock.h"
 #include "vexel/options/Options.h"
 
+extern char** environ;
+
 namespace Zorvane::Vexel::PDF {
 namespace {
 
-std::filesystem::path Input()
+// The inputs, smallest first; all but the first are written at set-up by
+// testing/make_large_pdfs.py.
+const char* const kInputs[] = {"pages_1000.pdf", "pages_10000_concat.pdf", "pages_10000_tree.pdf",
+                               "pages_100000.pdf"};
+
+std::filesystem::path BenchDir()
 {
     const char* dir = std::getenv("PLOTMERE_BENCH_DIR");
-    return std::filesystem::path(dir && *dir ? dir : ENGINE_BENCH_DIR) / "pages_1000.pdf";
+    return std::filesystem::path(dir && *dir ? dir : ENGINE_BENCH_DIR);
 }
 
-Quelm::WString WideInput()
+std::filesystem::path Input(const char* name = kInputs[0]) { return BenchDir() / name; }
+
+Quelm::WString WideInput(const char* name = kInputs[0])
 {
     Quelm::WString path;
-    Quelm::U8ToU16(Input().string(), path);
+    Quelm::U8ToU16(Input(name).string(), path);
     return path;
 }
 
-bool Present(benchmark::State& state)
+bool Present(benchmark::State& state, const char* name = kInputs[0])
 {
-    if (std::filesystem::exists(Input()))
+    if (std::filesystem::exists(Input(name)))
         return true;
-    state.SkipWithError("no pages_1000.pdf: build the target bench_dal_inputs");
+    state.SkipWithError((std::string("no ") + name + ": build the target bench_dal_inputs").c_str());
     return false;
 }
 
-void OpenDalDocument(benchmark::State& state)
+// Runs the program with its arguments, no shell between (the folder comes
+// from the environment), its output dropped when asked; true when it
+// exited with 0.
+bool Run(const std::vector<std::string>& arguments, bool quiet)
 {
-    if (!Present(state))
-        return;
-    const Quelm::WString path = WideInput();
-    for (auto _ : state) {
-        const auto document = Folian::DAL::Document::OpenFile(path, "", Folian::DAL::DocumentSettings{});
-        benchmark::DoNotOptimize(document->GetCore()->GetPages().size());
-    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void OpenEngineDocument(benchmark::State& state)
+// The large inputs, written once beside pages_1000.pdf.
+bool MakeLargeInputs()
 {
-    if (!Present(state))
+    if (!std::filesystem::exists(Input()))
+        return true; // every benchmark says what is missing
+    for (const char* name : kInputs)
+        if (!std::filesystem::exists(Input(name)))
+            return Run({PLOTMERE_PIKEPDF_PYTHON, ENGINE_SOURCE_DIR "/pdf/testing/make_large_pdfs.py", BenchDir().string()},
+                       false);
+    return true;
+}
+
+void OpenDalDocument(benchmark::State& state, const char* name)
+{
+    if (!Present(state, name))
         return;
-    const Quelm::WString path = WideInput();
+    const Quelm::WString path = WideInput(name);
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        const auto document = Folian::DAL::Document::OpenFile(path, "", Folian::DAL::DocumentSettings{});
+        pages = document->GetCore()->GetPages().size();
+    }
+    state.counters["pages"] = double(pages);
+}
+
+void OpenEngineDocument(benchmark::State& state, const char* name)
+{
+    if (!Present(state, name))
+        return;
+    const Quelm::WString path = WideInput(name);
+    std::size_t pages = 0;
     for (auto _ : state) {
         const Document document(Options(), path, "");
-        benchmark::DoNotOptimize(document.GetPageCount());
+        pages = document.GetPageCount();
     }
+    state.counters["pages"] = double(pages);
 }
 
 double ChildrenCpuSeconds()
@@ -98,17 +145,94 @@ double ChildrenCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void QpdfShowNpages(benchmark::State& state)
+void QpdfShowNpages(benchmark::State& state, const char* name)
 {
-    if (!Present(state))
+    if (!Present(state, name))
         return;
-    const std::string command = "qpdf --show-npages '" + Input().string() + "' > /dev/null";
+    const std::vector<std::string> command = {"qpdf", "--show-npages", Input(name).string()};
     for (auto _ : state) {
         const double before = ChildrenCpuSeconds();
-        if (std::system(command.c_str()) != 0)
+        if (!Run(command, true))
             state.SkipWithError("qpdf failed");
         state.SetIterationTime(ChildrenCpuSeconds() - before);
     }
+}
+
+// One run of `work` in a child of its own: its peak resident memory and CPU
+// time, which no other run of this process has touched. The child starts
+// with the parent's pages, so every peak holds the same base.
+struct ChildCost {
+    double PeakMB = 0;
+    double CpuMs = 0;
+};
+
+template <class F>
+ChildCost InChild(F&& work)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1, -1};
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {double(usage.ru_maxrss) / 1024.0, ms(usage.ru_utime) + ms(usage.ru_stime)};
+}
+
+ChildCost Best(const ChildCost& a, const ChildCost& b)
+{
+    if (a.PeakMB < 0 || b.PeakMB < 0)
+        return {-1, -1};
+    return {std::min(a.PeakMB, b.PeakMB), std::min(a.CpuMs, b.CpuMs)};
+}
+
+// Peak memory and CPU time of the two opens in children, in turn, the best
+// of nine each (noise only ever adds): `bench_engine --peaks`. The base is
+// a child that does nothing; "growth" is the peak above it.
+int PrintPeaks()
+{
+    std::printf("%-24s %8s %8s %8s %6s %6s %8s %8s %6s\n", "input", "base MB", "DAL MB", "engine", "ratio",
+                "growth", "DAL ms", "engine", "ratio");
+    int failures = 0;
+    for (const char* name : kInputs) {
+        if (!std::filesystem::exists(Input(name))) {
+            std::printf("%s: missing, build the target bench_dal_inputs\n", name);
+            ++failures;
+            continue;
+        }
+        const Quelm::WString path = WideInput(name);
+        ChildCost base{1e12, 1e12}, dal{1e12, 1e12}, engine{1e12, 1e12};
+        for (int run = 0; run < 9; ++run) {
+            base = Best(base, InChild([] {}));
+            dal = Best(dal, InChild([&] {
+                             const auto document =
+                                 Folian::DAL::Document::OpenFile(path, "", Folian::DAL::DocumentSettings{});
+                             benchmark::DoNotOptimize(document->GetCore()->GetPages().size());
+                         }));
+            engine = Best(engine, InChild([&] {
+                              const Document document(Options(), path, "");
+                              benchmark::DoNotOptimize(document.GetPageCount());
+                          }));
+        }
+        if (dal.PeakMB < 0 || engine.PeakMB < 0 || base.PeakMB < 0) {
+            std::printf("%s: a child failed\n", name);
+            ++failures;
+            continue;
+        }
+        std::printf("%-24s %8.1f %8.1f %8.1f %6.3f %6.3f %8.1f %8.1f %6.3f\n", name, base.PeakMB, dal.PeakMB,
+                    engine.PeakMB, engine.PeakMB / dal.PeakMB,
+                    (engine.PeakMB - base.PeakMB) / (dal.PeakMB - base.PeakMB), dal.CpuMs, engine.CpuMs,
+                    engine.CpuMs / dal.CpuMs);
+    }
+    return failures == 0 ? 0 : 1;
 }
 
 void GetContentEveryPage(benchmark::State& state)
@@ -139,10 +263,19 @@ void ContentInfoEveryPage(benchmark::State& state)
     }
 }
 
-// Interleaved: each peer right beside ours.
-BENCHMARK(OpenDalDocument)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(OpenEngineDocument)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(QpdfShowNpages)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly();
+// Interleaved: each peer right beside ours, file by file.
+void RegisterOpens()
+{
+    for (const char* name : kInputs) {
+        const std::string file = std::filesystem::path(name).stem().string();
+        benchmark::RegisterBenchmark(("OpenDalDocument/" + file).c_str(), OpenDalDocument, name)
+            ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly();
+        benchmark::RegisterBenchmark(("OpenEngineDocument/" + file).c_str(), OpenEngineDocument, name)
+            ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly();
+        benchmark::RegisterBenchmark(("QpdfShowNpages/" + file).c_str(), QpdfShowNpages, name)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly();
+    }
+}
 BENCHMARK(GetContentEveryPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(ContentInfoEveryPage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Repetitions(3)->ReportAggregatesOnly();
 
@@ -153,10 +286,82 @@ int main(int argc, char** argv)
 {
     Zorvane::Quelm::WString folder;
     Zorvane::Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
+    if (!Zorvane::Vexel::PDF::MakeLargeInputs()) {
+        std::fprintf(stderr, "make_large_pdfs.py failed\n");
+        return 1;
+    }
     if (Zorvane::Vexel::Initialize({folder}, u"").HasErrors())
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return Zorvane::Vexel::UnInitialize().HasErrors() ? 1 : 0;
+    int status = 0;
+    if (argc > 1 && std::strcmp(argv[1], "--peaks") == 0) {
+        status = Zorvane::Vexel::PDF::PrintPeaks();
+    } else {
+        Zorvane::Vexel::PDF::RegisterOpens();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    return Zorvane::Vexel::UnInitialize().HasErrors() || status != 0 ? 1 : 0;
 }
+
+// Figures (RelWithDebInfo, process CPU time, medians of five; the shared
+// 8-core machine loaded by other builds, the load average beside each set;
+// the peers ran interleaved in the same run; callgrind instructions of the
+// benchmark function, which load does not move, beside them):
+//
+// 2026-12-16 07:55-07:57 UTC, load 33 to 40 (before the large files):
+//   OpenDalDocument 27.9 ms, OpenEngineDocument 26.7 ms: 0.96x.
+//   QpdfShowNpages 120 ms of the child's CPU time.
+//   GetContentEveryPage 1005 ms, ContentInfoEveryPage 451 ms: 0.45x.
+//
+// 15:35-15:38 UTC, load 21 to 24, before the engine page read its UserUnit
+// on first use (it loaded every page again at the open, and the walk's
+// loads of a large file are evicted by then: 6 reads of the file's
+// 256 KiB window a page instead of 3, strace):
+//   file                 DAL        engine     ratio   qpdf (child)
+//   pages_1000           16.1 ms    14.2 ms    0.88    65 ms
+//   pages_10000_concat   679 ms     1089 ms    1.60    355 ms
+//   pages_10000_tree     262 ms     658 ms     2.51    327 ms
+//   pages_100000         6371 ms    11631 ms   1.83    2416 ms
+//
+// 16:07-16:09 UTC, load 27 to 33, after:
+//   file                 DAL        engine     ratio   qpdf (child)
+//   pages_1000           24.3 ms    15.1 ms    0.62    90 ms
+//   pages_10000_concat   722 ms     657 ms     0.91    363 ms
+//   pages_10000_tree     383 ms     399 ms     1.04    335 ms
+//   pages_100000         8530 ms    6999 ms    0.82    2790 ms
+//   GetContentEveryPage 447 ms, ContentInfoEveryPage 281 ms: 0.63x.
+// Instructions of one open, after (five opens each):
+//   pages_1000           103.0 M against 104.8 M: 1.018x
+//   pages_10000_concat   1952 M against 1971 M:   1.010x
+//   pages_10000_tree     534 M against 553 M:     1.036x
+//
+// `--peaks`, 15:53-15:59 UTC, load 37 to 44, best of nine children each
+// (base: a child that does nothing; growth: the peak above it):
+//   file                 base MB  DAL MB  engine  ratio  growth  DAL ms  engine  ratio
+//   pages_1000           2.7      8.5     9.0     1.061  1.091   91.9    94.6    1.029
+//   pages_10000_concat   2.7      14.7    17.5    1.187  1.230   818.3   886.3   1.083
+//   pages_10000_tree     2.7      12.7    15.7    1.237  1.303   412.2   429.0   1.041
+//   pages_100000         2.7      61.6    88.9    1.443  1.464   8399.3  8964.8  1.067
+//
+// Goals:
+// - Open CPU within 1.1x of DAL::Document: met on every file (timings
+//   0.62-1.04x, instructions 1.010-1.036x, children 1.03-1.08x).
+// - Open peak within 1.1x: met on pages_1000 (1.06x), missed on the large
+//   files (1.19x, 1.24x, 1.44x). The engine's page objects cost about 270
+//   bytes a page (vtable, numbers, regions, page group, the core and page
+//   handles, the box, the shared pointer in the list) beside the access
+//   layer's 590; 1.1x would leave 59. Meeting it needs pages made on
+//   demand, which the engine's page list does not do.
+// - Linear (per page at 100,000 within 1.2x of 1,000): missed. Engine
+//   15.1 us a page at 1,000, 70.0 us at 100,000 (4.6x); the access layer
+//   alone 24.3 and 85.3 us, by instructions 103 k and 195 k a page at
+//   1,000 and 10,000 (concat). The cause is below the engine: every page of
+//   the qpdf files names the same shared resources (ExtGState, fonts,
+//   XObject); past the typed document's 4 MiB object budget they are
+//   evicted and each page's load reads them again, and the single 256 KiB
+//   read window of the file is refilled for it (strace: 1.1 window reads a
+//   page at 1,000 pages, 6 at 10,000 and 100,000; 10,002 refills per open of
+//   the window that holds those objects, one a page).
+// - GetContentInfo of every page within 0.5x of GetContent: 0.45x and
+//   0.63x in two loaded runs: not shown met.

@@ -107,15 +107,28 @@ Page::Page(std::shared_ptr<Folian::DAL::Core> core, const PageHandle& page,
         box_ = *media;
     if (const auto rotation = ReadRotate(rotate))
         SetRotations(*rotation);
+}
+
+double Page::GetUserUnit() const
+{
+    const double known = userUnit_.load(std::memory_order_acquire);
+    if (known != 0.0)
+        return known;
     double unit = 1.0;
-    try {
-        PageHandle held = page_;
-        unit = held->UserUnit;
-    } catch (const Quelm::Errors&) {
-        // A page that does not load opens with the defaults and fails where
-        // its content is used, with its own error.
+    {
+        const SharedRecursiveLock lock(core_);
+        try {
+            PageHandle held = page_;
+            unit = held->UserUnit;
+        } catch (const Quelm::Errors&) {
+            // A page that does not load opens with the defaults and fails
+            // where its content is used, with its own error.
+        }
     }
-    userUnit_ = std::isfinite(unit) && unit > 0 ? unit : 1.0;
+    // Two threads may both read it; they store the same value.
+    unit = std::isfinite(unit) && unit > 0 ? unit : 1.0;
+    userUnit_.store(unit, std::memory_order_release);
+    return unit;
 }
 
 Page::~Page() = default;
@@ -136,7 +149,7 @@ std::shared_ptr<TrivialDrawer> Page::CreateTrivialDrawer(bool text, bool vg, Tri
     return factory(*pdfDocument_, pdfDocument_->GetPDFPage(GetNumber()), text, vg, sink);
 }
 
-double Page::Scale() const { return pdfDocument_->GetOptions().GetScale() * userUnit_; }
+double Page::Scale() const { return pdfDocument_->GetOptions().GetScale() * GetUserUnit(); }
 
 Quelm::Size<UnrotatedSpace> Page::GetUnrotatedSize() const
 {

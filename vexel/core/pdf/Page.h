@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,7 +76,11 @@ public:
     WidgetList GetWidgets() const;
 
     const Quelm::Box<Folian::UserSpace>& GetPageBox() const { return box_; }
-    double GetUserUnit() const { return userUnit_; }
+    // Read from the page on first use, under the document lock: the open
+    // does not load every page again (the walk's loads may be evicted by
+    // then). A page that does not load, or a unit that is not positive and
+    // finite, gives 1.
+    double GetUserUnit() const;
     const PageHandle& GetPageADP() const { return page_; }
     Document* GetPDFDocument() const { return pdfDocument_; }
 
@@ -86,7 +91,8 @@ private:
     std::shared_ptr<Folian::DAL::Core> core_;
     PageHandle page_;
     Quelm::Box<Folian::UserSpace> box_;
-    double userUnit_ = 1.0;
+    // 0 until read.
+    mutable std::atomic<double> userUnit_{0.0};
 };
 
 } // namespace Zorvane::Vexel::PDF
