@@ -77,6 +77,7 @@
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusWalk.h"
 #include "quelm/Text.h"
+#include "quelm/testing/ChildCost.h"
 
 namespace {
 
@@ -213,32 +214,9 @@ void LoadEveryStream(benchmark::State& state, const std::string& name)
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-// One run of `work` in a child of its own: its peak resident memory and CPU
-// time, which no other run of this process has touched.
-struct ChildCost {
-    double PeakMB = 0;
-    double CpuMs = 0;
-};
-
-template <class F>
-ChildCost InChild(F&& work)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        try {
-            work();
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return {usage.ru_maxrss / 1024.0, ms(usage.ru_utime) + ms(usage.ru_stime)};
-}
+using Quelm::Testing::Best;
+using Quelm::Testing::ChildCost;
+using Quelm::Testing::InChild;
 
 // The low-level walk of the corpus probe over one file: every object read
 // and every stream decoded. The typed walk is ResolveEveryObject: every
@@ -266,8 +244,8 @@ void CompareInChildren(const char* name, Low&& lowWork, Typed&& typedWork)
     for (int run = 0; run < 9; ++run) {
         const ChildCost l = InChild(lowWork);
         const ChildCost t = InChild(typedWork);
-        low = {std::min(low.PeakMB, l.PeakMB), std::min(low.CpuMs, l.CpuMs)};
-        typed = {std::min(typed.PeakMB, t.PeakMB), std::min(typed.CpuMs, t.CpuMs)};
+        low = Best(low, l);
+        typed = Best(typed, t);
     }
     char line[200];
     std::snprintf(line, sizeof line, "%-24s %7.1f %9.1f %6.2f %8.0f %9.0f %6.2f\n", name, low.PeakMB, typed.PeakMB,

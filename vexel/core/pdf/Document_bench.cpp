@@ -40,6 +40,7 @@
 #include "folian/dal/document/Core.h"
 #include "folian/dal/document/Document.h"
 #include "quelm/Text.h"
+#include "quelm/testing/ChildCost.h"
 #include "vexel/core/module/Module.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
@@ -158,41 +159,9 @@ void QpdfShowNpages(benchmark::State& state, const char* name)
     }
 }
 
-// One run of `work` in a child of its own: its peak resident memory and CPU
-// time, which no other run of this process has touched. The child starts
-// with the parent's pages, so every peak holds the same base.
-struct ChildCost {
-    double PeakMB = 0;
-    double CpuMs = 0;
-};
-
-template <class F>
-ChildCost InChild(F&& work)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        try {
-            work();
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {-1, -1};
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return {double(usage.ru_maxrss) / 1024.0, ms(usage.ru_utime) + ms(usage.ru_stime)};
-}
-
-ChildCost Best(const ChildCost& a, const ChildCost& b)
-{
-    if (a.PeakMB < 0 || b.PeakMB < 0)
-        return {-1, -1};
-    return {std::min(a.PeakMB, b.PeakMB), std::min(a.CpuMs, b.CpuMs)};
-}
+using Quelm::Testing::Best;
+using Quelm::Testing::ChildCost;
+using Quelm::Testing::InChild;
 
 // Peak memory and CPU time of the two opens in children, in turn, the best
 // of nine each (noise only ever adds): `bench_engine --peaks`. The base is
