@@ -336,8 +336,8 @@ void AddVGHL(VectorRecords& records, const LineInput& in, bool)
                 }
                 if (corners) {
                     FilledRect rect;
-                    rect.rect = Quelm::Rect<UnknownSpaceI>(SaturateToInt(b.left), SaturateToInt(b.top),
-                                                           std::max(0, SaturateToInt(w)), std::max(0, SaturateToInt(h)));
+                    rect.rect = Quelm::Rect<UnknownSpaceI>(TruncateToInt(b.left), TruncateToInt(b.top),
+                                                           std::max(0, TruncateToInt(w)), std::max(0, TruncateToInt(h)));
                     rect.drawOrder = in.order;
                     rect.color = static_cast<std::int32_t>(in.color);
                     rect.state = -1;

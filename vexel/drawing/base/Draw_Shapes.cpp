@@ -36,17 +36,6 @@ VectorRecords VectorStore::Records()
     return r;
 }
 
-std::int32_t SaturateToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 bool SegmentIntersection(const PlanePoint& a1, const PlanePoint& a2, const PlanePoint& b1, const PlanePoint& b2,
                          PlanePoint* out, double t)
 {
@@ -135,7 +124,7 @@ ClipBox MeasureClip(const Path* clip)
     box.quad[1] = {box.maxX, box.maxY};
     box.quad[2] = {box.maxX, box.minY};
     box.quad[3] = {box.minX, box.minY};
-    box.large = SaturateToInt(box.maxX) > 20 && SaturateToInt(box.maxY) > 20;
+    box.large = TruncateToInt(box.maxX) > 20 && TruncateToInt(box.maxY) > 20;
     return box;
 }
 
@@ -208,8 +197,8 @@ void TestFillComplexity(VectorRecords& records, const std::vector<PlanePoint>& p
 void Collect(VectorRecords& records, const PathInput& in, const ClipBox& clip, const std::vector<PlanePoint>& points,
              const std::vector<int>& types)
 {
-    const std::int32_t clipMaxX = SaturateToInt(clip.maxX), clipMaxY = SaturateToInt(clip.maxY);
-    const std::int32_t clipMinX = SaturateToInt(clip.minX), clipMinY = SaturateToInt(clip.minY);
+    const std::int32_t clipMaxX = TruncateToInt(clip.maxX), clipMaxY = TruncateToInt(clip.maxY);
+    const std::int32_t clipMinX = TruncateToInt(clip.minX), clipMinY = TruncateToInt(clip.minY);
     const std::int32_t maxX = std::clamp(in.maxX, 0, std::max(0, clipMaxX));
     const std::int32_t maxY = std::clamp(in.maxY, 0, std::max(0, clipMaxY));
     *records.maxX = std::max(*records.maxX, maxX);
@@ -369,8 +358,8 @@ void FilledBoxes(VectorRecords& records, const PathInput& in, const ClipBox& cli
         minY = std::min(minY, points[i].y);
         maxY = std::max(maxY, points[i].y);
     }
-    const double left = SaturateToInt(minX), right = SaturateToInt(maxX);
-    const double top = SaturateToInt(minY), bottom = SaturateToInt(maxY);
+    const double left = TruncateToInt(minX), right = TruncateToInt(maxX);
+    const double top = TruncateToInt(minY), bottom = TruncateToInt(maxY);
     const double w = right - left, h = bottom - top;
     if (!(w > 5 && h > 5 && std::max(w, h) > 12))
         return;
@@ -420,8 +409,8 @@ void AddPath(VectorRecords& records, const PathInput& in)
     if (!in.filledBox) {
         if (in.maxX < 1 && in.maxY < 1)
             return;
-        const bool meets = in.minX <= SaturateToInt(clip.maxX) && SaturateToInt(clip.minX) <= in.maxX &&
-                           in.minY <= SaturateToInt(clip.maxY) && SaturateToInt(clip.minY) <= in.maxY;
+        const bool meets = in.minX <= TruncateToInt(clip.maxX) && TruncateToInt(clip.minX) <= in.maxX &&
+                           in.minY <= TruncateToInt(clip.maxY) && TruncateToInt(clip.minY) <= in.maxY;
         if (!meets)
             return;
     }
@@ -454,7 +443,7 @@ bool AddPolygonShape(VectorRecords& records, PlanePoint* points, std::size_t cou
             bottom = points[i].y;
     }
     if (*records.topShapeY == -1 || *records.topShapeY > top)
-        *records.topShapeY = SaturateToInt(top);
+        *records.topShapeY = TruncateToInt(top);
     std::vector<PlanePoint> corners;
     const PlanePoint* vertices = points;
     if (!records.drawingOutput && count > 3) {
@@ -493,10 +482,10 @@ bool AddPolygonShape(VectorRecords& records, PlanePoint* points, std::size_t cou
     if (!types && close)
         ring.push_back(start);
     Shape header;
-    header.x1 = SaturateToInt(left);
-    header.x2 = SaturateToInt(right);
-    header.y1 = SaturateToInt(top);
-    header.y2 = SaturateToInt(bottom);
+    header.x1 = TruncateToInt(left);
+    header.x2 = TruncateToInt(right);
+    header.y1 = TruncateToInt(top);
+    header.y2 = TruncateToInt(bottom);
     header.width = width;
     header.kind = kShapePolygonHeader;
     header.color = static_cast<std::int32_t>(ring.size());
@@ -505,8 +494,8 @@ bool AddPolygonShape(VectorRecords& records, PlanePoint* points, std::size_t cou
     PushShape(records, header);
     for (std::size_t i = 0; i < ring.size(); ++i) {
         Shape vertex;
-        vertex.x1 = SaturateToInt(ring[i].x + 0.4);
-        vertex.y1 = SaturateToInt(ring[i].y + 0.4);
+        vertex.x1 = TruncateToInt(ring[i].x + 0.4);
+        vertex.y1 = TruncateToInt(ring[i].y + 0.4);
         vertex.width = width;
         vertex.kind = i + 1 == ring.size() ? kShapeLastVertex : kShapePolygonVertex;
         vertex.color = bgr;
@@ -539,8 +528,8 @@ void AddBackgroundRegion(VectorRecords& records, std::int32_t left, std::int32_t
             if (i == holder)
                 continue;
             BackgroundRegion* it = &regions[i];
-            const bool meets = SaturateToInt(it->left) <= r && l <= SaturateToInt(it->right) &&
-                               SaturateToInt(it->top) <= b && t <= SaturateToInt(it->bottom);
+            const bool meets = TruncateToInt(it->left) <= r && l <= TruncateToInt(it->right) &&
+                               TruncateToInt(it->top) <= b && t <= TruncateToInt(it->bottom);
             if (!meets)
                 continue;
             it->left = std::min(it->left, l);

@@ -9,6 +9,7 @@
 
 #include "vexel/core/geometry/Path.h"
 #include "vexel/tokens/records/PageRecords.h"
+#include "vexel/tokens/tokenizer/TruncateToInt.h"
 #include "vexel/util/geometry/PlaneGeometry.h"
 
 // The drawers' entry points for painted paths: shapes (AddPath and its
@@ -164,8 +165,5 @@ void AddVGVL(VectorRecords& records, const LineInput& input, bool useFilledRectB
 
 // The piece of a-b inside the quad, within t; false when there is none.
 bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t);
-
-// The saturating "(int)" of every record bound: toward zero, NaN 0.
-std::int32_t SaturateToInt(double value);
 
 } // namespace Zorvane::Vexel

@@ -92,7 +92,7 @@ bool IsPattern(const ColorSpaceHandle& space)
     return space && space->family == Folian::ADP::ColorSpace::Pattern;
 }
 
-std::int32_t Box(double value) { return SaturateToInt(value); }
+std::int32_t Box(double value) { return TruncateToInt(value); }
 
 } // namespace
 
