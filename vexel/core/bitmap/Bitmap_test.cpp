@@ -221,7 +221,7 @@ TEST(Bitmap, Crop)
                          Pattern(std::uint64_t(c.y + row) * c.s + std::uint64_t(c.x) * p + byte);
         EXPECT_EQ(wrong, 0u);
     }
-    // The Part's example: 100 x 50 RGB cropped to (10, 5, 20, 10).
+    // 100 x 50 RGB cropped to (10, 5, 20, 10).
     Bitmap rgb(100, 300, 50, 2, false);
     rgb.Crop(10, 5, 20, 10);
     EXPECT_EQ(rgb.GetStride(), 60u);

@@ -256,7 +256,7 @@ private:
     // kNext: the overlap scan moves on to the next earlier token.
     enum class Outcome { kGoOn, kDrop, kNewToken, kJoin, kNext };
 
-    // 13.106: appending a finished non-text token.
+    // Appending a finished non-text token.
     void AppendToken(std::unique_ptr<Token>& token, int kind);
     void Finalize(Token* token, bool setAsideRotated);
 
@@ -294,9 +294,9 @@ private:
     float SpaceWidthEstimate(const Glyph& g) const;
     void ResetGaps();
 
-    // 13.109 (Tokenizer_Resolve.cpp).
+    // Overlap resolution (Tokenizer_Resolve.cpp).
     bool SplitMerge(Token* e, Token* p);
-    // 13.112 helpers (Tokenizer_Cleanup.cpp).
+    // Clean-up helpers (Tokenizer_Cleanup.cpp).
     bool Split(Token* token, float x, bool force);
     void SwapInChain(Token* q, Token* p, Token* n);
 
