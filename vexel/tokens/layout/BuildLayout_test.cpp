@@ -19,7 +19,7 @@ using Testing::Raised;
 
 // One text token of the chain: its box, whether it is a number, and its
 // font size.
-struct Spec {
+struct Placed {
     float left, top, right, bottom;
     bool number = false;
     double size = 10;
@@ -30,28 +30,28 @@ struct Page {
     Testing::StubDocument document{options};
     std::shared_ptr<Tokenizer> tokenizer;
 
-    explicit Page(const std::vector<Spec>& specs, bool noTables = false)
+    explicit Page(const std::vector<Placed>& placed, bool noTables = false)
     {
         options.SetNoTables(noTables);
         document.Add(612, 792);
         tokenizer = std::make_shared<Tokenizer>(0, document.GetPage(1), options, std::make_shared<FontTrackers>(),
                                                 ConversionSwitches{});
-        for (const Spec& s : specs) {
+        for (const Placed& s : placed) {
             std::unique_ptr<Token> token = std::make_unique<TextToken>(s.left, s.bottom, s.right, s.top, false);
             tokenizer->AddControlToken(token);
         }
         // The appends finalised the tokens; the layout reads what is set here.
-        auto spec = specs.begin();
-        for (Token* t = tokenizer->GetChainHead(); t; t = t->next, ++spec) {
-            t->left = spec->left;
-            t->top = spec->top;
-            t->right = t->textRight = spec->right;
-            t->bottom = spec->bottom;
+        auto at = placed.begin();
+        for (Token* t = tokenizer->GetChainHead(); t; t = t->next, ++at) {
+            t->left = at->left;
+            t->top = at->top;
+            t->right = t->textRight = at->right;
+            t->bottom = at->bottom;
             t->selected = true;
             t->isEmpty = false;
             TextToken& text = t->AsText();
-            text.isNumber = spec->number;
-            text.meanFontSize = spec->size;
+            text.isNumber = at->number;
+            text.meanFontSize = at->size;
             text.singleFontId = 2;
             text.alignment = -1;
         }
@@ -67,15 +67,15 @@ struct Page {
 
 // Five table rows 20 points apart, each a number in a column of `lefts` to
 // `rights` and a label far to the right.
-std::vector<Spec> Column(const std::vector<float>& lefts, const std::vector<float>& rights)
+std::vector<Placed> Column(const std::vector<float>& lefts, const std::vector<float>& rights)
 {
-    std::vector<Spec> specs;
+    std::vector<Placed> placed;
     for (std::size_t i = 0; i < lefts.size(); ++i) {
         const float bottom = 100 + 20.0f * float(i);
-        specs.push_back({lefts[i], bottom - 10, rights[i], bottom, true});
-        specs.push_back({400, bottom - 10, 420, bottom});
+        placed.push_back({lefts[i], bottom - 10, rights[i], bottom, true});
+        placed.push_back({400, bottom - 10, 420, bottom});
     }
-    return specs;
+    return placed;
 }
 
 TEST(BuildLayout, AlignmentVotesOfANumberColumn)
@@ -159,16 +159,16 @@ TEST(BuildLayout, APageWithoutLayoutTokens)
 // section numbered 10,000 has no entry.
 TEST(BuildLayout, TenThousandSectionsAreRefused)
 {
-    std::vector<Spec> specs;
+    std::vector<Placed> placed;
     float bottom = 100;
     for (int i = 0; i <= 10000; ++i) {
-        specs.push_back({50, bottom - 10, 60, bottom, true});
-        specs.push_back({400, bottom - 10, 420, bottom});
+        placed.push_back({50, bottom - 10, 60, bottom, true});
+        placed.push_back({400, bottom - 10, 420, bottom});
         bottom += 20;
-        specs.push_back({50, bottom - 10, 300, bottom});
+        placed.push_back({50, bottom - 10, 300, bottom});
         bottom += 20;
     }
-    Page page(specs);
+    Page page(placed);
     const Quelm::Errors e = Raised([&] { BuildLayout(*page.tokenizer, 0, 0, 1); });
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].Code, "Vexel::outOfRange");
