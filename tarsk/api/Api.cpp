@@ -13,7 +13,10 @@
 #include "tarsk/convert/InputDocument.h"
 #include "tarsk/convert/LoadOptions.h"
 #include "vexel/core/document/Document.h"
+#include "vexel/core/document/Seams.h"
 #include "vexel/core/module/Module.h"
+#include "vexel/drawing/DrawerFactories.h"
+#include "vexel/writer/driver/QuirelDocument.h"
 #include "vexel/options/Options.h"
 
 namespace Zorvane::Tarsk {
@@ -41,6 +44,17 @@ void ThrowIfAny(const Quelm::Errors& errors)
 {
     if (errors.HasErrors())
         Quelm::Raise(errors);
+}
+
+// The page drawers and the DXF writer into the engine's seams, each only
+// where the seam is still empty: a program that put its own there (a test
+// double) keeps it.
+void InstallEnginePieces()
+{
+    if (!Vexel::GetPageDrawers().createPdfDraw)
+        Vexel::InstallDrawerFactories();
+    if (!Vexel::GetConversion())
+        Vexel::InstallQuirelConversion();
 }
 
 // Each module once, top down, only when it says it is started; their
@@ -123,6 +137,7 @@ void Initialize()
         const std::vector<Quelm::WString> folders{GetLibraryFolder()};
         ThrowIfAny(Folian::DAL::Initialize(folders, u""));
         ThrowIfAny(Vexel::Initialize(folders, u""));
+        InstallEnginePieces();
     } catch (...) {
         state.InitCount = 0;
         StopModules();

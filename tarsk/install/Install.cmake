@@ -43,16 +43,11 @@ set_tests_properties(tarsk_install_clean PROPERTIES FIXTURES_SETUP tarsk_install
 add_test(NAME tarsk_install_check
   COMMAND /bin/bash ${CMAKE_CURRENT_LIST_DIR}/check_install.sh ${PLOTMERE_TEST_PREFIX}
           ${CMAKE_BINARY_DIR}/tarsk/consumers ${CMAKE_C_COMPILER} ${CMAKE_COMMAND} ${CMAKE_CURRENT_LIST_DIR}/consumers)
-if(PLOTMERE_WITH_WRITER)
-  set(with_writer 1)
-else()
-  set(with_writer 0)
-endif()
 # An instrumented library loads only into a program built with the same
 # sanitizer flags: the consumers get them.
 list(JOIN PLOTMERE_SANITIZER_FLAGS " " consumer_flags)
 set_tests_properties(tarsk_install_check PROPERTIES FIXTURES_REQUIRED tarsk_install
-  ENVIRONMENT "PLOTMERE_WITH_WRITER=${with_writer};PLOTMERE_CONSUMER_FLAGS=${consumer_flags}" LABELS corpus)
+  ENVIRONMENT "PLOTMERE_CONSUMER_FLAGS=${consumer_flags}" LABELS corpus)
 
 # The exports through dlopen of the installed library (no static library of
 # ours in the program).

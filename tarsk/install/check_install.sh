@@ -5,9 +5,8 @@
 #   functions in libPlotmere.Java.so; SONAME and NODELETE; RUNPATH $ORIGIN;
 # - the example program built once with pkg-config and once from a CMake
 #   project of its own with find_package(Plotmere), each run on a corpus
-#   PDF: its page count must be qpdf's, and its conversion must reach the
-#   engine (PLOTMERE_WITH_WRITER=1: must write the drawing, which ezdxf
-#   audits).
+#   PDF: its page count must be qpdf's, and it must write the drawing,
+#   which ezdxf audits.
 # PLOTMERE_CONSUMER_FLAGS: compile and link flags of both consumers (the
 # sanitizer flags of an instrumented build, whose library needs them).
 set -euo pipefail
@@ -48,14 +47,8 @@ judge() {
   local status=0
   LD_LIBRARY_PATH="$prefix/lib" "$program" "$input" "$out" >"$work/stdout" 2>"$work/stderr" || status=$?
   grep -q "usa.pdf: $expected page" "$work/stdout" || fail "$program: $(cat "$work/stdout" "$work/stderr")"
-  if [ "${PLOTMERE_WITH_WRITER:-0}" = 1 ]; then
-    [ "$status" = 0 ] || fail "$program: $(cat "$work/stderr")"
-    /usr/bin/python3 -m ezdxf audit "$out/usa.dxf" >"$work/audit" 2>&1 || fail "ezdxf audit: $(cat "$work/audit")"
-  else
-    # Without the writer the conversion stops at the engine's seam.
-    grep -q "error 3002" "$work/stderr" || fail "$program: $(cat "$work/stderr")"
-    [ -z "$(ls -A "$out")" ] || fail "$program left files behind"
-  fi
+  [ "$status" = 0 ] || fail "$program: $(cat "$work/stderr")"
+  /usr/bin/python3 -m ezdxf audit "$out/usa.dxf" >"$work/audit" 2>&1 || fail "ezdxf audit: $(cat "$work/audit")"
 }
 
 PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists plotmere || fail "pkg-config does not find plotmere"

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the inputs of the front end's tests into the given folder: blank
-PDFs of known page counts and sizes (pikepdf), the same encrypted by qpdf,
-text files, and options files good and broken."""
+PDFs of known page counts and sizes, a page with a square, a replacement
+text beyond the BMP (pikepdf), the
+blank ones encrypted by qpdf, text files, and options files good and
+broken."""
 import pathlib
 import shutil
 import subprocess
@@ -32,6 +34,26 @@ def image_only(path):
     pdf.save(path)
 
 
+def drawn(path):
+    # One page with a stroked square: a drawing comes out of it.
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(200, 200))
+    page.Contents = pdf.make_stream(b"2 w 20 20 160 160 re S")
+    pdf.save(path)
+
+
+def actual_text(path):
+    # A glyph whose replacement text (a Span's ActualText) starts with a
+    # character beyond the BMP: two flags, four UTF-16 units.
+    pdf = pikepdf.new()
+    page = pdf.add_blank_page(page_size=(300, 200))
+    font = Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)
+    page.Resources = Dictionary(Font=Dictionary(F1=font))
+    page.Contents = pdf.make_stream(b"BT /F1 12 Tf 20 100 Td (Indonesia ) Tj "
+                                    b"/Span <</ActualText <FEFFD83CDDEED83CDDE9>>> BDC (X) Tj EMC ET")
+    pdf.save(path)
+
+
 def encrypt(src, dst, user, owner, bits):
     bits = str(bits).split()
     weak = ["--allow-weak-crypto"] if bits[0] != "256" else []
@@ -49,6 +71,8 @@ def main():
     blank(out / "five.pdf", 5, rotate_third=True)
     blank(out / "fifty.pdf", 50)
     image_only(out / "image-only.pdf")
+    drawn(out / "drawn.pdf")
+    actual_text(out / "actual-text.pdf")
     for name in ("upper.PDF", "mixed.Pdf", "just.pdf.bak", "nodot-pdf", "word.doc"):
         shutil.copy(out / "three.pdf", out / name)
     shutil.copy(out / "three.pdf", out / ".pdf")

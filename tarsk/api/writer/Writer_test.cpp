@@ -1,6 +1,5 @@
 // The exports over the real DXF writer: whole conversions of corpus files,
-// judged by ezdxf, and the codes that only the writer produces. Built and
-// registered with -DPLOTMERE_WITH_WRITER=ON, once the writer is linked in.
+// judged by ezdxf, and the codes that only the writer produces.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,12 +49,24 @@ TEST_F(Writer, CorpusDrawingPassesEzdxfAndIsNeverOverwritten)
     EXPECT_EQ(ReadAll(dxf), before);
 }
 
+// A Span's replacement text gives each glyph one character: a character
+// beyond the BMP goes whole (its two units), never half of it.
+TEST_F(Writer, ReplacementTextKeepsSurrogatePairsWhole)
+{
+    const Quelm::Testing::ScratchFolder scratch;
+    const std::u16string input = Wide(Fixture("actual-text.pdf"));
+    const std::u16string folder = Wide(scratch.Path());
+    ASSERT_EQ(Plotmere(input.c_str(), folder.c_str(), u"flag.dxf", 1, nullptr, nullptr), 0);
+    const std::string dxf = ReadAll(scratch.Path() + "/flag.dxf");
+    EXPECT_NE(dxf.find("Indonesia \\U+D83C\\U+DDEE}"), std::string::npos) << dxf;
+}
+
 TEST_F(Writer, CodesOnlyTheWriterGives)
 {
     const Quelm::Testing::ScratchFolder scratch;
     const std::u16string folder = Wide(scratch.Path());
     const std::u16string imageOnly = Wide(Fixture("image-only.pdf"));
-    const std::u16string pdf = Wide(Fixture("one.pdf"));
+    const std::u16string pdf = Wide(Fixture("drawn.pdf"));
     const std::u16string missingFolder = folder + u"/not/there";
     const std::u16string surrogate = u"s\xD800.dxf";
     const std::u16string longName = std::u16string(5000, u'n') + u".dxf";

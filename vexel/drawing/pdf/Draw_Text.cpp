@@ -228,8 +228,16 @@ bool Draw::DrawOperator_TJ(const Content::Operator_TJ& op)
             const double w = font.GetCharWidth_(code);
             Quelm::WString text;
             if (!markedContent_.actualText.empty()) {
-                text = markedContent_.actualText.substr(0, 1);
-                markedContent_.actualText.erase(0, 1);
+                // One character, a surrogate pair whole: a lone half
+                // would reach the drawing as a broken character.
+                const Quelm::WString& actual = markedContent_.actualText;
+                const std::size_t units =
+                    actual.size() > 1 && actual[0] >= 0xD800 && actual[0] < 0xDC00 && actual[1] >= 0xDC00 &&
+                            actual[1] < 0xE000
+                        ? 2
+                        : 1;
+                text = actual.substr(0, units);
+                markedContent_.actualText.erase(0, units);
             } else {
                 text = font.GetUnicodeValue(code);
             }

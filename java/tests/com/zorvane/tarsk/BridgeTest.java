@@ -8,7 +8,7 @@ import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * The bridge in a real JVM: BridgeTest <fixtures folder> <scratch folder>
- * [writer]. Exit code 0 when every case holds, 1 otherwise.
+ * Exit code 0 when every case holds, 1 otherwise.
  */
 public final class BridgeTest {
     private static int failures = 0;
@@ -50,7 +50,6 @@ public final class BridgeTest {
     public static void main(String[] args) throws Throwable {
         fixtures = args[0];
         scratch = Paths.get(args[1]);
-        final boolean writer = args.length > 2 && args[2].equals("writer");
         Files.createDirectories(scratch);
 
         check(codeOf(() -> new Plotmere.Document(fixture("three.pdf"), null, null)) == 7, "open before initialize: 7");
@@ -121,13 +120,12 @@ public final class BridgeTest {
         check(codeOf(() -> new Plotmere.Document(fixture("aes128.pdf"), null, "wrong")) == 4026, "wrong password: 4026");
         check(codeOf(() -> new Plotmere.Document(fixture("aes128.pdf"), null, null)) == 4026, "no password: 4026");
 
-        if (writer) {
-            final Path out = scratch.resolve("out-\uD834\uDD1E");
-            Files.createDirectories(out);
-            check(codeOf(() -> Plotmere.convert(fixture("one.pdf"), out.toString(), "page-\uD834\uDD1E.dxf", Plotmere.DXF,
-                                                null, null)) == 0, "convert into a non-BMP name");
-            check(Files.exists(out.resolve("page-\uD834\uDD1E.dxf")), "the non-BMP file was made");
-        }
+        final Path out = scratch.resolve("out-\uD834\uDD1E");
+        Files.createDirectories(out);
+        Files.deleteIfExists(out.resolve("page-\uD834\uDD1E.dxf"));
+        check(codeOf(() -> Plotmere.convert(fixture("drawn.pdf"), out.toString(), "page-\uD834\uDD1E.dxf", Plotmere.DXF,
+                                            null, null)) == 0, "convert into a non-BMP name");
+        check(Files.exists(out.resolve("page-\uD834\uDD1E.dxf")), "the non-BMP file was made");
 
         // unInitialize while another thread converts: 9, never a throw. The
         // other thread's one-shot conversions of a 50-page file keep a call

@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""Every corpus PDF converted to DXF through the exports, each drawing judged
+by readers that are not ours.
+
+Each file runs in a child of its own (the example program, through the
+public header) under a CPU limit and a wall-clock limit, with its first
+known password (passwords.tsv). Every DXF it writes goes through
+vexel/writer/testing/dxf_check.py: ezdxf's auditor and LibreCAD's dxf2pdf,
+whose PDF must be there and not empty. The CAD plots (cad/NAME.pdf beside
+NAME.dxf) are also judged by cad_fidelity.py: at least 99% of the source's
+straight segments come back.
+
+Fails on a crash, a hang, a code that says nothing (1, 9xxx), a failed
+conversion that leaves a file, a drawing ezdxf finds errors in or LibreCAD
+does not open, and on any reader that cannot run. Writes one row per file to
+<report> and, when the folian corpus walk has written it, adds the columns
+dxf_files, dxf_entities, dxf_audit_errors and librecad_open to
+<corpus-report.tsv>.
+
+Usage: dxf_walk.py <plotmere-convert> <corpus folder> <work folder> <report> [<corpus-report.tsv>]
+"""
+import concurrent.futures
+import csv
+import os
+import pathlib
+import re
+import resource
+import shutil
+import subprocess
+import sys
+
+CPU_SECONDS = 120
+WALL_SECONDS = 600
+CHILDREN = 3
+HERE = pathlib.Path(__file__).resolve().parent
+DXF_CHECK = HERE.parent.parent / "vexel/writer/testing/dxf_check.py"
+CAD_FIDELITY = HERE.parent.parent / "vexel/writer/testing/cad_fidelity.py"
+COLUMNS = ["dxf_files", "dxf_entities", "dxf_audit_errors", "librecad_open"]
+
+
+def limit_cpu():
+    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
+
+
+def convert(program, path, password, out):
+    args = [program] + (["--password", password] if password is not None else []) + [str(path), str(out)]
+    try:
+        done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu, timeout=WALL_SECONDS)
+    except subprocess.TimeoutExpired:
+        return "timeout", None, ""
+    err = done.stderr.decode("utf-8", "replace")
+    if done.returncode == 0:
+        return "ok", 0, err
+    m = re.search(r"error (\d+)", err)
+    if done.returncode == 1 and m:
+        return "error", int(m.group(1)), err
+    return "crash", done.returncode, err[-300:]
+
+
+def check_drawings(files, pdfs):
+    """dxf_check.py's findings per file: entities, audit errors, whether
+    LibreCAD printed it to a PDF that is not empty."""
+    done = subprocess.run(["/usr/bin/python3", str(DXF_CHECK), str(pdfs)] + [str(f) for f in files],
+                          capture_output=True, timeout=120 + 70 * len(files))
+    printed = done.stdout.decode("utf-8", "replace")
+    if done.returncode != 0:
+        raise RuntimeError(f"dxf_check.py exited {done.returncode}: {printed[-300:]}"
+                           f"{done.stderr.decode('utf-8', 'replace')[-300:]}")
+    found, current = {}, None
+    for line in printed.splitlines():
+        key, _, value = line.partition(" ")
+        if key == "file":
+            current = found.setdefault(value, {})
+        elif current is not None and key in ("entities", "audit_errors", "librecad_rc", "raw_errors"):
+            current[key] = int(value)
+    for f in files:
+        finding = found.get(f.name)
+        if finding is None or "librecad_rc" not in finding:
+            raise RuntimeError(f"dxf_check.py said nothing of {f.name}")
+        pdf = pdfs / (f.stem + ".pdf")
+        finding["opened"] = finding["librecad_rc"] == 0 and pdf.exists() and pdf.stat().st_size > 0
+    return [found[f.name] for f in files]
+
+
+def fidelity(source, plot, files):
+    done = subprocess.run(["/usr/bin/python3", str(CAD_FIDELITY), str(source), str(plot)] + [str(f) for f in files],
+                          capture_output=True, timeout=600)
+    printed = done.stdout.decode("utf-8", "replace")
+    values = dict(re.findall(r"^(segments|recovered) (\d+)$", printed, re.M))
+    if done.returncode != 0 or "segments" not in values:
+        raise RuntimeError(f"cad_fidelity.py exited {done.returncode}: {printed[-300:]}")
+    return int(values["recovered"]), int(values["segments"])
+
+
+def judge(program, corpus, work, index, path, password):
+    out = work / f"{index:04d}"
+    shutil.rmtree(out, ignore_errors=True)
+    (out / "pdf").mkdir(parents=True)
+    row, problems = judge_in(program, corpus, out, path, password)
+    # Only the folders of the files at fault are kept, to look at.
+    if not problems:
+        shutil.rmtree(out, ignore_errors=True)
+    return row, problems
+
+
+def judge_in(program, corpus, out, path, password):
+    name = path.relative_to(corpus).as_posix()
+    problems = []
+    outcome, code, err = convert(program, path, password, out)
+    files = sorted(out.glob("*.dxf"))
+    row = {"file": name, "outcome": outcome, "code": "-" if code is None else code, "dxf_files": len(files),
+           "dxf_entities": 0, "dxf_audit_errors": 0, "librecad_open": 0}
+    if outcome in ("timeout", "crash"):
+        problems.append(f"{name}: {outcome} {code} {err}")
+        return row, problems
+    if outcome == "error":
+        if code == 1 or code >= 9000:
+            problems.append(f"{name}: a code that says nothing: {err.strip()}")
+        if files:
+            problems.append(f"{name}: code {code}, yet {len(files)} drawings left")
+        return row, problems
+    if not files:
+        problems.append(f"{name}: success without a drawing")
+        return row, problems
+    try:
+        findings = check_drawings(files, out / "pdf")
+    except (RuntimeError, subprocess.TimeoutExpired) as e:
+        problems.append(f"{name}: {e}")
+        return row, problems
+    row["dxf_entities"] = sum(f["entities"] for f in findings)
+    row["dxf_audit_errors"] = sum(f["audit_errors"] for f in findings)
+    row["librecad_open"] = sum(1 for f in findings if f["opened"])
+    if row["dxf_audit_errors"]:
+        problems.append(f"{name}: ezdxf finds {row['dxf_audit_errors']} errors")
+    if row["librecad_open"] != len(files):
+        problems.append(f"{name}: LibreCAD opens {row['librecad_open']} of {len(files)} drawings")
+    source = path.with_suffix(".dxf")
+    if source.exists():
+        try:
+            recovered, segments = fidelity(source, path, files)
+        except (RuntimeError, subprocess.TimeoutExpired) as e:
+            problems.append(f"{name}: {e}")
+            return row, problems
+        row["fidelity"] = f"{recovered}/{segments}"
+        if segments == 0 or recovered * 100 < segments * 99:
+            problems.append(f"{name}: {recovered} of {segments} source segments come back")
+    return row, problems
+
+
+def merge(walk_report, rows):
+    """The four columns added to the folian walk's rows (by file)."""
+    with open(walk_report, newline="", encoding="utf-8") as f:
+        table = list(csv.reader(f, delimiter="\t"))
+    if not table:
+        return
+    header = table[0]
+    keep = [i for i, h in enumerate(header) if h not in COLUMNS]
+    by_file = {r["file"]: r for r in rows}
+    merged = [[header[i] for i in keep] + COLUMNS]
+    for line in table[1:]:
+        r = by_file.get(line[0]) if line else None
+        merged.append([line[i] for i in keep if i < len(line)] + [str(r[c]) if r else "-" for c in COLUMNS])
+    with open(walk_report, "w", newline="", encoding="utf-8") as f:
+        csv.writer(f, delimiter="\t", lineterminator="\n").writerows(merged)
+
+
+def main():
+    if len(sys.argv) < 5:
+        sys.stderr.write(__doc__)
+        return 2
+    program = sys.argv[1]
+    corpus = pathlib.Path(os.environ.get("PLOTMERE_CORPUS_DIR") or sys.argv[2])
+    work, report = pathlib.Path(sys.argv[3]), sys.argv[4]
+    for tool in ("librecad", "mutool"):
+        if not shutil.which(tool):
+            print(f"{tool} is not installed")
+            return 1
+    passwords = {}
+    with open(corpus / "passwords.tsv", newline="", encoding="utf-8") as f:
+        for r in csv.DictReader(f, delimiter="\t"):
+            passwords.setdefault(r["file"], r["password"])
+    files = sorted(corpus.rglob("*.pdf"))
+    if len(files) < 300:
+        print(f"only {len(files)} PDF files under {corpus}: not the corpus")
+        return 1
+    only = os.environ.get("PLOTMERE_DXF_WALK_ONLY")
+    if only:
+        files = [p for p in files if re.search(only, p.relative_to(corpus).as_posix())]
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    rows, problems = [], []
+    with concurrent.futures.ThreadPoolExecutor(CHILDREN) as pool:
+        jobs = [pool.submit(judge, program, corpus, work, i, p, passwords.get(p.relative_to(corpus).as_posix()))
+                for i, p in enumerate(files)]
+        for job in jobs:
+            r, p = job.result()
+            rows.append(r)
+            problems.extend(p)
+    with open(report, "w", newline="", encoding="utf-8") as f:
+        w = csv.writer(f, delimiter="\t", lineterminator="\n")
+        w.writerow(["file", "outcome", "code"] + COLUMNS + ["fidelity"])
+        for r in rows:
+            w.writerow([r["file"], r["outcome"], r["code"]] + [r[c] for c in COLUMNS] + [r.get("fidelity", "-")])
+    if len(sys.argv) > 5 and os.path.exists(sys.argv[5]):
+        merge(sys.argv[5], rows)
+    converted = sum(1 for r in rows if r["outcome"] == "ok")
+    drawings = sum(r["dxf_files"] for r in rows)
+    print(f"{len(rows)} files, {converted} converted, {drawings} drawings checked; report {report}")
+    for r in rows:
+        if "fidelity" in r:
+            print(f"fidelity {r['file']}: {r['fidelity']} source segments")
+    for p in problems:
+        print("FAULT", p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
