@@ -148,8 +148,10 @@ int main(int argc, char** argv)
         }
         PlotmereUnInitialize();
     }
-    if (code == 0)
-        printf("converted into %s/%s\n", outdir, name);
+    if (code == 0) {
+        const size_t n = strlen(outdir);
+        printf("converted into %s%s%s\n", outdir, n > 0 && outdir[n - 1] == '/' ? "" : "/", name);
+    }
     else
         fprintf(stderr, "plotmere-convert: %s: error %d: %s\n", input, code, meaning(code));
     free(name);

@@ -39,7 +39,6 @@
 
 #include "tarsk/convert/LoadOptions.h"
 #include "tarsk/include/plotmere/Plotmere.h"
-#include "vexel/core/document/Seams.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/options/Options.h"
 
@@ -120,22 +119,31 @@ std::string BenchInput(const char* name)
     return (std::filesystem::path(dir && *dir ? dir : TARSK_BENCH_DIR) / name).string();
 }
 
-void ExportConvert50(benchmark::State& state)
+// The whole-conversion inputs: 50 pages of pages_1000.pdf, cad_big.pdf's
+// one page.
+struct ConvertInput {
+    const char* file;
+    std::uint32_t pages;
+};
+constexpr ConvertInput kConvertInputs[] = {{"pages_1000.pdf", 50}, {"cad_big.pdf", 1}};
+
+void ExportConvert(benchmark::State& state)
 {
     Start();
-    if (!Vexel::GetConversion()) {
-        state.SkipWithError("the writer is not in the build");
-        return;
-    }
-    const std::u16string path = Wide(BenchInput("pages_1000.pdf"));
+    const ConvertInput& input = kConvertInputs[state.range(0)];
+    state.SetLabel(input.file);
+    const std::u16string path = Wide(BenchInput(input.file));
     const std::string out = std::string(TARSK_BENCH_DIR) + "/exports-out";
     int n = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
         std::uint32_t id = 0;
-        PlotmereOpen(path.c_str(), &id, nullptr, nullptr);
-        PlotmereSelectPageRange(id, 1, 50);
+        if (PlotmereOpen(path.c_str(), &id, nullptr, nullptr) != 0) {
+            state.SkipWithError("cannot open the input");
+            return;
+        }
+        PlotmereSelectPageRange(id, 1, input.pages);
         const std::u16string name = Wide("p" + std::to_string(++n) + ".dxf");
         if (PlotmereConvert(id, Wide(out).c_str(), name.c_str(), 1) != 0)
             state.SkipWithError("conversion failed");
@@ -143,21 +151,19 @@ void ExportConvert50(benchmark::State& state)
     }
 }
 
-void EngineConvert50(benchmark::State& state)
+void EngineConvert(benchmark::State& state)
 {
     Start();
-    if (!Vexel::GetConversion()) {
-        state.SkipWithError("the writer is not in the build");
-        return;
-    }
+    const ConvertInput& input = kConvertInputs[state.range(0)];
+    state.SetLabel(input.file);
     const std::string out = std::string(TARSK_BENCH_DIR) + "/engine-out";
     int n = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
         const auto options = Tarsk::LoadOptions(u"");
-        auto document = std::make_shared<Vexel::PDF::Document>(*options, Wide(BenchInput("pages_1000.pdf")), "");
-        for (std::uint32_t page = 1; page <= 50; ++page) {
+        auto document = std::make_shared<Vexel::PDF::Document>(*options, Wide(BenchInput(input.file)), "");
+        for (std::uint32_t page = 1; page <= input.pages; ++page) {
             const auto size = document->GetPage(page)->GetUnrotatedSize();
             document->SetRegions(page, {Vexel::Region{0, 0, size.width, size.height}});
         }
@@ -170,8 +176,11 @@ BENCHMARK(EngineGetPageCount)->MeasureProcessCPUTime();
 BENCHMARK(ExportOpenClose)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineOpen)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineOptionsOpen)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(ExportConvert50)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EngineConvert50)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// Interleaved, each input through the export and then the engine.
+BENCHMARK(ExportConvert)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineConvert)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportConvert)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineConvert)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

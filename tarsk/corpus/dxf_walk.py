@@ -57,11 +57,26 @@ def convert(program, path, password, out):
     return "crash", done.returncode, err[-300:]
 
 
+def librecad(files, pdfs, seconds):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    subprocess.run(["timeout", str(seconds), "librecad", "dxf2pdf", "-a", "-t", str(pdfs)] + [str(f) for f in files],
+                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    opened = set()
+    for f in files:
+        pdf = pdfs / (f.stem + ".pdf")
+        if pdf.exists() and pdf.stat().st_size > 0:
+            opened.add(f.name)
+    return opened
+
+
 def check_drawings(files, pdfs):
-    """dxf_check.py's findings per file: entities, audit errors, whether
-    LibreCAD printed it to a PDF that is not empty."""
-    done = subprocess.run(["/usr/bin/python3", str(DXF_CHECK), str(pdfs)] + [str(f) for f in files],
-                          capture_output=True, timeout=120 + 70 * len(files))
+    """dxf_check.py's findings per file (entities, audit errors), and
+    whether LibreCAD printed it to a PDF that is not empty: all of a
+    file's drawings in one run of dxf2pdf, then each one it did not print
+    on its own (a drawing it cannot read stops it on a dialog, so the
+    timeout is the failure)."""
+    done = subprocess.run(["/usr/bin/python3", str(DXF_CHECK), "--no-librecad", str(pdfs)] + [str(f) for f in files],
+                          capture_output=True, timeout=120 + 10 * len(files))
     printed = done.stdout.decode("utf-8", "replace")
     if done.returncode != 0:
         raise RuntimeError(f"dxf_check.py exited {done.returncode}: {printed[-300:]}"
@@ -71,14 +86,17 @@ def check_drawings(files, pdfs):
         key, _, value = line.partition(" ")
         if key == "file":
             current = found.setdefault(value, {})
-        elif current is not None and key in ("entities", "audit_errors", "librecad_rc", "raw_errors"):
+        elif current is not None and key in ("entities", "audit_errors"):
             current[key] = int(value)
+    opened = librecad(files, pdfs, 60 + 5 * len(files))
+    for f in files:
+        if f.name not in opened:
+            opened |= librecad([f], pdfs, 60)
     for f in files:
         finding = found.get(f.name)
-        if finding is None or "librecad_rc" not in finding:
+        if finding is None or "audit_errors" not in finding:
             raise RuntimeError(f"dxf_check.py said nothing of {f.name}")
-        pdf = pdfs / (f.stem + ".pdf")
-        finding["opened"] = finding["librecad_rc"] == 0 and pdf.exists() and pdf.stat().st_size > 0
+        finding["opened"] = f.name in opened
     return [found[f.name] for f in files]
 
 
