@@ -4,7 +4,8 @@
 //
 // (inputs: the front end's test fixtures in <build>/tarsk/fixtures, written
 // by ctest -R tarsk_fixtures or testing/make_fixtures.py; cad_big.pdf and
-// pages_1000.pdf for the conversions once the writer is in the build).
+// pages_1000.pdf in <build>/bench, written by
+// ../shared/bench/make_bench_pdfs.py <build>/bench --only cad,pages).
 //
 //   ExportGetPagesNum      PlotmereGetPagesNum of an open document
 //   EngineGetPageCount     the same count from the engine document, held
@@ -12,10 +13,14 @@
 //   EngineOpen             Vexel::PDF::Document of one.pdf built directly
 //   EngineOptionsOpen      LoadOptions + Vexel::PDF::Document, what the
 //                          export does besides its table
-//   ExportConvert50 / EngineConvert50   50 pages of pages_1000.pdf through
-//                          PlotmereConvert and through LoadOptions +
-//                          PDF::Document + ConvertToDXF: skipped with an
-//                          error until the writer installs its conversion
+//   ExportConvert/0 / EngineConvert/0   50 pages of pages_1000.pdf through
+//                          PlotmereOpen + PlotmereSelectPageRange +
+//                          PlotmereConvert, and through LoadOptions +
+//                          PDF::Document + ConvertToDXF
+//   ExportConvert/1 / EngineConvert/1   cad_big.pdf's one page, the same
+//   Java's convert: java/bench ConvertBench (target bench_java_convert),
+//                          50 pages of pages_1000.pdf through
+//                          Plotmere.Document, beside ExportConvert/0
 //
 // Figures (RelWithDebInfo, 2026-12-16 10:44 UTC, process CPU time, one run
 // of --benchmark_min_time=0.5; the shared 8-core machine under a load
@@ -26,9 +31,21 @@
 //   ExportOpenClose 6221 us, EngineOpen 6389 us, EngineOptionsOpen 7092 us
 //   (goal: at most 1.02 x EngineOpen): 0.97 x, within the noise of this
 //   load; the default options file costs about 0.7 ms of it.
-//   ExportConvert50, EngineConvert50: not measured, the writer is not in the
-//   build yet. Not measured either: the Java bridge's getPagesNum and convert
-//   (they need a Java harness), peak memory.
+// Whole conversions (RelWithDebInfo, 2026-12-16 19:13 UTC, load average
+// 21 to 24 on the shared 8-core machine; process CPU time, which counts
+// the page drawer's worker thread; --benchmark_min_time=3, 3 repetitions,
+// the export's and the engine's runs one after the other):
+//   ExportConvert/0 1131 ms, EngineConvert/0 1234 ms (medians; the means
+//   1189 and 1261 ms): 0.92 x the engine (goal: at most 1.05 x): met, the
+//   difference is within the noise (cv 4 to 9 %).
+//   ExportConvert/1, EngineConvert/1 (cad_big.pdf): not measured. One page
+//   of cad_big runs for minutes in the page drawer: every stroke merges
+//   the page's horizontal and vertical lines anew (AddVGHL/AddVGVL's final
+//   merge, quadratic in the lines found so far), so a page of 2 million
+//   path operators does not finish within the 120 s the corpus walk allows
+//   a file. The goal is neither met nor missed until that is mended.
+//   Java convert: see below.
+// Not measured: the Java bridge's getPagesNum, peak memory.
 
 #include <cstdlib>
 #include <filesystem>
