@@ -16,9 +16,12 @@ import subprocess
 import sys
 
 import ezdxf
-from ezdxf.colors import aci2rgb
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'testing'))
+from aci_oracle import rule_palette  # noqa: E402  the writers' palette, built from its rule
+
+PALETTE = rule_palette()
 READ = os.path.join(HERE, '..', '..', '..', '..', 'tools', 'dwg-oracle', 'read.mjs')
 ADDED_LAYERS = {'T', 'P', 'H', 'B'}
 
@@ -27,8 +30,8 @@ def nearest_aci(rgb):
     r, g, b = (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255
     best, best_d = 1, None
     for i in range(1, 256):
-        pr, pg, pb = aci2rgb(i)
-        d = (pr - r) ** 2 + (pg - g) ** 2 + (pb - b) ** 2
+        pr, pg, pb = PALETTE[i]
+        d = math.sqrt((pr - r) ** 2 + (pg - g) ** 2 + (pb - b) ** 2)
         if best_d is None or d < best_d:
             best, best_d = i, d
     return best
