@@ -61,11 +61,11 @@ TEST_F(DwgStepTest, AnIndependentReaderReadsWhatItWrites)
         bool colored;
         int segments;
         bool empty;
-    } kPages[] = {{false, 40, false}, {true, 40, false}, {false, 3000, false}, {true, 0, true}};
+    } kPages[] = {{false, 40, false}, {true, 1002, false}, {false, 3000, false}, {true, 0, true}};
     for (const auto& page : kPages) {
         const std::string name = scratch_.Path("page-" + std::to_string(pairs.size() + 1));
         const std::string text = page.empty ? Testing::MakeDrawing(page.colored, {handle, true, 612, 792, 0, 0}, "")
-                                            : Testing::WriterPage(page.colored, handle, page.segments);
+                                            : Testing::EntityWriterPage(page.colored, handle, page.segments);
         WriteFileBytes(name + ".dxf", text);
         ASSERT_EQ(Convert(name + ".dxf", name + ".dwg", page.colored), 0);
         ASSERT_EQ(ReadFileBytes(name + ".dwg").substr(0, 6), "AC1015");
@@ -92,7 +92,7 @@ TEST_F(DwgStepTest, NeverReplacesAFile)
 {
     std::int64_t handle = 201;
     const std::string dxf = scratch_.Path("page.dxf");
-    WriteFileBytes(dxf, Testing::WriterPage(false, handle));
+    WriteFileBytes(dxf, Testing::EntityWriterPage(false, handle));
     fs::create_directory(scratch_.Path("out"));
     const std::string dwg = scratch_.Path("out/page.dwg");
 
@@ -127,7 +127,7 @@ TEST_F(DwgStepTest, NeverReplacesAFile)
 TEST_F(DwgStepTest, HostileInputFailsWithACode)
 {
     std::int64_t handle = 201;
-    const std::string good = Testing::WriterPage(true, handle);
+    const std::string good = Testing::EntityWriterPage(true, handle);
     const std::string dxf = scratch_.Path("in.dxf");
     const std::string dwg = scratch_.Path("out.dwg");
     auto run = [&](const std::string& text) {

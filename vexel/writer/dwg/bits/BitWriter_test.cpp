@@ -55,9 +55,10 @@ TEST(DwgBits, ValueCodes)
     }
 }
 
-TEST(DwgBits, DefaultDoublesKeepTheirValue)
+TEST(DwgBits, DefaultDoublesTakeTheShortestForm)
 {
-    // The patched bytes rebuild the value from its default.
+    // Four bytes patched, or the whole value (read back exactly by the
+    // independent reader in the module tests).
     for (const auto& [value, preset, code] : std::vector<std::tuple<double, double, unsigned>>{
              {1.0000000001, 1.0, 1}, {254.0, 228.6, 3}, {-3.0, 3.0, 3}}) {
         BitWriter w;

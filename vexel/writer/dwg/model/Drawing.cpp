@@ -18,33 +18,28 @@ std::string Record::Text(int code, const std::string& otherwise) const
     return g ? g->value : otherwise;
 }
 
-double Record::Real(int code, double otherwise) const
+namespace {
+
+// The group's number after any leading blanks, or otherwise.
+template <typename T>
+T Number(const Group* g, T otherwise)
 {
-    const Group* g = Find(code);
     if (!g)
         return otherwise;
     const char* begin = g->value.data();
     const char* end = begin + g->value.size();
     while (begin < end && *begin == ' ')
         ++begin;
-    double value = otherwise;
+    T value = otherwise;
     std::from_chars(begin, end, value);
     return value;
 }
 
-long long Record::Int(int code, long long otherwise) const
-{
-    const Group* g = Find(code);
-    if (!g)
-        return otherwise;
-    const char* begin = g->value.data();
-    const char* end = begin + g->value.size();
-    while (begin < end && *begin == ' ')
-        ++begin;
-    long long value = otherwise;
-    std::from_chars(begin, end, value);
-    return value;
-}
+} // namespace
+
+double Record::Real(int code, double otherwise) const { return Number(Find(code), otherwise); }
+
+long long Record::Int(int code, long long otherwise) const { return Number(Find(code), otherwise); }
 
 std::uint64_t Record::Handle(int code) const
 {

@@ -393,6 +393,16 @@ private:
         o.w.H(Ref(kHardOwner, 0));
     }
 
+    // An object of the OBJECTS section: its own handle and reactors, and
+    // after its data its owner, reactors and (no) extension dictionary.
+    static ObjectBits ObjectStart(std::uint16_t type, const Record& r)
+    {
+        ObjectBits o(type, r.Handle(5));
+        o.w.BL(static_cast<std::uint32_t>(Reactors(r).size()));
+        return o;
+    }
+    static void ObjectHandles(ObjectBits& o, const Record& r) { CommonHandles(o, Owner(r), Reactors(r)); }
+
     void Control(std::uint16_t type, std::uint64_t handle, const std::vector<std::uint64_t>& entries,
                  const std::vector<std::uint64_t>& extra = {})
     {
@@ -787,15 +797,13 @@ private:
                 continue;
             items.emplace_back(name->value, target);
         }
-        ObjectBits o(withDefault ? kDictionaryWithDefault : kDictionary, handle);
-        const std::vector<std::uint64_t> reactors = Reactors(r);
-        o.w.BL(static_cast<std::uint32_t>(reactors.size()));
+        ObjectBits o = ObjectStart(withDefault ? kDictionaryWithDefault : kDictionary, r);
         o.w.BL(static_cast<std::uint32_t>(items.size()));
         o.w.BS(static_cast<std::uint16_t>(r.Int(281, 0)));
         o.w.RC(0);
         for (const auto& item : items)
             o.w.TV(item.first);
-        CommonHandles(o, Owner(r), reactors);
+        ObjectHandles(o, r);
         for (const auto& item : items)
             o.w.H(Ref(kSoftOwner, item.second));
         if (withDefault)
@@ -805,11 +813,8 @@ private:
 
     void Layout(const Record& r)
     {
-        const std::uint64_t handle = r.Handle(5);
-        ObjectBits o(kLayout, handle);
-        const std::vector<std::uint64_t> reactors = Reactors(r);
+        ObjectBits o = ObjectStart(kLayout, r);
         BitWriter& w = o.w;
-        w.BL(static_cast<std::uint32_t>(reactors.size()));
         // The plot settings come first, then the layout's own groups; the
         // name (1) and flags (70) appear in both parts.
         const Group* layoutMark = nullptr;
@@ -854,7 +859,7 @@ private:
         w.BS(static_cast<std::uint16_t>(own.Int(76)));
         w.BD3(own.Real(14), own.Real(24), own.Real(34));
         w.BD3(own.Real(15), own.Real(25), own.Real(35));
-        CommonHandles(o, Owner(r), reactors);
+        ObjectHandles(o, r);
         // The block record follows the layout's subclass marker.
         std::uint64_t block = 0;
         for (const Group& g : own.groups)
@@ -864,16 +869,13 @@ private:
         w.H(Ref(kSoftPointer, 0));
         w.H(Ref(kHardPointer, 0));
         w.H(Ref(kHardPointer, 0));
-        Emit(handle, o);
+        Emit(r.Handle(5), o);
     }
 
     void MlineStyleObject(const Record& r)
     {
-        const std::uint64_t handle = r.Handle(5);
-        ObjectBits o(kMlineStyle, handle);
-        const std::vector<std::uint64_t> reactors = Reactors(r);
+        ObjectBits o = ObjectStart(kMlineStyle, r);
         BitWriter& w = o.w;
-        w.BL(static_cast<std::uint32_t>(reactors.size()));
         w.TV(r.Text(2)), w.TV(r.Text(3));
         w.BS(static_cast<std::uint16_t>(r.Int(70)));
         w.BS(static_cast<std::uint16_t>(r.Int(62, 256)));
@@ -890,18 +892,15 @@ private:
             w.BS(color ? static_cast<std::uint16_t>(Record{"", {*color}}.Int(62)) : 256);
             w.BS(32767);  // by layer
         }
-        CommonHandles(o, Owner(r), reactors);
-        Emit(handle, o);
+        ObjectHandles(o, r);
+        Emit(r.Handle(5), o);
     }
 
     void Placeholder(const Record& r)
     {
-        const std::uint64_t handle = r.Handle(5);
-        ObjectBits o(kPlaceholder, handle);
-        const std::vector<std::uint64_t> reactors = Reactors(r);
-        o.w.BL(static_cast<std::uint32_t>(reactors.size()));
-        CommonHandles(o, Owner(r), reactors);
-        Emit(handle, o);
+        ObjectBits o = ObjectStart(kPlaceholder, r);
+        ObjectHandles(o, r);
+        Emit(r.Handle(5), o);
     }
 
     void ObjectsSection()
