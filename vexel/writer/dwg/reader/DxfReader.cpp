@@ -107,6 +107,14 @@ class Reader {
 public:
     explicit Reader(const std::string& text) : groups_(text) {}
 
+    // Room for what a page of this size about holds (entities of the
+    // writers take 100 bytes and more), so that the lists grow once.
+    void Reserve(std::size_t bytes)
+    {
+        drawing_.entities.reserve(bytes / 128);
+        drawing_.points.reserve(bytes / 32);
+    }
+
     Drawing Read()
     {
         Advance();
@@ -511,6 +519,7 @@ void Fail(int code, const std::string& message) { throw Teigha::Failure(code, Wi
 Drawing ReadDxf(const std::string& text)
 {
     Reader reader(text);
+    reader.Reserve(text.size());
     Drawing drawing = reader.Read();
     return drawing;
 }

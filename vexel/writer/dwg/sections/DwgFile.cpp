@@ -72,6 +72,10 @@ public:
         constexpr std::size_t kLocators = 3;
         const std::size_t headerAt = 0x19 + 9 * kLocators + 2 + 16;
         const std::size_t classesAt = headerAt + header.size();
+        // About what the objects take: some 60 bytes an entity.
+        out_.reserve(classesAt + classes.size() + 65536 + 64 * d_.entities.size() +
+                     9 * d_.points.size() + d_.texts.size());
+        map_.reserve(d_.entities.size() + 256);
         out_.assign(classesAt + classes.size(), 0);
         std::copy(header.begin(), header.end(), out_.begin() + static_cast<std::ptrdiff_t>(headerAt));
         std::copy(classes.begin(), classes.end(), out_.begin() + static_cast<std::ptrdiff_t>(classesAt));
