@@ -187,6 +187,18 @@ TEST_F(DwgStepTest, HostileInputFailsWithACode)
         EXPECT_TRUE(code == 0 || code == kCannotRead || code == kOutsideSubset || code == kLimitPassed) << code;
     }
 
+    // The fuzz entry's stored inputs.
+    std::size_t stored = 0;
+    for (const auto& e : fs::directory_iterator(std::string(PLOTMERE_SOURCE_DIR) + "/folian/regressions/dxf_to_dwg")) {
+        if (e.path().extension() != ".bin")
+            continue;
+        ++stored;
+        const int code = run(ReadFileBytes(e.path().string()));
+        EXPECT_TRUE(code == 0 || code == kCannotRead || code == kOutsideSubset || code == kLimitPassed)
+            << e.path() << " " << code;
+    }
+    EXPECT_GE(stored, 1u);
+
     // Larger than a page may be.
     Quelm::Limits small = Quelm::GetLimits();
     small.dxfPageBytes = good.size() - 1;
