@@ -1,5 +1,6 @@
 #include "vexel/writer/dwg/reader/DxfReader.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,25 +29,30 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-// The groups of the text, one code line and one value line each.
+// The groups of the text, one code line and one value line each; a value
+// stays valid until the next group is read. From a file the text passes
+// through a buffer of kChunk bytes, so a page is never held whole.
 class GroupStream {
 public:
-    explicit GroupStream(const std::string& text) : text_(text) {}
+    static constexpr std::size_t kChunk = std::size_t(1) << 20;
+
+    explicit GroupStream(std::string_view text) : view_(text) {}
+    GroupStream(int fd, std::uint64_t limit) : fd_(fd), limit_(limit) {}
 
     bool Next(int& code, std::string_view& value)
     {
-        if (position_ >= text_.size())
-            return false;
         std::string_view codeLine;
-        if (!Line(codeLine) || !Line(value))
-            Fail(kCannotRead, "truncated group at line " + std::to_string(line_));
+        if (!Line(codeLine))
+            return false;
         codeLine = Trim(codeLine);
-        if (!value.empty() && value.back() == '\r')
-            value.remove_suffix(1);
         const auto result = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
         if (codeLine.empty() || result.ec != std::errc() || result.ptr != codeLine.data() + codeLine.size() ||
             code < 0 || code > 1071)
-            Fail(kCannotRead, "bad group code at line " + std::to_string(line_ - 1));
+            Fail(kCannotRead, "bad group code at line " + std::to_string(line_));
+        if (!Line(value))
+            Fail(kCannotRead, "truncated group at line " + std::to_string(line_));
+        if (!value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
         return true;
     }
     std::size_t LineNumber() const { return line_; }
@@ -54,18 +60,54 @@ public:
 private:
     bool Line(std::string_view& out)
     {
-        if (position_ >= text_.size())
-            return false;
-        const std::size_t end = text_.find('\n', position_);
-        if (end == std::string::npos)
-            return false;
-        out = std::string_view(text_).substr(position_, end - position_);
-        position_ = end + 1;
-        ++line_;
-        return true;
+        for (;;) {
+            const std::size_t end = view_.find('\n', position_);
+            if (end != std::string_view::npos) {
+                out = view_.substr(position_, end - position_);
+                position_ = end + 1;
+                ++line_;
+                return true;
+            }
+            if (!Refill()) {
+                if (position_ < view_.size())
+                    Fail(kCannotRead, "truncated line at line " + std::to_string(line_ + 1));
+                return false;
+            }
+        }
     }
 
-    const std::string& text_;
+    // Keeps the unread rest and appends the next chunk; false at the end.
+    bool Refill()
+    {
+        if (fd_ < 0 || ended_)
+            return false;
+        const std::size_t rest = view_.size() - position_;
+        if (rest >= kChunk)
+            Fail(kLimitPassed, "a line longer than " + std::to_string(kChunk) + " bytes");
+        buffer_.erase(0, position_);
+        position_ = 0;
+        const std::size_t kept = buffer_.size();
+        buffer_.resize(kept + kChunk);
+        ssize_t n;
+        do
+            n = ::read(fd_, buffer_.data() + kept, kChunk);
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            Fail(kCannotRead, "cannot read the DXF");
+        buffer_.resize(kept + static_cast<std::size_t>(n));
+        view_ = buffer_;
+        read_ += static_cast<std::uint64_t>(n);
+        if (read_ > limit_)
+            Fail(kLimitPassed, "the DXF is larger than " + std::to_string(limit_) + " bytes");
+        ended_ = n == 0;
+        return n > 0;
+    }
+
+    std::string_view view_;
+    std::string buffer_;
+    int fd_ = -1;
+    std::uint64_t limit_ = 0, read_ = 0;
+    bool ended_ = false;
     std::size_t position_ = 0;
     std::size_t line_ = 0;
 };
@@ -105,7 +147,7 @@ std::uint64_t ParseHandle(std::string_view text)
 
 class Reader {
 public:
-    explicit Reader(const std::string& text) : groups_(text) {}
+    explicit Reader(GroupStream& groups) : groups_(groups) {}
 
     // Room for what a page of this size about holds (entities of the
     // writers take 100 bytes and more), so that the lists grow once.
@@ -504,7 +546,7 @@ private:
 
     std::vector<Record> classes_;
     Record dimstyleHead_;
-    GroupStream groups_;
+    GroupStream& groups_;
     Drawing drawing_;
     int code_ = -1;
     std::string_view value_;
@@ -518,10 +560,10 @@ void Fail(int code, const std::string& message) { throw Teigha::Failure(code, Wi
 
 Drawing ReadDxf(const std::string& text)
 {
-    Reader reader(text);
+    GroupStream groups(text);
+    Reader reader(groups);
     reader.Reserve(text.size());
-    Drawing drawing = reader.Read();
-    return drawing;
+    return reader.Read();
 }
 
 Drawing ReadDxfFile(const std::string& path)
@@ -529,30 +571,20 @@ Drawing ReadDxfFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         Fail(kCannotRead, "cannot open the DXF");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         Fail(kCannotRead, "the DXF is no regular file");
-    }
     const std::uint64_t limit = Quelm::GetLimits().dxfPageBytes;
-    if (static_cast<std::uint64_t>(info.st_size) > limit) {
-        ::close(fd);
+    if (static_cast<std::uint64_t>(info.st_size) > limit)
         Fail(kLimitPassed, "the DXF is larger than " + std::to_string(limit) + " bytes");
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            Fail(kCannotRead, "cannot read the DXF");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return ReadDxf(text);
+    GroupStream groups(fd, limit);
+    Reader reader(groups);
+    reader.Reserve(static_cast<std::size_t>(info.st_size));
+    return reader.Read();
 }
 
 } // namespace Zorvane::Vexel::Dwg
