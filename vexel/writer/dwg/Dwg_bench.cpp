@@ -177,4 +177,31 @@ BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)
 
 BENCHMARK_MAIN();
 
-// Figures: to be filled in by the run below.
+// Figures, 2026-12-16, 8 shared cores, RelWithDebInfo, two rounds in turn
+// of BM_DxfPage and BM_DoImpl, load 28.5 then 28.4 (uptime); CPU time,
+// ms:
+//
+//   entities    DXF page   DoImpl    DoImpl / DXF   DWG / DXF bytes
+//   10^3         3.3/4.7   4.0/4.1   1.21/0.87      0.42
+//   10^4        44/60     20/17      0.46/0.29      0.48
+//   10^5       537/503   197/158     0.37/0.31      0.50
+//   10^6      5608/7022 4998/5553    0.89/0.79      0.50
+//
+// Peak (BM_DoImplPeak, load 28.6, a forked child's maxrss less an idle
+// child's): 10^5 entities 22.9 MB for a 14.0 MB DXF (1.63x), 10^6 211.7 MB
+// for 144.2 MB (1.47x); an earlier run, load 18, gave 157.6 MB (1.09x).
+// The independent reader (read.mjs, node --liftoff-only, load 28.0, child
+// CPU): 2.3 s at 10^3 entities, 5.2 s at 10^5, mostly its own start.
+//
+// Goals:
+// - DoImpl on a page of about 10^6 entities at most the DXF writer's time:
+//   met (0.79-0.89x).
+// - Linear from 10^3 to 10^6: not shown. Per entity 4.0, 1.9, 1.6 and
+//   5.0-5.5 us; the DXF writer beside it goes 3.3-4.7, 4.4-6.0, 5.0-5.4 and
+//   5.6-7.0 us. At 10^6 both touch some 150-200 MB of fresh pages, which
+//   cost 35-50 us each on this machine at this load; the figure is to be
+//   taken again on a quiet machine (callgrind not run).
+// - Peak memory at most 2x the DXF's size: met (1.09-1.63x). The reader
+//   reads the DXF through a 1 MiB buffer; the model (about 80 bytes an
+//   entity, points and texts) and the DWG's bytes are what is held.
+// - The DWG at most 0.6x the DXF's bytes: met (0.42-0.50x).

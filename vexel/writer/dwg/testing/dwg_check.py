@@ -103,6 +103,22 @@ def compare(ours_path, theirs_path, faults):
     got_layers = [n for n in names(theirs.layers)]
     if sorted(want_layers) != sorted(n for n in got_layers if n != 'Defpoints' or 'Defpoints' in want_layers):
         faults.append(f'layers {want_layers} against {got_layers}')
+    # Each layer's colour index and linetype; the added ones are 7,
+    # Continuous. On and off are left out: the DWG keeps "on" in the
+    # layer's flags (0x02) as the published layout gives it, and this
+    # reader (LibreDWG 0.13.3) writes every R2000 layer's 62 with the
+    # stored index's sign turned, whatever those flags say.
+    theirs_layers = {l.dxf.name: l for l in theirs.layers}
+    ours_layers = {l.dxf.name: l for l in ours.layers}
+    for name in want_layers:
+        y = theirs_layers.get(name)
+        if y is None:
+            continue
+        x = ours_layers.get(name)
+        want = (abs(x.dxf.color), x.dxf.linetype.upper()) if x is not None else (7, 'CONTINUOUS')
+        got = (abs(y.dxf.color), y.dxf.linetype.upper())
+        if got != want:
+            faults.append(f'layer {name}: colour and linetype {got} where {want}')
     for what, xs, ys in (('linetypes', ours.linetypes, theirs.linetypes), ('styles', ours.styles, theirs.styles),
                          ('block records', ours.block_records, theirs.block_records),
                          ('dimension styles', ours.dimstyles, theirs.dimstyles)):
