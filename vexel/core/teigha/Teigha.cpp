@@ -1,6 +1,8 @@
 #include "vexel/core/teigha/Teigha.h"
 
 #include <atomic>
+#include <exception>
+#include <string>
 
 #include "vexel/core/ErrorCodes.h"
 
@@ -12,6 +14,27 @@ std::atomic<Module*> gModule{nullptr};
 } // namespace
 
 Module* InstallModule(Module* module) { return gModule.exchange(module); }
+
+void InstallDefaultModule(Module* module)
+{
+    Module* none = nullptr;
+    gModule.compare_exchange_strong(none, module);
+}
+
+void Do(const Quelm::WString& dxfPath, const Quelm::WString& dwgPath, bool colored)
+{
+    constexpr const char* kFunction = "Zorvane::Vexel::Teigha::Do";
+    try {
+        DoImpl(dxfPath, dwgPath, colored);
+    } catch (const Failure& failure) {
+        const std::string code = std::to_string(failure.first);
+        Raise(teighaEngineFailure, kFunction, 30, Quelm::WString(code.begin(), code.end()), failure.second);
+    } catch (const std::exception& e) {
+        Quelm::Raise(Quelm::StdExceptionToErrorData(e), kFunction, 34);
+    } catch (...) {
+        Raise(unknown, kFunction, 38);
+    }
+}
 
 void DoImpl(const Quelm::WString& dxfPath, const Quelm::WString& dwgPath, bool colored)
 {

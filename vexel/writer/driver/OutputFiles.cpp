@@ -1,8 +1,11 @@
 #include "vexel/writer/driver/OutputFiles.h"
 
+#include <sys/stat.h>
+
 #include "quelm/Files.h"
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/core/teigha/Teigha.h"
+#include "vexel/writer/dwg/DwgStep.h"
 #include "vexel/writer/files/File.h"
 #include "vexel/writer/files/NumberedFileName.h"
 #include "vexel/writer/files/TempFile.h"
@@ -19,6 +22,8 @@ OutputFiles::OutputFiles(const Quelm::WString& outputPath, const Quelm::WString&
     : outputPath_(outputPath), delimiter_(delimiter), count_(count), dwg_(dwg), colored_(colored),
       results_(results)
 {
+    if (dwg_)
+        Dwg::InstallDwgStep();
 }
 
 void OutputFiles::Write(std::uint64_t position, const std::string& header, const std::string& body,
@@ -34,29 +39,22 @@ void OutputFiles::Write(std::uint64_t position, const std::string& header, const
         results_.push_back(path);
         return;
     }
+    // Refused before anything is written, as File refuses it; the module
+    // itself never replaces what appears there later.
+    struct stat existing {};
+    if (::lstat(Quelm::ToSystemPath(path).c_str(), &existing) == 0)
+        Raise(fileCreate, "Zorvane::Vexel::File::File", 40);
     TempFile scratch(u"tmp", u"dxf", true);
     scratch.Write(header.data(), header.size());
     scratch.Write(body.data(), body.size());
     scratch.Write(footer.data(), footer.size());
     scratch.Close();
-    {
-        File reserved(path, true);
-        reserved.Close();
-    }
-    const auto removeReserved = [&path]() noexcept {
-        try {
-            Quelm::FileRemove(path);
-        } catch (...) {
-        }
-    };
     try {
-        Teigha::DoImpl(scratch.GetPath(), path, colored_);
+        Teigha::Do(scratch.GetPath(), path, colored_);
     } catch (Quelm::Errors& e) {
-        removeReserved();
         e.Add(MakeErrorData(unknown), kFunction, 9034, pageNumber);
         throw;
     } catch (...) {
-        removeReserved();
         Raise(unknown, kFunction, 9038, pageNumber);
     }
     results_.push_back(path);

@@ -22,8 +22,9 @@ public:
     // footer as three writes of a new file (something already at the name
     // raises "Vexel::fileCreate" and is left as it was). For DWG they go to
     // a scratch DXF file that the outside module turns into the output
-    // file; the output name is reserved first, so the module never writes
-    // over a file of someone else. A failure of the module gains the
+    // file; something at the output name is refused before the scratch
+    // file is made, and the module never writes over a file that appears
+    // there later. A failure of the module gains the
     // driver's frame "Vexel::unknown" (Data1 pageNumber, the page's number
     // in its document) and leaves no file of this page.
     void Write(std::uint64_t position, const std::string& header, const std::string& body,

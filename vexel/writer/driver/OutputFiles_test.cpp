@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@ public:
         lastColored = colored;
         scratchExisted = fs::exists(Narrow(dxfPath));
         if (fail == 1)
-            Raise(teighaEngineFailure, "Zorvane::Vexel::Teigha::DoImpl", 55);
+            throw Teigha::Failure(5, u"no room");
         if (fail == 2)
+            throw std::out_of_range("index 9");
+        if (fail == 3)
             throw 7;
         std::ofstream(Narrow(dwgPath), std::ios::binary) << "DWG of " << ReadFileBytes(Narrow(dxfPath));
     }
@@ -109,7 +112,7 @@ TEST_F(OutputFilesTest, NumberedFilesAndARollBackOfOnlyThose)
 TEST_F(OutputFilesTest, DrawingsThroughTheOutsideModule)
 {
     std::vector<Quelm::WString> results;
-    OutputFiles files(scratch_.Wide("out/plan.dwg"), u"_", 12, true, true, results);
+    OutputFiles files(scratch_.Wide("out/plan.dwg"), u"_", 13, true, true, results);
     files.Write(9, "H", "B", "F", u"9");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(Narrow(results[0]), scratch_.Path("out/plan_09.dwg"));
@@ -128,20 +131,39 @@ TEST_F(OutputFilesTest, DrawingsThroughTheOutsideModule)
     EXPECT_EQ(ReadFileBytes(scratch_.Path("out/plan_10.dwg")), "user");
     EXPECT_TRUE(TempEmpty());
 
-    // The module fails: its frames and the driver's, no file of the page.
-    module_.fail = 1;
-    const Quelm::Errors engine = CatchErrors([&] { files.Write(11, "H", "B", "F", u"33"); });
-    ASSERT_EQ(engine.size(), 2u);
-    EXPECT_EQ(engine[0].Code, "Vexel::teighaEngineFailure");
-    EXPECT_TRUE(IsFrame(engine, "Vexel::unknown", "Zorvane::Vexel::QuirelDocument::QuirelDocument", 9034));
-    EXPECT_EQ(engine.back().Data1, u"33");
-    module_.fail = 2;
-    const Quelm::Errors other = CatchErrors([&] { files.Write(12, "H", "B", "F", u"34"); });
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_TRUE(IsFrame(other, "Vexel::unknown", "Zorvane::Vexel::QuirelDocument::QuirelDocument", 9038));
-    EXPECT_EQ(other.back().Data1, u"34");
-    EXPECT_FALSE(fs::exists(scratch_.Path("out/plan_11.dwg")));
-    EXPECT_FALSE(fs::exists(scratch_.Path("out/plan_12.dwg")));
+    // The module fails: the mapping of what it throws, then the driver's
+    // frame with the page number, and no file of the page.
+    const struct {
+        int fail;
+        const char* code;
+        int line;
+        const char16_t* data1;
+    } kThrown[] = {
+        {1, "Vexel::teighaEngineFailure", 30, u"5"},
+        {2, nullptr, 34, nullptr},
+        {3, "Vexel::unknown", 38, u""},
+    };
+    std::uint64_t position = 11;
+    for (const auto& c : kThrown) {
+        SCOPED_TRACE(c.line);
+        module_.fail = c.fail;
+        const Quelm::Errors e = CatchErrors([&] { files.Write(position, "H", "B", "F", u"33"); });
+        ASSERT_EQ(e.size(), 2u);
+        if (c.code)
+            EXPECT_EQ(e[0].Code, c.code);
+        else
+            EXPECT_EQ(e[0].Code, Quelm::StdExceptionToErrorData(std::out_of_range("index 9")).Code);
+        EXPECT_STREQ(e[0].Function, "Zorvane::Vexel::Teigha::Do");
+        EXPECT_EQ(e[0].Line, c.line);
+        if (c.data1)
+            EXPECT_EQ(e[0].Data1, c.data1);
+        if (c.fail == 1)
+            EXPECT_EQ(e[0].Data2, u"no room");
+        EXPECT_TRUE(IsFrame(e, "Vexel::unknown", "Zorvane::Vexel::QuirelDocument::QuirelDocument", 9034));
+        EXPECT_EQ(e.back().Data1, u"33");
+        EXPECT_FALSE(fs::exists(scratch_.Path("out/plan_" + std::to_string(position) + ".dwg")));
+        ++position;
+    }
     EXPECT_TRUE(TempEmpty());
     files.RollBack();
     EXPECT_FALSE(fs::exists(scratch_.Path("out/plan_09.dwg")));

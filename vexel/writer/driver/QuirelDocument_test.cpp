@@ -334,7 +334,7 @@ public:
     void DoImpl(const Quelm::WString& dxf, const Quelm::WString& dwg, bool) override
     {
         if (++calls == 3)
-            Raise(teighaEngineFailure, "Zorvane::Vexel::Teigha::DoImpl", 55);
+            throw Teigha::Failure(5, u"third");
         std::ofstream(Narrow(dwg), std::ios::binary) << ReadFileBytes(Narrow(dxf));
     }
     void UnInitImpl() override {}
@@ -358,6 +358,10 @@ TEST_F(Conversion, DrawingsThroughTheOutsideModuleAndItsFailure)
     Teigha::InstallModule(previous);
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].Code, "Vexel::teighaEngineFailure");
+    EXPECT_STREQ(e[0].Function, "Zorvane::Vexel::Teigha::Do");
+    EXPECT_EQ(e[0].Line, 30);
+    EXPECT_EQ(e[0].Data1, u"5");
+    EXPECT_EQ(e[0].Data2, u"third");
     EXPECT_TRUE(IsFrame(e, "Vexel::unknown", kDriver, 9034));
     EXPECT_EQ(e.back().Data1, u"3");
     EXPECT_TRUE(FilesIn("dwg2").empty());

@@ -170,58 +170,13 @@ TEST(Drawings, ReadersTakeTheEntityWritersPages)
 {
     Quelm::Testing::ScratchFolder scratch;
     ASSERT_TRUE(scratch.Valid());
-    auto fonts = std::make_shared<FontTrackers>();
-    auto font = std::make_shared<Font>();
-    font->name = u"Times New Roman Bold Italic";
-    font->primary = {font->name, font->name, u""};
-    const std::int32_t id = static_cast<std::int32_t>(fonts->GetFontID(font, 12, static_cast<int>(0xFF0000FF), false));
-
     std::int64_t handle = 201;
     std::vector<std::string> files;
     std::vector<long> hatches;
     for (int page = 1; page <= 3; ++page) {
         const bool colored = page == 3;
-        EntityWriter writer({}, fonts);
-        writer.SetPage(kPageHeight, page);
-        PageBody body;
-        if (colored)
-            WriteBackgroundHatch(body, handle++, {0, true, kPageWidth, kPageHeight, 0, 0});
-        auto shapes = std::make_shared<std::list<Shape>>();
-        auto make = [&](std::int32_t kind, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                        std::int32_t color, std::int32_t order) {
-            Shape s;
-            s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2, s.width = 0.5, s.kind = kind, s.color = color;
-            s.drawOrder = order;
-            shapes->push_front(s);
-        };
-        // A triangle, a run of 1002 segments, a red square, and a polygon
-        // of two vertices that is dropped.
-        make(kShapeLine, 1440, 1440, 2880, 1440, 0xFF, 1);
-        make(kShapeLine, 2880, 1440, 2160, 2880, 0xFF, 1);
-        make(kShapeLine, 2160, 2880, 1440, 1440, 0xFF, 1);
-        for (int i = 0; i < 1002; ++i)
-            make(kShapeLine, 1440 + i * 8, 8000 + (i % 2) * 40, 1448 + i * 8, 8000 + ((i + 1) % 2) * 40, 0xFF0000, 2);
-        make(kShapePolygonHeader, 0, 0, 0, 0, 4, 3);
-        make(kShapePolygonVertex, 4000, 1440, 0, 0, 0, 3);
-        make(kShapePolygonVertex, 5440, 1440, 0, 0, 0, 3);
-        make(kShapePolygonVertex, 5440, 2880, 0, 0, 0, 3);
-        make(kShapeLastVertex, 4000, 2880, 0, 0, 0x0000FF, 3);
-        make(kShapePolygonHeader, 0, 0, 0, 0, 2, 4);
-        make(kShapePolygonVertex, 100, 100, 0, 0, 0, 4);
-        make(kShapeLastVertex, 200, 200, 0, 0, 0x0000FF, 4);
-        Iterator<std::list<Shape>> position(shapes, std::prev(shapes->end()));
-        writer.InsertShape(body, position, handle, colored, 0);
-
-        TextToken token(72, 112, 300, 100, false);
-        const Quelm::WString text = u"Page {x} %%c a\\Pb \u00E9\u4E2D";
-        for (std::size_t i = 0; i < text.size(); ++i)
-            token.AddCharBack(text[i], id, 72.0f + 7 * static_cast<float>(i), {}, false);
-        token.fontSize = 12;
-        writer.InsertDXFMText(body, token.left, kPageHeight - token.top, kPageHeight - token.bottom, handle++, token,
-                              colored);
         files.push_back(scratch.Path("page-" + std::to_string(page) + ".dxf"));
-        Testing::WriteFileBytes(files.back(), Testing::MakeDrawing(colored, {handle, true, kPageWidth, kPageHeight, 0, 0},
-                                                     body.Text()));
+        Testing::WriteFileBytes(files.back(), Testing::EntityWriterPage(colored, handle, 1002, page));
         hatches.push_back(colored ? 2 : 1);
     }
 

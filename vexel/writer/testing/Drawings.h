@@ -4,13 +4,19 @@
 
 #include <cstdio>
 #include <fstream>
+#include <list>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "vexel/core/fonts/Font.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/tokens/token/TextToken.h"
 #include "vexel/util/testing/Oracle.h"
+#include "vexel/writer/dxf/EntityWriter.h"
 #include "vexel/writer/dxf/TagWriter.h"
 #include "vexel/writer/frame/HeaderPatches.h"
 #include "vexel/writer/frame/Resources.h"
@@ -60,6 +66,55 @@ inline std::string MakeDrawing(bool header18, const HeaderValues& values, const 
     std::string header = GetResourceDataStr(header18 ? "DXF/Header18" : "DXF/Header");
     PatchHeader(header, header18, values);
     return header + body + GetResourceDataStr("DXF/Footer");
+}
+
+// One page as the entity writers make it: the background hatch (coloured
+// mode), a triangle, a run of segments, a red square, a polygon of two
+// vertices that is dropped, and a text with accented and CJK characters;
+// handles run on from `handle`.
+inline std::string EntityWriterPage(bool colored, std::int64_t& handle, int segments = 1002, int pageNumber = 1)
+{
+    constexpr double kWidth = 612, kHeight = 792;
+    auto fonts = std::make_shared<FontTrackers>();
+    auto font = std::make_shared<Font>();
+    font->name = u"Times New Roman Bold Italic";
+    font->primary = {font->name, font->name, u""};
+    const auto id = static_cast<std::int32_t>(fonts->GetFontID(font, 12, static_cast<int>(0xFF0000FF), false));
+    EntityWriter writer({}, fonts);
+    writer.SetPage(kHeight, pageNumber);
+    PageBody body;
+    if (colored)
+        WriteBackgroundHatch(body, handle++, {0, true, kWidth, kHeight, 0, 0});
+    auto shapes = std::make_shared<std::list<Shape>>();
+    auto make = [&](std::int32_t kind, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                    std::int32_t color, std::int32_t order) {
+        Shape s;
+        s.x1 = x1, s.y1 = y1, s.x2 = x2, s.y2 = y2, s.width = 0.5, s.kind = kind, s.color = color;
+        s.drawOrder = order;
+        shapes->push_front(s);
+    };
+    make(kShapeLine, 1440, 1440, 2880, 1440, 0xFF, 1);
+    make(kShapeLine, 2880, 1440, 2160, 2880, 0xFF, 1);
+    make(kShapeLine, 2160, 2880, 1440, 1440, 0xFF, 1);
+    for (int i = 0; i < segments; ++i)
+        make(kShapeLine, 1440 + i * 8, 8000 + (i % 2) * 40, 1448 + i * 8, 8000 + ((i + 1) % 2) * 40, 0xFF0000, 2);
+    make(kShapePolygonHeader, 0, 0, 0, 0, 4, 3);
+    make(kShapePolygonVertex, 4000, 1440, 0, 0, 0, 3);
+    make(kShapePolygonVertex, 5440, 1440, 0, 0, 0, 3);
+    make(kShapePolygonVertex, 5440, 2880, 0, 0, 0, 3);
+    make(kShapeLastVertex, 4000, 2880, 0, 0, 0x0000FF, 3);
+    make(kShapePolygonHeader, 0, 0, 0, 0, 2, 4);
+    make(kShapePolygonVertex, 100, 100, 0, 0, 0, 4);
+    make(kShapeLastVertex, 200, 200, 0, 0, 0x0000FF, 4);
+    Iterator<std::list<Shape>> position(shapes, std::prev(shapes->end()));
+    writer.InsertShape(body, position, handle, colored, 0);
+    TextToken token(72, 112, 300, 100, false);
+    const Quelm::WString text = u"Page {x} %%c a\\Pb \u00E9\u4E2D";
+    for (std::size_t i = 0; i < text.size(); ++i)
+        token.AddCharBack(text[i], id, 72.0f + 7 * static_cast<float>(i), {}, false);
+    token.fontSize = 12;
+    writer.InsertDXFMText(body, token.left, kHeight - token.top, kHeight - token.bottom, handle++, token, colored);
+    return MakeDrawing(colored, {handle, true, kWidth, kHeight, 0, 0}, body.Text());
 }
 
 // What the independent readers found in one file (dxf_check.py).

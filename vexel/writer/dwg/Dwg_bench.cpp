@@ -1,0 +1,207 @@
+// bench_dwg: the DWG module (DoImpl: read the page's DXF, write its R2000
+// DWG) on pages of N entities (two-vertex LWPOLYLINEs, one MTEXT in ten,
+// one solid HATCH square in fifty), beside the nearest comparable work in
+// the same run: the entity writers writing the same page as DXF
+// (BM_DxfPage). No other DWG writer runs here. BM_OracleRead is the
+// independent reader (tools/dwg-oracle/read.mjs under node) reading the
+// DWG, its child's CPU time per iteration. Peak memory and sizes are the
+// counters of BM_DoImplPeak (DoImpl in a forked child, its maxrss). Run by
+// hand: bench_dwg [--benchmark_filter=...].
+//
+// Figures: see the end of this file.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "quelm/Types.h"
+#include "vexel/writer/dwg/DwgStep.h"
+#include "vexel/writer/dxf/DrawingUnits.h"
+#include "vexel/writer/dxf/MTextEntity.h"
+#include "vexel/writer/dxf/TagWriter.h"
+#include "vexel/writer/dxf/VectorEntities.h"
+#include "vexel/writer/files/File.h"
+#include "vexel/writer/frame/HeaderPatches.h"
+#include "vexel/writer/frame/Resources.h"
+
+namespace {
+
+using namespace Zorvane::Vexel;
+
+std::string Folder() { return std::string(PLOTMERE_BINARY_DIR) + "/bench/dwg-" + std::to_string(::getpid()); }
+
+Zorvane::Quelm::WString Wide(const std::string& s) { return Zorvane::Quelm::WString(s.begin(), s.end()); }
+
+// Writes the page of n entities as DXF at path; returns its size.
+std::size_t WriteDxfPage(std::int64_t n, const std::string& path)
+{
+    PageBody body;
+    std::int64_t handle = 201;
+    const Zorvane::Quelm::WString arial = u"Arial";
+    for (std::int64_t i = 0; i < n; ++i) {
+        const auto x = static_cast<std::int32_t>((i % 500) * 160), y = static_cast<std::int32_t>((i / 500) * 160);
+        if (i % 50 == 49) {
+            const std::int32_t xs[] = {x, x + 120, x + 120, x}, ys[] = {y, y, y + 120, y + 120};
+            WriteHatchHead(body, handle++, "H", "", "", 4);
+            for (int k = 0; k < 4; ++k) {
+                const DrawingPoint a = TwipsToDrawing(xs[k], ys[k], 792, true, 0, 0);
+                const DrawingPoint b = TwipsToDrawing(xs[(k + 1) % 4], ys[(k + 1) % 4], 792, true, 0, 0);
+                WriteHatchLineEdge(body, a, b);
+            }
+            WriteHatchTail(body);
+        } else if (i % 10 == 0) {
+            MTextBox box;
+            box.x = (i % 1000) * 0.5;
+            box.yTop = 792 - (i / 1000) * 0.1;
+            box.yBottom = box.yTop - 12;
+            box.fontSize = 12;
+            MTextTags tags;
+            tags.handle = handle++;
+            PlaceMText(box, tags);
+            tags.value = MakeMTextValue(&arial, false, u"Text " + Zorvane::Quelm::WString(1, u'0' + i % 10));
+            WriteMText(body, tags);
+        } else {
+            const DrawingPoint points[] = {TwipsToDrawing(x, y, 792, true, 0, 0),
+                                           TwipsToDrawing(x + 120, y, 792, true, 0, 0)};
+            WriteLWPolyline(body, handle++, points, 2, kMillimetresPerPoint, nullptr);
+        }
+    }
+    std::string header = GetResourceDataStr("DXF/Header");
+    PatchHeader(header, false, {handle, true, 612, 792, 0, 0});
+    const std::string footer = GetResourceDataStr("DXF/Footer");
+    File file(Wide(path), true);
+    file.Write(header.data(), header.size());
+    file.Write(body.Text().data(), body.Text().size());
+    file.Write(footer.data(), footer.size());
+    file.Close();
+    return header.size() + body.Text().size() + footer.size();
+}
+
+double ChildCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void BM_DxfPage(benchmark::State& state)
+{
+    std::filesystem::create_directories(Folder());
+    const std::string path = Folder() + "/page.dxf";
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(path);
+        bytes = WriteDxfPage(state.range(0), path);
+    }
+    state.counters["dxf_bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    std::filesystem::remove_all(Folder());
+}
+
+void BM_DoImpl(benchmark::State& state)
+{
+    std::filesystem::create_directories(Folder());
+    const std::string dxf = Folder() + "/page.dxf", dwg = Folder() + "/page.dwg";
+    const std::size_t dxfBytes = WriteDxfPage(state.range(0), dxf);
+    Dwg::DwgStep step;
+    for (auto _ : state) {
+        std::filesystem::remove(dwg);
+        step.DoImpl(Wide(dxf), Wide(dwg), false);
+    }
+    const auto dwgBytes = static_cast<double>(std::filesystem::file_size(dwg));
+    state.counters["dxf_bytes"] = static_cast<double>(dxfBytes);
+    state.counters["dwg_bytes"] = dwgBytes;
+    state.counters["dwg_per_dxf"] = dwgBytes / static_cast<double>(dxfBytes);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    std::filesystem::remove_all(Folder());
+}
+
+// DoImpl alone in a child: its peak resident size against the DXF's size.
+void BM_DoImplPeak(benchmark::State& state)
+{
+    std::filesystem::create_directories(Folder());
+    const std::string dxf = Folder() + "/page.dxf", dwg = Folder() + "/page.dwg";
+    const std::size_t dxfBytes = WriteDxfPage(state.range(0), dxf);
+    long peakKb = 0, baseKb = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(dwg);
+        for (const bool run : {false, true}) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (run)
+                    Dwg::DwgStep().DoImpl(Wide(dxf), Wide(dwg), false);
+                ::_exit(0);
+            }
+            int status = 0;
+            rusage usage{};
+            ::wait4(child, &status, 0, &usage);
+            (run ? peakKb : baseKb) = usage.ru_maxrss;
+        }
+    }
+    state.counters["dxf_mb"] = static_cast<double>(dxfBytes) / 1e6;
+    state.counters["peak_mb"] = static_cast<double>(peakKb - baseKb) / 1e3;
+    state.counters["peak_per_dxf"] = static_cast<double>(peakKb - baseKb) * 1e3 / static_cast<double>(dxfBytes);
+    std::filesystem::remove_all(Folder());
+}
+
+void BM_OracleRead(benchmark::State& state)
+{
+    std::filesystem::create_directories(Folder());
+    const std::string dxf = Folder() + "/page.dxf", dwg = Folder() + "/page.dwg";
+    WriteDxfPage(state.range(0), dxf);
+    Dwg::DwgStep().DoImpl(Wide(dxf), Wide(dwg), false);
+    const std::string command = "DWG_ORACLE_MODULES='" + std::string(PLOTMERE_BINARY_DIR) +
+                                "/dwg-oracle' node --liftoff-only '" + std::string(PLOTMERE_SOURCE_DIR) +
+                                "/tools/dwg-oracle/read.mjs' '" + dwg + "' '" + Folder() + "/back.dxf' >/dev/null";
+    for (auto _ : state) {
+        const double before = ChildCpuSeconds();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("the reader failed");
+        state.SetIterationTime(ChildCpuSeconds() - before);
+    }
+    std::filesystem::remove_all(Folder());
+}
+
+BENCHMARK(BM_DxfPage)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoImpl)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoImplPeak)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
+
+// Figures, 2026-12-16, 8 shared cores, RelWithDebInfo, two rounds in turn
+// of BM_DxfPage and BM_DoImpl, load 28.5 then 28.4 (uptime); CPU time,
+// ms:
+//
+//   entities    DXF page   DoImpl    DoImpl / DXF   DWG / DXF bytes
+//   10^3         3.3/4.7   4.0/4.1   1.21/0.87      0.42
+//   10^4        44/60     20/17      0.46/0.29      0.48
+//   10^5       537/503   197/158     0.37/0.31      0.50
+//   10^6      5608/7022 4998/5553    0.89/0.79      0.50
+//
+// Peak (BM_DoImplPeak, load 28.6, a forked child's maxrss less an idle
+// child's): 10^5 entities 22.9 MB for a 14.0 MB DXF (1.63x), 10^6 211.7 MB
+// for 144.2 MB (1.47x); an earlier run, load 18, gave 157.6 MB (1.09x).
+// The independent reader (read.mjs, node --liftoff-only, load 28.0, child
+// CPU): 2.3 s at 10^3 entities, 5.2 s at 10^5, mostly its own start.
+//
+// Goals:
+// - DoImpl on a page of about 10^6 entities at most the DXF writer's time:
+//   met (0.79-0.89x).
+// - Linear from 10^3 to 10^6: not shown. Per entity 4.0, 1.9, 1.6 and
+//   5.0-5.5 us; the DXF writer beside it goes 3.3-4.7, 4.4-6.0, 5.0-5.4 and
+//   5.6-7.0 us. At 10^6 both touch some 150-200 MB of fresh pages, which
+//   cost 35-50 us each on this machine at this load; the figure is to be
+//   taken again on a quiet machine (callgrind not run).
+// - Peak memory at most 2x the DXF's size: met (1.09-1.63x). The reader
+//   reads the DXF through a 1 MiB buffer; the model (about 80 bytes an
+//   entity, points and texts) and the DWG's bytes are what is held.
+// - The DWG at most 0.6x the DXF's bytes: met (0.42-0.50x).
