@@ -131,6 +131,7 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
     std::size_t partner = drawn.size();
     double reach = 0;
     bool rounding = true;
+    double elementRatio = 0;
     for (const Testing::ReplayGlyph& g : page.glyphs) {
         if (g.units.empty())
             continue;
@@ -141,6 +142,7 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             partner = drawn.size();
             reach = 0;
             rounding = true;
+            elementRatio = 0;
         }
         // Where the drawn glyph should be if the drawer stepped as mutool.
         double aimX = g.x, aimY = g.y;
@@ -194,6 +196,8 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         if (found < drawn.size()) {
             used[found] = true;
             ++tally.matched;
+        } else if (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1) {
+            reason = "off the page";
         } else if (nearest == drawn.size()) {
             reason = otherUnits ? "code units" : "no drawn glyph near";
             if (!otherUnits)
@@ -211,7 +215,15 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             // The trace prints advances to three places: its width may be
             // a thousandth short besides the rounding.
             const bool wholeUnit = std::fabs(excess) <= 0.0015 * g.h + kWidthReach;
-            if (rounding && std::hypot(dx, dy) <= kOriginReach + reach && wholeUnit)
+            // Th enters the drawn width twice: a steady ratio of the widths
+            // in the element is the horizontal scaling.
+            const double ratio = g.w > 0.5 ? widthOf(nearest) / g.w : 1;
+            if (elementRatio == 0 && g.w > 0.5)
+                elementRatio = ratio;
+            const bool scaled = std::fabs(ratio - 1) > 0.002 && std::fabs(ratio - elementRatio) < 0.002;
+            if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach)))
+                reason = "Th != 1";
+            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach && wholeUnit)
                 reason = kWholeWidths;
             else if (!origin)
                 reason = "origin";
@@ -229,8 +241,9 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             reach = 0;
         } else if (next < drawn.size() && before && partner < drawn.size()) {
             const double step = std::hypot(drawn[next].x - aimX, drawn[next].y - aimY);
-            rounding = rounding && step <= 0.0005 * before->h * double(before->units.size()) + 1e-3;
-            reach += 0.0005 * before->h * double(before->units.size()) + 1e-3;
+            const double most = 0.0006 * before->h * double(before->units.size()) + 1e-3;
+            rounding = rounding && step <= most;
+            reach += most;
         }
         before = &g;
         partner = next;
