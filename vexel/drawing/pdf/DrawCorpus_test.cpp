@@ -52,8 +52,9 @@ constexpr double kWordReach = 0.5;
 // What the drawer reaches today, as floors below the goals: a fall below
 // one is a fault (the misses by reason go into the build folder,
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
-// glyphs that mutool itself misplaces (kWholeWidths). Words meet the goal.
-constexpr double kGlyphFloor = 71.5;
+// glyphs that mutool itself misplaces (kWholeWidths) and those of the
+// Th-twice rule (kTwiceTh). Words meet the goal.
+constexpr double kGlyphFloor = 78.5;
 constexpr double kPathFloor = 91.0;
 constexpr double kTokenFloor = 72.0;
 
@@ -105,6 +106,9 @@ double AngleApart(double a, double b)
 // by 278), so the glyphs after one of fractional width drift, each step
 // by at most half a thousandth of the font size, in the same text element.
 const std::string kWholeWidths = "mutool whole-unit Widths";
+// Th enters the drawn width twice (kept as specified): the misses whose
+// widths keep one steady ratio, the horizontal scaling, in their element.
+const std::string kTwiceTh = "Th != 1";
 
 struct GlyphTally {
     long traced = 0, matched = 0;
@@ -222,7 +226,7 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                 elementRatio = ratio;
             const bool scaled = std::fabs(ratio - 1) > 0.002 && std::fabs(ratio - elementRatio) < 0.002;
             if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach)))
-                reason = "Th != 1";
+                reason = kTwiceTh;
             else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach && wholeUnit)
                 reason = kWholeWidths;
             else if (!origin)
@@ -461,8 +465,9 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     }
     for (std::ofstream* f : {&glyphMisses, &pathMisses, &tokenMisses, &drawnTokens, &replayTokens})
         f->close();
-    if (!std::getenv("PLOTMERE_DRAWN_FILE"))
+    if (!std::getenv("PLOTMERE_DRAWN_FILE")) {
         ASSERT_GT(files, 100) << "too few recorded files";
+    }
 
     std::string drawnJson, replayJson;
     ASSERT_TRUE(Testing::CompareTokens(streams.string(), (work / "drawn_tokens.tsv").string(),
@@ -477,8 +482,10 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                                        Testing::TokenField(replayJson, "mode0", "oracle_words"));
 
     const double glyphShare = Percent(glyphs.matched, glyphs.traced);
-    // Without the glyphs that mutool places by its rounded widths.
-    const double glyphShareExact = Percent(glyphs.matched, glyphs.traced - glyphs.misses[kWholeWidths]);
+    // Without the glyphs that mutool places by its rounded widths and those
+    // whose width takes Th twice, as kept from the Parts.
+    const double glyphShareExact =
+        Percent(glyphs.matched, glyphs.traced - glyphs.misses[kWholeWidths] - glyphs.misses[kTwiceTh]);
     const double pathShare = Percent(pathEqual, pathPages);
     const double tokenShare = Percent(tokenEqual, tokenPages);
     std::printf("%ld files (%ld refused with a clear error), %ld pages (%ld ended with one): glyphs %ld of %ld (%.2f %%, goal %.1f); path counts equal on %ld of %ld "
@@ -486,7 +493,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 "goal %.1f); words %.2f %% against the replay's %.2f %%\n",
                 files, refused, pages, pageErrors, glyphs.matched, glyphs.traced, glyphShare, kGlyphGoal, pathEqual, pathPages, pathShare,
                 kPathGoal, tokenEqual, tokenPages, tokenShare, kTokenGoal, words, replayWords);
-    std::printf("glyphs without those mutool moves by its rounded widths: %.2f %%\nglyph misses by reason:",
+    std::printf("glyphs without those mutool moves by its rounded widths and those of Th != 1: %.2f %%\n"
+                "glyph misses by reason:",
                 glyphShareExact);
     for (const auto& [reason, count] : glyphs.misses)
         std::printf(" %s=%ld", reason.c_str(), count);

@@ -22,6 +22,7 @@
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
+#include "vexel/tokens/tokenizer/ConversionSwitches.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 using namespace Zorvane;
