@@ -7,15 +7,19 @@
 //
 //     bench_drawing --benchmark_repetitions=3
 //
-// Figures (2026-12-16, RelWithDebInfo, the shared 8-core machine at load
-// average 12 (uptime), CPU time per run, median of 3):
+// Figures (2026-12-16 19:18-19:23 UTC, RelWithDebInfo, the shared 8-core
+// machine at load average 17-20 (uptime), CPU time per run, median of 3,
+// drawer and mutool 1.21.1 in the same run):
 //
-//   file                        drawer   mutool -F stext   -F txt   -F bbox
-//   GeoTopo-komprimiert (117 p)  see the run below
+//   file                          drawer    mutool draw -F stext   -F txt   -F bbox
+//   GeoTopo-komprimiert (117 p)  11904 ms              810 ms      562 ms
+//   cad/usa.pdf                     47 ms                                   70 ms
 //
-// Goals of the issue: text at most 1.0x `mutool draw -F stext` and 1.5x
-// `-F txt`; vectors (cad_big) at most 1.5x `-F bbox`. See the report of the
-// branch for whether they are met; growth and memory are not measured here.
+// Goals of the issue: text at most 1.0x `-F stext` and 1.5x `-F txt`: NOT
+// met, GeoTopo takes 14.7x stext and 21x txt. Vectors at most 1.5x `-F
+// bbox` on cad_big.pdf: not measured (no cad_big.pdf in the build's bench
+// folder); usa.pdf takes 0.67x. text_1000.pdf does not exist in the tree.
+// Growth and memory per glyph and segment are not measured.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
