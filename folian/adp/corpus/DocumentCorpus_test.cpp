@@ -140,6 +140,42 @@ std::string Describe(const Outcome& o)
     return o.Kind + " " + o.Code + " " + o.Function + ":" + std::to_string(o.Line) + " " + o.Note;
 }
 
+// --- The page drawers' columns: each file drawn by vexel_drawing_corpus_probe
+// in a child of its own (draw_error the first page error's code, "-" if none).
+const std::vector<std::string> kDrawerColumns = {
+    "glyphs", "tokens", "shapes", "hlines", "vlines", "filled_rects", "draw_error", "content_dropped_operators",
+};
+
+// The drawer's fields per run; a crash or a timeout goes to `failures`.
+std::vector<std::map<std::string, std::string>> RunDrawers(const std::vector<ProbeRun>& runs, const fs::path& corpus,
+                                                           double limitSeconds, unsigned jobs,
+                                                           std::vector<std::string>& failures)
+{
+    std::vector<std::vector<std::string>> args;
+    for (const ProbeRun& run : runs) {
+        args.push_back({(corpus / run.File).string()});
+        args.back().insert(args.back().end(), run.Args.begin(), run.Args.end());
+    }
+    const std::vector<Testing::ProbeResult> results =
+        Testing::RunProbes(DRAWER_PROBE_PATH, args, fs::path(PLOTMERE_BINARY_DIR) / "corpus-drawer-probe",
+                           Folian::Testing::CpuLimit(limitSeconds), jobs);
+    std::vector<std::map<std::string, std::string>> fields(runs.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Testing::ProbeResult& r = results[i];
+        if (r.End != Testing::ProbeResult::Exited || r.Outcome() != "ok") {
+            failures.push_back(runs[i].File + ": the drawer gives " + r.Outcome() + " " + r.Death);
+            fields[i]["draw_error"] = r.Outcome();
+            continue;
+        }
+        std::stringstream in(r.Line);
+        for (std::string cell; std::getline(in, cell, '\t');)
+            if (const std::size_t eq = cell.find('='); eq != std::string::npos)
+                fields[i][cell.substr(0, eq)] = cell.substr(eq + 1);
+    }
+    return fields;
+}
+// --- end of the drawers' columns
+
 TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
 {
     const fs::path corpus = Testing::CorpusDir();
@@ -171,12 +207,21 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         RunAll(runs, corpus, fs::path(PLOTMERE_BINARY_DIR) / "corpus-probe", limit, jobs);
 
     std::vector<std::string> failures;
+    std::vector<ProbeRun> mainRuns;
+    for (const ProbeRun& run : runs)
+        if (run.Why == ProbeRun::Main)
+            mainRuns.push_back(run);
+    const std::vector<std::map<std::string, std::string>> drawn = RunDrawers(mainRuns, corpus, limit, jobs, failures);
+    std::size_t drawnRow = 0;
+
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0;
     std::map<std::string, long> totals;
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv");
     report << "file\toutcome\tobjects\tstreams_decoded\tstreams_failed\terror";
     for (const std::string& name : kCountColumns)
+        report << '\t' << name;
+    for (const std::string& name : kDrawerColumns)
         report << '\t' << name;
     report << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -246,6 +291,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
         for (const std::string& name : kCountColumns) {
             report << '\t' << o[name];
             totals[name] += o[name];
+        }
+        const std::map<std::string, std::string>& d = drawn[drawnRow++];
+        for (const std::string& name : kDrawerColumns) {
+            const auto it = d.find(name);
+            report << '\t' << (it == d.end() ? "-" : it->second);
         }
         report << '\n';
     }

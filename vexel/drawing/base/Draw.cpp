@@ -115,6 +115,8 @@ void Draw::CompletePageTokenizationProcess(int mode)
         if (!charList_)
             Raise(notInitialized, "Vexel::Draw::CompletePageTokenizationProcess", 221);
         const ConversionSwitches& switches = tokenizer.GetSwitches();
+        collectedGlyphs_ = charList_->GetChars().size();
+        OnGlyphsCollected(*charList_);
         charList_->ReorderBaselines();
         charList_->ReorderLines();
         charList_->CollapseSpaceRuns();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -79,8 +80,15 @@ public:
     PageCharList* FindCharList() const { return charList_.get(); }
     const DrawPageFlags& GetFlags() const { return flags_; }
     int GetDrawMode() const { return drawMode_; }
+    // The glyphs the last collect walk handed the tokenizer, before its
+    // thinning.
+    std::size_t GetCollectedGlyphs() const { return collectedGlyphs_; }
 
 protected:
+    // Sees the walk's glyphs as collected, in drawing order, before they
+    // are ordered, thinned and fed; the corpus comparison reads them here.
+    virtual void OnGlyphsCollected(const PageCharList& /*glyphs*/) {}
+
     // The end of a collect walk: orders, thins and marks the character list,
     // feeds it to the tokenizer and deletes it, closes and resolves the last
     // token, marks duplicates and (unless switch byte 9 is set) fixes the
@@ -109,6 +117,7 @@ private:
     std::shared_ptr<Tokenizer> tokenizer_;
     DrawPageFlags flags_{0, 0, 1};
     int drawMode_ = 0;
+    std::size_t collectedGlyphs_ = 0;
 };
 
 } // namespace Zorvane::Vexel

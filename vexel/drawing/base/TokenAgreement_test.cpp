@@ -9,12 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "quelm/Text.h"
 #include "vexel/core/document/testing/StubPage.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
+#include "vexel/drawing/base/testing/TokenRows.h"
 #include "vexel/options/Options.h"
-#include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel {
@@ -34,22 +33,6 @@ constexpr double kMostUnclassified = 0.5;
 // The recorded corpus holds thousands of oracle words; far fewer means the
 // recording failed.
 constexpr long kLeastOracleWords = 2000;
-
-std::string Narrow(const Quelm::WString& w)
-{
-    std::string out;
-    Quelm::U16ToU8(w, out);
-    return out;
-}
-
-long Field(const std::string& json, const std::string& mode, const std::string& key)
-{
-    const auto at = json.find("\"" + mode + "\"");
-    const auto from = json.find("\"" + key + "\": ", at);
-    if (at == std::string::npos || from == std::string::npos)
-        return -1;
-    return std::strtol(json.c_str() + from + key.size() + 4, nullptr, 10);
-}
 
 // Replays every recorded page in mode 0 and mode 1 and writes the text
 // tokens, one a line, for compare_tokens.py.
@@ -79,21 +62,7 @@ void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
                 const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
                 ASSERT_TRUE(tokenizer);
                 ASSERT_EQ(draw.lastMode, mode);
-                for (Token* t = tokenizer->GetChainHead(); t; t = t->next) {
-                    if (t->type != Token::kText || t->isEmpty)
-                        continue;
-                    const TextToken& text = t->AsText();
-                    std::string xs;
-                    for (float x : text.GetXPoses())
-                        xs += (xs.empty() ? "" : ",") + std::to_string(x);
-                    std::string s = Narrow(text.GetText());
-                    for (char& c : s)
-                        if (c == '\t' || c == '\n' || c == '\r')
-                            c = ' ';
-                    const float right = text.closedTextRight > t->left ? text.closedTextRight : t->right;
-                    out << mode << '\t' << name << '\t' << page.number << '\t' << t->left << '\t' << t->top << '\t'
-                        << right << '\t' << t->bottom << '\t' << xs << '\t' << s << '\n';
-                }
+                Testing::WriteTextTokens(out, mode, name, page.number, *tokenizer);
             }
         }
     }
@@ -116,21 +85,14 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
             return;
     }
     ASSERT_GT(pages, 50) << "too few upright pages recorded";
-    const std::string command = std::string(PLOTMERE_PYTHON) + " " + PLOTMERE_SOURCE_DIR +
-                                "/vexel/tokens/testing/compare_tokens.py " + streams.string() + " " +
-                                tokens.string() + " " + misses.string();
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string json;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        json += buffer;
-    ASSERT_EQ(pclose(pipe), 0) << "compare_tokens.py failed";
+    ASSERT_TRUE(Testing::CompareTokens(streams.string(), tokens.string(), misses.string(), json))
+        << "compare_tokens.py failed";
     std::printf("%s", json.c_str());
-    const long oracle = Field(json, "mode0", "oracle_words");
+    const long oracle = Testing::TokenField(json, "mode0", "oracle_words");
     ASSERT_GE(oracle, kLeastOracleWords);
     const auto percent = [&](const char* mode, const char* part, const char* whole) {
-        return 100.0 * double(Field(json, mode, part)) / double(std::max(Field(json, mode, whole), 1L));
+        return 100.0 * double(Testing::TokenField(json, mode, part)) / double(std::max(Testing::TokenField(json, mode, whole), 1L));
     };
     const double words0 = percent("mode0", "matched_words", "oracle_words");
     const double lines0 = percent("mode0", "tokens_in_line", "tokens");

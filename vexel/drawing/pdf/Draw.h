@@ -78,6 +78,10 @@ public:
     std::uint64_t GetOperatorCount() const { return operatorCount_; }
     // Operators the page's content parse left out.
     std::size_t GetDroppedOperators() const { return droppedOperators_; }
+    // The fills and strokes of non-empty paths the last walk painted
+    // (fill-and-stroke counts once each), forms included.
+    std::uint64_t GetFillsPainted() const { return fillsPainted_; }
+    std::uint64_t GetStrokesPainted() const { return strokesPainted_; }
 
 private:
     void Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
@@ -147,6 +151,8 @@ private:
     std::vector<const void*> formsInWalk_;
     std::unordered_map<const void*, std::uint64_t> formCosts_;
     std::size_t droppedOperators_ = 0;
+    std::uint64_t fillsPainted_ = 0;
+    std::uint64_t strokesPainted_ = 0;
     bool rotated_ = false;
 };
 

@@ -160,6 +160,7 @@ void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrac
             const auto content = core_->GetContent(page_->GetPageADP());
             droppedOperators_ = content->parseReport.passedOver;
             operatorCount_ = 0;
+            fillsPainted_ = strokesPainted_ = 0;
             drawingOrder_ = 0;
             progressCount_ = 0;
             progress_ = std::make_unique<ProgressReporter>(sink, content->operators.size(), 4);

@@ -29,6 +29,12 @@ bool LastIsVertex(const Path& path)
     return !path.IsEmpty() && Path::IsVertex(path.GetVertices().back().command);
 }
 
+bool HasVertex(const Path& path)
+{
+    const auto& v = path.GetVertices();
+    return std::any_of(v.begin(), v.end(), [](const Path::Vertex& p) { return Path::IsVertex(p.command); });
+}
+
 // The last vertex, or (0, 0) on an empty path.
 PlanePoint CurrentPoint(const Path& path)
 {
@@ -200,6 +206,12 @@ bool Draw::PaintOperator(std::int32_t type)
         const bool strokes = type != Content::kf && type != Content::kf_star;
         const bool fills = type != Content::kS && type != Content::ks;
         AddVGPicture(strokes ? gs.strokeColor : 0xFFFFFFu, fills ? gs.fillColor : 0xFFFFFFu);
+    }
+    if (type != Content::kn && !skip && HasVertex(path_)) {
+        const bool strokes = type != Content::kf && type != Content::kf_star;
+        const bool fills = type != Content::kS && type != Content::ks;
+        fillsPainted_ += fills ? 1 : 0;
+        strokesPainted_ += strokes ? 1 : 0;
     }
     bool result = false;
     if (!complete || t.GetOptions().GetUseZOrder() || sw.IsSet(ConversionSwitches::kVectorGraphics)) {

@@ -387,5 +387,90 @@ TEST_F(PdfDraw, MutatedContentEndsCleanly)
     }
 }
 
+// The two glyphs whose simple fonts map them to the wrong character, and
+// the same glyph names elsewhere, which keep their own text.
+TEST_F(PdfDraw, FontGlyphFixes)
+{
+    struct Case {
+        const char* name;
+        const char* font;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"Calibri g882", "/Type /Font /Subtype /Type1 /BaseFont /DENBOP+Calibri "
+                         "/Encoding << /Differences [65 /g882] >>", u"-"},
+        {"MathematicalPi H11004", "/Type /Font /Subtype /Type1 /BaseFont /ABCDEF+MathematicalPi-One "
+                                  "/Encoding << /Differences [65 /H11004] >>", u"\u00F7"},
+        {"another Calibri", "/Type /Font /Subtype /Type1 /BaseFont /XYZABC+Calibri "
+                            "/Encoding << /Differences [65 /hyphen] >>", u"-"},
+        {"Calibri's A", "/Type /Font /Subtype /Type1 /BaseFont /DENBOP+Calibri", u"A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.resources = "/Font << /F2 6 0 R >>";
+        f.objects = {std::string("<< ") + c.font + " >>"};
+        f.content = "BT /F2 12 Tf 100 700 Td (A) Tj ET";
+        const Drawn d = DrawPage(f, "glyph_fix");
+        EXPECT_EQ(Text(*d.tokenizer), c.text);
+    }
+}
+
+// Bold comes from the font's name unless the installed match already
+// names the weight.
+TEST_F(PdfDraw, FontBoldFromTheName)
+{
+    for (const char* base : {"Helvetica-Bold", "Arial,Bold", "MyriadPro-Semibold", "Helvetica-Black", "Helvetica"}) {
+        SCOPED_TRACE(base);
+        Fixture f;
+        f.resources = "/Font << /F2 6 0 R >>";
+        f.objects = {std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base + " >>"};
+        f.content = "BT /F2 12 Tf 100 700 Td (A) Tj ET";
+        const Drawn d = DrawPage(f, "bold");
+        const auto& fonts = static_cast<Draw&>(*d.draw).GetFonts();
+        ASSERT_EQ(fonts.size(), 1u);
+        const Font& font = *fonts.front();
+        const auto has = [](const Quelm::WString& s, const char16_t* part) { return s.find(part) != s.npos; };
+        const bool named = has(font.name, u"Bold") || has(font.name, u"Semibold");
+        const bool black = has(font.name, u"Black");
+        const bool expected = (named && !has(font.primary.name, u"Bold")) || (black && !has(font.primary.name, u"Black"));
+        EXPECT_EQ(font.bold, expected) << "primary " << std::string(font.primary.name.begin(), font.primary.name.end());
+        if (std::string(base) == "Helvetica")
+            EXPECT_FALSE(font.bold);
+    }
+}
+
+// Marked content that a form leaves open or closes too often stays inside
+// the form: the page's own sequence is as it was before the Do.
+TEST_F(PdfDraw, MarkedContentInsideForms)
+{
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* form;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"a form's open ActualText", "/X Do BT /F1 12 Tf 100 700 Td (AB) Tj ET",
+         "/Span << /ActualText (ZZ) >> BDC", u"AB"},
+        {"a form's extra EMC", "/Span << /ActualText (QR) >> BDC /X Do BT /F1 12 Tf 100 700 Td (AB) Tj ET EMC",
+         "EMC EMC", u"QR"},
+        {"the page's ActualText reaches into the form", "/Span << /ActualText (QR) >> BDC /X Do EMC",
+         "BT /F1 12 Tf 100 700 Td (AB) Tj ET", u"QR"},
+        {"DoNotConvert stays in its form", "/X Do BT /F1 12 Tf 100 700 Td (AB) Tj ET",
+         "/Vexel::DoNotConvert BMC", u"AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.resources = "/Font << /F1 5 0 R >> /XObject << /X 6 0 R >>";
+        f.content = c.page;
+        f.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>",
+                      c.form}};
+        const Drawn d = DrawPage(f, "marked_form");
+        EXPECT_EQ(Text(*d.tokenizer), c.text);
+    }
+}
+
 } // namespace
 } // namespace Zorvane::Vexel::PDF

@@ -1,0 +1,157 @@
+// bench_drawing, run by hand: the CPU time of drawing every page of a file
+// in mode 0 (open, walk, tokenize), each run beside the peer mutool run of
+// the same file in the same process, interleaved (Drawer, then Mutool, for
+// each file). Files from the corpus ($PLOTMERE_CORPUS_DIR or
+// ../shared/corpus); cad_big.pdf from $PLOTMERE_BENCH_DIR when it is there
+// (make_bench_pdfs.py).
+//
+//     bench_drawing --benchmark_repetitions=3
+//
+// Figures (2026-12-16 19:18-19:23 UTC, RelWithDebInfo, the shared 8-core
+// machine at load average 17-20 (uptime), CPU time per run, median of 3,
+// drawer and mutool 1.21.1 in the same run):
+//
+//   file                          drawer    mutool draw -F stext   -F txt   -F bbox
+//   GeoTopo-komprimiert (117 p)  11904 ms              810 ms      562 ms
+//   cad/usa.pdf                     47 ms                                   70 ms
+//
+// Goals of the issue: text at most 1.0x `-F stext` and 1.5x `-F txt`: NOT
+// met, GeoTopo takes 14.7x stext and 21x txt. Vectors at most 1.5x `-F
+// bbox` on cad_big.pdf: not measured (no cad_big.pdf in the build's bench
+// folder); usa.pdf takes 0.67x. text_1000.pdf does not exist in the tree.
+// Growth and memory per glyph and segment are not measured.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "quelm/Text.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/core/module/Module.h"
+#include "vexel/core/pdf/Document.h"
+#include "vexel/core/pdf/Page.h"
+#include "vexel/drawing/DrawerFactories.h"
+#include "vexel/drawing/pdf/Draw.h"
+#include "vexel/options/Options.h"
+#include "vexel/tokens/tokenizer/ConversionSwitches.h"
+
+namespace {
+
+using namespace Zorvane;
+using namespace Zorvane::Vexel;
+
+std::string Corpus(const std::string& name)
+{
+    if (const char* dir = std::getenv("PLOTMERE_CORPUS_DIR"); dir && *dir)
+        return std::string(dir) + "/" + name;
+    return std::string(PLOTMERE_SOURCE_DIR) + "/../shared/corpus/" + name;
+}
+
+std::string Bench(const std::string& name)
+{
+    if (const char* dir = std::getenv("PLOTMERE_BENCH_DIR"); dir && *dir)
+        return std::string(dir) + "/" + name;
+    return std::string(PLOTMERE_BINARY_DIR) + "/bench/" + name;
+}
+
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)) * 1e3 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+void DrawFile(const std::string& path)
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    const auto fonts = std::make_shared<FontTrackers>();
+    for (std::uint32_t n = 1; n <= document.GetPageCount(); ++n) {
+        PDF::Draw draw(&document, document.GetPDFPage(n));
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        switches.Set(ConversionSwitches::kDrawingOutput, true);
+        benchmark::DoNotOptimize(draw.TokenizePage(options, fonts, &switches, nullptr));
+    }
+}
+
+void Drawer(benchmark::State& state, const std::string& path)
+{
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError(("no " + path).c_str());
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ProcessCpuMs();
+        try {
+            DrawFile(path);
+        } catch (...) {
+            state.SkipWithError("the drawer failed");
+            return;
+        }
+        cpu += ProcessCpuMs() - start;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
+}
+
+// One mutool run as a child; its CPU time from wait4.
+void Mutool(benchmark::State& state, const std::string& path, const std::string& format)
+{
+    double cpu = 0;
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execlp("mutool", "mutool", "draw", "-q", "-F", format.c_str(), "-o", "/dev/null", path.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage u{};
+        if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("mutool failed");
+            return;
+        }
+        cpu += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
+}
+
+const std::string kGeoTopo = Corpus("pypdf-samples/GeoTopo-komprimiert.pdf");
+const std::string kUsa = Corpus("cad/usa.pdf");
+const std::string kCadBig = Bench("cad_big.pdf");
+
+BENCHMARK_CAPTURE(Drawer, GeoTopo, kGeoTopo)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, GeoTopo_stext, kGeoTopo, std::string("stext"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, GeoTopo_txt, kGeoTopo, std::string("txt"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Drawer, usa, kUsa)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, usa_bbox, kUsa, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Drawer, cad_big, kCadBig)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, cad_big_bbox, kCadBig, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Quelm::WString libDir;
+    Quelm::U8ToU16(PLOTMERE_LIB_DIR, libDir);
+    if (Initialize({libDir}, u"").HasErrors())
+        return 3;
+    InstallDrawerFactories();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    UnInitialize();
+    return 0;
+}

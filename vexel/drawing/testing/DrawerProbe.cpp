@@ -1,0 +1,98 @@
+// One file through the page drawers as a child process, so that the corpus
+// walk records a crash or a hang of the drawer for that file alone:
+//
+//     vexel_drawing_corpus_probe FILE [PASSWORD]
+//
+// Draws every page in mode 0 and prints one line: "ok", then name=value
+// fields, tab-separated, summed over the pages: glyphs (collected), tokens
+// (visible text tokens), shapes, hlines, vlines, filled_rects,
+// content_dropped_operators and draw_error (the first page error's code,
+// "-" if none; "open:" before it when the file does not open). Exits 0
+// whenever it got that far.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "quelm/Errors.h"
+#include "quelm/Text.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/core/module/Module.h"
+#include "vexel/core/pdf/Document.h"
+#include "vexel/core/pdf/Page.h"
+#include "vexel/drawing/DrawerFactories.h"
+#include "vexel/drawing/pdf/Draw.h"
+#include "vexel/options/Options.h"
+#include "vexel/tokens/tokenizer/ConversionSwitches.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+
+using namespace Zorvane;
+using namespace Zorvane::Vexel;
+
+namespace {
+
+struct Totals {
+    std::size_t glyphs = 0, tokens = 0, shapes = 0, hlines = 0, vlines = 0, filledRects = 0, dropped = 0;
+    std::string error = "-";
+};
+
+std::string Code(const Quelm::Errors& e) { return e.HasErrors() ? e.back().Code : "Vexel::unknown"; }
+
+void DrawAll(const Quelm::WString& path, const std::string& password, Totals& totals)
+{
+    Options options;
+    options.SetPageAutoRotationThreshold(0);
+    std::unique_ptr<PDF::Document> document;
+    try {
+        document = std::make_unique<PDF::Document>(options, path, password);
+    } catch (const Quelm::Errors& e) {
+        totals.error = "open:" + Code(e);
+        return;
+    }
+    const auto fonts = std::make_shared<FontTrackers>();
+    const std::uint32_t pages = static_cast<std::uint32_t>(document->GetPageCount());
+    for (std::uint32_t n = 1; n <= pages; ++n) {
+        try {
+            PDF::Draw draw(document.get(), document->GetPDFPage(n));
+            ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+            switches.Set(ConversionSwitches::kDrawingOutput, true);
+            const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+            totals.glyphs += draw.GetCollectedGlyphs();
+            totals.dropped += draw.GetDroppedOperators();
+            for (Token* t = tokenizer->GetChainHead(); t; t = t->next)
+                totals.tokens += t->type == Token::kText && !t->isEmpty ? 1 : 0;
+            totals.shapes += tokenizer->shapes ? tokenizer->shapes->size() : 0;
+            totals.hlines += tokenizer->horLines.size();
+            totals.vlines += tokenizer->vertLines.size();
+            totals.filledRects += tokenizer->filledRects.size();
+        } catch (const Quelm::Errors& e) {
+            if (totals.error == "-")
+                totals.error = Code(e);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "usage: vexel_drawing_corpus_probe FILE [PASSWORD]\n";
+        return 2;
+    }
+    Quelm::WString libDir, path;
+    Quelm::U8ToU16(PLOTMERE_LIB_DIR, libDir);
+    Quelm::U8ToU16(argv[1], path);
+    const Quelm::Errors start = Initialize({libDir}, u"");
+    if (start.HasErrors()) {
+        std::cerr << "initialisation failed: " << start.back().Code << "\n";
+        return 3;
+    }
+    InstallDrawerFactories();
+    Totals t;
+    DrawAll(path, argc > 2 ? argv[2] : "", t);
+    std::cout << "ok\tglyphs=" << t.glyphs << "\ttokens=" << t.tokens << "\tshapes=" << t.shapes << "\thlines=" << t.hlines
+              << "\tvlines=" << t.vlines << "\tfilled_rects=" << t.filledRects
+              << "\tcontent_dropped_operators=" << t.dropped << "\tdraw_error=" << t.error << std::endl;
+    UnInitialize();
+    return 0;
+}
