@@ -57,10 +57,13 @@ int Tokenizer::OverlapKind(const Token* t, const Glyph& g) const
         return 0;
     const TextToken& tt = t->AsText();
     const float b = t->bottom, top = t->top, H = b - top;
-    const bool hasUnderscore = Contains(tt, u'_');
-    bool mid = b - 0.15f * H > g.y - 0.5f * g.h;
+    const bool midPlain = b - 0.15f * H > g.y - 0.5f * g.h, midLow = b > g.y - 0.51f * g.h;
+    // A token that fails both forms of the middle test (a line above) needs
+    // no look at its text for the first kind.
+    const bool hasUnderscore = (midPlain || midLow) && Contains(tt, u'_');
+    bool mid = midPlain;
     if (g.code == u'-' || hasUnderscore)
-        mid = b > g.y - 0.51f * g.h;
+        mid = midLow;
     bool low = g.code == u'_' ? g.y - std::min(0.4f * g.h, 7.0f) > top + 0.1f * H
                               : g.y - std::min(0.5f * g.h, 7.0f) > top + 0.15f * H;
     if (mid && !Contains(tt, u'-'))
