@@ -51,6 +51,14 @@ Quelm::WChar AccentedVowel(Quelm::WChar vowel, Quelm::WChar accent)
 
 } // namespace
 
+// False only when the overlap kind is 0 for every text: both forms of its
+// middle test and the asterisk's band fail (the same sums as there).
+bool Tokenizer::MayOverlap(const Token* t, const Glyph& g)
+{
+    const float b = t->bottom, top = t->top, H = b - top;
+    return b - 0.15f * H > g.y - 0.5f * g.h || b > g.y - 0.51f * g.h || g.y - 0.85f * g.h < b;
+}
+
 int Tokenizer::OverlapKind(const Token* t, const Glyph& g) const
 {
     if (!t || t->isEmpty || t->type != Token::kText || t->AsText().GetText().empty())
@@ -105,9 +113,12 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
         return ScanRotated(g);
     Token* c = current_;
     for (Token* t = c; t; t = t->anchor) {
+        // 1. The cheap tests first: most tokens of the walk stand on other
+        // lines, and none of these tests changes anything.
+        if (t->isEmpty || InvertAngle(t->rotation) != 0 || t->left > g.x + 0.5f * g.w || !MayOverlap(t, g))
+            continue;
         const std::size_t tn = GetTokenTextSize(t);
-        // 1.
-        if (t->isEmpty || tn > 999 || InvertAngle(t->rotation) != 0 || t->left > g.x + 0.5f * g.w)
+        if (tn > 999)
             continue;
         // 2.
         const float meanAdvance = t->type == Token::kText ? t->AsText().meanAdvance : 0.0f;
