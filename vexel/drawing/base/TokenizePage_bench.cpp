@@ -380,4 +380,29 @@ BENCHMARK(PeakPerGlyph)->Arg(50000)->Iterations(1);
 
 BENCHMARK_MAIN();
 
-// Figures: not yet taken.
+// Figures, 2026-12-16, RelWithDebInfo, one run each with the peer in the
+// same run (times are CPU time; the machine is shared and loaded):
+//
+//   load 27 (uptime 26.99, 25.10, 21.12 at the start, 25.02 at the end):
+//     Tokenize/text_1000       1,609 ms   MutoolStext/text_1000   4,198 ms   0.38x
+//     Tokenize/geotopo            97 ms   MutoolStext/geotopo       477 ms   0.20x
+//     Tokenize/corpus            242 ms   MutoolStext/corpus     15,725 ms   0.015x
+//       (604 upright pages, 161,780 glyphs; 3 pages of files mutool fails on
+//       are left out of both)
+//     Growth/1000 747 ns a glyph, /10000 1,562, /50000 7,749: 10.4x
+//     PeakPerGlyph/50000 225 B a glyph with the grid; the grid
+//       (617 x 6,745 bytes, 3.97 MB) is 83 B a glyph of it, 142 B without
+//   callgrind, GeoTopo's 111 upright pages: the tokenizer 894 M
+//   instructions a replay, mutool draw -F stext 2,341 M: 0.38x
+//   Earlier runs of the same build at loads 16 to 18 gave text_1000 between
+//   0.38x and 1.0x before the overlap scan's cheap tests were put first.
+//
+// Goals:
+//   at most 0.35x mutool's CPU time: met on GeoTopo (0.20x) and on the
+//     corpus pages (0.015x); not met on text_1000 (0.38x), nor on GeoTopo
+//     counted in instructions (0.38x).
+//   per-glyph time at 50k within 1.5x of 1k: not met (10.4x). The overlap
+//     scan still walks every earlier token back through the anchors for
+//     each glyph; the index by baseline band and x is not built.
+//   at most 200 B a glyph at peak, the grid apart: met (142 B; 225 B with
+//     the grid).
