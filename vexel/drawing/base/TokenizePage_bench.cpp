@@ -394,8 +394,9 @@ BENCHMARK_MAIN();
 //       (617 x 6,745 bytes, 3.97 MB) is 83 B a glyph of it, 142 B without
 //   callgrind, GeoTopo's 111 upright pages: the tokenizer 894 M
 //   instructions a replay, mutool draw -F stext 2,341 M: 0.38x
-//   Earlier runs of the same build at loads 16 to 18 gave text_1000 between
-//   0.38x and 1.0x before the overlap scan's cheap tests were put first.
+//   Before the overlap scan passed other lines' tokens on its cheap tests,
+//   text_1000 gave 1.48x (load 18), and 0.77x and 1.01x (loads 16 and 18)
+//   with only the overlap kind's middle test first.
 //
 // Goals:
 //   at most 0.35x mutool's CPU time: met on GeoTopo (0.20x) and on the
