@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 
 // Oracle agreement, in per cent, that the replay of the recorded corpus
 // streams must reach in mode 0; mode 1 within a point of it. The goal for
-// words is 97; the tokenizer reaches 96.45 today (tight spacing of math,
-// mostly in GeoTopo-komprimiert.pdf, joins words), so the floor holds what
-// is reached until its spacing rules do better.
-constexpr double kLeastWords = 96.4;
+// words is 97 and 97.59 is reached (most misses are the tight spacing and
+// the scripts of math in GeoTopo-komprimiert.pdf), so the floor holds what
+// is reached.
+constexpr double kLeastWords = 97.5;
 constexpr double kLeastLines = 98.0;
 constexpr double kModeReach = 1.0;
 constexpr double kMostUnclassified = 0.5;

@@ -278,6 +278,7 @@ private:
     Outcome ScanCurrent(Glyph& g, Token* t);
     Outcome LaterOverlap(Glyph& g, Token* t);
     int OverlapKind(const Token* t, const Glyph& g) const;
+    static bool MayOverlap(const Token* t, const Glyph& g);
     void UnderscoreOverlay(Token* p, Quelm::WChar c, float x, float y);
     bool ScriptRunStep(Glyph& g);
 

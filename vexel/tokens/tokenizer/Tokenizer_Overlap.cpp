@@ -51,16 +51,27 @@ Quelm::WChar AccentedVowel(Quelm::WChar vowel, Quelm::WChar accent)
 
 } // namespace
 
+// False only when the overlap kind is 0 for every text: both forms of its
+// middle test and the asterisk's band fail (the same sums as there).
+bool Tokenizer::MayOverlap(const Token* t, const Glyph& g)
+{
+    const float b = t->bottom, top = t->top, H = b - top;
+    return b - 0.15f * H > g.y - 0.5f * g.h || b > g.y - 0.51f * g.h || g.y - 0.85f * g.h < b;
+}
+
 int Tokenizer::OverlapKind(const Token* t, const Glyph& g) const
 {
     if (!t || t->isEmpty || t->type != Token::kText || t->AsText().GetText().empty())
         return 0;
     const TextToken& tt = t->AsText();
     const float b = t->bottom, top = t->top, H = b - top;
-    const bool hasUnderscore = Contains(tt, u'_');
-    bool mid = b - 0.15f * H > g.y - 0.5f * g.h;
+    const bool midPlain = b - 0.15f * H > g.y - 0.5f * g.h, midLow = b > g.y - 0.51f * g.h;
+    // A token that fails both forms of the middle test (a line above) needs
+    // no look at its text for the first kind.
+    const bool hasUnderscore = (midPlain || midLow) && Contains(tt, u'_');
+    bool mid = midPlain;
     if (g.code == u'-' || hasUnderscore)
-        mid = b > g.y - 0.51f * g.h;
+        mid = midLow;
     bool low = g.code == u'_' ? g.y - std::min(0.4f * g.h, 7.0f) > top + 0.1f * H
                               : g.y - std::min(0.5f * g.h, 7.0f) > top + 0.15f * H;
     if (mid && !Contains(tt, u'-'))
@@ -102,9 +113,12 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
         return ScanRotated(g);
     Token* c = current_;
     for (Token* t = c; t; t = t->anchor) {
+        // 1. The cheap tests first: most tokens of the walk stand on other
+        // lines, and none of these tests changes anything.
+        if (t->isEmpty || InvertAngle(t->rotation) != 0 || t->left > g.x + 0.5f * g.w || !MayOverlap(t, g))
+            continue;
         const std::size_t tn = GetTokenTextSize(t);
-        // 1.
-        if (t->isEmpty || tn > 999 || InvertAngle(t->rotation) != 0 || t->left > g.x + 0.5f * g.w)
+        if (tn > 999)
             continue;
         // 2.
         const float meanAdvance = t->type == Token::kText ? t->AsText().meanAdvance : 0.0f;
