@@ -269,6 +269,9 @@ BENCHMARK_MAIN();
 //   1.79x / 1.15x / 1.96x. Goal at most 2x iconv: met in every round, by
 //   a narrow margin in two (the lead's quiet run before the change: 1.17-1.38
 //   s against 0.30-0.35 s, about 4x).
+//   With the font list built in each child, as before 19:20 (19:17 UTC,
+//   load 21-23): 0.968 / 0.854 / 0.910 s against iconv's 0.429 / 0.468 /
+//   0.523 s: 2.26x / 1.82x / 1.74x, the list itself 0.07-0.27 s of it.
 //   Peak memory 117.7 MB (limit 2.2 x 100 + 32 = 252): met; it was 205 MB.
 //   UTF-16LE (182 MB): 0.80 / 0.65 / 0.93 s, peak 207.7 MB (limit 433).
 //   Windows-1252 (91 MB): 1.01 / 0.65 / 0.67 s, peak 109.6 MB.
