@@ -31,6 +31,8 @@ Operator::~Operator() = default;
 
 Consumer::~Consumer() = default;
 
+bool Consumer::WantsOperands(std::string_view) { return true; }
+
 Container::~Container() = default;
 
 } // namespace Zorvane::Folian::COS::Content

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folian/cos/Object.h"
@@ -43,6 +44,9 @@ public:
 class Consumer {
 public:
     virtual bool Consume(const Operator& op) = 0;
+    // Asked by Reader::Skim before each operator: false lets the operator
+    // come with its keyword alone.
+    virtual bool WantsOperands(std::string_view keyword);
     virtual ~Consumer();
 };
 

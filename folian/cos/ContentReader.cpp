@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "folian/ErrorCodes.h"
 #include "folian/cos/CharClass.h"
@@ -102,6 +103,116 @@ std::int64_t ExpectedLength(const Dictionary& entries)
     return bytes >= 9.0e18 ? static_cast<std::int64_t>(9.0e18) : static_cast<std::int64_t>(bytes);
 }
 
+// The quick pass of Skim: what one token is, when it is plain.
+enum class Plain { kOperand, kKeyword, kOther };
+
+constexpr int kSkimNesting = 8;
+
+inline bool IsHex(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Past whitespace and comments (to the first CR or LF, inclusive).
+std::int64_t SkipSpace(const unsigned char* d, std::int64_t size, std::int64_t p)
+{
+    while (p < size) {
+        const unsigned char c = d[p];
+        if (IsWhitespace(c)) {
+            ++p;
+        } else if (c == '%') {
+            while (p < size && d[p] != '\r' && d[p] != '\n')
+                ++p;
+            if (p < size)
+                ++p;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// The token at p (no whitespace there) and its end, as the object reader
+// would find them: a run of regular bytes is a number when every byte is
+// one of 0-9 . + -, true, false and null are values, the rest keywords
+// (inside an array they are elements). Anything the object reader might
+// count as an error, refuse or read in another way, and arrays nested
+// deeper than kSkimNesting, are kOther.
+Plain SkimToken(const unsigned char* d, std::int64_t size, std::int64_t p, std::int64_t& end, int depth)
+{
+    const unsigned char c = d[p];
+    if (IsRegular(c)) {
+        bool number = true;
+        std::int64_t q = p;
+        for (; q < size && IsRegular(d[q]); ++q) {
+            const unsigned char b = d[q];
+            number = number && ((b >= '0' && b <= '9') || b == '.' || b == '+' || b == '-');
+        }
+        end = q;
+        if (number || depth > 0)
+            return Plain::kOperand;
+        const std::string_view text(reinterpret_cast<const char*>(d + p), static_cast<std::size_t>(q - p));
+        return text == "true" || text == "false" || text == "null" ? Plain::kOperand : Plain::kKeyword;
+    }
+    std::int64_t q = p + 1;
+    switch (c) {
+    case '/':
+        while (q < size && IsRegular(d[q]))
+            ++q;
+        end = q;
+        return Plain::kOperand;
+    case '(': {
+        // A backslash hides the byte after it from the count; the bytes of
+        // longer escapes are no parentheses.
+        int open = 1;
+        for (; q < size; ++q) {
+            const unsigned char b = d[q];
+            if (b == '\\') {
+                ++q;
+            } else if (b == '(') {
+                ++open;
+            } else if (b == ')' && --open == 0) {
+                end = q + 1;
+                return Plain::kOperand;
+            }
+        }
+        return Plain::kOther;
+    }
+    case '<':
+        if (q < size && d[q] == '<')
+            return Plain::kOther;
+        for (; q < size; ++q) {
+            const unsigned char b = d[q];
+            if (b == '>') {
+                end = q + 1;
+                return Plain::kOperand;
+            }
+            if (!IsHex(b) && !IsWhitespace(b))
+                return Plain::kOther;
+        }
+        return Plain::kOther;
+    case '[':
+        if (depth >= kSkimNesting)
+            return Plain::kOther;
+        for (;;) {
+            q = SkipSpace(d, size, q);
+            if (q >= size)
+                return Plain::kOther;
+            if (d[q] == ']') {
+                end = q + 1;
+                return Plain::kOperand;
+            }
+            std::int64_t next = 0;
+            if (SkimToken(d, size, q, next, depth + 1) == Plain::kOther)
+                return Plain::kOther;
+            q = next;
+        }
+    default:
+        // ] ) { } > outside their constructs.
+        return Plain::kOther;
+    }
+}
+
 } // namespace
 
 Reader::Reader(IO::StreamPtr stream, int minorVersion, bool strict)
@@ -120,17 +231,31 @@ void Reader::Enumerate(Consumer& consumer)
     parser_.SetStreamPos(0);
     parser_.ResetErrorCount();
     Operator op;
+    bool last = false;
+    while (ReadOperator(op, last)) {
+        const bool more = consumer.Consume(op);
+        op.Keyword.clear();
+        parser_.Recycle(op.Operands);
+        if (!more || last)
+            return;
+    }
+}
+
+bool Reader::ReadOperator(Operator& op, bool& last)
+{
+    last = false;
     for (;;) {
         ObjectPtr object = parser_.TryRead();
-        if (!object)
-            return;
+        if (!object) {
+            parser_.Recycle(op.Operands);
+            return false;
+        }
         if (object->Kind != ObjectKind::Keyword) {
             if (op.Operands.size() >= Quelm::GetLimits().contentOperands)
                 Raise(ERR_PDF_SYNTAX, kEnumerate, 127);
             op.Operands.push_back(std::move(object));
             continue;
         }
-        bool last = false;
         if (IsText(*object, "BI")) {
             parser_.Recycle(std::move(object));
             last = !ReadInlineImage(op);
@@ -138,11 +263,69 @@ void Reader::Enumerate(Consumer& consumer)
             op.Keyword.swap(object->Text);
             parser_.Recycle(std::move(object));
         }
+        return true;
+    }
+}
+
+void Reader::Skim(Consumer& consumer)
+{
+    const std::int64_t size = stream_->GetSize();
+    if (size == 0)
+        return;
+    std::int64_t available = 0;
+    const unsigned char* data = stream_->Window(0, available);
+    if (!data || available < size) {
+        Enumerate(consumer);
+        return;
+    }
+    parser_.ResetErrorCount();
+    const std::size_t operandLimit = Quelm::GetLimits().contentOperands;
+    Operator op;
+    // The pending operator's operands begin at `start` (right behind the
+    // last keyword); `operands` counts them.
+    std::int64_t start = 0;
+    std::size_t operands = 0;
+    std::int64_t p = 0;
+    for (;;) {
+        p = SkipSpace(data, size, p);
+        if (p >= size)
+            return;
+        std::int64_t end = 0;
+        Plain token = SkimToken(data, size, p, end, 0);
+        if (token == Plain::kOperand && ++operands <= operandLimit) {
+            p = end;
+            continue;
+        }
+        if (token == Plain::kKeyword) {
+            const std::string_view keyword(reinterpret_cast<const char*>(data + p), static_cast<std::size_t>(end - p));
+            if (keyword != "BI" && !consumer.WantsOperands(keyword)) {
+                op.Keyword.assign(keyword);
+                const bool more = consumer.Consume(op);
+                op.Keyword.clear();
+                parser_.Recycle(op.Operands);
+                if (!more)
+                    return;
+                p = start = end;
+                operands = 0;
+                continue;
+            }
+        }
+        // The object reader reads this operator from its first operand.
+        parser_.SetStreamPos(start);
+        bool last = false;
+        if (!ReadOperator(op, last))
+            return;
         const bool more = consumer.Consume(op);
         op.Keyword.clear();
         parser_.Recycle(op.Operands);
         if (!more || last)
             return;
+        p = start = parser_.GetStreamPos();
+        operands = 0;
+        // The reader may have used the stream directly.
+        data = stream_->Window(0, available);
+        if (!data || available < size)
+            Raise(ERR_INCONSISTENCY, kEnumerate, 300);
     }
 }
 

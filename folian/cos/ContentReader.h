@@ -24,6 +24,15 @@ public:
     // Starts at position 0 on every call. Operands left without a keyword
     // at the end are dropped.
     void Enumerate(Consumer& consumer) override;
+    // The operators of Enumerate, in order and with its errors, found by a
+    // quick pass over the bytes: an operator whose keyword the consumer's
+    // WantsOperands refuses comes without its operands, which the pass only
+    // steps over. The object reader reads every other operator, and every
+    // one whose operands hold more than plain tokens, names, strings and
+    // arrays of them (a dictionary, a stray delimiter, an inline image, the
+    // end of the stream), as Enumerate does. A stream that does not show
+    // all its bytes at once goes through Enumerate.
+    void Skim(Consumer& consumer);
 
     // Counts one error of a later stage against the stream's syntax-error
     // budget, which the tokenizer's own errors share; past it
@@ -31,6 +40,10 @@ public:
     void TolerateSyntaxError() { parser_.TolerateSyntaxError(); }
 
 private:
+    // The next operator from the object reader's position into op (empty);
+    // false when only operands without a keyword are left. `last` tells
+    // that an inline image's "EI" ended the stream.
+    bool ReadOperator(Operator& op, bool& last);
     // Reads an inline image into op after "BI"; returns false when its "EI"
     // ends the stream.
     bool ReadInlineImage(Operator& op);

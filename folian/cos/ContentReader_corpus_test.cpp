@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -24,17 +26,42 @@ namespace {
 using Testing::Canon;
 using Testing::Esc;
 
+// With `picky`, only the operands of the text operators and of Do are
+// asked for (Skim) and kept (both passes).
 struct Lines : Consumer {
+    explicit Lines(bool picky = false) : picky(picky) {}
+    bool Wanted(std::string_view k) const { return !picky || k == "Tj" || k == "TJ" || k == "Do" || k == "'"; }
+    bool WantsOperands(std::string_view keyword) override { return Wanted(keyword); }
     bool Consume(const Operator& op) override
     {
         std::string line = op.IsInlineImage() ? op.Keyword : Esc(op.Keyword);
-        for (const ObjectPtr& operand : op.Operands)
-            line += "\t" + (operand ? Canon(*operand) : std::string("<empty>"));
+        if (Wanted(op.Keyword) || op.IsInlineImage()) {
+            for (const ObjectPtr& operand : op.Operands)
+                line += "\t" + (operand ? Canon(*operand) : std::string("<empty>"));
+        }
         lines.push_back(std::move(line));
         return true;
     }
+    bool picky;
     std::vector<std::string> lines;
 };
+
+// The lines and the error of one pass over a page's content.
+std::pair<std::vector<std::string>, std::string> Pass(const std::string& content, int minor, bool skim, bool picky)
+{
+    Lines lines(picky);
+    std::string error;
+    try {
+        Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), minor, false);
+        if (skim)
+            reader.Skim(lines);
+        else
+            reader.Enumerate(lines);
+    } catch (const Quelm::Errors& errors) {
+        error = errors.back().Code + " from " + errors.back().Function + " " + std::to_string(errors.back().Line);
+    }
+    return {lines.lines, error};
+}
 
 std::string ReadFile(const std::string& path)
 {
@@ -208,6 +235,7 @@ TEST(ContentReaderCorpusTest, MatchesPikepdf)
     int compared = 0;
     int identical = 0;
     int noOracle = 0;
+    int skimmed = 0;
     std::map<std::string, int> explained;
     for (const Page& p : pages) {
         const std::string content = ReadFile(dir + "/" + p.id + ".bin");
@@ -219,6 +247,16 @@ TEST(ContentReaderCorpusTest, MatchesPikepdf)
             reader.Enumerate(ours);
         } catch (const Quelm::Errors& errors) {
             error = errors.back().Code + " from " + errors.back().Function;
+        }
+        // The quick pass gives the same operators and errors, asked for all
+        // operands or for a few.
+        for (const bool picky : {false, true}) {
+            if (Pass(content, p.minor, true, picky) != Pass(content, p.minor, false, picky)) {
+                ADD_FAILURE() << "Skim differs from Enumerate on " << p.file << " page " << p.page
+                              << (picky ? " (some operands)" : " (all operands)");
+            } else {
+                ++skimmed;
+            }
         }
         if (p.status == "oracle-failed") {
             // pikepdf refused the page; ours must still end cleanly.
@@ -255,6 +293,7 @@ TEST(ContentReaderCorpusTest, MatchesPikepdf)
         std::printf("  %3d page(s): %s\n", count, name.c_str());
     EXPECT_GE(identical * 100, compared * 99);
     EXPECT_GE(compared, 900) << "pages went missing from the comparison";
+    EXPECT_EQ(skimmed, 2 * static_cast<int>(pages.size()));
 }
 
 } // namespace

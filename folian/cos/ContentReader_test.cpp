@@ -1,5 +1,9 @@
 #include "folian/cos/ContentReader.h"
 
+#include <random>
+#include <set>
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "folian/cos/StringBuffer.h"
@@ -297,6 +301,136 @@ TEST(ContentReaderTest, KeptOperandsAreNotReused)
     Keeper keeper;
     reader.Enumerate(keeper);
     EXPECT_EQ(Dump(keeper.kept), "1 2 3 4 [\"a\" 5] 6 7");
+}
+
+// Records what a picky consumer keeps: every keyword, and the operands of
+// the keywords it wants (all when `all`). Either way the operands of the
+// others are not kept, so that Skim and Enumerate compare as equals.
+struct Picky : Consumer {
+    Picky(std::set<std::string> wanted, bool all, std::size_t stopAfter = 0)
+        : wanted(std::move(wanted)), all(all), stopAfter(stopAfter)
+    {
+    }
+    bool WantsOperands(std::string_view keyword) override { return all || wanted.count(std::string(keyword)) != 0; }
+    bool Consume(const Operator& op) override
+    {
+        if (!out.empty())
+            out += "; ";
+        out += (all || wanted.count(op.Keyword) || op.IsInlineImage() ? Dump(op.Operands) : "") + "|" + op.Keyword;
+        return stopAfter == 0 || ++seen < stopAfter;
+    }
+    std::set<std::string> wanted;
+    bool all;
+    std::size_t stopAfter;
+    std::size_t seen = 0;
+    std::string out;
+};
+
+// The operators and the error of one pass, as text.
+std::string Pass(const std::string& content, bool skim, bool all, std::size_t stopAfter = 0)
+{
+    Picky consumer({"Tj", "TJ", "'", "\"", "Do", "Tr", "BMC"}, all, stopAfter);
+    std::string error;
+    try {
+        Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
+        if (skim)
+            reader.Skim(consumer);
+        else
+            reader.Enumerate(consumer);
+    } catch (const Quelm::Errors& errors) {
+        error = " !" + errors.back().Code + " " + errors.back().Function + " " + std::to_string(errors.back().Line);
+    }
+    return consumer.out + error;
+}
+
+void ExpectSkimAsEnumerate(const std::string& content, std::size_t stopAfter = 0)
+{
+    for (const bool all : {true, false})
+        EXPECT_EQ(Pass(content, true, all, stopAfter), Pass(content, false, all, stopAfter))
+            << (all ? "every operand wanted" : "some operands wanted");
+}
+
+// The quick pass gives Enumerate's operators, operands where wanted, and
+// errors, on plain syntax and on everything it hands to the object reader.
+TEST(ContentReaderTest, SkimAsEnumerate)
+{
+    const char* const cases[] = {
+        "",
+        "   % only a comment",
+        "1 2 3",
+        "q 1 0 0 1 5 5 cm Q",
+        "/F1 12 Tf [(a) -20 (b)] TJ << /MCID 0 >> BDC (x) Tj EMC",
+        "1 0 R",
+        "1 %c\n2 m (x%y) Tj %z\r(y) Tj",
+        "(x) ' 1 2 (y) \"",
+        "true false null x",
+        "(a(b)c\\) d) Tj (\\(\\\\) Tj (\\\r\n) Tj (\\101) Tj",
+        "<41 42> Tj <4> Tj < > Tj <4x> Tj",
+        "[[[[[[[[[[(deep)]]]]]]]]]] TJ [ 1 0 R (a) ] TJ",
+        "/Im1 Do /a#20b Do /P <</MCID 3>> BDC /Vexel::DoNotConvert BMC EMC",
+        "3 Tr 3.5 Tr -1 Tr /x Tr 1 2 Tr",
+        "q ] Q ) q { } Q",
+        "q >> Q",
+        "q > Q",
+        "(open Tj",
+        "[ (a) Tj",
+        "<41",
+        "q BI /W 1 /H 1 /BPC 8 /CS /G ID x EI Q (after) Tj",
+        "q BI /W 1 /H 1 /BPC 8 /CS /G ID x EI",
+        "q 1 w BI /F 5 ID x EI Q",
+        "<< /a 1 >> stream\nxyz\nendstream Q",
+        "1.2.3 -- . x +5 y",
+        "q\0Q\x0c" "1\tw",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        ExpectSkimAsEnumerate(c);
+    }
+    ExpectSkimAsEnumerate(std::string("q\0(a\0b) Tj\0Q", 13));
+    // Stopping early, and the limits.
+    ExpectSkimAsEnumerate("q (a) Tj Q q (b) Tj Q", 3);
+    {
+        Quelm::Limits limits;
+        limits.objectErrorBudget = 3;
+        limits.contentOperands = 4;
+        Quelm::ScopedLimits scoped(limits);
+        ExpectSkimAsEnumerate("q ) Q q ) Q q ) Q q ) Q");
+        ExpectSkimAsEnumerate("q 1 2 3 4 re 5 6 7 8 re 1 2 3 4 5 re Q");
+        ExpectSkimAsEnumerate("q 1 2 3 4 (a) Tj");
+    }
+}
+
+// Seeded damage to a stream of every construct: the two passes agree on
+// every variant.
+TEST(ContentReaderTest, SkimAsEnumerateOnDamagedStreams)
+{
+    const std::string base =
+        "q 0.5 w 1 0 0 1 5 5 cm 0 0 m 10 10 l S Q BT /F1 12 Tf 3 Tr (a\\(b\\)c) Tj [(x) -20 <4142> 5] TJ "
+        "(y) ' 1 2 (z) \" ET /P <</MCID 0 /K [1 2]>> BDC /Im1 Do EMC %note\n/Tag BMC [1 [2 [3]]] d0 EMC "
+        "BI /W 2 /H 1 /BPC 8 /CS /G ID ab EI n W* f* 1 0 R";
+    const char pieces[] = "()[]<>{}/%\\ \n\r0.-#aEI";
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 3000; ++round) {
+        std::string content = base;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits && !content.empty(); ++e) {
+            const std::size_t at = random() % content.size();
+            switch (random() % 3) {
+            case 0:
+                content[at] = pieces[random() % (sizeof(pieces) - 1)];
+                break;
+            case 1:
+                content.insert(at, 1, pieces[random() % (sizeof(pieces) - 1)]);
+                break;
+            default:
+                content.erase(at, 1 + random() % 8);
+            }
+        }
+        SCOPED_TRACE(content);
+        ExpectSkimAsEnumerate(content);
+        if (HasFailure())
+            break;
+    }
 }
 
 } // namespace

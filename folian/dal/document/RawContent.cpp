@@ -22,7 +22,7 @@ void Read(Core& core, const std::string& data, RawConsumer& consumer)
         return;
     COS::Content::Reader reader(std::make_shared<IO::ConstStringBuffer>(&data),
                                 core.GetDocument().GetFormat().MinorVersion, false);
-    reader.Enumerate(consumer);
+    reader.Skim(consumer);
 }
 
 } // namespace

@@ -28,10 +28,11 @@ using RawConsumer = COS::Content::Consumer;
 std::string JoinContentStreams(const std::vector<ADP::SwapablePtr<ADP::Stream>>& streams, const char* function,
                                int line);
 
-// Runs the content-stream reader, not strict, with the document's minor
-// version, over the page's content (one stream, or the elements of an
+// Runs the content-stream reader's quick pass (Skim), not strict, with the
+// document's minor version, over the page's content (one stream, or the elements of an
 // array each after one space) or the form's data, each stream held loaded
-// while it is read. A page without content delivers nothing. A joined array
+// while it is read. Operators whose keyword the consumer's WantsOperands
+// refuses come without operands. A page without content delivers nothing. A joined array
 // beyond Limits::streamDecodedSize raises "Folian::ERR_NOT_ENOUGH_RESOURCES";
 // errors of the reader and the consumer pass on. The caller holds the
 // document lock.

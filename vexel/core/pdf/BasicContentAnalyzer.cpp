@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "folian/adp/content/ImageOperators.h"
 #include "folian/adp/content/MarkedContentOperators.h"
@@ -29,10 +30,53 @@ bool HasNonSpace(const std::string& bytes)
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != ' '; });
 }
 
-bool IsPainting(const std::string& k)
+// The raw operators the analysis looks at, by keyword.
+enum class RawKind { kOther, kInlineImage, kDo, kBMC, kBDC, kEMC, kPaint, kEndPath, kClip, kTr, kShow,
+                     kShowNext, kShowSpaced, kShowArray };
+
+RawKind Classify(std::string_view k)
 {
-    return k == "S" || k == "s" || k == "f" || k == "F" || k == "f*" || k == "B" || k == "B*" || k == "b" ||
-           k == "b*";
+    switch (k.size()) {
+    case 1:
+        switch (k[0]) {
+        case 'S': case 's': case 'f': case 'F': case 'B': case 'b':
+            return RawKind::kPaint;
+        case 'n':
+            return RawKind::kEndPath;
+        case 'W':
+            return RawKind::kClip;
+        case '\'':
+            return RawKind::kShowNext;
+        case '"':
+            return RawKind::kShowSpaced;
+        default:
+            return RawKind::kOther;
+        }
+    case 2:
+        if (k == "f*" || k == "B*" || k == "b*")
+            return RawKind::kPaint;
+        if (k == "W*")
+            return RawKind::kClip;
+        if (k == "Do")
+            return RawKind::kDo;
+        if (k == "Tr")
+            return RawKind::kTr;
+        if (k == "Tj")
+            return RawKind::kShow;
+        if (k == "TJ")
+            return RawKind::kShowArray;
+        return RawKind::kOther;
+    case 3:
+        if (k == "BMC")
+            return RawKind::kBMC;
+        if (k == "BDC")
+            return RawKind::kBDC;
+        if (k == "EMC")
+            return RawKind::kEMC;
+        return RawKind::kOther;
+    default:
+        return RawKind::kOther;
+    }
 }
 
 bool IsString(const RawOperator& op, std::size_t index)
@@ -249,44 +293,78 @@ void BasicContentAnalyzer::OpByOp(const std::shared_ptr<Folian::DAL::Content>& c
     }
 }
 
+bool BasicContentAnalyzer::WantsOperands(std::string_view keyword)
+{
+    switch (Classify(keyword)) {
+    case RawKind::kDo:
+        return static_cast<bool>(resources_);
+    case RawKind::kBMC:
+    case RawKind::kTr:
+        return true;
+    case RawKind::kShow:
+    case RawKind::kShowNext:
+    case RawKind::kShowSpaced:
+    case RawKind::kShowArray:
+        return CountsText();
+    default:
+        return false;
+    }
+}
+
 bool BasicContentAnalyzer::Consume(const RawOperator& op)
 {
-    const std::string& k = op.Keyword;
     const auto& operands = op.Operands;
-    if (op.IsInlineImage()) {
+    switch (op.IsInlineImage() ? RawKind::kInlineImage : Classify(op.Keyword)) {
+    case RawKind::kInlineImage:
         Image();
-    } else if (k == "Do") {
+        break;
+    case RawKind::kDo:
         if (resources_ && operands.size() == 1 && operands[0] && operands[0]->IsName())
             DrawXObject(operands[0]->Text);
-    } else if (k == "BMC" || k == "BDC") {
+        break;
+    case RawKind::kBMC:
+    case RawKind::kBDC:
         mcStack_.BeginContentOperator(op);
-    } else if (k == "EMC") {
+        break;
+    case RawKind::kEMC:
         mcStack_.EndMarkedContent();
-    } else if (IsPainting(k)) {
+        break;
+    case RawKind::kPaint:
         Paint();
-    } else if (k == "n") {
+        break;
+    case RawKind::kEndPath:
         clipPending_ = false;
-    } else if (k == "W" || k == "W*") {
+        break;
+    case RawKind::kClip:
         clipPending_ = true;
-    } else if (k == "Tr") {
+        break;
+    case RawKind::kTr: {
         // A rendering mode outside 0..7, or not a number, is passed over.
         std::int64_t mode = 0;
         if (operands.size() == 1 && operands[0] && operands[0]->IsNumber() && operands[0]->TryToInt(mode) &&
             mode >= 0 && mode <= 7)
             renderMode_ = static_cast<int>(mode);
-    } else if (k == "Tj" || k == "'") {
+        break;
+    }
+    case RawKind::kShow:
+    case RawKind::kShowNext:
         if (CountsText() && operands.size() == 1 && IsString(op, 0))
             ShowText(operands[0]->Text);
-    } else if (k == "\"") {
+        break;
+    case RawKind::kShowSpaced:
         if (CountsText() && operands.size() == 3 && IsString(op, 2))
             ShowText(operands[2]->Text);
-    } else if (k == "TJ") {
+        break;
+    case RawKind::kShowArray:
         if (CountsText() && operands.size() == 1 && operands[0] && operands[0]->IsArray()) {
             for (const auto& element : operands[0]->Elements) {
                 if (element && element->IsString())
                     ShowText(element->Text);
             }
         }
+        break;
+    default:
+        break;
     }
     return !AllFound();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folian/dal/document/RawContent.h"
@@ -53,6 +54,9 @@ public:
     void ScanResources();
     void OpByOp(const std::shared_ptr<Folian::DAL::Content>& content);
     bool Consume(const Folian::DAL::RawOperator& op) override;
+    // Operands only where they can change the byte: Do, BMC, Tr, and the
+    // text operators while text is still to be found.
+    bool WantsOperands(std::string_view keyword) override;
 
 private:
     // The forms of one page: the bytes found and the path being walked.

@@ -332,5 +332,17 @@ int main(int argc, char** argv)
 //   read window of the file is refilled for it (strace: 1.1 window reads a
 //   page at 1,000 pages, 6 at 10,000 and 100,000; 10,002 refills per open of
 //   the window that holds those objects, one a page).
-// - GetContentInfo of every page within 0.5x of GetContent: 0.45x and
-//   0.63x in two loaded runs: not shown met.
+// - GetContentInfo of every page within 0.5x of GetContent: met since the
+//   raw walk became a quick pass (COS::Content::Reader::Skim) that steps
+//   over the operands of every operator the analyser does not look into,
+//   where the object reader built an object for each operand of each
+//   operator (80 % of the walk) and the analyser compared every keyword
+//   with twenty strings (22 %):
+//   19:17-19:19 UTC, load 21.6-22.0, three rounds:
+//     GetContentEveryPage 619 / 644 / 627 ms, ContentInfoEveryPage 187 /
+//     171 / 182 ms: 0.30x / 0.27x / 0.29x (0.65-0.77x before, quiet).
+//   Instructions (callgrind, three opens' worth, 3000 pages each): GetContent
+//   8360 M, ContentInfo 3591 M: 0.43x (7689 M, 0.92x, before). What is left
+//   of ContentInfo is mostly the stream's load and inflate (1391 M, the same
+//   in GetContent) and the pass itself (2066 M).
+//   Earlier: 0.45x and 0.63x in two loaded runs.

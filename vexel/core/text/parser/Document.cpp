@@ -1,7 +1,11 @@
 #include "vexel/core/text/parser/Document.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "quelm/Files.h"
@@ -35,23 +39,22 @@ private:
     std::FILE*& file_;
 };
 
-// Each page text is allocated at its size: UTF-8 decodes into the reused
-// scratch, which keeps room for a unit per byte, and is copied out, so the
-// page holds no room it never fills.
-void ToUtf16(const std::string& text, EncodingKind kind, Quelm::WString& scratch, Quelm::WString& out)
+// A page's units as UTF-16, into `out` (its content replaced).
+void Decode(const char* units, std::size_t count, EncodingKind kind, Quelm::WString& out)
 {
-    if (kind == kUtf8) {
-        Quelm::U8ToU16(text, scratch);
-        out.assign(scratch);
-    } else {
-        Quelm::Cp1252ToU16(text, out);
-    }
+    if (kind == kUtf8)
+        Quelm::U8ToU16(std::string_view(units, count), out);
+    else
+        Quelm::Cp1252ToU16(std::string_view(units, count), out);
 }
-void ToUtf16(const std::u16string& text, EncodingKind, Quelm::WString&, Quelm::WString& out) { out.assign(text); }
-void ToUtf16(const std::u32string& text, EncodingKind, Quelm::WString&, Quelm::WString& out)
+void Decode(const char16_t* units, std::size_t count, EncodingKind, Quelm::WString& out) { out.assign(units, count); }
+void Decode(const char32_t* units, std::size_t count, EncodingKind, Quelm::WString& out)
 {
-    Quelm::U32ToU16(text, out);
+    Quelm::U32ToU16(std::u32string(units, count), out);
 }
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kSmallPage = 4096;
 
 // The first LF or TAB in [p, end), or end; `lf` carries the next LF found
 // (or end) between calls over one block.
@@ -127,35 +130,67 @@ Document::Document(const Quelm::WString& path, const std::string& fontName, cons
     if (encoding_ == kNoMark)
         encoding_ = kEightBit;
     font_ = std::make_shared<Font>(fontName, fontSize);
+    // One block holds the units of a file whose tabs add no more than an
+    // eighth; a larger need takes more blocks.
+    struct stat status {};
+    const std::uint64_t fileSize =
+        fstat(fileno(file_), &status) == 0 && status.st_size > 0 ? std::uint64_t(status.st_size) : 0;
+    const std::uint64_t wanted = std::min<std::uint64_t>(fileSize + fileSize / 8 + 65536, std::uint64_t(1) << 30);
+    blockSize_ = static_cast<std::size_t>(wanted);
+    pageBox_ = pageRect_;
     buffer_.reset(new unsigned char[kReadBlock]);
     Load();
     buffer_.reset();
     Quelm::WString().swap(scratch_);
+    Quelm::WString().swap(decoded_);
 
-    Box pageBox = pageRect_;
-    for (const Quelm::WString& text : pageTexts_) {
-        const Box extent = GetTextExtent(text);
-        if (extent.IsEmpty())
-            continue;
-        if (pageBox.IsEmpty()) {
-            pageBox = extent;
-        } else {
-            pageBox.x1 = std::min(pageBox.x1, extent.x1);
-            pageBox.y1 = std::min(pageBox.y1, extent.y1);
-            pageBox.x2 = std::max(pageBox.x2, extent.x2);
-            pageBox.y2 = std::max(pageBox.y2, extent.y2);
-        }
-    }
     unsigned number = 0;
-    pages_.reserve(pageTexts_.size());
-    for (const Quelm::WString& text : pageTexts_)
-        pages_.push_back(std::make_shared<Page>(++number, pageBox, margins_, leading_, font_, &text));
+    pages_.reserve(pageUnits_.size());
+    for (const Units& units : pageUnits_)
+        pages_.push_back(std::make_shared<Page>(++number, pageBox_, margins_, leading_, font_, encoding_, units.data,
+                                                units.count));
+    std::vector<Units>().swap(pageUnits_);
 }
 
 Document::~Document()
 {
     if (file_)
         std::fclose(file_);
+    for (const auto& [start, size] : blocks_)
+        munmap(start, size);
+}
+
+void* Document::Allocate(std::size_t bytes)
+{
+    if (bytes > room_) {
+        std::size_t size = std::max(blockSize_, bytes);
+        const bool huge = size >= kHugePage;
+        size = (size + (huge ? kHugePage : kSmallPage) - 1) & ~((huge ? kHugePage : kSmallPage) - 1);
+        // Huge pages need an aligned start: map one more and trim.
+        const std::size_t mapped = huge ? size + kHugePage : size;
+        void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            Raise(notEnoughResources, "Zorvane::Vexel::Text::Parser::Document::Allocate", 1140);
+        auto* start = static_cast<unsigned char*>(p);
+        if (huge) {
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(start);
+            const std::size_t head = ((at + kHugePage - 1) & ~(std::uintptr_t(kHugePage) - 1)) - at;
+            if (head > 0)
+                munmap(start, head);
+            if (kHugePage - head > 0)
+                munmap(start + head + size, kHugePage - head);
+            start += head;
+            // Only a hint: where it is refused, the block has small pages.
+            madvise(start, size, MADV_HUGEPAGE);
+        }
+        blocks_.emplace_back(start, size);
+        free_ = start;
+        room_ = size;
+    }
+    void* at = free_;
+    free_ += bytes;
+    room_ -= bytes;
+    return at;
 }
 
 std::shared_ptr<Page> Document::GetPage(unsigned number) const
@@ -324,9 +359,28 @@ void Document::LoadUnits()
 template <class Unit>
 void Document::AddPage(std::basic_string<Unit>& text)
 {
-    Quelm::WString page;
-    ToUtf16(text, encoding_, scratch_, page);
-    pageTexts_.push_back(std::move(page));
+    Decode(text.data(), text.size(), encoding_, decoded_);
+    const Box extent = GetTextExtent(decoded_);
+    if (!extent.IsEmpty()) {
+        if (pageBox_.IsEmpty()) {
+            pageBox_ = extent;
+        } else {
+            pageBox_.x1 = std::min(pageBox_.x1, extent.x1);
+            pageBox_.y1 = std::min(pageBox_.y1, extent.y1);
+            pageBox_.x2 = std::max(pageBox_.x2, extent.x2);
+            pageBox_.y2 = std::max(pageBox_.y2, extent.y2);
+        }
+    }
+    // Units are aligned to their size in the block.
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(free_) % sizeof(Unit);
+    if (misaligned != 0 && room_ >= sizeof(Unit) - misaligned) {
+        free_ += sizeof(Unit) - misaligned;
+        room_ -= sizeof(Unit) - misaligned;
+    }
+    void* units = Allocate(text.size() * sizeof(Unit));
+    if (!text.empty())
+        std::memcpy(units, text.data(), text.size() * sizeof(Unit));
+    pageUnits_.push_back({units, text.size()});
     text.clear();
 }
 
@@ -368,6 +422,43 @@ Page::Page(unsigned number, const Box& box, const Margins& margins, double leadi
         Raise(wrongParam, kPage, 1215);
     if (!font_)
         Raise(wrongParam, kPage, 1217);
+}
+
+Page::Page(unsigned number, const Box& box, const Margins& margins, double leading, std::shared_ptr<Font> font,
+           EncodingKind encoding, const void* units, std::size_t count)
+    : Page(number, box, margins, leading, std::move(font), nullptr)
+{
+    encoding_ = encoding;
+    units_ = units;
+    count_ = count;
+}
+
+const Quelm::WString& Page::GetText() const
+{
+    if (text_)
+        return *text_;
+    std::call_once(decode_, [this] {
+        Quelm::WString text;
+        switch (encoding_) {
+        case kEightBit:
+        case kUtf8:
+            Decode(static_cast<const char*>(units_), count_, encoding_, text);
+            break;
+        case kUtf16LE:
+        case kUtf16BE:
+            Decode(static_cast<const char16_t*>(units_), count_, encoding_, text);
+            break;
+        case kUtf32LE:
+        case kUtf32BE:
+            Decode(static_cast<const char32_t*>(units_), count_, encoding_, text);
+            break;
+        default:
+            break;
+        }
+        // At its size: a UTF-8 decode keeps room for a unit per byte.
+        decoded_.assign(text.data(), text.size());
+    });
+    return decoded_;
 }
 
 Page::~Page() = default;

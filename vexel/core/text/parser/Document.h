@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quelm/Geometry.h"
@@ -52,7 +52,12 @@ int FileGetContent(const Quelm::WString& path, std::vector<unsigned char>& bytes
 // A plain-text file read once, decoded to UTF-16 and cut into pages of a
 // fixed number of lines that all share one page box. Read-only once built,
 // apart from the lock, which SharedRecursiveLock takes while a page is
-// drawn or rendered.
+// drawn or rendered. The pages' code units (the file's own, after the CR
+// LF and TAB rules) stay in a few large blocks of the document's, given
+// transparent huge pages where the kernel grants them: a first touch of
+// fresh memory is what reading costs most here, and the units are half
+// the bytes of UTF-16 for most texts. Each page decodes its text on first
+// use.
 class Document {
 public:
     // Reads the whole file; see the failures of FileGetContent, of the font
@@ -84,6 +89,8 @@ private:
     void LoadUnits();
     template <class Unit>
     void AddPage(std::basic_string<Unit>& text);
+    // Room for `bytes` in the current block, or in a new one.
+    void* Allocate(std::size_t bytes);
 
     std::vector<std::shared_ptr<Page>> pages_;
     std::shared_ptr<Font> font_;
@@ -94,20 +101,35 @@ private:
     Margins margins_;
     double leading_ = 0;
     EncodingKind encoding_ = kNoMark;
-    // Decoded UTF-8 of the page being cut, while reading.
+    // Decoded UTF-8 of the page being cut, while reading, and its UTF-16.
     Quelm::WString scratch_;
-    // Pages point into these; a deque keeps their addresses.
-    std::deque<Quelm::WString> pageTexts_;
+    Quelm::WString decoded_;
+    // The pages' units and the union of their extents, while reading.
+    struct Units {
+        const void* data;
+        std::size_t count;
+    };
+    std::vector<Units> pageUnits_;
+    Box pageBox_;
+    // Mapped blocks (start, size) and the free room of the last one.
+    std::vector<std::pair<void*, std::size_t>> blocks_;
+    unsigned char* free_ = nullptr;
+    std::size_t room_ = 0;
+    std::size_t blockSize_ = 0;
 };
 
-// One page of a parsed document. Its text is owned by the document, which
-// must outlive it.
+// One page of a parsed document. Its text, or the units it is decoded from,
+// is owned by the document, which must outlive it.
 class Page {
 public:
     // Raises "Vexel::wrongParam" for number 0, an empty box, a box whose
     // margins leave nothing, or no font.
     Page(unsigned number, const Box& box, const Margins& margins, double leading,
          std::shared_ptr<Font> font, const Quelm::WString* text);
+    // The text decoded on first use from `count` code units of the kind
+    // `encoding` at `units`, which decoded once already.
+    Page(unsigned number, const Box& box, const Margins& margins, double leading,
+         std::shared_ptr<Font> font, EncodingKind encoding, const void* units, std::size_t count);
     virtual ~Page();
 
     unsigned GetNumber() const { return number_; }
@@ -115,7 +137,8 @@ public:
     const Margins& GetMargins() const { return margins_; }
     double GetLeading() const { return leading_; }
     const std::shared_ptr<Font>& GetFont() const { return font_; }
-    const Quelm::WString& GetText() const { return *text_; }
+    // Safe from several threads: the first call decodes.
+    const Quelm::WString& GetText() const;
 
     // Draws the page text in black over the background into `pixels` (`size`
     // bytes, rows `stride` apart, counted from the last row when negative),
@@ -133,6 +156,11 @@ private:
     double leading_;
     std::shared_ptr<Font> font_;
     const Quelm::WString* text_;
+    EncodingKind encoding_ = kNoMark;
+    const void* units_ = nullptr;
+    std::size_t count_ = 0;
+    mutable std::once_flag decode_;
+    mutable Quelm::WString decoded_;
 };
 
 } // namespace Zorvane::Vexel::Text::Parser

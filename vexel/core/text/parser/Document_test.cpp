@@ -4,8 +4,10 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "quelm/Text.h"
 #include "vexel/core/testing/Frames.h"
 #include "vexel/core/text/parser/Font.h"
 #include "vexel/core/text/testing/TextFiles.h"
@@ -285,6 +287,56 @@ TEST(TextParserFileGetContent, ReadsWholeFilesAndRefusesTheRest)
         std::fclose(f);
     }
     EXPECT_TRUE(HasFrames(Raised([&] { FileGetContent(large.Path(), bytes); }), {Frame{"Vexel::fileIO", kName}}));
+}
+
+// Tabs make four units of one byte: the units of this file outgrow the
+// first block the document maps for them, in each encoding, and every page
+// still decodes to its text; threads asking for a text at once get the one
+// decoded text.
+TEST(TextParserDocument, PageTextsAcrossBlocksAndThreads)
+{
+    std::string line;
+    for (int i = 0; i < 40; ++i)
+        line += "\t\xC3\xA9";
+    std::string text;
+    for (int i = 0; i < 72 * 60; ++i)
+        text += line + "\r\n";
+    Quelm::WString page;
+    for (int i = 0; i < 40; ++i)
+        page += u"    \u00E9";
+    page += u"\n";
+    Quelm::WString expected;
+    for (int i = 0; i < 72; ++i)
+        expected += page;
+    std::string utf16 = "\xFF\xFE";
+    Quelm::WString wide;
+    Quelm::U8ToU16(text, wide);
+    utf16.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    std::string utf32("\xFF\xFE\0\0", 4);
+    for (const char16_t c : wide) {
+        const char32_t u = c;
+        utf32.append(reinterpret_cast<const char*>(&u), 4);
+    }
+    for (const std::string& bytes : {"\xEF\xBB\xBF" + text, utf16, utf32}) {
+        const TextFile file(bytes);
+        const auto document = file.Open();
+        ASSERT_EQ(document->GetPageCount(), 60u);
+        std::vector<const Quelm::WString*> seen(4 * 60);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (unsigned n = 1; n <= 60; ++n)
+                    seen[t * 60 + n - 1] = &document->GetPage(n)->GetText();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (unsigned n = 1; n <= 60; ++n) {
+            EXPECT_EQ(document->GetPage(n)->GetText(), expected) << "page " << n;
+            for (int t = 0; t < 4; ++t)
+                EXPECT_EQ(seen[t * 60 + n - 1], &document->GetPage(n)->GetText());
+        }
+    }
 }
 
 } // namespace

@@ -477,7 +477,7 @@ void Page::Render(unsigned char* pixels, std::size_t size, int width, int height
                   int rotation, double approximation, Quelm::ProgressSink* sink) const
 {
     Renderer renderer(pixels, size, width, height, rgb ? kRgbPixels : kGrayPixels, background, stride, pageRect);
-    renderer.Render(clip, rotation, box_, margins_, leading_, font_, *text_, approximation, sink);
+    renderer.Render(clip, rotation, box_, margins_, leading_, font_, GetText(), approximation, sink);
 }
 
 } // namespace Zorvane::Vexel::Text::Parser
