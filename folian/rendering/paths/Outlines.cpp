@@ -92,7 +92,9 @@ template <class Stroke> void SetStrokeStyle(Stroke& stroke, const PipelineState&
     switch (s.lineJoin) {
     case 1: stroke.line_join(agg::round_join); break;
     case 2: stroke.line_join(agg::bevel_join); break;
-    default: stroke.line_join(agg::miter_join); break;
+    // Past the miter limit a PDF join is a bevel; AGG's plain miter join
+    // would cut the point off at the limit instead.
+    default: stroke.line_join(agg::miter_join_revert); break;
     }
     stroke.miter_limit(s.miterLimit);
 }
