@@ -84,11 +84,15 @@ private:
     // Sutherland-Hodgman against the four sides.
     void Flush(std::vector<Point>& contour)
     {
+        // A contour of one or two points has no area; inside the box it
+        // passes as it is (a lone move still counts as a vertex).
+        if (!contour.empty() && contour.size() < 3 && Inside(contour)) {
+            out_.push_back({contour[0].x, contour[0].y, agg::path_cmd_move_to});
+            if (contour.size() == 2)
+                out_.push_back({contour[1].x, contour[1].y, agg::path_cmd_line_to});
+        }
         if (contour.size() >= 3) {
-            bool inside = true;
-            for (const Point& p : contour)
-                inside = inside && p.x >= box_[0] && p.x <= box_[2] && p.y >= box_[1] && p.y <= box_[3];
-            if (!inside) {
+            if (!Inside(contour)) {
                 for (int side = 0; side < 4 && contour.size() >= 3; ++side)
                     Cut(contour, side);
             }
@@ -100,6 +104,14 @@ private:
             }
         }
         contour.clear();
+    }
+
+    bool Inside(const std::vector<Point>& contour) const
+    {
+        for (const Point& p : contour)
+            if (!(p.x >= box_[0] && p.x <= box_[2] && p.y >= box_[1] && p.y <= box_[3]))
+                return false;
+        return true;
     }
 
     // side 0 keeps x >= x1, 1 y >= y1, 2 x <= x2, 3 y <= y2.
