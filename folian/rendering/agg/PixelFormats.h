@@ -184,10 +184,24 @@ public:
     {
         if (c.a == 0)
             return;
-        std::uint8_t s[channels];
+        // The pixel a copy writes, as one store.
+        std::uint8_t s[pix_width];
         Channels::Get(c, s);
+        if (has_alpha)
+            s[pix_width - 1] = 255;
         const unsigned a = c.a;
         std::uint8_t* p = pix_ptr(x, y);
+        if (a == 255) {
+            // An opaque colour's weight is the cover itself.
+            for (unsigned n = 0; n < len; ++n, p += pix_width) {
+                const unsigned w = covers[n];
+                if (w == 255)
+                    std::memcpy(p, s, pix_width);
+                else if (w != 0)
+                    Blender::Blend(p, s, w);
+            }
+            return;
+        }
         for (unsigned n = 0; n < len; ++n, p += pix_width)
             Blender::Paint(p, s, BlendMath::Weight(a, covers[n]));
     }
