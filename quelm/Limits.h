@@ -78,6 +78,12 @@ struct Limits {
     // stream; Acrobat stops at 28, and producers that never restore stay
     // far below.
     std::uint32_t graphicsStateNesting = 100000;
+    // Dash pattern periods along one stroked path; a longer path is stroked
+    // solid, so that a dash of 1e-9 along a long path cannot run for hours.
+    std::uint64_t dashSegmentsPerPath = 1000000;
+    // Tiling-pattern cells one painted outline may ask for; past it none is
+    // painted, with a warning.
+    std::uint64_t patternCells = std::uint64_t(1) << 22;
     // Operands waiting for their operator in one content stream; no
     // operator takes more than a few dozen, and millions of numbers without
     // one would otherwise all be held.

@@ -1,0 +1,67 @@
+#include "folian/rendering/Renderer.h"
+
+#include <agg_path_storage.h>
+
+#include <cstdlib>
+
+#include "folian/rendering/Raster.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+static_assert(unsigned(PathStorage::MoveTo) == unsigned(agg::path_cmd_move_to) &&
+              unsigned(PathStorage::LineTo) == unsigned(agg::path_cmd_line_to) &&
+              unsigned(PathStorage::EndPoly) == unsigned(agg::path_cmd_end_poly) &&
+              unsigned(PathStorage::CloseFlag) == unsigned(agg::path_flags_close) &&
+              unsigned(PathStorage::Stop) == unsigned(agg::path_cmd_stop));
+
+namespace {
+
+int BytesPerPixel(TargetFormat format)
+{
+    static constexpr int bytes[] = {2, 1, 4, 3, 5, 4};
+    return bytes[int(format)];
+}
+
+} // namespace
+
+RasterState::RasterState(const Renderer::Target& t)
+    : maskBytes(std::size_t(t.width) * t.height, 255), mask(maskBuffer), grayAlpha(targetBuffer, mask),
+      gray(targetBuffer, mask), rgbAlpha(targetBuffer, mask), rgb(targetBuffer, mask), cmykAlpha(targetBuffer, mask),
+      cmyk(targetBuffer, mask)
+{
+    const int stride = t.stride != 0 ? t.stride : int(t.width) * BytesPerPixel(t.format);
+    targetBuffer.attach(t.pixels, t.width, t.height, stride);
+    maskBuffer.attach(maskBytes.data(), t.width, t.height, int(t.width));
+    // The base renderers took their clip boxes from the empty views.
+    grayAlpha.base.reset_clipping(true);
+    gray.base.reset_clipping(true);
+    rgbAlpha.base.reset_clipping(true);
+    rgb.base.reset_clipping(true);
+    cmykAlpha.base.reset_clipping(true);
+    cmyk.base.reset_clipping(true);
+    for (Rasterizer* r : {&strokeRasterizer, &fillRasterizer, &clipRasterizer})
+        r->clip_box(0, 0, t.width, t.height);
+}
+
+Renderer::Renderer(const Target& t) : target(t), raster_(std::make_unique<RasterState>(t))
+{
+    if (target.stride == 0)
+        target.stride = int(target.width) * BytesPerPixel(target.format);
+    deviceClipBox[0] = 0;
+    deviceClipBox[1] = 0;
+    deviceClipBox[2] = target.width;
+    deviceClipBox[3] = target.height;
+    state.clipPath.move_to(0, 0);
+    state.clipPath.line_to(target.width, 0);
+    state.clipPath.line_to(target.width, target.height);
+    state.clipPath.line_to(0, target.height);
+    state.clipPath.close_polygon();
+}
+
+Renderer::~Renderer() = default;
+
+Rasterizer& Renderer::StrokeRasterizer() { return raster_->strokeRasterizer; }
+Rasterizer& Renderer::FillRasterizer() { return raster_->fillRasterizer; }
+Rasterizer& Renderer::ClipRasterizer() { return raster_->clipRasterizer; }
+
+} // namespace Zorvane::Folian::DAL::Rendering

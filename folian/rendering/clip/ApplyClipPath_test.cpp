@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folian/cos/testing/CpuTime.h"
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/Tools.h"
+
+// Clip areas against the shoelace areas the Python oracle computes over the
+// expected polygons, on Clipper's grid of 1/100 px.
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+std::map<std::string, double> OracleAreas()
+{
+    const std::string out = ::testing::TempDir() + "clip_areas_" + std::to_string(::getpid()) + ".txt";
+    const auto end = Testing::RunTool(
+        {"python3", std::string(PLOTMERE_SOURCE_DIR) + "/folian/rendering/testing/clip_oracle.py"}, 30, out);
+    EXPECT_TRUE(end.Exited && end.Code == 0) << "the clip oracle failed: " << end.Describe();
+    std::map<std::string, double> areas;
+    std::ifstream in(out);
+    std::string name;
+    double area;
+    while (in >> name >> area)
+        areas[name] = area;
+    std::remove(out.c_str());
+    EXPECT_EQ(areas.size(), 6u);
+    return areas;
+}
+
+// The area the clip path covers: its polygons do not overlap, holes run the
+// other way.
+double ClipArea(const PathStorage& path)
+{
+    double total = 0, poly = 0, sx = 0, sy = 0, px = 0, py = 0;
+    bool open = false;
+    auto close = [&] {
+        if (open)
+            poly += px * sy - sx * py;
+        total += poly / 2;
+        poly = 0;
+        open = false;
+    };
+    for (const auto& v : path.Vertices()) {
+        if (v.command == PathStorage::MoveTo) {
+            close();
+            sx = px = v.x;
+            sy = py = v.y;
+            open = true;
+        } else if (v.command == PathStorage::LineTo) {
+            poly += px * v.y - v.x * py;
+            px = v.x;
+            py = v.y;
+        } else {
+            close();
+        }
+    }
+    close();
+    return std::fabs(total);
+}
+
+PathStorage Polygon(const std::vector<std::pair<double, double>>& points)
+{
+    PathStorage p;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        i == 0 ? p.move_to(points[i].first, points[i].second) : p.line_to(points[i].first, points[i].second);
+    p.close_polygon();
+    return p;
+}
+
+PathStorage Star(double cx, double cy, double r)
+{
+    std::vector<std::pair<double, double>> corners;
+    for (int k = 0; k < 5; ++k) {
+        const double a = (90 + 72 * k) * (M_PI / 180.0);
+        corners.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    std::vector<std::pair<double, double>> drawn;
+    for (int k = 0; k < 5; ++k)
+        drawn.push_back(corners[(2 * k) % 5]);
+    return Polygon(drawn);
+}
+
+PathStorage Rect(double x1, double y1, double x2, double y2)
+{
+    return Polygon({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
+}
+
+struct Page {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(400 * 400, 0);
+    Renderer renderer{Renderer::Target{pixels.data(), 400, 400, 400, TargetFormat::Gray, 1, 1}};
+};
+
+TEST(ApplyClipPathTest, AreasMatchTheShoelaceOfTheExpectedPolygons)
+{
+    const auto areas = OracleAreas();
+    struct Row {
+        const char* name;
+        std::vector<PathStorage> clips; // applied one after the other
+        std::vector<bool> evenOdd;
+        double ctm[6];
+    };
+    const double id[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<Row> rows = {
+        {"star-nonzero", {Star(200, 200, 150)}, {false}, {}},
+        {"star-evenodd", {Star(200, 200, 150)}, {true}, {}},
+        {"nested-rectangles", {Rect(20, 30, 300, 180), Rect(50, 60, 250, 390)}, {false, false}, {}},
+        {"diamond-in-rectangles",
+         {Rect(20, 30, 300, 180), Rect(50, 60, 250, 390), Polygon({{150, 20}, {280, 150}, {150, 280}, {20, 150}})},
+         {false, true, false},
+         {}},
+        // A form's BBox under a CTM that maps it onto those corners.
+        {"bbox", {Rect(5.0625, 10.25, 60.1665, 45.125)}, {false}, {2, 0, 0, 2, 0, 0}},
+    };
+    for (auto& row : rows) {
+        Page page;
+        if (std::string(row.name) != "bbox")
+            std::copy(id, id + 6, row.ctm);
+        std::copy(row.ctm, row.ctm + 6, page.renderer.state.ctm);
+        for (std::size_t i = 0; i < row.clips.size(); ++i)
+            page.renderer.ApplyClipPath(row.clips[i], row.evenOdd[i]);
+        ASSERT_TRUE(areas.count(row.name)) << row.name;
+        EXPECT_NEAR(ClipArea(page.renderer.state.clipPath), areas.at(row.name), 1e-4) << row.name;
+        EXPECT_TRUE(page.renderer.state.clipActive);
+    }
+}
+
+// What a clip leaves in odd cases: a path without area, a path beyond the
+// page, a coordinate that is not finite, a huge CTM.
+TEST(ApplyClipPathTest, DegenerateAndHostileClips)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        PathStorage path;
+        double ctm[6];
+        double area;
+    };
+    PathStorage line;
+    line.move_to(10, 10);
+    line.line_to(300, 300);
+    std::vector<Row> rows = {
+        {"a line has no area", line, {1, 0, 0, 1, 0, 0}, 0},
+        {"1e30 covers the page", Rect(-1e30, -1e30, 1e30, 1e30), {1, 0, 0, 1, 0, 0}, 400.0 * 400},
+        {"a CTM of 1e300", Rect(-1, -1, 1, 1), {1e300, 0, 0, 1e300, 0, 0}, 400.0 * 400},
+        {"past the range after the CTM", Rect(-1e30, -1e30, 1e30, 1e30), {1e300, 0, 0, 1e300, 0, 0}, 0},
+        {"NaN", Rect(0, 0, nan, 100), {1, 0, 0, 1, 0, 0}, 0},
+        {"infinity", Rect(0, 0, inf, 100), {1, 0, 0, 1, 0, 0}, 0},
+    };
+    for (auto& row : rows) {
+        Page page;
+        std::copy(row.ctm, row.ctm + 6, page.renderer.state.ctm);
+        page.renderer.ApplyClipPath(row.path, false);
+        EXPECT_NEAR(ClipArea(page.renderer.state.clipPath), row.area, 1e-6) << row.name;
+        EXPECT_TRUE(page.renderer.state.clipActive) << row.name;
+        // Nothing is filled outside the clip afterwards.
+        Rasterizer& r = page.renderer.FillRasterizer();
+        r.reset();
+        page.renderer.FillWithPatternOrClip(Rect(0, 0, 400, 400), r, true);
+        double coverage = 0;
+        agg::scanline_u8 sl;
+        if (r.rewind_scanlines()) {
+            sl.reset(r.min_x(), r.max_x());
+            while (r.sweep_scanline(sl)) {
+                auto span = sl.begin();
+                for (unsigned n = sl.num_spans(); n; --n, ++span)
+                    for (int i = 0; i < span->len; ++i)
+                        coverage += span->covers[i] / 255.0;
+            }
+        }
+        EXPECT_NEAR(coverage, row.area, 2) << row.name;
+    }
+}
+
+TEST(ApplyClipPathTest, TenThousandNestedClipsEndInTime)
+{
+    const auto end = Folian::Testing::RunInChild(
+        [] {
+            Page page;
+            for (int i = 0; i < 10000; ++i) {
+                const double d = i * 0.015;
+                page.renderer.ApplyClipPath(Rect(d, d, 400 - d, 400 - d), i % 2 == 1);
+            }
+            // The last rectangle, its corners on Clipper's grid.
+            const double d = 9999 * 0.015;
+            const double side = (std::llround((400 - d) * 100) - std::llround(d * 100)) / 100.0;
+            return std::fabs(ClipArea(page.renderer.state.clipPath) - side * side) < 1e-6 ? 0 : 1;
+        },
+        Folian::Testing::CpuLimit(20));
+    EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <agg_basics.h>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+// How far outside the device clip box an outline is kept: far enough that
+// anti-aliasing and the clip rasterizer see no edge of the cut.
+constexpr double kBoxMargin = 64;
+
+// A device-space outline cut in doubles to a box, contour by contour
+// (every contour read as closed, as the rasterizer and Clipper read it). A
+// half-plane cut keeps every winding number inside the half-plane, so the
+// area inside the box is exact under either rule, and no coordinate past
+// the box reaches Clipper or a rasterizer. A coordinate that is not finite
+// empties the whole outline. The result is kept for later rewinds.
+template <class VertexSource> class BoxClip {
+public:
+    BoxClip(VertexSource& source, double x1, double y1, double x2, double y2)
+        : source_(&source), box_{x1, y1, x2, y2}
+    {
+    }
+
+    void rewind(unsigned)
+    {
+        if (!built_)
+            Build();
+        position_ = 0;
+    }
+    unsigned vertex(double* x, double* y)
+    {
+        if (position_ >= out_.size())
+            return agg::path_cmd_stop;
+        const Out& v = out_[position_++];
+        *x = v.x;
+        *y = v.y;
+        return v.command;
+    }
+    // Whether the source held a coordinate that was not finite.
+    bool NotFinite()
+    {
+        if (!built_)
+            Build();
+        return notFinite_;
+    }
+
+private:
+    struct Point {
+        double x, y;
+    };
+    struct Out {
+        double x, y;
+        unsigned command;
+    };
+
+    void Build()
+    {
+        built_ = true;
+        source_->rewind(0);
+        std::vector<Point> contour;
+        double x = 0, y = 0;
+        unsigned command;
+        while (!agg::is_stop(command = source_->vertex(&x, &y))) {
+            if (agg::is_vertex(command)) {
+                if (!std::isfinite(x) || !std::isfinite(y)) {
+                    notFinite_ = true;
+                    out_.clear();
+                    return;
+                }
+                if (agg::is_move_to(command))
+                    Flush(contour);
+                contour.push_back({x, y});
+            } else if (agg::is_end_poly(command)) {
+                Flush(contour);
+            }
+        }
+        Flush(contour);
+    }
+
+    // Sutherland-Hodgman against the four sides.
+    void Flush(std::vector<Point>& contour)
+    {
+        // A contour of one or two points has no area; inside the box it
+        // passes as it is (a lone move still counts as a vertex).
+        if (!contour.empty() && contour.size() < 3 && Inside(contour)) {
+            out_.push_back({contour[0].x, contour[0].y, agg::path_cmd_move_to});
+            if (contour.size() == 2)
+                out_.push_back({contour[1].x, contour[1].y, agg::path_cmd_line_to});
+        }
+        if (contour.size() >= 3) {
+            if (!Inside(contour)) {
+                for (int side = 0; side < 4 && contour.size() >= 3; ++side)
+                    Cut(contour, side);
+            }
+            if (contour.size() >= 3) {
+                out_.push_back({contour[0].x, contour[0].y, agg::path_cmd_move_to});
+                for (std::size_t i = 1; i < contour.size(); ++i)
+                    out_.push_back({contour[i].x, contour[i].y, agg::path_cmd_line_to});
+                out_.push_back({0, 0, unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close)});
+            }
+        }
+        contour.clear();
+    }
+
+    bool Inside(const std::vector<Point>& contour) const
+    {
+        for (const Point& p : contour)
+            if (!(p.x >= box_[0] && p.x <= box_[2] && p.y >= box_[1] && p.y <= box_[3]))
+                return false;
+        return true;
+    }
+
+    // side 0 keeps x >= x1, 1 y >= y1, 2 x <= x2, 3 y <= y2.
+    void Cut(std::vector<Point>& contour, int side)
+    {
+        const bool isX = side == 0 || side == 2;
+        const double edge = box_[side];
+        const bool keepAbove = side < 2;
+        auto in = [&](const Point& p) {
+            const double v = isX ? p.x : p.y;
+            return keepAbove ? v >= edge : v <= edge;
+        };
+        scratch_.clear();
+        const std::size_t n = contour.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point& a = contour[i];
+            const Point& b = contour[(i + 1) % n];
+            const bool ina = in(a), inb = in(b);
+            if (ina)
+                scratch_.push_back(a);
+            if (ina != inb) {
+                // The crossing, computed from the outside point towards the
+                // inside one so that both directions give the same point.
+                const Point& o = ina ? b : a;
+                const Point& p = ina ? a : b;
+                const double t = isX ? (edge - o.x) / (p.x - o.x) : (edge - o.y) / (p.y - o.y);
+                if (isX)
+                    scratch_.push_back({edge, o.y + t * (p.y - o.y)});
+                else
+                    scratch_.push_back({o.x + t * (p.x - o.x), edge});
+            }
+        }
+        contour.swap(scratch_);
+    }
+
+    VertexSource* source_;
+    double box_[4];
+    bool built_ = false;
+    bool notFinite_ = false;
+    std::vector<Out> out_;
+    std::vector<Point> scratch_;
+    std::size_t position_ = 0;
+};
+
+} // namespace Zorvane::Folian::DAL::Rendering

@@ -1,0 +1,208 @@
+#include "folian/rendering/paths/Outlines.h"
+
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_trans_affine.h>
+
+#include <cmath>
+
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/clip/BoxClip.h"
+#include "folian/rendering/clip/ClipperAdapter.h"
+#include "folian/rendering/paths/MinStrokeWidth.h"
+#include "folian/rendering/paths/PatternMask.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+std::vector<std::pair<double, double>> DashPairs(const std::vector<double>& dashArray)
+{
+    std::vector<double> lengths = dashArray;
+    if (lengths.size() % 2 == 1)
+        lengths.insert(lengths.end(), dashArray.begin(), dashArray.end());
+    std::vector<std::pair<double, double>> pairs;
+    for (std::size_t i = 0; i + 1 < lengths.size() && pairs.size() < 16; i += 2) {
+        double dash = std::fabs(lengths[i]);
+        const double gap = std::fabs(lengths[i + 1]);
+        if (dash == 0 && gap == 0)
+            continue;
+        if (dash == 0)
+            dash = gap * 0.001;
+        pairs.emplace_back(dash, gap);
+    }
+    return pairs;
+}
+
+bool FiniteUnder(const PathStorage& path, const double* m)
+{
+    for (const auto& v : path.Vertices()) {
+        if (v.command != PathStorage::MoveTo && v.command != PathStorage::LineTo)
+            continue;
+        const double x = m[0] * v.x + m[2] * v.y + m[4];
+        const double y = m[1] * v.x + m[3] * v.y + m[5];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+    }
+    return true;
+}
+
+double PathLength(const PathStorage& path)
+{
+    double length = 0, sx = 0, sy = 0, px = 0, py = 0;
+    bool open = false;
+    for (const auto& v : path.Vertices()) {
+        if (v.command == PathStorage::MoveTo) {
+            if (open)
+                length += std::hypot(sx - px, sy - py);
+            sx = px = v.x;
+            sy = py = v.y;
+            open = true;
+        } else if (v.command == PathStorage::LineTo) {
+            length += std::hypot(v.x - px, v.y - py);
+            px = v.x;
+            py = v.y;
+        }
+    }
+    if (open)
+        length += std::hypot(sx - px, sy - py);
+    return length;
+}
+
+double ThinLineWidth(double width, const double* m, double scaleX, double scaleY)
+{
+    const double a = (m[0] + m[2]) * 0.707106781, b = (m[1] + m[3]) * 0.707106781;
+    const double d = std::sqrt(a * a + b * b);
+    if (d != 0)
+        return GetMinStrokeWidth(d * width, scaleX, scaleY) / d;
+    return GetMinStrokeWidth(width, scaleX, scaleY);
+}
+
+namespace {
+
+agg::trans_affine Ctm(const double* m) { return agg::trans_affine(m[0], m[1], m[2], m[3], m[4], m[5]); }
+
+template <class Stroke> void SetStrokeStyle(Stroke& stroke, const PipelineState& s)
+{
+    switch (s.lineCap) {
+    case 1: stroke.line_cap(agg::round_cap); break;
+    case 2: stroke.line_cap(agg::square_cap); break;
+    default: stroke.line_cap(agg::butt_cap); break;
+    }
+    switch (s.lineJoin) {
+    case 1: stroke.line_join(agg::round_join); break;
+    case 2: stroke.line_join(agg::bevel_join); break;
+    // Past the miter limit a PDF join is a bevel; AGG's plain miter join
+    // would cut the point off at the limit instead.
+    default: stroke.line_join(agg::miter_join_revert); break;
+    }
+    stroke.miter_limit(s.miterLimit);
+}
+
+} // namespace
+
+// Cuts a device-space outline to the widened box, intersects it with the
+// clip when one is active and delivers it.
+template <class Outline>
+static void Deliver(Renderer& r, Outline& outline, Rasterizer& rasterizer, ClipperLib::PolyFillType subjectFill,
+                    const ADP::SwapablePtr<ADP::Stream_Pattern_Type1>& pattern,
+                    const ADP::SwapablePtr<ADP::ColorSpace>& colorSpace)
+{
+    BoxClip<Outline> box(outline, r.deviceClipBox[0] - kBoxMargin, r.deviceClipBox[1] - kBoxMargin,
+                         r.deviceClipBox[2] + kBoxMargin, r.deviceClipBox[3] + kBoxMargin);
+    if (r.state.clipActive) {
+        ClipperAdapter<BoxClip<Outline>, const PathStorage> clipped(box, r.state.clipPath, subjectFill);
+        r.AddPathOrPatternMask(clipped, rasterizer, pattern, colorSpace);
+    } else {
+        r.AddPathOrPatternMask(box, rasterizer, pattern, colorSpace);
+    }
+}
+
+void Renderer::SetupStroke(const RenderOptions& options, const PathStorage& path, Rasterizer& rasterizer)
+{
+    if (!FiniteUnder(path, state.ctm))
+        return;
+    agg::trans_affine ctm = Ctm(state.ctm);
+    const auto pattern = state.strokeTilingPattern;
+    const auto space = state.strokeColorSpace;
+    auto pairs = DashPairs(state.dashArray);
+    if (!state.dashArray.empty() && pairs.empty())
+        return; // every pair was skipped: nothing to stroke
+    if (!pairs.empty()) {
+        double period = 0;
+        for (const auto& [dash, gap] : pairs)
+            period += dash + gap;
+        const double periods = PathLength(path) / period;
+        if (!(periods <= double(Quelm::GetLimits().dashSegmentsPerPath)))
+            pairs.clear();
+    }
+    const bool zeroWidth = state.lineWidth == 0;
+    const double width =
+        zeroWidth ? 1.0
+                  : (options.minStrokeWidth ? ThinLineWidth(state.lineWidth, state.ctm, target.scaleX, target.scaleY)
+                                            : state.lineWidth);
+    const auto fill = ClipperLib::pftNonZero;
+    if (pairs.empty()) {
+        if (zeroWidth) {
+            agg::conv_transform<const PathStorage> t(path, ctm);
+            agg::conv_stroke<decltype(t)> stroke(t);
+            stroke.width(width);
+            Deliver(*this, stroke, rasterizer, fill, pattern, space);
+        } else {
+            agg::conv_stroke<const PathStorage> stroke(path);
+            SetStrokeStyle(stroke, state);
+            stroke.width(width);
+            agg::conv_transform<decltype(stroke)> t(stroke, ctm);
+            Deliver(*this, t, rasterizer, fill, pattern, space);
+        }
+        return;
+    }
+    agg::conv_dash<const PathStorage> dash(path);
+    for (const auto& [on, off] : pairs)
+        dash.add_dash(on, off);
+    dash.dash_start(state.dashPhase);
+    if (zeroWidth) {
+        agg::conv_transform<decltype(dash)> t(dash, ctm);
+        agg::conv_stroke<decltype(t)> stroke(t);
+        stroke.width(width);
+        Deliver(*this, stroke, rasterizer, fill, pattern, space);
+    } else {
+        agg::conv_stroke<decltype(dash)> stroke(dash);
+        SetStrokeStyle(stroke, state);
+        stroke.width(width);
+        agg::conv_transform<decltype(stroke)> t(stroke, ctm);
+        Deliver(*this, t, rasterizer, fill, pattern, space);
+    }
+}
+
+void Renderer::FillWithPatternOrClip(const PathStorage& path, Rasterizer& rasterizer, bool nonZero)
+{
+    if (!FiniteUnder(path, state.ctm))
+        return;
+    agg::trans_affine ctm = Ctm(state.ctm);
+    agg::conv_transform<const PathStorage> t(path, ctm);
+    Deliver(*this, t, rasterizer, nonZero ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd,
+            state.fillTilingPattern, state.fillColorSpace);
+}
+
+void Renderer::ApplyClipPath(const PathStorage& path, bool evenOdd)
+{
+    const PathStorage old = state.clipPath;
+    state.clipPath.remove_all();
+    state.clipActive = true;
+    if (!FiniteUnder(path, state.ctm))
+        return;
+    agg::trans_affine ctm = Ctm(state.ctm);
+    agg::conv_transform<const PathStorage> t(path, ctm);
+    BoxClip<decltype(t)> box(t, deviceClipBox[0] - kBoxMargin, deviceClipBox[1] - kBoxMargin,
+                             deviceClipBox[2] + kBoxMargin, deviceClipBox[3] + kBoxMargin);
+    ClipperAdapter<decltype(box), const PathStorage> clipped(box, old,
+                                                            evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
+    clipped.rewind(0);
+    double x, y;
+    unsigned command;
+    while (!agg::is_stop(command = clipped.vertex(&x, &y)))
+        state.clipPath.add_vertex(x, y, command);
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering

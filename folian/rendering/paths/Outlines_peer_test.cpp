@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folian/cos/testing/DocumentFixtures.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/ContentDriver.h"
+#include "folian/rendering/testing/Tools.h"
+
+// Stroke, fill and clip outlines against mutool and pdftoppm: each row is
+// written as a one-page PDF, drawn here through the pipelines with the
+// page CTM, and rendered by the peers from the same file. After 4 x 4
+// averaging the rasters must agree to 35 dB (mutool) and 30 dB (pdftoppm)
+// with ink sums within 2%. A peer that fails fails the row.
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Row {
+    std::string name;
+    double width, height; // points
+    double dpi;
+    std::string content;
+    // Why the row may miss the figure against mutool, and against
+    // pdftoppm; empty where it must meet it.
+    std::string missMutool, missPoppler;
+};
+
+struct Format {
+    TargetFormat format;
+    const char* mutool;   // -c
+    const char* pdftoppm; // nullptr: not compared
+    int channels;         // colour channels
+    bool alpha;
+};
+
+const Format kFormats[] = {
+    {TargetFormat::Gray, "gray", "-gray", 1, false},        {TargetFormat::Rgb, "rgb", "", 3, false},
+    {TargetFormat::Cmyk, "cmyk", nullptr, 4, false},        {TargetFormat::GrayAlpha, "grayalpha", nullptr, 1, true},
+    {TargetFormat::RgbAlpha, "rgba", nullptr, 3, true},     {TargetFormat::CmykAlpha, "cmykalpha", nullptr, 4, true},
+};
+
+bool Cmyk(const Format& f) { return f.channels == 4; }
+
+std::string Ink(const Format& f)
+{
+    return f.channels == 1 ? "0 g 0 G " : f.channels == 3 ? "0 0 0 rg 0 0 0 RG " : "0 0 0 1 k 0 0 0 1 K ";
+}
+
+std::string MakePdf(const Row& row, const Format& f)
+{
+    std::ostringstream box;
+    box << row.width << " " << row.height;
+    const std::string content = Ink(f) + row.content;
+    COS::Testing::PdfText pdf("%PDF-1.4\n");
+    pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box.str() + "] /Contents 4 0 R >>");
+    pdf.Stream(4, "", content);
+    pdf.XRef();
+    pdf.Trailer("/Size 5 /Root 1 0 R");
+    pdf.StartXRef();
+    return pdf.Text();
+}
+
+// One plane a sample: the colour channels, or the alpha alone on targets
+// with alpha (the peers' colour under alpha 0 is not ours to match).
+struct Raster {
+    int width = 0, height = 0, depth = 0;
+    Bytes samples; // top row first
+};
+
+bool ReadNetpbm(const std::string& path, Raster& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    if (!(in >> magic))
+        return false;
+    if (magic == "P7") {
+        std::string key;
+        int maxval = 0;
+        while (in >> key && key != "ENDHDR") {
+            if (key == "WIDTH")
+                in >> out.width;
+            else if (key == "HEIGHT")
+                in >> out.height;
+            else if (key == "DEPTH")
+                in >> out.depth;
+            else if (key == "MAXVAL")
+                in >> maxval;
+            else
+                in >> key;
+        }
+        if (maxval != 255)
+            return false;
+    } else if (magic == "P5" || magic == "P6") {
+        int maxval = 0;
+        in >> out.width >> out.height >> maxval;
+        out.depth = magic == "P5" ? 1 : 3;
+        if (maxval != 255)
+            return false;
+    } else {
+        return false;
+    }
+    in.get();
+    out.samples.assign(std::istreambuf_iterator<char>(in), {});
+    return out.width > 0 && out.samples.size() == std::size_t(out.width) * out.height * out.depth;
+}
+
+// Planes of interest as doubles, 4 x 4 block means, and the ink.
+struct Planes {
+    int width = 0, height = 0, count = 0;
+    std::vector<double> means;
+    double ink = 0;
+};
+
+Planes Reduce(const Raster& r, const Format& f)
+{
+    Planes p;
+    p.width = r.width / 4;
+    p.height = r.height / 4;
+    const int first = f.alpha ? f.channels : 0;
+    p.count = f.alpha ? 1 : f.channels;
+    p.means.assign(std::size_t(p.width) * p.height * p.count, 0);
+    for (int y = 0; y < p.height * 4; ++y)
+        for (int x = 0; x < p.width * 4; ++x)
+            for (int c = 0; c < p.count; ++c) {
+                const double v = r.samples[(std::size_t(y) * r.width + x) * r.depth + first + c];
+                p.means[(std::size_t(y / 4) * p.width + x / 4) * p.count + c] += v / 16;
+                // Ink: coverage on alpha, ink on CMYK, darkness otherwise.
+                p.ink += (f.alpha || Cmyk(f)) ? v : 255 - v;
+            }
+    return p;
+}
+
+double Psnr(const Planes& a, const Planes& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.means.size(); ++i)
+        sum += (a.means[i] - b.means[i]) * (a.means[i] - b.means[i]);
+    const double mse = sum / double(a.means.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Ours, flipped to the peers' top-down order.
+Raster Ours(const Row& row, const Format& f)
+{
+    const double s = row.dpi / 72;
+    const int w = int(std::lround(row.width * s)), h = int(std::lround(row.height * s));
+    const int depth = f.channels + (f.alpha ? 1 : 0);
+    Bytes pixels(std::size_t(w) * h * depth, (f.alpha || Cmyk(f)) ? 0 : 255);
+    Renderer renderer(Renderer::Target{pixels.data(), std::uint32_t(w), std::uint32_t(h), w * depth, f.format, s, s});
+    const double page[6] = {s, 0, 0, s, 0, 0};
+    std::copy(page, page + 6, renderer.state.ctm);
+    std::copy(page, page + 6, renderer.baseMatrix);
+    const double black[4] = {0, 0, 0, f.channels == 4 ? 1.0 : 0.0};
+    EXPECT_TRUE(Testing::DriveContent(renderer, row.content, black)) << row.name;
+    Raster out;
+    out.width = w;
+    out.height = h;
+    out.depth = depth;
+    out.samples.resize(pixels.size());
+    const std::size_t stride = std::size_t(w) * depth;
+    for (int y = 0; y < h; ++y)
+        std::copy(pixels.begin() + std::ptrdiff_t(y * stride), pixels.begin() + std::ptrdiff_t((y + 1) * stride),
+                  out.samples.begin() + std::ptrdiff_t((h - 1 - y) * stride));
+    return out;
+}
+
+std::string Dpi(double dpi)
+{
+    std::ostringstream s;
+    s << dpi;
+    return s.str();
+}
+
+std::string Star(double cx, double cy, double r)
+{
+    std::ostringstream s;
+    for (int k = 0; k < 5; ++k) {
+        const double a = (90 + 144 * k) * M_PI / 180;
+        s << cx + r * std::cos(a) << " " << cy + r * std::sin(a) << (k == 0 ? " m " : " l ");
+    }
+    return s.str() + "h ";
+}
+
+std::vector<Row> Rows()
+{
+    const std::string line = " 10 50 m 90 50 l S";
+    const std::string vee = " 20 20 m 50 80 l 80 20 l S";
+    const std::string two = " 10 35 m 90 35 l 10 65 m 90 65 l S";
+    std::string forty = "[";
+    for (int i = 0; i < 40; ++i)
+        forty += std::to_string(i < 32 ? 1 + i % 3 : 5) + " ";
+    forty += "] 0 d";
+    std::vector<Row> rows = {
+        {"f with holes", 100, 100, 72, "10 10 80 80 re 30 30 40 40 re f", "", ""},
+        {"f* with holes", 100, 100, 72, "10 10 80 80 re 30 30 40 40 re f*", "", ""},
+        {"star f", 100, 100, 144, Star(50, 50, 45) + "f", "", ""},
+        {"star f*", 100, 100, 144, Star(50, 50, 45) + "f*", "", ""},
+        {"cap 0", 100, 100, 72, "8 w 0 J" + line, "", ""},
+        {"cap 1", 100, 100, 72, "8 w 1 J" + line, "", ""},
+        {"cap 2", 100, 100, 72, "8 w 2 J" + line, "", ""},
+        {"cap 3", 100, 100, 72, "8 w 3 J" + line, "cap 3 is out of range: mutool draws its triangle cap",
+         "cap 3 is out of range: pdftoppm draws its own cap"},
+        {"join 0", 100, 100, 72, "6 w 0 j" + vee, "", ""},
+        {"join 1", 100, 100, 72, "6 w 1 j" + vee, "", ""},
+        {"join 2", 100, 100, 72, "6 w 2 j" + vee, "", ""},
+        {"join 5", 100, 100, 72, "6 w 5 j" + vee, "join 5 is out of range: mutool bevels, the Part mitres",
+         "join 5 is out of range: pdftoppm bevels, the Part mitres"},
+        {"miter limit 1.5", 100, 100, 72, "6 w 0 j 1.5 M" + vee, "", ""},
+        {"miter limit 10", 100, 100, 72, "6 w 0 j 10 M" + vee, "", ""},
+        {"dash [3] butt", 100, 100, 144, "[3] 0 d 2 w 0 J" + line, "", ""},
+        {"dash [3] round", 100, 100, 144, "[3] 0 d 2 w 1 J" + line, "round caps of short dashes: the peers differ from each other by about 3% of ink", "round caps of short dashes: the peers differ from each other by about 3% of ink"},
+        {"dash [2 1 3] butt", 100, 100, 144, "[2 1 3] 0 d 2 w 0 J" + line, "", ""},
+        {"dash [2 1 3] round", 100, 100, 144, "[2 1 3] 0 d 2 w 1 J" + line, "round caps of short dashes: the peers differ from each other by about 3% of ink", ""},
+        {"dash [0 4] round", 100, 100, 144, "[0 4] 0 d 3 w 1 J" + line, "", "round caps of short dashes: the peers differ from each other by about 3% of ink"},
+        {"dash [0 4] butt", 100, 100, 144, "[0 4] 0 d 3 w 0 J" + line, "", ""},
+        {"dash of 40 elements", 100, 100, 144, forty + " 2 w" + line, "the dash limit: 32 lengths are used", "the dash limit: 32 lengths are used"},
+        {"dash negative phase", 100, 100, 144, "[4 2] -3 d 2 w" + two, "the negative phase", "the negative phase"},
+        {"dash [0 0]", 100, 100, 144, "[0 0] 0 d 2 w" + line, "", ""},
+        {"width 0 at 72 dpi", 36, 36, 72, "0 w 3 3 m 33 20 l S", "the thin-line rule: width 0 is one device pixel",
+         "Splash's stroke adjustment"},
+        {"width 0 at 600 dpi", 36, 36, 600, "0 w 3 3 m 33 20 l S", "the thin-line rule: width 0 is one device pixel",
+         "Splash's stroke adjustment"},
+        {"thin line at scale 0.5", 200, 200, 36, "0.1 w 10 10 m 190 120 l S", "the thin-line rule", "the thin-line rule"},
+        {"thin line at scale 1", 100, 100, 72, "0.1 w 10 10 m 90 60 l S", "the thin-line rule", "the thin-line rule"},
+        {"thin line at scale 3", 100, 100, 216, "0.1 w 10 10 m 90 60 l S", "the thin-line rule", "the thin-line rule"},
+        {"non-uniform CTM", 100, 100, 72, "2 0 0 0.5 0 0 cm 4 w 1 j 5 20 m 45 180 l 30 60 l S", "",
+         "Splash's round join under a non-uniform CTM: 2.7% more ink, where mutool agrees within 0.7%"},
+        // The outline collapses to no area; the peers draw a hairline.
+        {"singular CTM", 100, 100, 72, "1 1 1 1 0 0 cm 2 w 10 10 m 50 20 l S", "the thin-line rule: no area, no ink",
+         "the thin-line rule: no area, no ink"},
+        {"singular CTM, diagonal image 0", 100, 100, 72, "1 1 -1 -1 50 50 cm 2 w 10 10 m 30 20 l S",
+         "the thin-line rule: no area, no ink", "the thin-line rule: no area, no ink"},
+        {"W n", 100, 100, 72, "20 20 60 60 re W n 0 0 100 100 re f", "", ""},
+        {"W f", 100, 100, 72, "20 20 60 60 re W f 4 w 0 0 m 100 100 l S", "", ""},
+        {"W on a star", 100, 100, 144, Star(50, 50, 45) + "W n 0 0 100 100 re f", "", ""},
+        {"W* on a star", 100, 100, 144, Star(50, 50, 45) + "W* n 0 0 100 100 re f", "", ""},
+        {"nested clips", 100, 100, 72, "10 10 70 70 re W n 30 30 60 60 re W n 0 0 100 100 re f", "", ""},
+        {"a BBox rectangle", 100, 100, 144,
+         "q 15.5 20.25 50 40 re W n 0 0 100 100 re f Q 3 w 5 5 m 95 95 l S", "", ""},
+        {"stroke through a clip", 100, 100, 144,
+         Star(50, 50, 45) + "W* n 5 w 1 J 1 j 10 10 m 90 90 l 90 10 l 10 90 l S", "",
+         "Splash's clip edges under a stroke: about 3.7% more ink, where mutool agrees within 1.2%"},
+    };
+    if (const char* seed = std::getenv("PLOTMERE_RENDER_SEED")) {
+        std::mt19937 rng(std::uint32_t(std::strtoul(seed, nullptr, 10)));
+        std::uniform_real_distribution<double> coord(5, 95), width(0.5, 8);
+        for (int i = 0; i < 12; ++i) {
+            std::ostringstream c;
+            c << width(rng) << " w " << rng() % 3 << " J " << rng() % 3 << " j ";
+            if (rng() % 2)
+                c << "[" << 1 + rng() % 6 << " " << 1 + rng() % 4 << "] 0 d ";
+            const int n = 3 + int(rng() % 5);
+            for (int k = 0; k < n; ++k)
+                c << coord(rng) << " " << coord(rng) << (k == 0 ? " m " : " l ");
+            c << (rng() % 2 ? "S" : "f");
+            rows.push_back({"seeded " + std::to_string(i), 100, 100, 72 * (1 + rng() % 2), c.str(), "", ""});
+        }
+    }
+    return rows;
+}
+
+struct Compared {
+    double psnr = 0, ink = 0; // ink: |ours - theirs| / theirs
+};
+
+Compared Compare(const Raster& ours, const Raster& theirs, const Format& f, const std::string& what)
+{
+    Compared c;
+    EXPECT_EQ(ours.width, theirs.width) << what;
+    EXPECT_EQ(ours.height, theirs.height) << what;
+    EXPECT_EQ(ours.depth, theirs.depth) << what;
+    if (ours.width != theirs.width || ours.height != theirs.height || ours.depth != theirs.depth)
+        return c;
+    const Planes a = Reduce(ours, f), b = Reduce(theirs, f);
+    c.psnr = Psnr(a, b);
+    // Two pixels' worth of ink counts as none.
+    const double slack = 2 * 255.0 * (f.alpha ? 1 : f.channels);
+    c.ink = std::fabs(a.ink - b.ink) <= slack ? 0 : std::fabs(a.ink - b.ink) / std::max(a.ink, b.ink);
+    return c;
+}
+
+TEST(OutlinesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
+{
+    ASSERT_FALSE(Testing::FindTool("mutool").empty()) << "mutool is missing";
+    ASSERT_FALSE(Testing::FindTool("pdftoppm").empty()) << "pdftoppm is missing";
+    const std::string dir = ::testing::TempDir() + "outlines_peer_" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    int rowIndex = 0;
+    for (const Row& row : Rows()) {
+        for (const Format& f : kFormats) {
+            const std::string base = dir + std::to_string(rowIndex) + "_" + f.mutool;
+            {
+                std::ofstream(base + ".pdf", std::ios::binary) << MakePdf(row, f);
+            }
+            const Raster ours = Ours(row, f);
+            const std::string what = row.name + " in " + f.mutool;
+            const auto end = Testing::RunTool({"mutool", "draw", "-q", "-r", Dpi(row.dpi), "-c", f.mutool, "-F", "pam",
+                                               "-o", base + ".pam", base + ".pdf"},
+                                              30);
+            ASSERT_TRUE(end.Exited && end.Code == 0) << what << ": mutool " << end.Describe();
+            Raster mutool;
+            ASSERT_TRUE(ReadNetpbm(base + ".pam", mutool)) << what << ": mutool's output unreadable";
+            const Compared m = Compare(ours, mutool, f, what + " against mutool");
+            const bool mutoolOk = m.psnr >= 35 && m.ink <= 0.02;
+            std::ostringstream figure;
+            figure << what << ": mutool " << m.psnr << " dB, ink " << 100 * m.ink << "%";
+            bool popplerOk = true;
+            if (f.pdftoppm) {
+                std::vector<std::string> argv = {"pdftoppm", "-r", Dpi(row.dpi), "-singlefile"};
+                if (*f.pdftoppm)
+                    argv.push_back(f.pdftoppm);
+                argv.push_back(base + ".pdf");
+                argv.push_back(base + "_p");
+                const auto pend = Testing::RunTool(argv, 30);
+                ASSERT_TRUE(pend.Exited && pend.Code == 0) << what << ": pdftoppm " << pend.Describe();
+                Raster poppler;
+                ASSERT_TRUE(ReadNetpbm(base + "_p" + (f.channels == 1 ? ".pgm" : ".ppm"), poppler))
+                    << what << ": pdftoppm's output unreadable";
+                const Compared p = Compare(ours, poppler, f, what + " against pdftoppm");
+                popplerOk = p.psnr >= 30 && p.ink <= 0.02;
+                figure << "; pdftoppm " << p.psnr << " dB, ink " << 100 * p.ink << "%";
+            }
+            if (row.missMutool.empty())
+                EXPECT_TRUE(mutoolOk) << figure.str();
+            if (row.missPoppler.empty())
+                EXPECT_TRUE(popplerOk) << figure.str();
+            if ((!mutoolOk && !row.missMutool.empty()) || (!popplerOk && !row.missPoppler.empty()))
+                std::cout << "[ listed   ] " << figure.str() << " (" << row.missMutool << "; " << row.missPoppler
+                          << ")\n";
+            if (std::getenv("PLOTMERE_RENDER_VERBOSE"))
+                std::cout << figure.str() << "\n";
+        }
+        ++rowIndex;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <agg_pixfmt_gray.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_trans_affine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "folian/rendering/Raster.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+// Pattern cells from `first` to `last` (both inclusive) as a count, or a
+// value past every limit when the range is not finite.
+inline double CellCount(double first, double last)
+{
+    return std::isfinite(first) && std::isfinite(last) ? std::max(0.0, last - first + 1) : HUGE_VAL;
+}
+
+template <class VertexSource>
+void Renderer::AddPathOrPatternMask(VertexSource& outline, Rasterizer& rasterizer,
+                                    ADP::SwapablePtr<ADP::Stream_Pattern_Type1> pattern,
+                                    ADP::SwapablePtr<ADP::ColorSpace> colorSpace)
+{
+    if (!pattern.IsSet() || !colorSpace.IsSet() || colorSpace->family != ADP::ColorSpace::Pattern ||
+        insidePatternCell) {
+        rasterizer.add_path(outline);
+        return;
+    }
+    Rasterizer local;
+    local.filling_rule(rasterizer.FillingRule());
+    local.clip_box(deviceClipBox[0], deviceClipBox[1], deviceClipBox[2], deviceClipBox[3]);
+    local.add_path(outline);
+
+    // The second traversal counts the vertices (the adapters replay what
+    // they computed the first time).
+    std::size_t vertices = 0;
+    {
+        outline.rewind(0);
+        double x, y;
+        unsigned command;
+        while (!agg::is_stop(command = outline.vertex(&x, &y)))
+            ++vertices;
+    }
+
+    patternMaskRect[0] = 0;
+    patternMaskRect[1] = 0;
+    patternMaskRect[2] = -1;
+    patternMaskRect[3] = -1;
+    pathUnderConstruction = clipPending = textObjectOpen = false;
+    auto emptyRange = [&] {
+        patternCellRange[0] = patternCellRange[1] = 0;
+        patternCellRange[2] = patternCellRange[3] = -1;
+    };
+    if (vertices == 0) {
+        for (double& v : patternCellRange)
+            v = 0;
+        return;
+    }
+    // Outside the device the cells would paint nothing: an outline that
+    // touched no cell asks for none.
+    if (local.min_x() > local.max_x() || local.min_y() > local.max_y()) {
+        emptyRange();
+        return;
+    }
+    const double box[4] = {double(local.min_x()), double(local.min_y()), double(local.max_x()),
+                           double(local.max_y())};
+
+    const ADP::Stream_Pattern_Type1& p = *pattern.operator->();
+    agg::trans_affine m(p.Matrix.a, p.Matrix.b, p.Matrix.c, p.Matrix.d, p.Matrix.e, p.Matrix.f);
+    m.multiply(agg::trans_affine(baseMatrix[0], baseMatrix[1], baseMatrix[2], baseMatrix[3], baseMatrix[4],
+                                 baseMatrix[5]));
+    const double r = 1 / (m.sx * m.sy - m.shy * m.shx);
+    agg::trans_affine n;
+    n.sx = m.sy * r;
+    n.sy = m.sx * r;
+    n.shy = -m.shy * r;
+    n.shx = -m.shx * r;
+    n.tx = -m.tx * n.sx - m.ty * n.shx;
+    n.ty = -m.tx * n.shy - m.ty * n.sy;
+    double xs[4] = {box[0], box[2], box[0], box[2]};
+    double ys[4] = {box[1], box[1], box[3], box[3]};
+    for (int i = 0; i < 4; ++i) {
+        const double x = xs[i], y = ys[i];
+        xs[i] = n.sx * x + n.shx * y + n.tx;
+        ys[i] = n.shy * x + n.sy * y + n.ty;
+    }
+    patternCellRange[0] = std::floor(*std::min_element(xs, xs + 4) / p.XStep);
+    patternCellRange[1] = std::floor(*std::min_element(ys, ys + 4) / p.YStep);
+    patternCellRange[2] = std::ceil(*std::max_element(xs, xs + 4) / p.XStep);
+    patternCellRange[3] = std::ceil(*std::max_element(ys, ys + 4) / p.YStep);
+    const double cells =
+        CellCount(patternCellRange[0], patternCellRange[2]) * CellCount(patternCellRange[1], patternCellRange[3]);
+    if (cells == HUGE_VAL) {
+        emptyRange();
+    } else if (cells > double(Quelm::GetLimits().patternCells)) {
+        warnings.push_back("a tiling pattern asks for " + std::to_string(cells) + " cells, more than " +
+                           std::to_string(Quelm::GetLimits().patternCells) + "; none is painted");
+        emptyRange();
+    }
+
+    // Only the outline's cell bounds are cleared and rendered; the rest of
+    // the mask stays 255 and the painter keeps its cells inside them.
+    const int x1 = std::max(0, local.min_x()), y1 = std::max(0, local.min_y());
+    const int x2 = std::min(int(target.width) - 1, local.max_x());
+    const int y2 = std::min(int(target.height) - 1, local.max_y());
+    if (x1 > x2 || y1 > y2)
+        return;
+    RasterState& raster = Raster();
+    for (int y = y1; y <= y2; ++y)
+        std::memset(raster.maskBuffer.row_ptr(y) + x1, 0, std::size_t(x2 - x1 + 1));
+    agg::pixfmt_gray8 maskFormat(raster.maskBuffer);
+    agg::renderer_base<agg::pixfmt_gray8> base(maskFormat);
+    base.clip_box(x1, y1, x2, y2);
+    agg::render_scanlines_aa_solid(local, raster.scanline, base, agg::gray8(255, 255));
+    patternMaskRect[0] = x1;
+    patternMaskRect[1] = y1;
+    patternMaskRect[2] = x2;
+    patternMaskRect[3] = y2;
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <agg_conv_transform.h>
+#include <agg_pixfmt_gray.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_trans_affine.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folian/adp/graphics/Stream_Pattern_Type1.h"
+#include "folian/adp/testing/PaintFixtures.h"
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/Tools.h"
+
+// Tiling-pattern coverage: the cell range, the mask and the rectangle it
+// records, and the ordinary branch.
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr int kSize = 120;
+
+struct Page {
+    Bytes pixels = Bytes(kSize * kSize, 255);
+    Renderer renderer{Renderer::Target{pixels.data(), kSize, kSize, kSize, TargetFormat::Gray, 1, 1}};
+};
+
+PathStorage Rect(double x1, double y1, double x2, double y2)
+{
+    PathStorage p;
+    p.move_to(x1, y1);
+    p.line_to(x2, y1);
+    p.line_to(x2, y2);
+    p.line_to(x1, y2);
+    p.close_polygon();
+    return p;
+}
+
+// Two overlapping rectangles drawn the same way round: f fills both, f*
+// leaves their overlap open.
+PathStorage Overlap()
+{
+    PathStorage p = Rect(20, 20, 70, 70);
+    const PathStorage q = Rect(45, 45, 100, 100);
+    for (const auto& v : q.Vertices())
+        p.add_vertex(v.x, v.y, v.command);
+    return p;
+}
+
+struct Patterns {
+    std::unique_ptr<ADP::Document> doc;
+    ADP::SwapablePtr<ADP::Stream_Pattern_Type1> Make(const std::string& entries)
+    {
+        doc = ADP::Testing::OpenObjects({ADP::Testing::Strm(
+            5, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /Resources << >> " + entries, "")});
+        return ADP::Testing::Indirect<ADP::Stream_Pattern_Type1>(*doc, 5);
+    }
+};
+
+ADP::SwapablePtr<ADP::ColorSpace> PatternSpace()
+{
+    return ADP::SwapablePtr<ADP::ColorSpace>(new ADP::ColorSpace(ADP::ColorSpace::Pattern));
+}
+
+// The outline's solid gray-255 rendering over zero, as its own bytes.
+Bytes Reference(const PathStorage& path, bool nonZero)
+{
+    Bytes out(kSize * kSize, 0);
+    Bytes target(kSize * kSize, 255);
+    Renderer r(Renderer::Target{target.data(), kSize, kSize, kSize, TargetFormat::Gray, 1, 1});
+    Rasterizer ras;
+    ras.filling_rule(nonZero ? agg::fill_non_zero : agg::fill_even_odd);
+    r.FillWithPatternOrClip(path, ras, nonZero);
+    agg::rendering_buffer buffer(out.data(), kSize, kSize, kSize);
+    agg::pixfmt_gray8 format(buffer);
+    agg::renderer_base<agg::pixfmt_gray8> base(format);
+    agg::scanline_u8 sl;
+    agg::render_scanlines_aa_solid(ras, sl, base, agg::gray8(255, 255));
+    return out;
+}
+
+// Python's floor and ceil of the box corners mapped by the inverse of M.
+std::vector<double> PythonRange(const int* box, const double* m, double xstep, double ystep)
+{
+    std::ostringstream code;
+    code.precision(17);
+    code << "import math\n"
+         << "a,b,c,d,e,f=" << m[0] << "," << m[1] << "," << m[2] << "," << m[3] << "," << m[4] << "," << m[5] << "\n"
+         << "det=a*d-b*c\n"
+         << "pts=[(x,y) for x in (" << box[0] << "," << box[2] << ") for y in (" << box[1] << "," << box[3] << ")]\n"
+         << "u=[((x-e)*d-(y-f)*c)/det for x,y in pts]\n"
+         << "v=[(-(x-e)*b+(y-f)*a)/det for x,y in pts]\n"
+         << "print(math.floor(min(u)/" << xstep << "), math.floor(min(v)/" << ystep << "), math.ceil(max(u)/"
+         << xstep << "), math.ceil(max(v)/" << ystep << "))\n";
+    const std::string out = ::testing::TempDir() + "pattern_range_" + std::to_string(::getpid()) + ".txt";
+    const auto end = Testing::RunTool({"python3", "-c", code.str()}, 30, out);
+    EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
+    std::ifstream in(out);
+    std::vector<double> range(4, NAN);
+    for (double& v : range)
+        in >> v;
+    std::remove(out.c_str());
+    return range;
+}
+
+void ExpectMaskIsTheOutline(Page& page, const PathStorage& path, bool nonZero, const std::string& name)
+{
+    const Bytes reference = Reference(path, nonZero);
+    const Bytes& mask = page.renderer.Raster().maskBytes;
+    const std::int32_t* rect = page.renderer.patternMaskRect;
+    std::size_t wrong = 0, outside = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const std::size_t i = std::size_t(y) * kSize + x;
+            const bool in = x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3];
+            if (in ? mask[i] != reference[i] : mask[i] != 255)
+                ++wrong;
+            if (!in && reference[i] != 0)
+                ++outside;
+        }
+    EXPECT_EQ(wrong, 0u) << name << ": mask bytes differ from the outline's rendering";
+    EXPECT_EQ(outside, 0u) << name << ": coverage outside the recorded rectangle";
+}
+
+TEST(PatternMaskTest, CellRangesAndMasks)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        std::string entries;
+        PathStorage path;
+        bool nonZero;
+        double base[6];
+        // Expected range; NaN asks Python for it; inf: empty (first > last).
+        double range[4];
+    };
+    PathStorage lone;
+    lone.move_to(30, 30);
+    const double nan = NAN;
+    std::vector<Row> rows = {
+        {"an empty path", "/XStep 10 /YStep 10", PathStorage(), true, {1, 0, 0, 1, 0, 0}, {0, 0, 0, 0}},
+        {"a lone move", "/XStep 10 /YStep 10", lone, true, {1, 0, 0, 1, 0, 0}, {inf, inf, inf, inf}},
+        {"a rectangle", "/XStep 10 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0}, {nan, nan, nan, nan}},
+        {"a negative XStep", "/XStep -10 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0},
+         {nan, nan, nan, nan}},
+        {"a 45 degree Matrix", "/XStep 7 /YStep 9 /Matrix [0.7071 0.7071 -0.7071 0.7071 3 4]",
+         Rect(20, 20, 60, 50), true, {2, 0, 0, 2, 5, 0}, {nan, nan, nan, nan}},
+        {"f", "/XStep 10 /YStep 10", Overlap(), true, {1, 0, 0, 1, 0, 0}, {nan, nan, nan, nan}},
+        {"f*", "/XStep 10 /YStep 10", Overlap(), false, {1, 0, 0, 1, 0, 0}, {nan, nan, nan, nan}},
+        {"beyond the page", "/XStep 10 /YStep 10", Rect(-500, -500, 1000, 1000), true, {1, 0, 0, 1, 0, 0},
+         {nan, nan, nan, nan}},
+        {"XStep 0", "/XStep 0 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0}, {inf, inf, inf, inf}},
+        {"a singular Matrix", "/XStep 10 /YStep 10 /Matrix [0 0 0 0 0 0]", Rect(20, 20, 60, 50), true,
+         {1, 0, 0, 1, 0, 0}, {inf, inf, inf, inf}},
+        {"XStep 1e-9", "/XStep 0.000000001 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0},
+         {inf, inf, inf, inf}},
+    };
+    for (auto& row : rows) {
+        Page page;
+        Patterns patterns;
+        const auto pattern = patterns.Make(row.entries);
+        std::copy(row.base, row.base + 6, page.renderer.baseMatrix);
+        page.renderer.state.fillTilingPattern = pattern;
+        page.renderer.state.fillColorSpace = PatternSpace();
+        page.renderer.pathUnderConstruction = page.renderer.clipPending = page.renderer.textObjectOpen = true;
+        Rasterizer& ras = page.renderer.FillRasterizer();
+        ras.reset();
+        ras.filling_rule(row.nonZero ? agg::fill_non_zero : agg::fill_even_odd);
+        try {
+            page.renderer.FillWithPatternOrClip(row.path, ras, row.nonZero);
+        } catch (const Quelm::Errors& e) {
+            ADD_FAILURE() << row.name << ": raised " << e.back().Code << " " << e.back().Function;
+            continue;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << row.name << ": raised " << e.what();
+            continue;
+        } catch (...) {
+            ADD_FAILURE() << row.name << ": raised";
+            continue;
+        }
+        const double* got = page.renderer.patternCellRange;
+        const std::string name = row.name;
+        EXPECT_FALSE(page.renderer.pathUnderConstruction || page.renderer.clipPending ||
+                     page.renderer.textObjectOpen)
+            << name << ": the content flags stay set";
+        // The given rasterizer stays empty.
+        EXPECT_FALSE(ras.rewind_scanlines()) << name;
+        if (std::isinf(row.range[0])) {
+            EXPECT_TRUE(got[0] > got[2] || got[1] > got[3]) << name << ": the range is not empty";
+        } else if (std::isnan(row.range[0])) {
+            const auto& p = *pattern.operator->();
+            agg::trans_affine mm(p.Matrix.a, p.Matrix.b, p.Matrix.c, p.Matrix.d, p.Matrix.e, p.Matrix.f);
+            mm.multiply(agg::trans_affine(row.base[0], row.base[1], row.base[2], row.base[3], row.base[4],
+                                          row.base[5]));
+            double flat[6];
+            mm.store_to(flat);
+            Rasterizer probe;
+            probe.filling_rule(row.nonZero ? agg::fill_non_zero : agg::fill_even_odd);
+            probe.clip_box(0, 0, kSize, kSize);
+            agg::trans_affine id;
+            agg::conv_transform<const PathStorage> t(row.path, id);
+            probe.add_path(t);
+            const int box[4] = {probe.min_x(), probe.min_y(), probe.max_x(), probe.max_y()};
+            const auto expected = PythonRange(box, flat, p.XStep, p.YStep);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(got[i], expected[i]) << name << ": range value " << i;
+            ExpectMaskIsTheOutline(page, row.path, row.nonZero, name);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(got[i], row.range[i]) << name << ": range value " << i;
+        }
+        if (name == "an empty path" || name == "a lone move") {
+            EXPECT_GT(page.renderer.patternMaskRect[0], page.renderer.patternMaskRect[2]) << name;
+            for (auto b : page.renderer.Raster().maskBytes)
+                ASSERT_EQ(b, 255) << name << ": the mask changed";
+        }
+        if (name == "a negative XStep")
+            EXPECT_GT(got[0], got[2]) << name;
+        if (name == "XStep 1e-9")
+            EXPECT_EQ(page.renderer.warnings.size(), 1u) << name;
+    }
+}
+
+// Inside a cell, and for a shading pattern, the outline goes to the given
+// rasterizer and the mask and range stay as they were.
+TEST(PatternMaskTest, OrdinaryBranch)
+{
+    for (const bool insideCell : {true, false}) {
+        Page page;
+        Patterns patterns;
+        const auto pattern = patterns.Make("/XStep 10 /YStep 10");
+        page.renderer.state.fillColorSpace = PatternSpace();
+        if (insideCell)
+            page.renderer.state.fillTilingPattern = pattern; // a shading pattern leaves it empty
+        page.renderer.insidePatternCell = insideCell;
+        const double before[4] = {1, 2, 3, 4};
+        std::copy(before, before + 4, page.renderer.patternCellRange);
+        page.renderer.pathUnderConstruction = true;
+        Rasterizer& ras = page.renderer.FillRasterizer();
+        ras.reset();
+        page.renderer.FillWithPatternOrClip(Rect(20, 20, 60, 50), ras, true);
+        EXPECT_TRUE(ras.rewind_scanlines());
+        EXPECT_EQ(ras.min_x(), 20);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(page.renderer.patternCellRange[i], before[i]);
+        EXPECT_TRUE(page.renderer.pathUnderConstruction);
+        for (auto b : page.renderer.Raster().maskBytes)
+            ASSERT_EQ(b, 255);
+    }
+}
+
+// A stroke with a tiling pattern: a self-overlapping outline leaves no
+// holes in the mask.
+TEST(PatternMaskTest, StrokeOutlineHasNoHoles)
+{
+    Page page;
+    Patterns patterns;
+    page.renderer.state.strokeTilingPattern = patterns.Make("/XStep 10 /YStep 10");
+    page.renderer.state.strokeColorSpace = PatternSpace();
+    page.renderer.state.lineWidth = 12;
+    PathStorage path;
+    path.move_to(20, 20);
+    path.line_to(100, 100);
+    path.line_to(100, 20);
+    path.line_to(20, 100);
+    Rasterizer& ras = page.renderer.StrokeRasterizer();
+    ras.reset();
+    page.renderer.SetupStroke({}, path, ras);
+    // The crossing at (60, 60) is inside both strokes.
+    EXPECT_EQ(page.renderer.Raster().maskBytes[60 * kSize + 60], 255);
+    EXPECT_EQ(page.renderer.Raster().maskBytes[60 * kSize + 40], 0);
+    EXPECT_LE(page.renderer.patternMaskRect[0], 16);
+    EXPECT_GE(page.renderer.patternMaskRect[2], 104);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering
