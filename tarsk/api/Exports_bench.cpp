@@ -44,7 +44,13 @@
 //   merge, quadratic in the lines found so far), so a page of 2 million
 //   path operators does not finish within the 120 s the corpus walk allows
 //   a file. The goal is neither met nor missed until that is mended.
-//   Java convert: see below.
+//   Java's convert (19:23 UTC, load average 17 to 20; two rounds, each
+//   ConvertBench with 3 conversions after one unmeasured, then
+//   ExportConvert/0): Java 1510, 1410, 1500, 1370, 1290, 1150 ms, median
+//   1390 ms; the C export 1226 and 1211 ms: 1.14 x (goal: at most 1.05 x):
+//   not met as measured. The Java figure is the whole JVM's CPU time
+//   (its compiler and collector threads too), and the rounds drift down
+//   by 25 %; a per-thread measure was not taken.
 // Not measured: the Java bridge's getPagesNum, peak memory.
 
 #include <cstdlib>

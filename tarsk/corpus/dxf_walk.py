@@ -18,6 +18,8 @@ dxf_files, dxf_entities, dxf_audit_errors and librecad_open to
 <corpus-report.tsv>.
 
 Usage: dxf_walk.py <plotmere-convert> <corpus folder> <work folder> <report> [<corpus-report.tsv>]
+PLOTMERE_CORPUS_DIR overrides the corpus folder; PLOTMERE_DXF_WALK_ONLY (a
+regular expression) walks only the files whose corpus path matches it.
 """
 import concurrent.futures
 import csv

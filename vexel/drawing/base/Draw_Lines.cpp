@@ -5,6 +5,7 @@
 #include "quelm/Errors.h"
 #include "quelm/Text.h"
 #include "vexel/core/ErrorCodes.h"
+#include "vexel/drawing/base/LineMerge.h"
 #include "vexel/drawing/base/VectorPaths.h"
 
 // The page's horizontal and vertical rules out of every painted path. The
@@ -215,59 +216,6 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
     pass.lines.insert(pass.lines.end(), added.begin(), added.end());
 }
 
-bool Joinable(const VGLine& a, const VGLine& b)
-{
-    if (!(std::fabs(a.position - b.position) < 0.5))
-        return false;
-    const float ends = std::min(static_cast<float>(a.end), static_cast<float>(b.end));
-    const float starts = std::max(static_cast<float>(a.start), static_cast<float>(b.start));
-    return ends > starts - 1.0f;
-}
-
-void Absorb(VGLine& into, const VGLine& other)
-{
-    into.start = std::min(into.start, other.start);
-    into.end = std::max(into.end, other.end);
-}
-
-// Horizontal: restart from the first line after each merge.
-void FinalMergeRestarting(std::vector<VGLine>& lines)
-{
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < lines.size() && !merged; ++i) {
-            for (std::size_t j = i + 1; j < lines.size(); ++j) {
-                if (!Joinable(lines[i], lines[j]))
-                    continue;
-                const bool iLonger = lines[i].end - lines[i].start >= lines[j].end - lines[j].start;
-                const std::size_t keep = iLonger ? i : j, drop = iLonger ? j : i;
-                Absorb(lines[keep], lines[drop]);
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(drop));
-                merged = true;
-                break;
-            }
-        }
-    }
-}
-
-// Vertical: after a merge go on with the same line.
-void FinalMergeContinuing(std::vector<VGLine>& lines)
-{
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        for (std::size_t j = i + 1; j < lines.size();) {
-            if (!Joinable(lines[i], lines[j])) {
-                ++j;
-                continue;
-            }
-            if (lines[j].end - lines[j].start > lines[i].end - lines[i].start)
-                std::swap(lines[i], lines[j]);
-            Absorb(lines[i], lines[j]);
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
-            j = i + 1;
-        }
-    }
-}
-
 void CheckArguments(const LineInput& in, const char* function, int line)
 {
     if (in.points->size() < in.count)
@@ -352,7 +300,7 @@ void AddVGHL(VectorRecords& records, const LineInput& in, bool)
         first = last + 1;
     }
     if (pass.extended)
-        FinalMergeRestarting(pass.lines);
+        MergeLinesRestarting(pass.lines);
 }
 
 void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBorders)
@@ -410,7 +358,7 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
         first = last + 1;
     }
     if (pass.extended)
-        FinalMergeContinuing(pass.lines);
+        MergeLinesContinuing(pass.lines);
 }
 
 } // namespace Zorvane::Vexel
