@@ -14,6 +14,8 @@
 #include "vexel/drawing/base/testing/ReplayDraw.h"
 #include "vexel/drawing/base/testing/TokenRows.h"
 #include "vexel/options/Options.h"
+#include "vexel/tokens/testing/ChainCheck.h"
+#include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel {
@@ -111,6 +113,46 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
     const long open = std::regex_search(mode0, m, unclassified) ? std::stol(m[1]) : 0;
     EXPECT_LT(100.0 * double(open) / double(oracle), kMostUnclassified) << "unclassified misses are listed in "
                                                                            << misses;
+}
+
+// The recorded pages the agreement leaves out (turned text) still replay in
+// both modes to a whole chain; with the sanitizers on, this and the
+// agreement replay every recorded page.
+TEST(TokenAgreementCorpusTest, PagesWithTurnedTextReplayInBothModes)
+{
+    const fs::path streams = GLYPH_STREAM_DIR;
+    std::ifstream index(streams / "index.tsv");
+    ASSERT_TRUE(index) << "no recorded streams in " << streams;
+    Testing::FontEnumScope fontEnum;
+    const Options options;
+    const auto fonts = std::make_shared<FontTrackers>();
+    Testing::ReplayFonts replayFonts;
+    long pages = 0;
+    std::string line;
+    while (std::getline(index, line)) {
+        const auto tab = line.find('\t');
+        const std::string name = line.substr(0, tab), number = line.substr(tab + 1);
+        for (const Testing::ReplayPage& page :
+             Testing::ReadReplayStream((streams / (number + ".jsonl")).string())) {
+            if (page.upright)
+                continue;
+            ++pages;
+            for (int mode : {0, 1}) {
+                SCOPED_TRACE(name + " page " + std::to_string(page.number) + " mode " + std::to_string(mode));
+                Testing::StubDocument document(options);
+                document.Add(page.width, page.height);
+                Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
+                ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+                switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
+                const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+                ASSERT_TRUE(tokenizer);
+                EXPECT_EQ(Testing::CheckChain(*tokenizer), "");
+            }
+        }
+    }
+    // The corpus holds about a hundred such pages; none means the recording
+    // lost them.
+    EXPECT_GT(pages, 50);
 }
 
 } // namespace
