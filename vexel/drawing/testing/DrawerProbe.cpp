@@ -3,9 +3,12 @@
 //
 //     vexel_drawing_corpus_probe FILE [PASSWORD]
 //
-// Draws every page in mode 0 and prints one line: "ok", then name=value
-// fields, tab-separated, summed over the pages: glyphs (collected), tokens
-// (visible text tokens), shapes, hlines, vlines, filled_rects,
+// Draws every page as the first pass of a DXF conversion does (mode 0 with
+// text on, images and vector graphics off; the second pass, which makes
+// the shapes, is left out: it doubles the drawing time) and prints one
+// line: "ok", then name=value fields, tab-separated, summed over the
+// pages: glyphs (collected), tokens (visible text tokens), shapes (of that
+// pass), hlines, vlines, filled_rects,
 // content_dropped_operators and draw_error (the first page error's code,
 // "-" if none; "open:" before it when the file does not open). Exits 0
 // whenever it got that far.
@@ -54,16 +57,20 @@ void DrawAll(const Quelm::WString& path, const std::string& password, Totals& to
         try {
             PDF::Draw draw(document.get(), document->GetPDFPage(n));
             ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+            switches.Set(ConversionSwitches::kImagesDrawn, false);
+            switches.Set(ConversionSwitches::kVectorGraphics, false);
+            switches.SetFormConversionMethod(0);
             switches.Set(ConversionSwitches::kDrawingOutput, true);
+            switches.Set(ConversionSwitches::kShadingTiling, false);
             const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
             totals.glyphs += draw.GetCollectedGlyphs();
             totals.dropped += draw.GetDroppedOperators();
             for (Token* t = tokenizer->GetChainHead(); t; t = t->next)
                 totals.tokens += t->type == Token::kText && !t->isEmpty ? 1 : 0;
-            totals.shapes += tokenizer->shapes ? tokenizer->shapes->size() : 0;
             totals.hlines += tokenizer->horLines.size();
             totals.vlines += tokenizer->vertLines.size();
             totals.filledRects += tokenizer->filledRects.size();
+            totals.shapes += tokenizer->shapes ? tokenizer->shapes->size() : 0;
         } catch (const Quelm::Errors& e) {
             if (totals.error == "-")
                 totals.error = Code(e);
