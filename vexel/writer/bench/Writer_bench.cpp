@@ -111,6 +111,22 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
+// 2026-12-16 19:35-19:37 UTC, load average 19.0-19.9, two rounds in turn
+// with ezdxf at 10^5 (the writer unchanged since 11:32):
+//   N (entities)        ours CPU          MB/s (wall)     ezdxf CPU
+//   10^4 (11,000)       51.7 / 44.5 ms    27.7 / 32.2
+//   10^5 (110,000)      625 / 578 ms      22.7 / 24.5     9668 / 8749 ms (15.5x / 15.1x)
+// Peak resident 7.3 MB at 10^4 (body 1.5 MB), 19.2 MB at 10^5 (body 14.9 MB).
+// Instructions (callgrind, one drawing at 10^4): 42.5 M, 28 a byte:
+// FormatFixed 29 %, PageBody::Tag 25 %, memcpy 10 %. At about 3 G a second
+// that is some 15 ms of the 45-52 ms: the rest is the system's, mostly the
+// first touches of the body's memory as it doubles (each 4 KiB page costs
+// 35-50 us on this machine; the body's buffers touch about twice its size)
+// and the file's write. Goals: 30x ezdxf, 150 MB/s, peak at most 1.2x the
+// body: NOT met (15x, 23-32 MB/s, 1.29x at 10^5 with the process's own
+// 4-5 MB in it). The next step is the body's memory: grown in fixed blocks
+// (or reserved from an estimate) it would neither copy nor fault twice.
+//
 // 2026-12-16 11:28-11:32, RelWithDebInfo, g++ 12, ezdxf 0.18.1, on the
 // shared 8-core machine at a load average of 33 to 35 (other helpers'
 // builds and the whole test suite running beside it), so every figure is
