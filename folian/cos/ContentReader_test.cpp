@@ -408,7 +408,7 @@ TEST(ContentReaderTest, SkimAsEnumerateOnDamagedStreams)
         "q 0.5 w 1 0 0 1 5 5 cm 0 0 m 10 10 l S Q BT /F1 12 Tf 3 Tr (a\\(b\\)c) Tj [(x) -20 <4142> 5] TJ "
         "(y) ' 1 2 (z) \" ET /P <</MCID 0 /K [1 2]>> BDC /Im1 Do EMC %note\n/Tag BMC [1 [2 [3]]] d0 EMC "
         "BI /W 2 /H 1 /BPC 8 /CS /G ID ab EI n W* f* 1 0 R";
-    const char pieces[] = "()[]<>{}/%\\ \n\r0.-#aEI";
+    const char tokens[] = "()[]<>{}/%\\ \n\r0.-#aEI";
     std::mt19937 random(20261216);
     for (int round = 0; round < 3000; ++round) {
         std::string content = base;
@@ -417,10 +417,10 @@ TEST(ContentReaderTest, SkimAsEnumerateOnDamagedStreams)
             const std::size_t at = random() % content.size();
             switch (random() % 3) {
             case 0:
-                content[at] = pieces[random() % (sizeof(pieces) - 1)];
+                content[at] = tokens[random() % (sizeof(tokens) - 1)];
                 break;
             case 1:
-                content.insert(at, 1, pieces[random() % (sizeof(pieces) - 1)]);
+                content.insert(at, 1, tokens[random() % (sizeof(tokens) - 1)]);
                 break;
             default:
                 content.erase(at, 1 + random() % 8);

@@ -15,7 +15,7 @@
 //   GeoTopo-komprimiert (117 p)  11904 ms              810 ms      562 ms
 //   cad/usa.pdf                     47 ms                                   70 ms
 //
-// Goals of the issue: text at most 1.0x `-F stext` and 1.5x `-F txt`: NOT
+// Goals: text at most 1.0x `-F stext` and 1.5x `-F txt`: NOT
 // met, GeoTopo takes 14.7x stext and 21x txt. Vectors at most 1.5x `-F
 // bbox` on cad_big.pdf: not measured (no cad_big.pdf in the build's bench
 // folder); usa.pdf takes 0.67x. text_1000.pdf does not exist in the tree.

@@ -961,29 +961,29 @@ private:
                 Fail(kCannotRead, "handle used twice");
         std::uint64_t lastHandle = 0;
         std::int64_t lastAt = 0;
-        std::vector<std::uint8_t> piece;
+        std::vector<std::uint8_t> block;
         auto flush = [&] {
-            const std::size_t size = piece.size() + 2;
+            const std::size_t size = block.size() + 2;
             const std::size_t at = out_.size();
             out_.push_back(static_cast<std::uint8_t>(size >> 8));
             out_.push_back(static_cast<std::uint8_t>(size & 0xFF));
-            out_.insert(out_.end(), piece.begin(), piece.end());
+            out_.insert(out_.end(), block.begin(), block.end());
             const std::uint16_t crc = Crc16(out_.data() + at, out_.size() - at, 0xC0C1);
             out_.push_back(static_cast<std::uint8_t>(crc >> 8));
             out_.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-            piece.clear();
+            block.clear();
             lastHandle = 0;
             lastAt = 0;
         };
         for (const auto& [handle, at] : map_) {
-            AppendModularChar(piece, static_cast<std::int64_t>(handle - lastHandle), false);
-            AppendModularChar(piece, static_cast<std::int64_t>(at) - lastAt, true);
+            AppendModularChar(block, static_cast<std::int64_t>(handle - lastHandle), false);
+            AppendModularChar(block, static_cast<std::int64_t>(at) - lastAt, true);
             lastHandle = handle;
             lastAt = static_cast<std::int64_t>(at);
-            if (piece.size() >= 2020)
+            if (block.size() >= 2020)
                 flush();
         }
-        if (!piece.empty())
+        if (!block.empty())
             flush();
         flush();
     }
