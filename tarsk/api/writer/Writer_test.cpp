@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "quelm/testing/ScratchFolder.h"
 #include "tarsk/include/plotmere/Plotmere.h"
 #include "tarsk/testing/TarskTesting.h"
+#include "vexel/core/teigha/Teigha.h"
 
 namespace Zorvane::Tarsk {
 namespace {
@@ -74,9 +76,42 @@ TEST_F(Writer, CodesOnlyTheWriterGives)
     EXPECT_EQ(Plotmere(pdf.c_str(), missingFolder.c_str(), u"m.dxf", 1, nullptr, nullptr), 5001);
     EXPECT_EQ(Plotmere(pdf.c_str(), folder.c_str(), surrogate.c_str(), 1, nullptr, nullptr), 1006);
     EXPECT_EQ(Plotmere(pdf.c_str(), folder.c_str(), longName.c_str(), 1, nullptr, nullptr), 5001);
-    // TODO(dwg): a DWG module that fails gives 3001; needs the module's
-    // stand-in and a way to make it fail.
     EXPECT_TRUE(fs::is_empty(scratch.Path())) << "a failed conversion left a file";
+}
+
+// A DWG module that fails as a full disk would.
+class FailingModule final : public Vexel::Teigha::Module {
+public:
+    void DoImpl(const Quelm::WString&, const Quelm::WString&, bool) override
+    {
+        throw Vexel::Teigha::Failure{4, u"no space left on device"};
+    }
+    void UnInitImpl() override {}
+};
+
+TEST_F(Writer, DwgThroughTheExportIsNeverOverwrittenAndAFailingModuleLeavesNothing)
+{
+    const Quelm::Testing::ScratchFolder scratch;
+    const std::u16string input = Wide(Testing::CorpusFolder() + "/cad/usa.pdf");
+    const std::u16string folder = Wide(scratch.Path());
+    ASSERT_EQ(Plotmere(input.c_str(), folder.c_str(), u"usa.dwg", 2, nullptr, nullptr), 0);
+    const std::string dwg = ReadAll(scratch.Path() + "/usa.dwg");
+    EXPECT_EQ(dwg.substr(0, 6), "AC1015");
+    EXPECT_EQ(Plotmere(input.c_str(), folder.c_str(), u"usa.dwg", 2, nullptr, nullptr), 3022);
+    EXPECT_EQ(ReadAll(scratch.Path() + "/usa.dwg"), dwg);
+
+    // Modules are installed while the engine is stopped.
+    Testing::StopLibrary();
+    FailingModule failing;
+    Vexel::Teigha::Module* const before = Vexel::Teigha::InstallModule(&failing);
+    ASSERT_EQ(PlotmereInitialize(nullptr), 0);
+    EXPECT_EQ(Plotmere(input.c_str(), folder.c_str(), u"full.dwg", 2, nullptr, nullptr), 3001);
+    Testing::StopLibrary();
+    Vexel::Teigha::InstallModule(before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scratch.Path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"usa.dwg"});
 }
 
 } // namespace
