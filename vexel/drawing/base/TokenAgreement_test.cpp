@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -36,9 +37,11 @@ constexpr double kMostUnclassified = 0.5;
 // recording failed.
 constexpr long kLeastOracleWords = 2000;
 
-// Replays every recorded page in mode 0 and mode 1 and writes the text
-// tokens, one a line, for compare_tokens.py.
-void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
+// Replays every recorded page that is upright (or, with upright false, every
+// page that is not) in mode 0 and mode 1, and hands each page's tokens on.
+using PageTokens = std::function<void(const std::string& name, const Testing::ReplayPage& page, int mode,
+                                      const Tokenizer& tokenizer, int lastMode)>;
+void ReplayPages(const fs::path& streams, bool upright, const PageTokens& each, long& pages)
 {
     std::ifstream index(streams / "index.tsv");
     ASSERT_TRUE(index) << "no recorded streams in " << streams;
@@ -51,7 +54,7 @@ void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
         const std::string name = line.substr(0, tab), number = line.substr(tab + 1);
         const std::vector<Testing::ReplayPage> stream = Testing::ReadReplayStream((streams / (number + ".jsonl")).string());
         for (const Testing::ReplayPage& page : stream) {
-            if (!page.upright)
+            if (page.upright != upright)
                 continue;
             ++pages;
             for (int mode : {0, 1}) {
@@ -63,11 +66,24 @@ void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
                 switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
                 const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
                 ASSERT_TRUE(tokenizer);
-                ASSERT_EQ(draw.lastMode, mode);
-                Testing::WriteTextTokens(out, mode, name, page.number, *tokenizer);
+                each(name, page, mode, *tokenizer, draw.lastMode);
             }
         }
     }
+}
+
+// The text tokens of every upright page in both modes, one a line, for
+// compare_tokens.py.
+void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
+{
+    ReplayPages(
+        streams, true,
+        [&](const std::string& name, const Testing::ReplayPage& page, int mode, const Tokenizer& tokenizer,
+            int lastMode) {
+            ASSERT_EQ(lastMode, mode);
+            Testing::WriteTextTokens(out, mode, name, page.number, tokenizer);
+        },
+        pages);
 }
 
 TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
@@ -120,36 +136,14 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
 // agreement replay every recorded page.
 TEST(TokenAgreementCorpusTest, PagesWithTurnedTextReplayInBothModes)
 {
-    const fs::path streams = GLYPH_STREAM_DIR;
-    std::ifstream index(streams / "index.tsv");
-    ASSERT_TRUE(index) << "no recorded streams in " << streams;
     Testing::FontEnumScope fontEnum;
-    const Options options;
-    const auto fonts = std::make_shared<FontTrackers>();
-    Testing::ReplayFonts replayFonts;
     long pages = 0;
-    std::string line;
-    while (std::getline(index, line)) {
-        const auto tab = line.find('\t');
-        const std::string name = line.substr(0, tab), number = line.substr(tab + 1);
-        for (const Testing::ReplayPage& page :
-             Testing::ReadReplayStream((streams / (number + ".jsonl")).string())) {
-            if (page.upright)
-                continue;
-            ++pages;
-            for (int mode : {0, 1}) {
-                SCOPED_TRACE(name + " page " + std::to_string(page.number) + " mode " + std::to_string(mode));
-                Testing::StubDocument document(options);
-                document.Add(page.width, page.height);
-                Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
-                ConversionSwitches switches = ConversionSwitches::FromOptions(options);
-                switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
-                const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
-                ASSERT_TRUE(tokenizer);
-                EXPECT_EQ(Testing::CheckChain(*tokenizer), "");
-            }
-        }
-    }
+    ReplayPages(
+        GLYPH_STREAM_DIR, false,
+        [](const std::string&, const Testing::ReplayPage&, int, const Tokenizer& tokenizer, int) {
+            EXPECT_EQ(Testing::CheckChain(tokenizer), "");
+        },
+        pages);
     // The corpus holds about a hundred such pages; none means the recording
     // lost them.
     EXPECT_GT(pages, 50);
