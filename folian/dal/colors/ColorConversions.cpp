@@ -40,18 +40,52 @@ bool Channels(cmsHPROFILE profile, int& channels, double& divisor)
     }
 }
 
-void OneColor(const char* function, int k, cmsUInt32Number format, double d, cmsHPROFILE source,
-              const double* components, cmsHPROFILE target, std::vector<double>& output)
+// The target format of a one-colour conversion and the divisor of its
+// values into 0..1.
+struct OneColorFormat {
+    const char* function;
+    int k;
+    cmsUInt32Number format;
+    double d;
+};
+constexpr OneColorFormat kGrayColor{"Zorvane::Folian::DAL::GetGrayColor", 1, TYPE_GRAY_DBL, 1};
+constexpr OneColorFormat kRGBColor{"Zorvane::Folian::DAL::GetRGBColor", 3, TYPE_RGB_DBL, 1};
+constexpr OneColorFormat kCMYKColor{"Zorvane::Folian::DAL::GetCMYKColor", 4, TYPE_CMYK_DBL, 100};
+
+void CheckOneColor(const OneColorFormat& f, cmsHPROFILE source, const double* components, cmsHPROFILE target)
 {
     if (!source || !components || !target)
-        Raise(ERR_WRONG_PARAM, function, 49);
-    output.assign(k, 0.0);
-    TransformHandle transform(MakeTransform(source, GetLCMSFormat(source, false), target, format));
+        Raise(ERR_WRONG_PARAM, f.function, 49);
+}
+
+cmsHTRANSFORM MakeOneColorTransform(const OneColorFormat& f, cmsHPROFILE source, cmsHPROFILE target)
+{
+    cmsHTRANSFORM transform = MakeTransform(source, GetLCMSFormat(source, false), target, f.format);
     if (!transform)
-        Raise(ERR_WRONG_PARAM, function, 53);
-    cmsDoTransform(transform.Get(), components, output.data(), 1);
+        Raise(ERR_WRONG_PARAM, f.function, 53);
+    return transform;
+}
+
+void RunOneColor(const OneColorFormat& f, cmsHTRANSFORM transform, const double* components,
+                 std::vector<double>& output)
+{
+    cmsDoTransform(transform, components, output.data(), 1);
     for (double& v : output)
-        v = Clip(v / d, 0, 1);
+        v = Clip(v / f.d, 0, 1);
+}
+
+void OneColor(const OneColorFormat& f, cmsHPROFILE source, const double* components, cmsHPROFILE target,
+              std::vector<double>& output)
+{
+    CheckOneColor(f, source, components, target);
+    output.assign(f.k, 0.0);
+    TransformHandle transform(MakeOneColorTransform(f, source, target));
+    RunOneColor(f, transform.Get(), components, output);
+}
+
+const OneColorFormat& FormatOfModel(std::int32_t model)
+{
+    return model == 20 ? kGrayColor : model == 30 ? kRGBColor : kCMYKColor;
 }
 
 } // namespace
@@ -159,17 +193,35 @@ void GetNone(std::int32_t kind, double* output, std::size_t count)
 
 void GetGrayColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output)
 {
-    OneColor("Zorvane::Folian::DAL::GetGrayColor", 1, TYPE_GRAY_DBL, 1, source, components, target, output);
+    OneColor(kGrayColor, source, components, target, output);
 }
 
 void GetRGBColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output)
 {
-    OneColor("Zorvane::Folian::DAL::GetRGBColor", 3, TYPE_RGB_DBL, 1, source, components, target, output);
+    OneColor(kRGBColor, source, components, target, output);
 }
 
 void GetCMYKColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output)
 {
-    OneColor("Zorvane::Folian::DAL::GetCMYKColor", 4, TYPE_CMYK_DBL, 100, source, components, target, output);
+    OneColor(kCMYKColor, source, components, target, output);
+}
+
+void OneColorTransforms::Convert(std::int32_t model, cmsHPROFILE source, const double* components,
+                                 cmsHPROFILE target, std::vector<double>& output)
+{
+    const OneColorFormat& f = FormatOfModel(model);
+    CheckOneColor(f, source, components, target);
+    output.assign(f.k, 0.0);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const Entry& e : entries_) {
+        if (e.source == source && e.target == target && e.model == model) {
+            RunOneColor(f, e.transform->Get(), components, output);
+            return;
+        }
+    }
+    auto transform = std::make_unique<TransformHandle>(MakeOneColorTransform(f, source, target));
+    RunOneColor(f, transform->Get(), components, output);
+    entries_.push_back({source, target, model, std::move(transform)});
 }
 
 void GetColors(std::size_t pixels, cmsHPROFILE source, const double* input, cmsHPROFILE target, double* output)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 
 // The pieces the colour and image conversions are made of: lcms2 formats and
 // conversions (double formats, relative colorimetric, no flags, one
-// transform per call), the colorant rules of Separation and DeviceN spaces,
+// transform per call but for the kept one-colour transforms of a converter's
+// own profiles), the colorant rules of Separation and DeviceN spaces,
 // and the lookup-table path of low-bit-depth images.
 
 namespace Zorvane::Folian::DAL {
@@ -39,6 +41,26 @@ void GetNone(std::int32_t kind, double* output, std::size_t count);
 void GetGrayColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output);
 void GetRGBColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output);
 void GetCMYKColor(cmsHPROFILE source, const double* components, cmsHPROFILE target, std::vector<double>& output);
+
+// The same one-colour conversions (model 20 gray, 30 RGB, else CMYK) through
+// transforms made once for each pair of profiles and kept: making one costs
+// far more than running it on one colour. Only profiles that live as long as
+// this object may be given.
+class OneColorTransforms {
+public:
+    void Convert(std::int32_t model, cmsHPROFILE source, const double* components, cmsHPROFILE target,
+                 std::vector<double>& output);
+
+private:
+    struct Entry {
+        cmsHPROFILE source;
+        cmsHPROFILE target;
+        std::int32_t model;
+        std::unique_ptr<TransformHandle> transform;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
 // Pixels in lcms2's ranges on both sides.
 void GetColors(std::size_t pixels, cmsHPROFILE source, const double* input, cmsHPROFILE target, double* output);
 // count / source components pixels into values in 0..1.

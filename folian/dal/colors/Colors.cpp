@@ -221,6 +221,11 @@ void Colors::Convert(ColorSpacePtr space, const std::vector<double>& color, std:
         else
             GetCMYKColor(source, values, target, output);
     };
+    // The device profiles and the targets are this object's own, so their
+    // transforms are kept.
+    auto deviceToTarget = [&](cmsHPROFILE source, const double* values) {
+        deviceTransforms_.Convert(GetColorModel(kind), source, values, target, output);
+    };
     double values[4] = {};
     auto unit = [&](double scale) {
         for (std::size_t c = 0; c < n; ++c)
@@ -234,7 +239,7 @@ void Colors::Convert(ColorSpacePtr space, const std::vector<double>& color, std:
             return;
         }
         unit(1);
-        toTarget(sourceGray.Get(), values);
+        deviceToTarget(sourceGray.Get(), values);
         return;
     case ADP::ColorSpace::DeviceRGB:
         if (kind == bestRGB) {
@@ -242,7 +247,7 @@ void Colors::Convert(ColorSpacePtr space, const std::vector<double>& color, std:
             return;
         }
         unit(1);
-        toTarget(sourceRGB.Get(), values);
+        deviceToTarget(sourceRGB.Get(), values);
         return;
     case ADP::ColorSpace::DeviceCMYK:
         if (kind == bestCMYK) {
@@ -250,7 +255,7 @@ void Colors::Convert(ColorSpacePtr space, const std::vector<double>& color, std:
             return;
         }
         unit(100);
-        toTarget(sourceCMYK.Get(), values);
+        deviceToTarget(sourceCMYK.Get(), values);
         return;
     case ADP::ColorSpace::CalGray:
     case ADP::ColorSpace::CalRGB: {

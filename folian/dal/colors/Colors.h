@@ -92,6 +92,8 @@ private:
     ProfileHandle appleRgb;
     ProfileHandle sourceCMYK;
     ProfileHandle coatedCMYK;
+    // From the device profiles above to the targets above.
+    OneColorTransforms deviceTransforms_;
 };
 
 } // namespace Zorvane::Folian::DAL

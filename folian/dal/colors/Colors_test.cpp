@@ -125,6 +125,36 @@ TEST(Colors, DeviceColours)
                             "Folian::ERR_WRONG_PARAM", kCompNum, 0));
 }
 
+// A converter keeps the transforms of its device profiles. Every device
+// space into every kind, taken in turn on one converter, equals the first
+// conversion of a fresh one: no kept transform answers for another pair.
+TEST(Colors, KeptDeviceTransformsAnswerOnlyForTheirPair)
+{
+    struct Device {
+        std::int32_t family;
+        std::vector<std::vector<double>> colours;
+    };
+    const std::vector<Device> devices = {
+        {ColorSpace::DeviceGray, {{0}, {0.3}, {1}}},
+        {ColorSpace::DeviceRGB, {{1, 0, 0}, {0.2, 0.4, 0.6}, {0, 0, 1}}},
+        {ColorSpace::DeviceCMYK, {{0, 0, 0, 1}, {0.1, 0.5, 0.2, 0}, {1, 0, 0, 0}}},
+    };
+    const std::int32_t kinds[] = {Gray18, Gray22, SRGB, AdobeRGB, AppleRGB, CMYKCoated};
+    Converter shared;
+    for (int round = 0; round < 2; ++round) {
+        for (const Device& device : devices) {
+            for (std::int32_t kind : kinds) {
+                for (const std::vector<double>& colour : device.colours) {
+                    Converter fresh;
+                    const std::vector<double> first = Convert(fresh.colors, Space(device.family), colour, kind);
+                    EXPECT_EQ(Convert(shared.colors, Space(device.family), colour, kind), first)
+                        << "family " << device.family << " kind " << kind << " round " << round;
+                }
+            }
+        }
+    }
+}
+
 TEST(Colors, CieColours)
 {
     Converter c;
