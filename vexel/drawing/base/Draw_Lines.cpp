@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "quelm/Errors.h"
@@ -71,8 +72,24 @@ struct Pass {
     Axis axis;
     std::vector<VGLine>& lines;
     std::vector<VGLine>& pieces;
+    LineIndex& index;
     bool extended = false;
+    std::vector<std::size_t> near;
 };
+
+// The page's index of `lines` (made on first use), or `local` when the
+// records keep none.
+LineIndex& IndexOf(std::shared_ptr<LineIndex>* kept, LineIndex& local, const std::vector<VGLine>& lines)
+{
+    LineIndex* index = &local;
+    if (kept) {
+        if (!*kept)
+            *kept = std::make_shared<LineIndex>();
+        index = kept->get();
+    }
+    index->Attach(lines);
+    return *index;
+}
 
 bool Near(double a, double b, double d)
 {
@@ -112,7 +129,11 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
         piece = true;
     }
     bool matched = false;
-    for (VGLine& line : pass.lines) {
+    // Only lines within 3 units can match (the widest tolerance below).
+    pass.near.clear();
+    pass.index.ForEach(mean - 4, mean + 4, [&](std::size_t slot) { pass.near.push_back(slot); });
+    for (const std::size_t slot : pass.near) {
+        VGLine& line = pass.lines[slot];
         const double len = line.end - line.start;
         const double tol = 3 * (len < 7 ? 0.5 : len < 20 ? 0.75 : 1.0);
         if (!Near(line.position, mean, tol))
@@ -137,6 +158,7 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
         }
         line.start = std::min(line.start, extent.start);
         line.end = std::max(line.end, extent.end);
+        pass.index.Touch(pass.lines, slot);
     }
     if (!matched && piece) {
         VGLine made;
@@ -147,6 +169,7 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
         made.drawOrder = ax.vertical ? -1 : lineOrder;
         made.color = static_cast<std::int32_t>(pass.in.color);
         pass.lines.push_back(made);
+        pass.index.Touch(pass.lines, pass.lines.size() - 1);
     }
 }
 
@@ -186,11 +209,23 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
     const auto within = [&](const VGLine& l) { return l.start >= lo - 5 && l.end <= hi + 5; };
     std::erase_if(pass.pieces, [&](const VGLine& l) { return covers(l) && within(l); });
     std::vector<VGLine> added;
-    std::erase_if(pass.lines, [&](VGLine& l) {
+    // Only lines across the area can be covered; they are taken in list
+    // order, as the pieces left over are added in it.
+    pass.near.clear();
+    pass.index.ForEach(across0 + 2, across1 - 2, [&](std::size_t slot) { pass.near.push_back(slot); });
+    std::sort(pass.near.begin(), pass.near.end());
+    std::vector<char> keep;
+    for (const std::size_t slot : pass.near) {
+        VGLine& l = pass.lines[slot];
         if (!covers(l))
-            return false;
-        if (within(l))
-            return true;
+            continue;
+        if (within(l)) {
+            if (keep.empty())
+                keep.assign(pass.lines.size(), 1);
+            keep[slot] = 0;
+            continue;
+        }
+        const VGLine was = l;
         bool cutLeft = false;
         const double oldEnd = l.end;
         if (l.start < lo - 5) {
@@ -211,9 +246,25 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
                 l.start = hi;
             }
         }
-        return false;
-    });
-    pass.lines.insert(pass.lines.end(), added.begin(), added.end());
+        if (!(l == was))
+            pass.index.Touch(pass.lines, slot);
+    }
+    if (!keep.empty()) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < pass.lines.size(); ++i) {
+            if (keep[i]) {
+                if (out != i)
+                    pass.lines[out] = pass.lines[i];
+                ++out;
+            }
+        }
+        pass.lines.resize(out);
+        pass.index.Keep(keep);
+    }
+    for (const VGLine& rest : added) {
+        pass.lines.push_back(rest);
+        pass.index.Touch(pass.lines, pass.lines.size() - 1);
+    }
 }
 
 void CheckArguments(const LineInput& in, const char* function, int line)
@@ -252,7 +303,9 @@ void AddVGHL(VectorRecords& records, const LineInput& in, bool)
         return;
     const std::vector<PlanePoint>& points = *in.points;
     const std::vector<int>& types = *in.types;
-    Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces};
+    LineIndex local;
+    LineIndex& index = IndexOf(records.hLineIndex, local, *records.hLines);
+    Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces, index, false, {}};
     std::size_t first = 0;
     while (first < in.count) {
         bool closed = false, moved = false;
@@ -300,7 +353,7 @@ void AddVGHL(VectorRecords& records, const LineInput& in, bool)
         first = last + 1;
     }
     if (pass.extended)
-        MergeLinesRestarting(pass.lines);
+        MergeLinesRestarting(pass.lines, index);
 }
 
 void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBorders)
@@ -326,7 +379,9 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
     LineInput local = in;
     local.points = &points;
     local.types = &types;
-    Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces};
+    LineIndex localIndex;
+    LineIndex& index = IndexOf(records.vLineIndex, localIndex, *records.vLines);
+    Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces, index, false, {}};
     std::size_t first = 0;
     while (first < in.count) {
         bool closed = false, moved = false;
@@ -358,7 +413,7 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
         first = last + 1;
     }
     if (pass.extended)
-        MergeLinesContinuing(pass.lines);
+        MergeLinesContinuing(pass.lines, index);
 }
 
 } // namespace Zorvane::Vexel

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "quelm/Errors.h"
 #include "vexel/drawing/base/VectorPaths.h"
 #include "vexel/drawing/base/testing/PathFixtures.h"
@@ -144,6 +146,49 @@ TEST(VectorLines, CountLimitsAndArgumentErrors)
             EXPECT_EQ(errors.back().Code, "Vexel::wrongParam");
         }
     }
+}
+
+// A crowded page of strokes and fills: kept across the paths, the line
+// indexes must leave every list as a fresh index for each path does (the
+// merges then see the whole list, as the plain joins do).
+TEST(VectorLines, IndexesKeptAcrossPathsChangeNothing)
+{
+    std::mt19937 random(4711);
+    std::uniform_real_distribution<double> at(50, 350), step(-12, 12), unit(0, 1);
+    VectorStore kept, fresh;
+    for (int order = 1; order <= 3000; ++order) {
+        FlatPath path;
+        const double x = at(random), y = at(random);
+        const bool fill = unit(random) < 0.15;
+        if (fill) {
+            path.Square(x, y, 5 + 40 * unit(random));
+        } else if (unit(random) < 0.5) {
+            // A rule along x or y, near others, snapped to half units.
+            const double along = std::round(2 * (x + 30 * unit(random))) / 2;
+            const double across = std::round(2 * y) / 2 + (unit(random) < 0.3 ? 0.4 : 0);
+            if (unit(random) < 0.5)
+                path.Ring({{x, across}, {along, across + step(random) / 10}}, false);
+            else
+                path.Ring({{across, x}, {across + step(random) / 10, along}}, false);
+        } else {
+            path.Ring({{x, y}, {x + step(random), y}, {x + step(random), y + step(random)}}, unit(random) < 0.5);
+        }
+        const double width = unit(random) < 0.1 ? 5 : 1;
+        VectorRecords a = kept.Records(), b = fresh.Records();
+        b.hLineIndex = nullptr;
+        b.vLineIndex = nullptr;
+        AddVGHL(a, Lines(path, fill, width, order), false);
+        AddVGVL(a, Lines(path, fill, width, order), false);
+        AddVGHL(b, Lines(path, fill, width, order), false);
+        AddVGVL(b, Lines(path, fill, width, order), false);
+        ASSERT_EQ(kept.hLines, fresh.hLines) << "path " << order;
+        ASSERT_EQ(kept.vLines, fresh.vLines) << "path " << order;
+    }
+    EXPECT_EQ(kept.hPieces, fresh.hPieces);
+    EXPECT_EQ(kept.vPieces, fresh.vPieces);
+    // Enough happened to tell.
+    EXPECT_GT(kept.hLines.size(), 100u);
+    EXPECT_GT(kept.vLines.size(), 100u);
 }
 
 TEST(ClipSegmentToQuad, PiecesInsideTheQuad)

@@ -33,6 +33,8 @@ VectorRecords VectorStore::Records()
     r.vLines = &vLines;
     r.vPieces = &vPieces;
     r.filledRects = &filledRects;
+    r.hLineIndex = &hLineIndex;
+    r.vLineIndex = &vLineIndex;
     return r;
 }
 

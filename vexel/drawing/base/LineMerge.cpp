@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
+#include <functional>
 #include <limits>
+#include <queue>
 #include <utility>
 
 namespace Zorvane::Vexel {
@@ -32,75 +33,216 @@ void Absorb(VGLine& into, const VGLine& other)
     into.end = std::max(into.end, other.end);
 }
 
-// The slots of the list sorted by position. A join changes extents only, so
-// the positions of the slots still to be compared stay as they were sorted.
-class PositionIndex {
-public:
-    explicit PositionIndex(const std::vector<VGLine>& lines)
-    {
-        order_.reserve(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            // Not finite: never within half a unit of anything.
-            if (std::isfinite(lines[i].position))
-                order_.emplace_back(lines[i].position, i);
-        }
-        std::sort(order_.begin(), order_.end());
-    }
-
-    // The smallest slot near `position` that `accept` takes, or kNone. The
-    // window is wider than the join's half unit; `accept` decides exactly.
-    template <class Accept>
-    std::size_t First(double position, Accept accept) const
-    {
-        if (!std::isfinite(position))
-            return kNone;
-        std::size_t best = kNone;
-        auto it = std::lower_bound(order_.begin(), order_.end(), std::pair{position - 1.0, std::size_t{0}});
-        for (; it != order_.end() && it->first <= position + 1.0; ++it) {
-            if (it->second < best && accept(it->second))
-                best = it->second;
-        }
-        return best;
-    }
-
-private:
-    std::vector<std::pair<double, std::size_t>> order_;
-};
-
-void KeepAlive(std::vector<VGLine>& lines, const std::vector<char>& alive)
+// The smallest slot near `position` that `accept` takes, or kNone. The
+// window is wider than the join's half unit; `accept` decides exactly.
+template <class Accept>
+std::size_t First(const LineIndex& index, double position, Accept accept)
 {
+    if (!std::isfinite(position))
+        return kNone;
+    std::size_t best = kNone;
+    index.ForEach(position - 1.0, position + 1.0, [&](std::size_t k) {
+        if (k < best && accept(k))
+            best = k;
+    });
+    return best;
+}
+
+// The rows a merge must search: every joinable pair has a touched line in
+// it, so these are the touched lines and the earlier lines joinable with one.
+std::vector<std::size_t> CandidateRows(const std::vector<VGLine>& lines, const LineIndex& index)
+{
+    std::vector<std::size_t> rows;
+    for (const std::uint32_t t : index.Touched()) {
+        rows.push_back(t);
+        const VGLine& line = lines[t];
+        if (!std::isfinite(line.position))
+            continue;
+        index.ForEach(line.position - 1.0, line.position + 1.0, [&](std::size_t k) {
+            if (k < t && Joinable(lines[k], line))
+                rows.push_back(k);
+        });
+    }
+    return rows;
+}
+
+// Drops the dead slots from the list and from the index.
+void Compact(std::vector<VGLine>& lines, LineIndex& index)
+{
+    if (!index.AnyDead())
+        return;
+    std::vector<char> keep(lines.size());
     std::size_t out = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (alive[i]) {
+        keep[i] = index.Alive(i);
+        if (keep[i]) {
             if (out != i)
                 lines[out] = lines[i];
             ++out;
         }
     }
     lines.resize(out);
+    index.Keep(keep);
 }
 
 } // namespace
 
+std::int64_t LineIndex::Key(double position)
+{
+    // Far positions share the end buckets; the callers test exactly.
+    constexpr double kFar = 4503599627370496.0; // 2^52
+    return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
+}
+
+void LineIndex::Insert(std::size_t slot, double position)
+{
+    Slot& s = slots_[slot];
+    s.key = Key(position);
+    s.indexed = true;
+    buckets_[s.key].push_back(static_cast<std::uint32_t>(slot));
+}
+
+void LineIndex::Remove(std::size_t slot)
+{
+    Slot& s = slots_[slot];
+    if (!s.indexed)
+        return;
+    s.indexed = false;
+    const auto it = buckets_.find(s.key);
+    std::vector<std::uint32_t>& bucket = it->second;
+    *std::find(bucket.begin(), bucket.end(), static_cast<std::uint32_t>(slot)) = bucket.back();
+    bucket.pop_back();
+    if (bucket.empty())
+        buckets_.erase(it);
+}
+
+void LineIndex::Attach(const std::vector<VGLine>& lines)
+{
+    if (slots_.size() == lines.size())
+        return;
+    buckets_.clear();
+    slots_.assign(lines.size(), Slot{});
+    touched_.clear();
+    dead_ = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Not finite: never within half a unit of anything.
+        if (std::isfinite(lines[i].position))
+            Insert(i, lines[i].position);
+        slots_[i].touched = true;
+        touched_.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+void LineIndex::Touch(const std::vector<VGLine>& lines, std::size_t slot)
+{
+    if (slot == slots_.size())
+        slots_.emplace_back();
+    const double position = lines[slot].position;
+    Slot& s = slots_[slot];
+    if (!std::isfinite(position))
+        Remove(slot);
+    else if (!s.indexed || s.key != Key(position)) {
+        Remove(slot);
+        Insert(slot, position);
+    }
+    if (!slots_[slot].touched) {
+        slots_[slot].touched = true;
+        touched_.push_back(static_cast<std::uint32_t>(slot));
+    }
+}
+
+void LineIndex::Kill(std::size_t slot)
+{
+    if (!slots_[slot].dead) {
+        slots_[slot].dead = true;
+        ++dead_;
+    }
+}
+
+void LineIndex::SetTouched(std::vector<std::uint32_t> touched)
+{
+    for (const std::uint32_t t : touched_)
+        slots_[t].touched = false;
+    touched_ = std::move(touched);
+    for (const std::uint32_t t : touched_)
+        slots_[t].touched = true;
+}
+
+void LineIndex::Keep(const std::vector<char>& keep)
+{
+    std::vector<std::uint32_t> moved(slots_.size());
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        moved[i] = static_cast<std::uint32_t>(out);
+        if (keep[i]) {
+            slots_[out] = slots_[i];
+            slots_[out].dead = false;
+            ++out;
+        }
+    }
+    slots_.resize(out);
+    dead_ = 0;
+    for (auto it = buckets_.begin(); it != buckets_.end();) {
+        std::vector<std::uint32_t>& bucket = it->second;
+        std::size_t kept = 0;
+        for (const std::uint32_t slot : bucket) {
+            if (keep[slot])
+                bucket[kept++] = moved[slot];
+        }
+        bucket.resize(kept);
+        it = bucket.empty() ? buckets_.erase(it) : std::next(it);
+    }
+    std::size_t kept = 0;
+    for (const std::uint32_t t : touched_) {
+        if (keep[t])
+            touched_[kept++] = moved[t];
+    }
+    touched_.resize(kept);
+}
+
 void MergeLinesRestarting(std::vector<VGLine>& lines)
 {
-    const std::size_t n = lines.size();
-    if (n < 2)
-        return;
-    const PositionIndex index(lines);
-    std::vector<char> alive(n, 1);
+    LineIndex index;
+    MergeLinesRestarting(lines, index);
+}
+
+void MergeLinesRestarting(std::vector<VGLine>& lines, LineIndex& index)
+{
+    index.Attach(lines);
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> rows(std::greater<>{},
+                                                                                    CandidateRows(lines, index));
+    const auto alive = [&](std::size_t k) { return index.Alive(k); };
+    // A line that grew may now join any line near it: those from `from` on
+    // are searched again (the ones before come first, below).
+    const auto grew = [&](std::size_t grown, std::size_t from) {
+        if (grown >= from)
+            rows.push(grown);
+        const VGLine& line = lines[grown];
+        index.ForEach(line.position - 1.0, line.position + 1.0, [&](std::size_t k) {
+            if (k >= from && k != grown && alive(k) && Joinable(lines[k], line))
+                rows.push(k);
+        });
+    };
     // Every pair before (row, col) is known not to join, but for pairs with
     // the line that has just grown.
     std::size_t row = 0, col = 1;
     for (;;) {
         std::size_t i = kNone, j = kNone;
-        for (; row < n; ++row, col = row + 1) {
-            if (!alive[row])
+        while (!rows.empty()) {
+            const std::size_t r = rows.top();
+            rows.pop();
+            if (r < row)
+                continue;
+            if (r > row) {
+                row = r;
+                col = r + 1;
+            }
+            if (!alive(row))
                 continue;
             const std::size_t from = std::max(col, row + 1);
             const VGLine& line = lines[row];
-            j = index.First(line.position,
-                            [&](std::size_t k) { return k >= from && alive[k] && Joinable(line, lines[k]); });
+            j = First(index, line.position,
+                      [&](std::size_t k) { return k >= from && alive(k) && Joinable(line, lines[k]); });
             if (j != kNone) {
                 i = row;
                 break;
@@ -112,7 +254,7 @@ void MergeLinesRestarting(std::vector<VGLine>& lines)
             const std::size_t keep = Length(lines[i]) >= Length(lines[j]) ? i : j;
             const std::size_t drop = keep == i ? j : i;
             Absorb(lines[keep], lines[drop]);
-            alive[drop] = 0;
+            index.Kill(drop);
             if (keep == i) {
                 row = i;
                 col = i + 1;
@@ -122,40 +264,60 @@ void MergeLinesRestarting(std::vector<VGLine>& lines)
             }
             // The grown line may now reach one before i: that pair comes first.
             const VGLine& grown = lines[keep];
-            const std::size_t before = index.First(
-                grown.position, [&](std::size_t k) { return k < i && alive[k] && Joinable(lines[k], grown); });
-            if (before == kNone)
+            const std::size_t before = First(
+                index, grown.position, [&](std::size_t k) { return k < i && alive(k) && Joinable(lines[k], grown); });
+            if (before == kNone) {
+                grew(keep, row);
                 break;
+            }
             j = keep;
             i = before;
         }
     }
-    KeepAlive(lines, alive);
+    // No two lines are left that could join.
+    index.SetTouched({});
+    Compact(lines, index);
 }
 
 void MergeLinesContinuing(std::vector<VGLine>& lines)
 {
-    const std::size_t n = lines.size();
-    if (n < 2)
-        return;
-    const PositionIndex index(lines);
-    std::vector<char> alive(n, 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!alive[i])
+    LineIndex index;
+    MergeLinesContinuing(lines, index);
+}
+
+void MergeLinesContinuing(std::vector<VGLine>& lines, LineIndex& index)
+{
+    index.Attach(lines);
+    std::vector<std::size_t> rows = CandidateRows(lines, index);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // A line done with may yet be reached by a later one that grows after
+    // it: the lines that grew are the next merge's touched ones.
+    std::vector<std::uint32_t> grown;
+    for (const std::size_t i : rows) {
+        if (!index.Alive(i))
             continue;
+        bool grew = false;
         for (;;) {
             const VGLine& line = lines[i];
-            const std::size_t j = index.First(
-                line.position, [&](std::size_t k) { return k > i && alive[k] && Joinable(line, lines[k]); });
+            const std::size_t j = First(index, line.position, [&](std::size_t k) {
+                return k > i && index.Alive(k) && Joinable(line, lines[k]);
+            });
             if (j == kNone)
                 break;
-            if (Length(lines[j]) > Length(lines[i]))
+            index.Kill(j);
+            if (Length(lines[j]) > Length(lines[i])) {
                 std::swap(lines[i], lines[j]);
+                index.Touch(lines, i);
+            }
             Absorb(lines[i], lines[j]);
-            alive[j] = 0;
+            grew = true;
         }
+        if (grew)
+            grown.push_back(static_cast<std::uint32_t>(i));
     }
-    KeepAlive(lines, alive);
+    index.SetTouched(std::move(grown));
+    Compact(lines, index);
 }
 
 } // namespace Zorvane::Vexel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "vexel/tokens/records/PageRecords.h"
@@ -7,19 +10,87 @@
 // The last step of a vector-line pass: lines on one position (within half a
 // unit) whose extents meet are joined until no two are left that could be.
 // Which pair is joined first decides the result, so both orders are kept
-// exactly; a position index only spares the comparisons of lines that are
-// too far apart to be joined, which made a page of thousands of rules
-// quadratic in every path it painted.
+// exactly. A page paints tens of thousands of paths into one list, and each
+// ends with a merge: the index below, kept across the page's paths, lets a
+// merge look only at the lines the path touched and their neighbours.
 
 namespace Zorvane::Vexel {
 
+// A list's lines by position (unit buckets), with the lines touched since
+// the last merge. Every change to a listed line goes through Touch or Keep;
+// a list whose length the index did not see (another page, or lines added
+// elsewhere) is taken up anew with every line touched.
+class LineIndex {
+public:
+    void Attach(const std::vector<VGLine>& lines);
+    // After lines[slot] changed, or was appended (slot == the old length).
+    void Touch(const std::vector<VGLine>& lines, std::size_t slot);
+    // The slots `keep` says yes to, in their order: the list was compacted
+    // the same way.
+    void Keep(const std::vector<char>& keep);
+
+    // f(slot) for each slot whose position may lie in [lo, hi] (each once,
+    // in no order); never a line whose position is not finite.
+    template <class F>
+    void ForEach(double lo, double hi, F f) const
+    {
+        if (!(lo <= hi))
+            return;
+        const std::int64_t first = Key(lo), last = Key(hi);
+        if (static_cast<std::uint64_t>(last - first) >= buckets_.size()) {
+            // A wide window: every bucket is fewer steps than every key.
+            for (const auto& [key, bucket] : buckets_) {
+                if (key >= first && key <= last) {
+                    for (const std::uint32_t slot : bucket)
+                        f(static_cast<std::size_t>(slot));
+                }
+            }
+            return;
+        }
+        for (std::int64_t key = first; key <= last; ++key) {
+            const auto it = buckets_.find(key);
+            if (it == buckets_.end())
+                continue;
+            for (const std::uint32_t slot : it->second)
+                f(static_cast<std::size_t>(slot));
+        }
+    }
+
+    std::size_t Size() const { return slots_.size(); }
+    bool Alive(std::size_t slot) const { return !slots_[slot].dead; }
+    void Kill(std::size_t slot);
+    bool AnyDead() const { return dead_ != 0; }
+    const std::vector<std::uint32_t>& Touched() const { return touched_; }
+    // The merge leaves only these lines able to join an earlier one.
+    void SetTouched(std::vector<std::uint32_t> touched);
+
+private:
+    struct Slot {
+        std::int64_t key = 0;
+        bool indexed = false;
+        bool touched = false;
+        bool dead = false;
+    };
+
+    static std::int64_t Key(double position);
+    void Insert(std::size_t slot, double position);
+    void Remove(std::size_t slot);
+
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> buckets_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> touched_;
+    std::size_t dead_ = 0;
+};
+
 // Horizontal lines: always the first joinable pair (i, j) in list order, the
 // longer of the two absorbing the other, as if the search restarted from the
-// top after each join.
+// top after each join. Leaves no two lines that could be joined.
 void MergeLinesRestarting(std::vector<VGLine>& lines);
+void MergeLinesRestarting(std::vector<VGLine>& lines, LineIndex& index);
 
 // Vertical lines: each line in turn absorbs the first later line it can join
 // (the longer one's fields kept), then is done with.
 void MergeLinesContinuing(std::vector<VGLine>& lines);
+void MergeLinesContinuing(std::vector<VGLine>& lines, LineIndex& index);
 
 } // namespace Zorvane::Vexel

@@ -152,6 +152,61 @@ TEST(LineMerge, EdgeListsKeepThePlainResult)
     }
 }
 
+// A page as its paths change it: lines added, moved, grown, cut and
+// dropped between merges, the index kept across them. After every merge
+// the list must be what the plain joins make of the same list.
+template <class Indexed, class Plain>
+void ReplayPage(Indexed indexed, Plain plain, std::uint32_t seed, const char* name)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1), at(0, 200), length(0, 30), jitter(-0.45, 0.45);
+    std::uniform_int_distribution<int> position(0, 2);
+    for (int page = 0; page < 60; ++page) {
+        std::vector<VGLine> lines, expected;
+        LineIndex index;
+        index.Attach(lines);
+        for (int step = 0; step < 200; ++step) {
+            const double what = unit(random);
+            if (what < 0.55 || lines.empty()) {
+                const double start = at(random);
+                lines.push_back(Line(start, start + length(random), position(random) + jitter(random), step));
+                index.Touch(lines, lines.size() - 1);
+            } else if (what < 0.8) {
+                const std::size_t slot = std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random);
+                VGLine& l = lines[slot];
+                if (unit(random) < 0.5)
+                    l.position = position(random) + jitter(random);
+                else
+                    l.end += length(random);
+                index.Touch(lines, slot);
+            } else if (what < 0.86) {
+                std::vector<char> keep(lines.size(), 1);
+                std::vector<VGLine> kept;
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    keep[i] = unit(random) < 0.8;
+                    if (keep[i])
+                        kept.push_back(lines[i]);
+                }
+                lines = kept;
+                index.Keep(keep);
+            } else {
+                expected = lines;
+                plain(expected);
+                indexed(lines, index);
+                ASSERT_EQ(expected, lines) << name << ", page " << page << ", step " << step;
+            }
+        }
+    }
+}
+
+TEST(LineMerge, AnIndexKeptAcrossPathsGivesThePlainJoins)
+{
+    ReplayPage([](std::vector<VGLine>& l, LineIndex& i) { MergeLinesRestarting(l, i); }, PlainRestarting, 17,
+               "restarting");
+    ReplayPage([](std::vector<VGLine>& l, LineIndex& i) { MergeLinesContinuing(l, i); }, PlainContinuing, 18,
+               "continuing");
+}
+
 // A page of rules: thousands of separate lines, none joinable. Each painted
 // path ends with a merge of the page's whole list, so the merge must not
 // compare every pair.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@
 // live, so that the same code serves any holder of them.
 
 namespace Zorvane::Vexel {
+
+class LineIndex;
 
 // Where the entry points write (the tokenizer's records), and the settings
 // they read.
@@ -51,6 +54,10 @@ struct VectorRecords {
     std::vector<VGLine>* vLines = nullptr;
     std::vector<VGLine>* vPieces = nullptr;
     std::vector<FilledRect>* filledRects = nullptr;
+    // The lines' indexes, kept across the page's paths (made on first use);
+    // without them each path indexes its list anew.
+    std::shared_ptr<LineIndex>* hLineIndex = nullptr;
+    std::shared_ptr<LineIndex>* vLineIndex = nullptr;
 
     // Switch byte 2: strokes reach the shape list.
     bool strokesToShapes = true;
@@ -78,6 +85,7 @@ struct VectorStore {
     std::int32_t extent[4] = {-1, -1, -1, -1};
     std::vector<VGLine> hLines, hPieces, vLines, vPieces;
     std::vector<FilledRect> filledRects;
+    std::shared_ptr<LineIndex> hLineIndex, vLineIndex;
 
     // Every pointer aimed at this store; the settings at their defaults.
     VectorRecords Records();

@@ -127,6 +127,8 @@ VectorRecords Draw::Records()
     r.vLines = &t.vertLines;
     r.vPieces = &t.vertLinesCompanion;
     r.filledRects = &t.filledRects;
+    r.hLineIndex = &t.horLineIndex;
+    r.vLineIndex = &t.vertLineIndex;
     const ConversionSwitches& sw = t.GetSwitches();
     r.strokesToShapes = sw.IsSet(ConversionSwitches::kVectorGraphics);
     r.drawingOutput = sw.IsSet(ConversionSwitches::kDrawingOutput);

@@ -21,6 +21,7 @@ namespace Zorvane::Vexel {
 
 class Font;
 class FontTrackers;
+class LineIndex;
 class LineSorter;
 class Page;
 
@@ -214,6 +215,9 @@ public:
     std::vector<VGLine> horLinesCompanion;
     std::vector<VGLine> vertLines;
     std::vector<VGLine> vertLinesCompanion;
+    // The drawers' indexes of the two line lists, kept across a page's paths.
+    std::shared_ptr<LineIndex> horLineIndex;
+    std::shared_ptr<LineIndex> vertLineIndex;
     std::vector<FilledRect> filledRects;
     std::shared_ptr<std::list<Shape>> shapes;
     Iterator<std::list<Shape>> shapeIterator;
