@@ -53,6 +53,10 @@
 //   by 25 %; a per-thread measure was not taken.
 // Not measured: the Java bridge's getPagesNum, peak memory.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -194,6 +198,51 @@ void EngineConvert(benchmark::State& state)
     }
 }
 
+// 100 pages of pages_1000.pdf through the engine with the pages drawn
+// ahead on the worker (1) or on the caller's thread (0).
+void EngineConvertThreads(benchmark::State& state)
+{
+    Start();
+    const std::string out = std::string(TARSK_BENCH_DIR) + "/threads-out";
+    int n = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        Vexel::Options options = *Tarsk::LoadOptions(u"");
+        options.SetMultithreadedConversion(state.range(0) != 0);
+        auto document = std::make_shared<Vexel::PDF::Document>(options, Wide(BenchInput("pages_1000.pdf")), "");
+        for (std::uint32_t page = 1; page <= 100; ++page) {
+            const auto size = document->GetPage(page)->GetUnrotatedSize();
+            document->SetRegions(page, {Vexel::Region{0, 0, size.width, size.height}});
+        }
+        document->ConvertToDXF(Wide(out), Wide("t" + std::to_string(++n) + ".dxf"));
+    }
+}
+
+// The peer of cad_big's conversion: mutool drawing its page at 150 dpi to
+// nowhere, the child's CPU time.
+void MutoolDrawCadBig(benchmark::State& state)
+{
+    const std::string pdf = BenchInput("cad_big.pdf");
+    for (auto _ : state) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execlp("mutool", "mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", "-r", "150", pdf.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("mutool draw did not run");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+    }
+}
+
 BENCHMARK(ExportGetPagesNum)->MeasureProcessCPUTime();
 BENCHMARK(EngineGetPageCount)->MeasureProcessCPUTime();
 BENCHMARK(ExportOpenClose)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
@@ -204,6 +253,8 @@ BENCHMARK(ExportConvert)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMill
 BENCHMARK(EngineConvert)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportConvert)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineConvert)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(MutoolDrawCadBig)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineConvertThreads)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -35,26 +35,57 @@ std::string Pdf()
     return pdf && *pdf ? pdf : std::string(PLOTMERE_SOURCE_DIR) + "/../shared/corpus/cad/usa.pdf";
 }
 
-// The script of the PDF's first page, kPages times over.
-const std::string& Script()
+// The script of the PDF's first page (PLOTMERE_BENCH_SCRIPT names one
+// made beforehand, for a PDF whose script takes long to make).
+const std::string& OnePage()
 {
     static const std::string script = [] {
-        const std::string out = std::string(PLOTMERE_BINARY_DIR) + "/bench/conversion-" + std::to_string(::getpid());
-        fs::create_directories(std::string(PLOTMERE_BINARY_DIR) + "/bench");
-        const std::string command = std::string("/usr/bin/python3 ") + PLOTMERE_SOURCE_DIR +
-                                    "/tools/page_script.py '" + Pdf() + "' '" + out + "' --pages 1";
-        if (std::system(command.c_str()) != 0)
-            return std::string();
+        const char* made = std::getenv("PLOTMERE_BENCH_SCRIPT");
+        std::string out = made && *made ? made : "";
+        if (out.empty()) {
+            out = std::string(PLOTMERE_BINARY_DIR) + "/bench/conversion-" + std::to_string(::getpid());
+            fs::create_directories(std::string(PLOTMERE_BINARY_DIR) + "/bench");
+            const std::string command = std::string("/usr/bin/python3 ") + PLOTMERE_SOURCE_DIR +
+                                        "/tools/page_script.py '" + Pdf() + "' '" + out + "' --pages 1";
+            if (std::system(command.c_str()) != 0)
+                return std::string();
+        }
         std::ifstream in(out);
         std::stringstream page;
         page << in.rdbuf();
-        fs::remove(out);
+        if (!(made && *made))
+            fs::remove(out);
+        return page.str();
+    }();
+    return script;
+}
+
+// The first page kPages times over.
+const std::string& Script()
+{
+    static const std::string script = [] {
         std::string all;
-        for (int i = 0; i < kPages; ++i)
-            all += page.str();
+        for (int i = 0; i < kPages && !OnePage().empty(); ++i)
+            all += OnePage();
         return all;
     }();
     return script;
+}
+
+// The whole conversion of `script`'s pages into a fresh folder (the
+// folder and the script's reading not timed).
+void Convert(benchmark::State& state, const std::string& script, const Options& options, const std::string& folder)
+{
+    state.PauseTiming();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto document = std::make_shared<Testing::ScriptedDocument>(options, Testing::ReadPageScripts(script));
+    const std::string path = folder + "/page.dxf";
+    std::vector<Zorvane::Quelm::WString> results;
+    state.ResumeTiming();
+    QuirelDocument(document->GetDocInfo(), document->GetPagesToConvert(document->GetSelection()), options, 6,
+                   Zorvane::Quelm::WString(path.begin(), path.end()), results);
+    benchmark::DoNotOptimize(results.data());
 }
 
 void BM_Conversion(benchmark::State& state)
@@ -66,22 +97,30 @@ void BM_Conversion(benchmark::State& state)
     Options options;
     options.SetMultithreadedConversion(state.range(0) != 0);
     const std::string folder = std::string(PLOTMERE_BINARY_DIR) + "/bench/conversion-out-" + std::to_string(::getpid());
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        auto document = std::make_shared<Testing::ScriptedDocument>(options, Testing::ReadPageScripts(Script()));
-        const std::string path = folder + "/page.dxf";
-        std::vector<Zorvane::Quelm::WString> results;
-        state.ResumeTiming();
-        QuirelDocument(document->GetDocInfo(), document->GetPagesToConvert(document->GetSelection()), options, 6,
-                       Zorvane::Quelm::WString(path.begin(), path.end()), results);
-        benchmark::DoNotOptimize(results.data());
-    }
+    for (auto _ : state)
+        Convert(state, Script(), options, folder);
     fs::remove_all(folder);
     state.counters["pages"] = kPages;
 }
 BENCHMARK(BM_Conversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The first page once, drawn on the caller's thread: the writer's share of
+// one scripted page (a cad_big script is to be written within 0.5 s).
+void BM_OnePage(benchmark::State& state)
+{
+    if (OnePage().empty()) {
+        state.SkipWithError("page_script.py did not run");
+        return;
+    }
+    Options options;
+    options.SetMultithreadedConversion(false);
+    const std::string folder = std::string(PLOTMERE_BINARY_DIR) + "/bench/one-page-" + std::to_string(::getpid());
+    for (auto _ : state)
+        Convert(state, OnePage(), options, folder);
+    state.counters["dxfMB"] = static_cast<double>(fs::file_size(folder + "/page.dxf")) / 1e6;
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_OnePage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 // mutool drawing the first page kPages times, its CPU time.
 void BM_MutoolDrawPeer(benchmark::State& state)

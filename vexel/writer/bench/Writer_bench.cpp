@@ -9,19 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "quelm/Types.h"
-#include "vexel/writer/dxf/DrawingUnits.h"
-#include "vexel/writer/dxf/MTextEntity.h"
 #include "vexel/writer/dxf/TagWriter.h"
-#include "vexel/writer/dxf/VectorEntities.h"
-#include "vexel/writer/files/File.h"
-#include "vexel/writer/frame/HeaderPatches.h"
-#include "vexel/writer/frame/Resources.h"
+#include "vexel/writer/testing/BenchPage.h"
 
 namespace {
 
@@ -36,38 +31,9 @@ void WriteDrawing(std::int64_t n, std::size_t& bytes)
 {
     PageBody body;
     std::int64_t handle = 201;
-    const Zorvane::Quelm::WString arial = u"Arial";
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::int32_t x = static_cast<std::int32_t>((i % 500) * 160), y = static_cast<std::int32_t>((i / 500) * 160);
-        const DrawingPoint points[] = {TwipsToDrawing(x, y, 792, true, 0, 0),
-                                       TwipsToDrawing(x + 120, y, 792, true, 0, 0)};
-        WriteLWPolyline(body, handle++, points, 2, kMillimetresPerPoint, nullptr);
-        if (i % 10 == 0) {
-            MTextBox box;
-            box.x = (i % 1000) * 0.5;
-            box.yTop = 792 - (i / 1000) * 0.1;
-            box.yBottom = box.yTop - 12;
-            box.fontSize = 12;
-            MTextTags tags;
-            tags.handle = handle++;
-            PlaceMText(box, tags);
-            tags.value = MakeMTextValue(&arial, false, u"Text " + Zorvane::Quelm::WString(1, u'0' + i % 10));
-            WriteMText(body, tags);
-        }
-    }
-    std::string header = GetResourceDataStr("DXF/Header");
-    PatchHeader(header, false, {handle, true, 612, 792, 0, 0});
-    const std::string footer = GetResourceDataStr("DXF/Footer");
+    Testing::WriteBenchPage(body, n, handle, {});
     const std::string path = OutputPath();
-    const std::u16string wide(path.begin(), path.end());
-    {
-        File file(wide, true);
-        file.Write(header.data(), header.size());
-        file.Write(body.Text().data(), body.Text().size());
-        file.Write(footer.data(), footer.size());
-        file.Close();
-    }
-    bytes = header.size() + body.Text().size() + footer.size();
+    bytes = Testing::WriteBenchDrawing(path, body, handle);
     std::remove(path.c_str());
 }
 
@@ -84,6 +50,37 @@ void BM_Writer(benchmark::State& state)
     state.counters["peakMB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_Writer)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// One drawing written in a forked child: its peak resident size less an
+// idle child's, against the body's size.
+void BM_WriterPeak(benchmark::State& state)
+{
+    std::system(("mkdir -p '" + std::string(PLOTMERE_BINARY_DIR) + "/bench'").c_str());
+    long peakKb = 0, baseKb = 0;
+    std::size_t bytes = 0;
+    WriteDrawing(1000, bytes);
+    for (auto _ : state) {
+        for (const bool run : {false, true}) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (run)
+                    WriteDrawing(state.range(0), bytes);
+                ::_exit(0);
+            }
+            int status = 0;
+            rusage usage{};
+            ::wait4(child, &status, 0, &usage);
+            (run ? peakKb : baseKb) = usage.ru_maxrss;
+        }
+    }
+    PageBody body;
+    std::int64_t handle = 201;
+    Testing::WriteBenchPage(body, state.range(0), handle, {});
+    state.counters["bodyMB"] = static_cast<double>(body.Size()) / 1e6;
+    state.counters["peakMB"] = static_cast<double>(peakKb - baseKb) / 1e3;
+    state.counters["peakPerBody"] = static_cast<double>(peakKb - baseKb) * 1e3 / static_cast<double>(body.Size());
+}
+BENCHMARK(BM_WriterPeak)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_EzdxfPeer(benchmark::State& state)
 {

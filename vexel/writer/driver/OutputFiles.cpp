@@ -26,14 +26,15 @@ OutputFiles::OutputFiles(const Quelm::WString& outputPath, const Quelm::WString&
         Dwg::InstallDwgStep();
 }
 
-void OutputFiles::Write(std::uint64_t position, const std::string& header, const std::string& body,
+void OutputFiles::Write(std::uint64_t position, const std::string& header, const std::vector<std::string_view>& body,
                         const std::string& footer, const Quelm::WString& pageNumber)
 {
     const Quelm::WString path = GetNumberedOutputPath(outputPath_, delimiter_, position, count_);
     if (!dwg_) {
         File file(path, true);
         file.Write(header.data(), header.size());
-        file.Write(body.data(), body.size());
+        for (const std::string_view part : body)
+            file.Write(part.data(), part.size());
         file.Write(footer.data(), footer.size());
         file.Close();
         results_.push_back(path);
@@ -46,7 +47,8 @@ void OutputFiles::Write(std::uint64_t position, const std::string& header, const
         Raise(fileCreate, "Zorvane::Vexel::File::File", 40);
     TempFile scratch(u"tmp", u"dxf", true);
     scratch.Write(header.data(), header.size());
-    scratch.Write(body.data(), body.size());
+    for (const std::string_view part : body)
+        scratch.Write(part.data(), part.size());
     scratch.Write(footer.data(), footer.size());
     scratch.Close();
     try {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quelm/Types.h"
@@ -19,7 +20,7 @@ public:
                 bool colored, std::vector<Quelm::WString>& results);
 
     // Writes the file of the position-th page (from 1): header, body and
-    // footer as three writes of a new file (something already at the name
+    // footer written in turn to a new file (something already at the name
     // raises "Vexel::fileCreate" and is left as it was). For DWG they go to
     // a scratch DXF file that the outside module turns into the output
     // file; something at the output name is refused before the scratch
@@ -27,8 +28,14 @@ public:
     // there later. A failure of the module gains the
     // driver's frame "Vexel::unknown" (Data1 pageNumber, the page's number
     // in its document) and leaves no file of this page.
-    void Write(std::uint64_t position, const std::string& header, const std::string& body,
+    // The body comes in parts, written in order.
+    void Write(std::uint64_t position, const std::string& header, const std::vector<std::string_view>& body,
                const std::string& footer, const Quelm::WString& pageNumber);
+    void Write(std::uint64_t position, const std::string& header, const std::string& body,
+               const std::string& footer, const Quelm::WString& pageNumber)
+    {
+        Write(position, header, std::vector<std::string_view>{body}, footer, pageNumber);
+    }
 
     // Deletes every file written, the last first, and empties the list.
     // Failures to delete are ignored.

@@ -147,7 +147,7 @@ void Convert(const std::vector<PageToConvert>& pages, const Options& options, in
                 HeaderValues patch = values;
                 patch.nextHandle = handle;
                 PatchHeader(header, colored, patch);
-                files.Write(i + 1, header, body.Text(), GetResourceDataStr("DXF/Footer"), Decimal(entry.page->GetNumber()));
+                files.Write(i + 1, header, body.Parts(), GetResourceDataStr("DXF/Footer"), Decimal(entry.page->GetNumber()));
                 body.Clear();
             }
             tokenizer.GetSwitches().Set(ConversionSwitches::kLinesToRTF, false);

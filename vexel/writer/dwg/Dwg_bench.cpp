@@ -21,13 +21,8 @@
 
 #include "quelm/Types.h"
 #include "vexel/writer/dwg/DwgStep.h"
-#include "vexel/writer/dxf/DrawingUnits.h"
-#include "vexel/writer/dxf/MTextEntity.h"
 #include "vexel/writer/dxf/TagWriter.h"
-#include "vexel/writer/dxf/VectorEntities.h"
-#include "vexel/writer/files/File.h"
-#include "vexel/writer/frame/HeaderPatches.h"
-#include "vexel/writer/frame/Resources.h"
+#include "vexel/writer/testing/BenchPage.h"
 
 namespace {
 
@@ -42,44 +37,8 @@ std::size_t WriteDxfPage(std::int64_t n, const std::string& path)
 {
     PageBody body;
     std::int64_t handle = 201;
-    const Zorvane::Quelm::WString arial = u"Arial";
-    for (std::int64_t i = 0; i < n; ++i) {
-        const auto x = static_cast<std::int32_t>((i % 500) * 160), y = static_cast<std::int32_t>((i / 500) * 160);
-        if (i % 50 == 49) {
-            const std::int32_t xs[] = {x, x + 120, x + 120, x}, ys[] = {y, y, y + 120, y + 120};
-            WriteHatchHead(body, handle++, "H", "", "", 4);
-            for (int k = 0; k < 4; ++k) {
-                const DrawingPoint a = TwipsToDrawing(xs[k], ys[k], 792, true, 0, 0);
-                const DrawingPoint b = TwipsToDrawing(xs[(k + 1) % 4], ys[(k + 1) % 4], 792, true, 0, 0);
-                WriteHatchLineEdge(body, a, b);
-            }
-            WriteHatchTail(body);
-        } else if (i % 10 == 0) {
-            MTextBox box;
-            box.x = (i % 1000) * 0.5;
-            box.yTop = 792 - (i / 1000) * 0.1;
-            box.yBottom = box.yTop - 12;
-            box.fontSize = 12;
-            MTextTags tags;
-            tags.handle = handle++;
-            PlaceMText(box, tags);
-            tags.value = MakeMTextValue(&arial, false, u"Text " + Zorvane::Quelm::WString(1, u'0' + i % 10));
-            WriteMText(body, tags);
-        } else {
-            const DrawingPoint points[] = {TwipsToDrawing(x, y, 792, true, 0, 0),
-                                           TwipsToDrawing(x + 120, y, 792, true, 0, 0)};
-            WriteLWPolyline(body, handle++, points, 2, kMillimetresPerPoint, nullptr);
-        }
-    }
-    std::string header = GetResourceDataStr("DXF/Header");
-    PatchHeader(header, false, {handle, true, 612, 792, 0, 0});
-    const std::string footer = GetResourceDataStr("DXF/Footer");
-    File file(Wide(path), true);
-    file.Write(header.data(), header.size());
-    file.Write(body.Text().data(), body.Text().size());
-    file.Write(footer.data(), footer.size());
-    file.Close();
-    return header.size() + body.Text().size() + footer.size();
+    Testing::WriteBenchPage(body, n, handle, {true, 50});
+    return Testing::WriteBenchDrawing(path, body, handle);
 }
 
 double ChildCpuSeconds()

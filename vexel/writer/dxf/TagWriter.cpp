@@ -1,5 +1,6 @@
 #include "vexel/writer/dxf/TagWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -157,16 +158,71 @@ void PageBody::Tag(int code, std::string_view value)
         Raise(inconsistency, "Zorvane::Vexel::PageBody::Tag", 95, ToWString(code));
     const std::size_t lineLength = index.lengths[code];
     const std::uint64_t limit = Quelm::GetLimits().dxfPageBytes;
-    const std::uint64_t after = std::uint64_t(text_.size()) + lineLength + value.size() + 1;
-    if (after > limit)
+    const std::size_t count = lineLength + value.size() + 1;
+    if (std::uint64_t(size_) + count > limit)
         Raise(notEnoughResources, "Zorvane::Vexel::PageBody::Tag", 101, ToWString(limit));
-    const std::size_t at = text_.size();
-    text_.resize(static_cast<std::size_t>(after));
-    char* out = text_.data() + at;
-    std::memcpy(out, index.lines[code], lineLength);
-    if (!value.empty())
-        std::memcpy(out + lineLength, value.data(), value.size());
-    out[lineLength + value.size()] = '\n';
+    if (static_cast<std::size_t>(end_ - at_) >= count) {
+        std::memcpy(at_, index.lines[code], lineLength);
+        if (!value.empty())
+            std::memcpy(at_ + lineLength, value.data(), value.size());
+        at_[lineLength + value.size()] = '\n';
+        at_ += count;
+        size_ += count;
+        return;
+    }
+    Append(index.lines[code], lineLength);
+    Append(value.data(), value.size());
+    Append("\n", 1);
+}
+
+void PageBody::Append(const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        if (at_ == end_) {
+            // The first block, or the next one (kept from an earlier page
+            // or made now, left unwritten until it is used).
+            const std::size_t next = at_ ? current_ + 1 : 0;
+            if (next == blocks_.size())
+                blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            current_ = next;
+            at_ = blocks_[next].get();
+            end_ = at_ + kBlockBytes;
+        }
+        const std::size_t n = std::min(count, static_cast<std::size_t>(end_ - at_));
+        std::memcpy(at_, bytes, n);
+        at_ += n;
+        bytes += n;
+        count -= n;
+        size_ += n;
+    }
+}
+
+std::vector<std::string_view> PageBody::Parts() const
+{
+    std::vector<std::string_view> parts;
+    std::size_t left = size_;
+    for (std::size_t i = 0; left > 0; ++i) {
+        const std::size_t n = std::min(left, kBlockBytes);
+        parts.emplace_back(blocks_[i].get(), n);
+        left -= n;
+    }
+    return parts;
+}
+
+std::string PageBody::Text() const
+{
+    std::string text;
+    text.reserve(size_);
+    for (const std::string_view part : Parts())
+        text.append(part);
+    return text;
+}
+
+void PageBody::Clear()
+{
+    current_ = 0;
+    at_ = end_ = nullptr;
+    size_ = 0;
 }
 
 } // namespace Zorvane::Vexel

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zorvane::Vexel {
 
@@ -41,17 +44,33 @@ void AppendInt(std::string& out, std::int64_t value);
 
 // The page's entity text: every line ends with one line feed. The text
 // stays within Limits::dxfPageBytes; a group that would pass it raises
-// "Vexel::notEnoughResources" (Data1 the limit) and is not written.
+// "Vexel::notEnoughResources" (Data1 the limit) and is not written. It is
+// kept in fixed blocks, never moved once written: a growing string would
+// copy and touch its memory again at each doubling, and hold up to twice
+// the text. Clear keeps the blocks for the next page.
 class PageBody : public TagWriter {
 public:
     void Tag(int code, std::string_view value) override;
 
-    const std::string& Text() const { return text_; }
-    bool Empty() const { return text_.empty(); }
-    void Clear() { text_.clear(); }
+    // The text in order, block by block (valid until the next change).
+    std::vector<std::string_view> Parts() const;
+    // The whole text in one string (a copy).
+    std::string Text() const;
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    void Clear();
 
 private:
-    std::string text_;
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+
+    void Append(const char* bytes, std::size_t count);
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    // The block being written (an index into blocks_) and its free room.
+    std::size_t current_ = 0;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 } // namespace Zorvane::Vexel
