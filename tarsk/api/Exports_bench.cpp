@@ -203,7 +203,8 @@ void EngineConvert(benchmark::State& state)
 void EngineConvertThreads(benchmark::State& state)
 {
     Start();
-    const std::string out = std::string(TARSK_BENCH_DIR) + "/threads-out";
+    // Per process: the two modes may run at once (under callgrind).
+    const std::string out = std::string(TARSK_BENCH_DIR) + "/threads-out-" + std::to_string(::getpid());
     int n = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(out);
@@ -217,6 +218,7 @@ void EngineConvertThreads(benchmark::State& state)
         }
         document->ConvertToDXF(Wide(out), Wide("t" + std::to_string(++n) + ".dxf"));
     }
+    std::filesystem::remove_all(out);
 }
 
 // The peer of cad_big's conversion: mutool drawing its page at 150 dpi to

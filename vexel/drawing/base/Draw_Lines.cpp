@@ -15,8 +15,35 @@
 
 namespace Zorvane::Vexel {
 
+namespace {
+
+// p is inside the upright rectangle `quad` by a unit and by 4 t at least,
+// far from its corners and edges: the winding test can only find it inside,
+// and needs no angles for it. Coordinates are kept moderate, so that the
+// test's differences stay exact enough.
+bool DeepInsideUpright(const PlanePoint& p, const PlanePoint* quad, double t)
+{
+    const bool upright = (quad[0].y == quad[1].y && quad[1].x == quad[2].x && quad[2].y == quad[3].y &&
+                          quad[3].x == quad[0].x) ||
+                         (quad[0].x == quad[1].x && quad[1].y == quad[2].y && quad[2].x == quad[3].x &&
+                          quad[3].y == quad[0].y);
+    if (!upright)
+        return false;
+    const double margin = std::max(1.0, 4 * t);
+    const double left = std::min(quad[0].x, quad[2].x), right = std::max(quad[0].x, quad[2].x);
+    const double top = std::min(quad[0].y, quad[2].y), bottom = std::max(quad[0].y, quad[2].y);
+    constexpr double kModerate = 1e9;
+    if (!(left > -kModerate && right < kModerate && top > -kModerate && bottom < kModerate))
+        return false;
+    return p.x > left + margin && p.x < right - margin && p.y > top + margin && p.y < bottom - margin;
+}
+
+} // namespace
+
 bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t)
 {
+    if (DeepInsideUpright(a, quad, t) && DeepInsideUpright(b, quad, t))
+        return true;
     const int ra = LocatePointInPolygon(a, quad, 4, t, true);
     const int rb = LocatePointInPolygon(b, quad, 4, t, true);
     if (ra >= 1 && rb >= 1)
@@ -79,7 +106,8 @@ struct Pass {
 
 // The page's index of `lines` (made on first use), or `local` when the
 // records keep none.
-LineIndex& IndexOf(std::shared_ptr<LineIndex>* kept, LineIndex& local, const std::vector<VGLine>& lines)
+LineIndex& IndexOf(std::shared_ptr<LineIndex>* kept, LineIndex& local, const std::vector<VGLine>& lines,
+                   const std::vector<VGLine>& pieces)
 {
     LineIndex* index = &local;
     if (kept) {
@@ -88,6 +116,7 @@ LineIndex& IndexOf(std::shared_ptr<LineIndex>* kept, LineIndex& local, const std
         index = kept->get();
     }
     index->Attach(lines);
+    index->AttachPieces(pieces);
     return *index;
 }
 
@@ -106,7 +135,9 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
     bool piece = false;
     if (length > 5) {
         bool matched = false;
-        for (VGLine& existing : pass.pieces) {
+        const auto [first, last] = pass.index.PiecesOfOrder(pass.pieces, pass.in.order);
+        for (std::size_t k = first; k < last; ++k) {
+            VGLine& existing = pass.pieces[k];
             if (existing.drawOrder != pass.in.order || !Near(existing.position, mean, 3))
                 continue;
             if (!(existing.start <= extent.end + 2 && extent.start <= existing.end + 2))
@@ -125,6 +156,7 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
             made.drawOrder = pass.in.order;
             made.color = static_cast<std::int32_t>(pass.in.color);
             pass.pieces.push_back(made);
+            pass.index.PiecesChanged(pass.pieces);
         }
         piece = true;
     }
@@ -208,6 +240,7 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
     };
     const auto within = [&](const VGLine& l) { return l.start >= lo - 5 && l.end <= hi + 5; };
     std::erase_if(pass.pieces, [&](const VGLine& l) { return covers(l) && within(l); });
+    pass.index.PiecesChanged(pass.pieces);
     std::vector<VGLine> added;
     // Only lines across the area can be covered; they are taken in list
     // order, as the pieces left over are added in it.
@@ -304,7 +337,7 @@ void AddVGHL(VectorRecords& records, const LineInput& in, bool)
     const std::vector<PlanePoint>& points = *in.points;
     const std::vector<int>& types = *in.types;
     LineIndex local;
-    LineIndex& index = IndexOf(records.hLineIndex, local, *records.hLines);
+    LineIndex& index = IndexOf(records.hLineIndex, local, *records.hLines, *records.hPieces);
     Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces, index, false, {}};
     std::size_t first = 0;
     while (first < in.count) {
@@ -380,7 +413,7 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
     local.points = &points;
     local.types = &types;
     LineIndex localIndex;
-    LineIndex& index = IndexOf(records.vLineIndex, localIndex, *records.vLines);
+    LineIndex& index = IndexOf(records.vLineIndex, localIndex, *records.vLines, *records.vPieces);
     Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces, index, false, {}};
     std::size_t first = 0;
     while (first < in.count) {

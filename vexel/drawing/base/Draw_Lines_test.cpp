@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "quelm/Errors.h"
@@ -156,7 +157,9 @@ TEST(VectorLines, IndexesKeptAcrossPathsChangeNothing)
     std::mt19937 random(4711);
     std::uniform_real_distribution<double> at(50, 350), step(-12, 12), unit(0, 1);
     VectorStore kept, fresh;
-    for (int order = 1; order <= 3000; ++order) {
+    for (int k = 1; k <= 3000; ++k) {
+        // A path painted twice, and late in the page one out of order.
+        const int order = k % 50 == 0 ? k - 1 : k == 2500 ? 7 : k;
         FlatPath path;
         const double x = at(random), y = at(random);
         const bool fill = unit(random) < 0.15;
@@ -181,8 +184,8 @@ TEST(VectorLines, IndexesKeptAcrossPathsChangeNothing)
         AddVGVL(a, Lines(path, fill, width, order), false);
         AddVGHL(b, Lines(path, fill, width, order), false);
         AddVGVL(b, Lines(path, fill, width, order), false);
-        ASSERT_EQ(kept.hLines, fresh.hLines) << "path " << order;
-        ASSERT_EQ(kept.vLines, fresh.vLines) << "path " << order;
+        ASSERT_EQ(kept.hLines, fresh.hLines) << "path " << k;
+        ASSERT_EQ(kept.vLines, fresh.vLines) << "path " << k;
     }
     EXPECT_EQ(kept.hPieces, fresh.hPieces);
     EXPECT_EQ(kept.vPieces, fresh.vPieces);
@@ -203,6 +206,40 @@ TEST(ClipSegmentToQuad, PiecesInsideTheQuad)
     PlanePoint e{10, 10}, f{50, 10};
     ASSERT_TRUE(ClipSegmentToQuad(e, f, quad, 0.01));
     EXPECT_DOUBLE_EQ(f.x, 50);
+}
+
+
+// Points a unit (and 4 t) inside an upright quad are kept without the
+// winding test's angles: that test must find every one of them inside.
+TEST(ClipSegmentToQuad, TheWindingTestFindsDeepPointsInside)
+{
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1, t;
+    };
+    const Case cases[] = {
+        {"page", 0, 0, 612, 792, 0.01},
+        {"A1 plot", 0, 0, 2384, 1684, 0.01},
+        {"thin strip", 10, 10, 13, 5000, 0.01},
+        {"far out", 4e8, -9e8, 9e8, -4e8, 0.01},
+        {"coarse accuracy", 0, 0, 500, 500, 20},
+    };
+    std::mt19937 random(99);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlanePoint quad[4] = {{c.x0, c.y1}, {c.x1, c.y1}, {c.x1, c.y0}, {c.x0, c.y0}};
+        const double m = std::max(1.0, 4 * c.t) * 1.000001;
+        std::uniform_real_distribution<double> x(c.x0 + m, c.x1 - m), y(c.y0 + m, c.y1 - m);
+        for (int k = 0; k < 2000; ++k) {
+            // Near the edges as often as anywhere.
+            PlanePoint p{x(random), y(random)};
+            if (k % 4 == 1)
+                p.x = c.x0 + m;
+            if (k % 4 == 2)
+                p.y = c.y1 - m;
+            ASSERT_EQ(LocatePointInPolygon(p, quad, 4, c.t, true), 1) << p.x << " " << p.y;
+        }
+    }
 }
 
 } // namespace

@@ -200,6 +200,35 @@ void LineIndex::Keep(const std::vector<char>& keep)
     touched_.resize(kept);
 }
 
+void LineIndex::AttachPieces(const std::vector<VGLine>& pieces)
+{
+    if (pieces.size() == pieces_)
+        return;
+    piecesRise_ = std::is_sorted(pieces.begin(), pieces.end(),
+                                 [](const VGLine& a, const VGLine& b) { return a.drawOrder < b.drawOrder; });
+    pieces_ = pieces.size();
+}
+
+void LineIndex::PiecesChanged(const std::vector<VGLine>& pieces)
+{
+    // Dropping pieces keeps the orders rising; an added one is the last.
+    if (pieces.size() > pieces_ && pieces.size() >= 2)
+        piecesRise_ = piecesRise_ && pieces[pieces.size() - 2].drawOrder <= pieces.back().drawOrder;
+    pieces_ = pieces.size();
+}
+
+std::pair<std::size_t, std::size_t> LineIndex::PiecesOfOrder(const std::vector<VGLine>& pieces,
+                                                             std::int32_t order) const
+{
+    if (!piecesRise_)
+        return {0, pieces.size()};
+    const auto below = [](const VGLine& l, std::int32_t o) { return l.drawOrder < o; };
+    const auto above = [](std::int32_t o, const VGLine& l) { return o < l.drawOrder; };
+    const auto first = std::lower_bound(pieces.begin(), pieces.end(), order, below);
+    const auto last = std::upper_bound(first, pieces.end(), order, above);
+    return {static_cast<std::size_t>(first - pieces.begin()), static_cast<std::size_t>(last - pieces.begin())};
+}
+
 void MergeLinesRestarting(std::vector<VGLine>& lines)
 {
     LineIndex index;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vexel/tokens/records/PageRecords.h"
@@ -64,6 +65,16 @@ public:
     // The merge leaves only these lines able to join an earlier one.
     void SetTouched(std::vector<std::uint32_t> touched);
 
+    // The pieces list beside the lines. While its draw orders never fall
+    // (the page's paths come in order), the pieces of one order are a run
+    // found by a binary search, not by a walk over the page's pieces.
+    // Attach first; after pieces are added or dropped, PiecesChanged.
+    void AttachPieces(const std::vector<VGLine>& pieces);
+    void PiecesChanged(const std::vector<VGLine>& pieces);
+    // [first, last) holds every piece of `order` (and, when the orders are
+    // not kept rising, others too).
+    std::pair<std::size_t, std::size_t> PiecesOfOrder(const std::vector<VGLine>& pieces, std::int32_t order) const;
+
 private:
     struct Slot {
         std::int64_t key = 0;
@@ -80,6 +91,9 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> touched_;
     std::size_t dead_ = 0;
+    // The pieces' length when last seen, and whether their orders rise.
+    std::size_t pieces_ = 0;
+    bool piecesRise_ = true;
 };
 
 // Horizontal lines: always the first joinable pair (i, j) in list order, the

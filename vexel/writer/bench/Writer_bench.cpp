@@ -108,6 +108,27 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
+// 2026-12-16 21:50-21:55 UTC, load average 25-31 (uptime), RelWithDebInfo,
+// g++ 12, ezdxf 0.18.1, one run; the body now kept in fixed 1 MiB blocks
+// (before: one string, doubled as it grew). CPU time of the process (ours)
+// or of the child (ezdxf); MB/s by CPU time and by wall time:
+//   N (entities)        ours CPU    MB/s CPU / wall    ezdxf CPU
+//   10^4 (11,000)       11.8 ms     127 / 54            2378 ms  (201x)
+//   10^5 (110,000)      125 ms      119 / 49           19597 ms  (157x)
+//   10^6 (1,100,000)    1408 ms     108 / 55           -
+// Instructions (callgrind, one drawing at 10^4): 36.8 M (42.5 M before),
+// 24.5 a byte. Peak (BM_WriterPeak, run alone: a forked child's maxrss less
+// an idle child's): 14.8 MB for a 14.8 MB body at 10^5 (1.00x), 149.1 MB
+// for 152.6 MB at 10^6 (0.98x; the file's header and footer and the last
+// block's unused tail are within the rounding of maxrss).
+// Goals: 30x ezdxf: met here (157-201x); ezdxf's CPU time at this load is
+// five times the 3.65 s the issue gives for 10^5 on a quieter machine, and
+// against that figure the ratio would be 29x. 150 MB/s: not met (108-127
+// by CPU time, about 50 by wall time at this load). Linear from 10^4 to
+// 10^6: 1.07, 1.14 and 1.28 us an entity (within 20 %). Peak at most 1.2x
+// the body: met (0.98-1.00x). What is left is instructions: FormatFixed
+// 34 %, PageBody::Tag 24 %, memcpy 6 % of the 36.8 M.
+//
 // 2026-12-16 19:35-19:37 UTC, load average 19.0-19.9, two rounds in turn
 // with ezdxf at 10^5 (the writer unchanged since 11:32):
 //   N (entities)        ours CPU          MB/s (wall)     ezdxf CPU
