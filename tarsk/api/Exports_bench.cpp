@@ -18,6 +18,10 @@
 //                          PlotmereConvert, and through LoadOptions +
 //                          PDF::Document + ConvertToDXF
 //   ExportConvert/1 / EngineConvert/1   cad_big.pdf's one page, the same
+//   MutoolDrawCadBig       mutool draw -F pnm -r 150 of cad_big.pdf, its
+//                          child's CPU time: the peer of EngineConvert/1
+//   EngineConvertThreads/0 / /1   100 pages of pages_1000.pdf with the
+//                          pages drawn on the caller's thread or ahead
 //   Java's convert: java/bench ConvertBench (target bench_java_convert),
 //                          50 pages of pages_1000.pdf through
 //                          Plotmere.Document, beside ExportConvert/0
@@ -38,12 +42,23 @@
 //   ExportConvert/0 1131 ms, EngineConvert/0 1234 ms (medians; the means
 //   1189 and 1261 ms): 0.92 x the engine (goal: at most 1.05 x): met, the
 //   difference is within the noise (cv 4 to 9 %).
-//   ExportConvert/1, EngineConvert/1 (cad_big.pdf): not measured. One page
-//   of cad_big runs for minutes in the page drawer: every stroke merges
-//   the page's horizontal and vertical lines anew (AddVGHL/AddVGVL's final
-//   merge, quadratic in the lines found so far), so a page of 2 million
-//   path operators does not finish within the 120 s the corpus walk allows
-//   a file. The goal is neither met nor missed until that is mended.
+//   EngineConvert/1 (cad_big.pdf, 2026-12-16 21:57-21:58 UTC, load
+//   average 30 to 32, two callgrind runs beside it), MutoolDrawCadBig in
+//   the same run: 24313 ms against mutool's 4280 ms (5.7 x; goal: at most
+//   1.0 x): NOT met. The same conversion through plotmere-convert
+//   (/usr/bin/time, load 28 to 33): 379 s of CPU and 462 MB peak before
+//   the line index was kept across the page's paths, 19.2 to 19.5 s and
+//   399 MB after, the 89.7 MB DXF byte for byte the same. perf after:
+//   MergeSegment 12 % (the lines within 3 units of each segment: many
+//   share a position on this plot), atan2 5 % (the winding test of the
+//   clip and shape code), the tokenizer's VerticalLineGapTest, ScanOverlaps
+//   and EarlySteps 11 %, LineIndex::Keep 4 % (renumbering after lines are
+//   dropped), malloc and free 8 %.
+//   EngineConvertThreads (100 pages of pages_1000.pdf, 21:54-21:55 UTC,
+//   load average 28, 3 repetitions): drawn ahead on the worker 2233 ms
+//   (median; 2095, 2233, 2647), on the caller's thread 2038 ms (2024, 2038,
+//   2041): 1.10 x (goal: CPU within 5 %): NOT shown at this load, the
+//   threaded runs spreading by 12 %.
 //   Java's convert (19:23 UTC, load average 17 to 20; two rounds, each
 //   ConvertBench with 3 conversions after one unmeasured, then
 //   ExportConvert/0): Java 1510, 1410, 1500, 1370, 1290, 1150 ms, median
@@ -53,8 +68,6 @@
 //   by 25 %; a per-thread measure was not taken.
 // Not measured: the Java bridge's getPagesNum, peak memory.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -68,10 +81,12 @@
 #include "tarsk/include/plotmere/Plotmere.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/options/Options.h"
+#include "vexel/writer/testing/MutoolPeer.h"
 
 namespace {
 
 using namespace Zorvane;
+using Vexel::Testing::MutoolDrawCpuSeconds;
 
 std::string Fixture(const std::string& name) { return std::string(TARSK_FIXTURES_DIR) + "/" + name; }
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -227,21 +242,12 @@ void MutoolDrawCadBig(benchmark::State& state)
 {
     const std::string pdf = BenchInput("cad_big.pdf");
     for (auto _ : state) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execlp("mutool", "mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", "-r", "150", pdf.c_str(),
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        const double cpu = MutoolDrawCpuSeconds(pdf, "");
+        if (cpu < 0) {
             state.SkipWithError("mutool draw did not run");
             return;
         }
-        state.SetIterationTime(static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+        state.SetIterationTime(cpu);
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "vexel/options/Options.h"
 #include "vexel/writer/driver/QuirelDocument.h"
+#include "vexel/writer/testing/MutoolPeer.h"
 #include "vexel/writer/testing/ScriptedPage.h"
 
 namespace {
@@ -129,21 +130,12 @@ void BM_MutoolDrawPeer(benchmark::State& state)
     for (int i = 0; i < kPages; ++i)
         pages += i ? ",1" : "1";
     for (auto _ : state) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execlp("mutool", "mutool", "draw", "-q", "-F", "pnm", "-o", "/dev/null", "-r", "150", Pdf().c_str(),
-                     pages.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        const double cpu = Testing::MutoolDrawCpuSeconds(Pdf(), pages);
+        if (cpu < 0) {
             state.SkipWithError("mutool draw did not run");
             return;
         }
-        state.SetIterationTime(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+        state.SetIterationTime(cpu);
     }
 }
 BENCHMARK(BM_MutoolDrawPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -153,6 +145,18 @@ BENCHMARK(BM_MutoolDrawPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
+//
+// 2026-12-16 21:53-21:54 UTC, load average 25-28 (uptime), RelWithDebInfo:
+// BM_OnePage with PLOTMERE_BENCH_SCRIPT the script of cad_big.pdf
+// (tools/page_script.py, 73 MB, 45 s to make), three conversions of its
+// one page on the caller's thread: 3539 ms CPU each (93.2 MB of DXF); an
+// earlier run under perf, load 33: 4102 ms. perf over that run puts the
+// writer's own functions (FormatFixed, GetNearestACI, PageBody::Tag,
+// InsertShape, ...) at about 0.55 s a page and the rest in the tokenizer
+// and the layout (EarlySteps, ScanOverlaps, DecideJoin, GetLookAhead)
+// that the scripted page feeds. Goal: a cad_big script written within
+// 0.5 s: NOT met, neither for the whole conversion of the script (3.5 s)
+// nor quite for the writer's share of it (about 0.55 s).
 //
 // 2026-12-16 15:50-15:51, RelWithDebInfo, g++ 12, on the shared 8-core
 // machine at a load average of 35 (other helpers' builds beside it), so the
