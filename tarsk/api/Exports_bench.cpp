@@ -42,23 +42,32 @@
 //   ExportConvert/0 1131 ms, EngineConvert/0 1234 ms (medians; the means
 //   1189 and 1261 ms): 0.92 x the engine (goal: at most 1.05 x): met, the
 //   difference is within the noise (cv 4 to 9 %).
-//   EngineConvert/1 (cad_big.pdf, 2026-12-16 21:57-21:58 UTC, load
-//   average 30 to 32, two callgrind runs beside it), MutoolDrawCadBig in
-//   the same run: 24313 ms against mutool's 4280 ms (5.7 x; goal: at most
-//   1.0 x): NOT met. The same conversion through plotmere-convert
+//   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
+//   run, CPU time, one conversion each:
+//     22:09-22:10 UTC, load average 30 to 33: 15217 ms against mutool's
+//       4950 ms (3.1 x), after the clip test's fast path and the pieces'
+//       search below;
+//     21:57-21:58 UTC, load average 30 to 32 (two callgrind runs beside
+//       it), the line index alone: 24313 ms against 4280 ms (5.7 x).
+//   Goal: at most 1.0 x mutool: NOT met. Through plotmere-convert
 //   (/usr/bin/time, load 28 to 33): 379 s of CPU and 462 MB peak before
 //   the line index was kept across the page's paths, 19.2 to 19.5 s and
-//   399 MB after, the 89.7 MB DXF byte for byte the same. perf after:
-//   MergeSegment 12 % (the lines within 3 units of each segment: many
-//   share a position on this plot), atan2 5 % (the winding test of the
-//   clip and shape code), the tokenizer's VerticalLineGapTest, ScanOverlaps
-//   and EarlySteps 11 %, LineIndex::Keep 4 % (renumbering after lines are
-//   dropped), malloc and free 8 %.
+//   399 MB with it, the 89.7 MB DXF byte for byte the same (and the DXF of
+//   the corpus CAD plots and of pages 1-100 of pages_1000.pdf, plain and
+//   coloured). perf with the index: MergeSegment 12 % (the lines within 3
+//   units of each segment: many share a position on this plot), atan2 5 %
+//   (the winding tests of the shape code), the tokenizer's
+//   VerticalLineGapTest, ScanOverlaps and EarlySteps 11 %,
+//   LineIndex::Keep 4 % (renumbering after lines are dropped), malloc and
+//   free 8 %.
 //   EngineConvertThreads (100 pages of pages_1000.pdf, 21:54-21:55 UTC,
 //   load average 28, 3 repetitions): drawn ahead on the worker 2233 ms
 //   (median; 2095, 2233, 2647), on the caller's thread 2038 ms (2024, 2038,
-//   2041): 1.10 x (goal: CPU within 5 %): NOT shown at this load, the
-//   threaded runs spreading by 12 %.
+//   2041): 1.10 x, the threaded runs spreading by 12 %. Instructions
+//   (callgrind, one conversion each, all threads, 22:01-22:08 UTC):
+//   8256.7 M threaded against 8228.1 M (1.003 x). Goal: CPU within 5 %:
+//   met by the instruction count; the CPU time at this load is too
+//   spread to show it.
 //   Java's convert (19:23 UTC, load average 17 to 20; two rounds, each
 //   ConvertBench with 3 conversions after one unmeasured, then
 //   ExportConvert/0): Java 1510, 1410, 1500, 1370, 1290, 1150 ms, median

@@ -146,17 +146,19 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
-// 2026-12-16 21:53-21:54 UTC, load average 25-28 (uptime), RelWithDebInfo:
-// BM_OnePage with PLOTMERE_BENCH_SCRIPT the script of cad_big.pdf
-// (tools/page_script.py, 73 MB, 45 s to make), three conversions of its
-// one page on the caller's thread: 3539 ms CPU each (93.2 MB of DXF); an
-// earlier run under perf, load 33: 4102 ms. perf over that run puts the
+// 2026-12-16, RelWithDebInfo: BM_OnePage with PLOTMERE_BENCH_SCRIPT the
+// script of cad_big.pdf (tools/page_script.py, 73 MB, 45 s to make), three
+// conversions of its one page on the caller's thread (93.2 MB of DXF):
+// 3164 ms CPU each at 22:10 UTC, load average 30-32 (uptime), with the
+// nearest colour index kept for runs of one colour; 3539 ms at 21:53,
+// load 25-28, before; 4102 ms in a run under perf at load 33. perf puts the
 // writer's own functions (FormatFixed, GetNearestACI, PageBody::Tag,
 // InsertShape, ...) at about 0.55 s a page and the rest in the tokenizer
 // and the layout (EarlySteps, ScanOverlaps, DecideJoin, GetLookAhead)
 // that the scripted page feeds. Goal: a cad_big script written within
-// 0.5 s: NOT met, neither for the whole conversion of the script (3.5 s)
-// nor quite for the writer's share of it (about 0.55 s).
+// 0.5 s: NOT met, neither for the whole conversion of the script (3.2 s)
+// nor quite for the writer's share of it (about 0.55 s before the colour
+// index was kept, GetNearestACI then a fifth of it).
 //
 // 2026-12-16 15:50-15:51, RelWithDebInfo, g++ 12, on the shared 8-core
 // machine at a load average of 35 (other helpers' builds beside it), so the

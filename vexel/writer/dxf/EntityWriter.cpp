@@ -94,7 +94,7 @@ void EntityWriter::InsertDXFMText(TagWriter& out, double x, double yTop, double 
     if (colored && record) {
         tags.colored = true;
         tags.trueColor = static_cast<std::uint32_t>(record->GetColor()) & 0xFFFFFF;
-        tags.colorIndex = GetNearestACI(tags.trueColor);
+        tags.colorIndex = NearestACI(tags.trueColor);
     }
     tags.value = MakeMTextValue(record ? &record->GetName() : nullptr, record && record->IsItalic(), units);
     WriteMText(out, tags);
@@ -159,8 +159,17 @@ void EntityWriter::WriteChain(TagWriter& out, const Shape& last, std::int64_t& h
     chain_.clear();
     const double width = options_.zeroWidthLines ? 0.0 : DrawingUnitsPerPoint(options_.millimetres) * last.width;
     const std::uint32_t trueColor = ShapeTrueColor(last.color);
-    const PolylineColor color{GetNearestACI(trueColor), trueColor};
+    const PolylineColor color{colored ? NearestACI(trueColor) : 0, trueColor};
     WriteLWPolyline(out, handle++, points.data(), points.size(), width, colored ? &color : nullptr);
+}
+
+int EntityWriter::NearestACI(std::uint32_t trueColor)
+{
+    if (trueColor != aciColor_) {
+        aciIndex_ = GetNearestACI(trueColor);
+        aciColor_ = trueColor;
+    }
+    return aciIndex_;
 }
 
 void EntityWriter::WritePolygon(TagWriter& out, const Shape& last, std::int64_t& handle, bool colored)

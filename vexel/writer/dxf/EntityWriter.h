@@ -68,6 +68,9 @@ public:
 private:
     void WriteChain(TagWriter& out, const Shape& last, std::int64_t& handle, bool colored);
     void WritePolygon(TagWriter& out, const Shape& last, std::int64_t& handle, bool colored);
+    // GetNearestACI of the last colour asked again: a plot's entities come
+    // in long runs of one colour, and the search walks the whole palette.
+    int NearestACI(std::uint32_t trueColor);
 
     EntityOptions options_;
     std::shared_ptr<FontTrackers> fonts_;
@@ -80,6 +83,9 @@ private:
     std::shared_ptr<FontTracker> cachedRecord_;
     std::shared_ptr<FontTracker> measuringRecord_;
     std::unordered_map<const Token*, double> widths_;
+    // Never a 24-bit colour.
+    std::uint32_t aciColor_ = 0xFFFFFFFFu;
+    int aciIndex_ = 0;
 
     // The chain of joined segments being built (twips), and the polygon
     // being read.
