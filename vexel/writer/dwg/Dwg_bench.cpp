@@ -136,6 +136,21 @@ BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)
 
 BENCHMARK_MAIN();
 
+// Figures, 2026-12-16 22:11 UTC, load average 27-31 (uptime), one run,
+// after the DXF writer's page body went into fixed blocks (the page
+// written through the benches' shared helper, the same entities); CPU
+// time, ms:
+//
+//   entities    DXF page   DoImpl    DoImpl / DXF
+//   10^3         0.76
+//   10^4         7.7
+//   10^5       113        539        4.8
+//   10^6      1158       3927        3.4
+//
+// The goal of DoImpl at most the DXF writer's time at 10^6 is no longer
+// met: the writer got 5x faster and DoImpl did not change (its reading of
+// the DXF and its model are the cost).
+//
 // Figures, 2026-12-16, 8 shared cores, RelWithDebInfo, two rounds in turn
 // of BM_DxfPage and BM_DoImpl, load 28.5 then 28.4 (uptime); CPU time,
 // ms:
