@@ -6,6 +6,7 @@
 
 #include "folian/ErrorCodes.h"
 #include "folian/adp/content/ContentStream.h"
+#include "folian/adp/graphics/ColorSpace.h"
 #include "folian/adp/graphics/Stream_Pattern_Type1.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/dal/document/Core.h"
@@ -71,8 +72,26 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
                  j1 = patternCellRange[3];
     if (!(i0 <= i1 && j0 <= j1))
         return;
+    // Cells start in black in the device space of the target (an
+    // uncoloured cell paints in the pattern's colour whatever it says), so
+    // the pattern's own space is not met again inside them.
     GraphicsState cellState = state;
     cellState.lineWidth = 1;
+    const std::int32_t family = colorModel == 20 ? 0 : colorModel == 30 ? 1 : 2;
+    cellState.strokeColorSpace.Reset(new ADP::ColorSpace(family));
+    cellState.fillColorSpace = cellState.strokeColorSpace;
+    cellState.strokeColor = cellState.fillColor =
+        family == 0 ? std::vector<double>{0} : family == 1 ? std::vector<double>{0, 0, 0} : std::vector<double>{0, 0, 0, 1};
+    cellState.strokeTilingPattern = cellState.fillTilingPattern = {};
+    cellState.strokeShadingPattern = cellState.fillShadingPattern = {};
+    if (!uncolored)
+        solidStroke = solidFill = cellState.fillColor;
+    static const char* const names[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+    const std::string strokeName = strokeColorSpaceName, fillName = fillColorSpaceName;
+    ScopeExit restoreNames([&] {
+        strokeColorSpaceName = strokeName;
+        fillColorSpaceName = fillName;
+    });
     // The rectangle the outline covers, in device pixels.
     PathStorage area;
     area.move_to(rect[0], rect[1]);
@@ -91,6 +110,7 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     for (double j = std::trunc(j0); j <= std::trunc(j1); ++j) {
         for (double i = std::trunc(i0); i <= std::trunc(i1); ++i) {
             state = cellState;
+            strokeColorSpaceName = fillColorSpaceName = names[family];
             const double step[6] = {1, 0, 0, 1, i * p.XStep, j * p.YStep};
             double cell[6];
             Multiply(step, matrix, cell);
