@@ -157,9 +157,12 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
             if (!skip && paintable) {
                 if (type3) {
                     // Type 3 glyph procedures are run with the glyph
-                    // matrix as their CTM.
-                    const std::shared_ptr<ADP::Content::Operators> procedure = font->GetCharProc(code);
-                    if (procedure && !procedure->empty()) {
+                    // matrix as their CTM. Invisible text (modes 3 and 7)
+                    // shows no glyph of any font.
+                    const bool visible = state.textRenderMode != 3 && state.textRenderMode != 7;
+                    if (const std::shared_ptr<ADP::Content::Operators> procedure =
+                            visible ? font->GetCharProc(code) : nullptr;
+                        procedure && !procedure->empty()) {
                         const NestingLevel level(*this, state.font.GetRep(), kNameTJ, 1, true);
                         ScopeExit restore([this, saved = SaveState()]() mutable {
                             ignoreColorOperators = false;

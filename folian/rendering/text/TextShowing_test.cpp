@@ -143,6 +143,8 @@ TEST(TextShowingTest, Type3GlyphsRunTheirProcedures)
     // d0 keeps it.
     const std::string colored = "stream:|1000 0 d0 1 0 0 rg 0 0 750 750 re f";
     EXPECT_EQ(RenderContent("0 0 1 rg BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {colored}).At(4, 14)[0], 255);
+    // Invisible text shows no Type 3 glyph either.
+    EXPECT_EQ(RenderContent("BT /T3 10 Tf 3 Tr 2 2 Td (a) Tj ET", kType3, {square}).Painted(255), 0u);
     // A glyph showing its own font fails at once.
     const std::string self = "stream:|1000 0 0 0 750 750 d1 BT /T3 1 Tf (a) Tj ET";
     EXPECT_EQ(LastCode([&] { RenderContent("BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {self}); }),
