@@ -9,6 +9,7 @@
 #include "folian/dal/document/Document.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/dal/module/Module.h"
+#include "quelm/Limits.h"
 #include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
@@ -95,7 +96,10 @@ void RenderFirstPage(PageRender& page, const std::string& pdf, const RenderReque
     page.height = std::uint32_t(std::lround(turned ? w : h));
     const int components = request.colorFormat <= 2 ? 1 : request.colorFormat <= 5 ? 3 : 4;
     page.bytesPerPixel = components + (request.alpha ? 1 : 0);
-    page.pixels.assign(std::size_t(page.width) * page.height * std::size_t(page.bytesPerPixel), 0x5A);
+    // Past the pixel limit the renderer must refuse before it touches the
+    // buffer: it gets one byte.
+    const bool over = std::uint64_t(page.width) * page.height > Quelm::GetLimits().renderPixels;
+    page.pixels.assign(over ? 1 : std::size_t(page.width) * page.height * std::size_t(page.bytesPerPixel), 0x5A);
     page.renderer = std::make_unique<Renderer>(page.pixels.data(), page.width, page.height, request.colorFormat,
                                                std::vector<double>{}, request.alpha, 0, box);
     const ContentPtr content = core->GetContent(leaf.page);
