@@ -14,16 +14,6 @@ using Testing::PageRender;
 using Testing::RenderContent;
 using Testing::RenderRequest;
 
-std::string LastCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& e) {
-        return e.back().Code;
-    }
-    return "none";
-}
-
 TEST(ColorOperatorsTest, ConvertsOnceAndCachesByTheRecordedName)
 {
     RenderRequest cmyk;
@@ -57,7 +47,7 @@ TEST(ColorOperatorsTest, ComponentCountsPickTheSpace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LastCode([&] { RenderContent(c.content, c.resources); }), c.code);
+        EXPECT_EQ(Testing::RaisedCode([&] { RenderContent(c.content, c.resources); }), c.code);
     }
 }
 

@@ -22,16 +22,6 @@ using Testing::PageRender;
 using Testing::RenderContent;
 using Testing::RenderRequest;
 
-std::string LastCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& e) {
-        return e.back().Code;
-    }
-    return "none";
-}
-
 // The constructor clears every pixel to the paper colour, alpha 0.
 TEST(RenderCoreTest, ClearsToThePaper)
 {
@@ -80,7 +70,7 @@ TEST(RenderCoreTest, RefusesBadArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LastCode(c.make), c.code);
+        EXPECT_EQ(Testing::RaisedCode(c.make), c.code);
     }
 }
 
@@ -132,7 +122,7 @@ TEST(RenderCoreTest, RotationMapsTheLowerLeftCorner)
         EXPECT_EQ(page.Painted(255), 25u);
     }
     request.rotation = 45;
-    EXPECT_EQ(LastCode([&] { Testing::RenderFirstPage(page, Testing::OnePagePdf("", {}, {}, 40, 30), request); }),
+    EXPECT_EQ(Testing::RaisedCode([&] { Testing::RenderFirstPage(page, Testing::OnePagePdf("", {}, {}, 40, 30), request); }),
               "Folian::ERR_WRONG_PARAM");
 }
 
@@ -145,9 +135,9 @@ TEST(RenderCoreTest, AreaAndThinTargets)
     const auto& ops = core->GetContent(leaf.page)->operators;
     const std::int16_t rotation = 0;
     double edge[4] = {20, 0, 30, 20};
-    EXPECT_EQ(LastCode([&] { page.renderer->Render(core, edge, &rotation, 2, ops, leaf.Resources, nullptr, nullptr, nullptr); }),
+    EXPECT_EQ(Testing::RaisedCode([&] { page.renderer->Render(core, edge, &rotation, 2, ops, leaf.Resources, nullptr, nullptr, nullptr); }),
               "Folian::ERR_WRONG_PARAM");
-    EXPECT_EQ(LastCode([&] {
+    EXPECT_EQ(Testing::RaisedCode([&] {
                   double area[4] = {0, 0, 20, 20};
                   page.renderer->Render({}, area, &rotation, 2, ops, leaf.Resources, nullptr, nullptr, nullptr);
               }),
@@ -191,7 +181,7 @@ TEST(RenderCoreTest, ReportsProgressEveryHundredOperators)
 
     sink.values.clear();
     sink.cancel = true;
-    EXPECT_EQ(LastCode([&] { RenderContent(content, {}, {}, request); }), "Quelm::aborted");
+    EXPECT_EQ(Testing::RaisedCode([&] { RenderContent(content, {}, {}, request); }), "Quelm::aborted");
 }
 
 class Refuser : public Renderer::Monitor {

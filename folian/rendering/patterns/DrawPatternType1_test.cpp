@@ -14,17 +14,6 @@ using Testing::PageRender;
 using Testing::RenderContent;
 using Testing::RenderRequest;
 
-std::pair<std::string, std::string> Outcome(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& e) {
-        std::string data(e.back().Data1.begin(), e.back().Data1.end());
-        return {e.back().Code, data};
-    }
-    return {"none", ""};
-}
-
 const std::string kCell = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
                           "/XStep 10 /YStep 10 /Resources << >>";
 
@@ -72,7 +61,7 @@ TEST(DrawPatternType1Test, UncolouredAndStateKept)
     const std::string withSelf = "stream:" + std::string(kCell).replace(kCell.find("/Resources << >>"), 16,
                                                                         "/Resources << /Pattern << /P 5 0 R >> >>") +
                                  "|/Pattern cs /P scn 0 0 5 5 re f";
-    EXPECT_EQ(Outcome([&] { RenderContent("/Pattern cs /P scn 0 0 20 20 re f", "/Pattern << /P 5 0 R >>", {withSelf}); }).first,
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/Pattern cs /P scn 0 0 20 20 re f", "/Pattern << /P 5 0 R >>", {withSelf}); }).first,
               "Folian::ERR_PDF_STRUCTURE");
 }
 

@@ -13,16 +13,6 @@ namespace {
 using Testing::PageRender;
 using Testing::RenderContent;
 
-std::string LastCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& e) {
-        return e.back().Code;
-    }
-    return "none";
-}
-
 TEST(StateOperatorsTest, BlendModesByTheFirstKnownName)
 {
     struct Case {
@@ -43,7 +33,7 @@ TEST(StateOperatorsTest, KeysApplyInOrderUpToABadOne)
 {
     PageRender page;
     const std::string pdf = Testing::OnePagePdf("/G gs", "/ExtGState << /G << /LW 7 /LC 3 /ML 4 >> >>");
-    EXPECT_EQ(LastCode([&] { Testing::RenderFirstPage(page, pdf); }), "Folian::ERR_PDF_SYNTAX");
+    EXPECT_EQ(Testing::RaisedCode([&] { Testing::RenderFirstPage(page, pdf); }), "Folian::ERR_PDF_SYNTAX");
     EXPECT_EQ(page.renderer->state.lineWidth, 7);
     EXPECT_EQ(page.renderer->state.miterLimit, 10);
 
@@ -57,10 +47,10 @@ TEST(StateOperatorsTest, KeysApplyInOrderUpToABadOne)
     };
     for (const Case& c : errors) {
         SCOPED_TRACE(c.entries);
-        EXPECT_EQ(LastCode([&] { RenderContent("/G gs", std::string("/ExtGState << /G << ") + c.entries + " >> >>"); }),
+        EXPECT_EQ(Testing::RaisedCode([&] { RenderContent("/G gs", std::string("/ExtGState << /G << ") + c.entries + " >> >>"); }),
                   c.code);
     }
-    EXPECT_EQ(LastCode([] { RenderContent("/H gs", "/ExtGState << /G << /LW 2 >> >>"); }), "Folian::ERR_PDF_STRUCTURE");
+    EXPECT_EQ(Testing::RaisedCode([] { RenderContent("/H gs", "/ExtGState << /G << /LW 2 >> >>"); }), "Folian::ERR_PDF_STRUCTURE");
 
     // Dashes, widths and alphas of a good dictionary, then strokes with
     // them.
@@ -101,7 +91,7 @@ TEST(StateOperatorsTest, TextStateAndFonts)
     EXPECT_FALSE(RenderContent("/Helvetica 9 Tf").renderer->state.font.IsSet());
     Testing::RenderRequest request;
     request.options.makeFontFromName = 1;
-    EXPECT_EQ(LastCode([&] { RenderContent("/NotAFont 9 Tf", {}, {}, request); }), "Folian::ERR_PDF_STRUCTURE");
+    EXPECT_EQ(Testing::RaisedCode([&] { RenderContent("/NotAFont 9 Tf", {}, {}, request); }), "Folian::ERR_PDF_STRUCTURE");
     // A gs Font sets both.
     const PageRender viaGs = RenderContent("/G gs", fonts.substr(0, fonts.size() - 3) + " >> /ExtGState << /G << /Font [5 0 R 14] >> >>",
                                            {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"});

@@ -108,6 +108,18 @@ void RenderFirstPage(PageRender& page, const std::string& pdf, const RenderReque
                           request.monitor, request.progress);
 }
 
+std::pair<std::string, std::string> Raised(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Quelm::Errors& e) {
+        std::string data;
+        Quelm::U16ToU8(e.back().Data1, data);
+        return {e.back().Code, data};
+    }
+    return {"none", ""};
+}
+
 PageRender RenderContent(const std::string& content, const std::string& resources,
                          const std::vector<std::string>& objects, const RenderRequest& request)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,5 +66,10 @@ void RenderFirstPage(PageRender& page, const std::string& pdf, const RenderReque
 // The same for one page's content and resources.
 PageRender RenderContent(const std::string& content, const std::string& resources = {},
                          const std::vector<std::string>& objects = {}, const RenderRequest& request = {});
+
+// The code and Data1 of the last frame that `f` raises; "none" when it
+// returns.
+std::pair<std::string, std::string> Raised(const std::function<void()>& f);
+inline std::string RaisedCode(const std::function<void()>& f) { return Raised(f).first; }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

@@ -47,42 +47,43 @@ void AppendOutline(const FontEngine::Glyph& glyph, const double* n, double scale
             lastY = y;
             break;
         case FontEngine::Conic:
-            if (i + 1 < v.size()) {
-                const double x2 = v[i + 1].x / 64.0, y2 = v[i + 1].y / 64.0;
+        case FontEngine::Cubic: {
+            // The control points and the end, then the curve flattened from
+            // the last point.
+            const std::size_t points = p.command == FontEngine::Conic ? 2 : 3;
+            if (i + points > v.size())
+                break;
+            double cx[3], cy[3];
+            for (std::size_t k = 0; k < points; ++k) {
+                cx[k] = v[i + k].x / 64.0;
+                cy[k] = v[i + k].y / 64.0;
+            }
+            // The scale is set before init, which flattens.
+            auto flatten = [&](auto& curve) {
+                double fx, fy;
+                curve.rewind(0);
+                curve.vertex(&fx, &fy);
+                while (!agg::is_stop(curve.vertex(&fx, &fy))) {
+                    map(fx, fy, ux, uy);
+                    path.line_to(ux, uy);
+                }
+            };
+            if (points == 2) {
                 agg::curve3_div curve;
                 curve.approximation_scale(scale);
-                curve.init(lastX, lastY, x, y, x2, y2);
-                double cx, cy;
-                curve.rewind(0);
-                curve.vertex(&cx, &cy);
-                while (!agg::is_stop(curve.vertex(&cx, &cy))) {
-                    map(cx, cy, ux, uy);
-                    path.line_to(ux, uy);
-                }
-                lastX = x2;
-                lastY = y2;
-                ++i;
-            }
-            break;
-        case FontEngine::Cubic:
-            if (i + 2 < v.size()) {
-                const double x2 = v[i + 1].x / 64.0, y2 = v[i + 1].y / 64.0;
-                const double x3 = v[i + 2].x / 64.0, y3 = v[i + 2].y / 64.0;
+                curve.init(lastX, lastY, cx[0], cy[0], cx[1], cy[1]);
+                flatten(curve);
+            } else {
                 agg::curve4_div curve;
                 curve.approximation_scale(scale);
-                curve.init(lastX, lastY, x, y, x2, y2, x3, y3);
-                double cx, cy;
-                curve.rewind(0);
-                curve.vertex(&cx, &cy);
-                while (!agg::is_stop(curve.vertex(&cx, &cy))) {
-                    map(cx, cy, ux, uy);
-                    path.line_to(ux, uy);
-                }
-                lastX = x3;
-                lastY = y3;
-                i += 2;
+                curve.init(lastX, lastY, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2]);
+                flatten(curve);
             }
+            lastX = cx[points - 1];
+            lastY = cy[points - 1];
+            i += points - 1;
             break;
+        }
         default: path.add_vertex(0, 0, PathStorage::EndPolyClose); break;
         }
     }

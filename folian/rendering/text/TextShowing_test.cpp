@@ -27,16 +27,6 @@ PageRender Text(const std::string& content, RenderRequest request = {})
     return page;
 }
 
-std::string LastCode(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& e) {
-        return e.back().Code;
-    }
-    return "none";
-}
-
 TEST(TextShowingTest, GlyphsFillTheirOutlines)
 {
     const PageRender page = Text("BT /F1 10 Tf 2 5 Td (H) Tj ET");
@@ -121,7 +111,7 @@ TEST(TextShowingTest, HugeSizesAndMatrices)
 {
     // Tf 10^30: loaded at the glyph size limit, scaled by the matrix, and
     // far off the page.
-    EXPECT_EQ(LastCode([] { Text("BT /F1 1000000000000000000000000000000 Tf 2 5 Td (H) Tj ET"); }), "none");
+    EXPECT_EQ(Testing::RaisedCode([] { Text("BT /F1 1000000000000000000000000000000 Tf 2 5 Td (H) Tj ET"); }), "none");
     // An em of 400 pixels is loaded at that size: the H covers the page.
     EXPECT_GT(Text("BT /F1 100 Tf -20 -20 Td (H) Tj ET").Ink(), 0.3 * 240 * 80);
 }
@@ -147,7 +137,7 @@ TEST(TextShowingTest, Type3GlyphsRunTheirProcedures)
     EXPECT_EQ(RenderContent("BT /T3 10 Tf 3 Tr 2 2 Td (a) Tj ET", kType3, {square}).Painted(255), 0u);
     // A glyph showing its own font fails at once.
     const std::string self = "stream:|1000 0 0 0 750 750 d1 BT /T3 1 Tf (a) Tj ET";
-    EXPECT_EQ(LastCode([&] { RenderContent("BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {self}); }),
+    EXPECT_EQ(Testing::RaisedCode([&] { RenderContent("BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {self}); }),
               "Folian::ERR_PDF_STRUCTURE");
 }
 

@@ -14,17 +14,6 @@ using Testing::PageRender;
 using Testing::RenderContent;
 using Testing::RenderRequest;
 
-std::pair<std::string, std::string> Outcome(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Quelm::Errors& e) {
-        std::string data(e.back().Data1.begin(), e.back().Data1.end());
-        return {e.back().Code, data};
-    }
-    return {"none", ""};
-}
-
 const std::string kForm = "stream:/Type /XObject /Subtype /Form /BBox [0 0 5 5] /Matrix [1 0 0 1 5 5]|0 0 20 20 re f";
 
 TEST(DoTest, FormsDrawWithTheirMatrixAndBox)
@@ -73,16 +62,16 @@ TEST(DoTest, NestedFormsAndTheMonitor)
 TEST(DoTest, RefusesLoopsAndUnknownNames)
 {
     const std::string self = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20]|/Fm Do";
-    EXPECT_EQ(Outcome([&] { RenderContent("/Fm Do", "/XObject << /Fm 5 0 R >>", {self}); }),
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/Fm Do", "/XObject << /Fm 5 0 R >>", {self}); }),
               (std::pair<std::string, std::string>{"Folian::ERR_PDF_STRUCTURE", "formNesting"}));
     // Two forms drawing each other.
     const std::string a = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /B 6 0 R >> >>|/B Do";
     const std::string b = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /A 5 0 R >> >>|/A Do";
-    EXPECT_EQ(Outcome([&] { RenderContent("/A Do", "/XObject << /A 5 0 R >>", {a, b}); }).first,
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/A Do", "/XObject << /A 5 0 R >>", {a, b}); }).first,
               "Folian::ERR_PDF_STRUCTURE");
-    EXPECT_EQ(Outcome([&] { RenderContent("/Nope Do", "/XObject << /Fm 5 0 R >>", {kForm}); }),
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/Nope Do", "/XObject << /Fm 5 0 R >>", {kForm}); }),
               (std::pair<std::string, std::string>{"Folian::ERR_PDF_SYNTAX", "Nope"}));
-    EXPECT_EQ(Outcome([&] { RenderContent("/Fm Do"); }).first, "Folian::ERR_PDF_SYNTAX");
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/Fm Do"); }).first, "Folian::ERR_PDF_SYNTAX");
     // A chain deeper than the form limit ends in the same error: each form
     // draws the next twice.
     std::vector<std::string> chain;
@@ -90,7 +79,7 @@ TEST(DoTest, RefusesLoopsAndUnknownNames)
         chain.push_back("stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /N " +
                         std::to_string(i + 6) + " 0 R >> >>|/N Do /N Do");
     chain.push_back("stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20]|0 0 1 1 re f");
-    EXPECT_EQ(Outcome([&] { RenderContent("/N Do", "/XObject << /N 5 0 R >>", chain); }),
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/N Do", "/XObject << /N 5 0 R >>", chain); }),
               (std::pair<std::string, std::string>{"Folian::ERR_PDF_STRUCTURE", "formNesting"}));
 }
 
