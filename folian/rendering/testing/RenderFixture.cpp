@@ -9,6 +9,7 @@
 #include "folian/dal/document/Document.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/dal/module/Module.h"
+#include "folian/rendering/testing/PageResources.h"
 #include "quelm/Limits.h"
 #include "quelm/Text.h"
 
@@ -32,16 +33,6 @@ public:
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DalEnvironment);
 
 } // namespace
-
-ADP::SwapablePtr<ADP::Dictionary_Resource> PageResources(const ADP::PageTreeLeaf& leaf)
-{
-    if (leaf.page->Resources.IsSet())
-        return leaf.page->Resources;
-    for (const auto& node : ADP::ParentChain(leaf.page->Parent))
-        if (node->Resources.IsSet())
-            return node->Resources;
-    return {};
-}
 
 std::string OnePagePdf(const std::string& content, const std::string& resources,
                        const std::vector<std::string>& objects, double width, double height)

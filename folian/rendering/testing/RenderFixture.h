@@ -13,14 +13,8 @@ namespace Zorvane::Folian::DAL {
 class Document;
 }
 
-namespace Zorvane::Folian::ADP {
-struct PageTreeLeaf;
-}
-
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
-// The page's resources, its own or the nearest ancestor's.
-ADP::SwapablePtr<ADP::Dictionary_Resource> PageResources(const ADP::PageTreeLeaf& leaf);
 
 // A one-page PDF written as text: the page's MediaBox, its content and its
 // resource entries (inside << >>), and further objects from number 5 on

@@ -17,6 +17,7 @@
 #include "folian/dal/document/Document.h"
 #include "folian/dal/module/Module.h"
 #include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/PageResources.h"
 #include "quelm/Limits.h"
 #include "quelm/Text.h"
 
@@ -33,16 +34,6 @@ void PrintErrors(const Quelm::Errors& errors)
         std::cerr << "error " << frame.Code << " " << frame.Function << " " << frame.Line
                   << (data.empty() ? "" : " " + data) << "\n";
     }
-}
-
-ADP::SwapablePtr<ADP::Dictionary_Resource> PageResources(const ADP::PageTreeLeaf& leaf)
-{
-    if (leaf.page->Resources.IsSet())
-        return leaf.page->Resources;
-    for (const auto& node : ADP::ParentChain(leaf.page->Parent))
-        if (node->Resources.IsSet())
-            return node->Resources;
-    return {};
 }
 
 bool Write(const std::string& path, const std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h,
@@ -137,7 +128,7 @@ int main(int argc, char** argv)
         double area[4] = {box[0], box[1], box[2], box[3]};
         try {
             const DAL::ContentPtr content = document->GetCore()->GetContent(leaf.page);
-            renderer.Render(document->GetCore(), area, &rotation, 2, content->operators, PageResources(leaf), nullptr,
+            renderer.Render(document->GetCore(), area, &rotation, 2, content->operators, DAL::Rendering::Testing::PageResources(leaf), nullptr,
                             nullptr, nullptr);
         } catch (const Quelm::Errors& errors) {
             PrintErrors(errors);
