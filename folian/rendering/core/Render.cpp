@@ -59,7 +59,8 @@ Renderer::Target ClearedTarget(std::uint8_t* pixels, std::uint32_t width, std::u
     const std::int64_t row = std::int64_t(width) * bytes;
     if (stride == 0)
         stride = row > INT32_MAX ? 0 : -std::int32_t(row);
-    if (std::llabs(std::int64_t(stride)) < row || stride == 0)
+    // A target without pixels (0 wide) draws nothing, as a 1-pixel one.
+    if (std::llabs(std::int64_t(stride)) < row || (stride == 0 && row > 0))
         Folian::Raise(ERR_WRONG_PARAM, kConstructor, 221, ToWString(std::int64_t(stride)));
     if (std::uint64_t(width) * height > Quelm::GetLimits().renderPixels)
         Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, kConstructor, 224, u"renderPixels");

@@ -150,6 +150,13 @@ TEST(RenderCoreTest, AreaAndThinTargets)
     double area[4] = {0, 0, 20, 20};
     thin.Render(core, area, &rotation, 2, ops, leaf.Resources, nullptr, nullptr, nullptr);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 255), 21);
+    // So do targets 0 wide or high.
+    for (const auto& [w, h] : {std::pair{0u, 5u}, std::pair{5u, 0u}}) {
+        Renderer empty(pixels.data(), w, h, 3, {}, false, 0, box);
+        double whole[4] = {0, 0, 20, 20};
+        empty.Render(core, whole, &rotation, 2, ops, leaf.Resources, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 255), 21);
 
     // A part of the page: only its device rectangle is painted.
     double part[4] = {0, 0, 10, 20};
