@@ -140,7 +140,9 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
         // A matrix without size or not finite paints nothing; the advances
         // still apply.
         const bool paintable = std::isfinite(o) && o > 0 && std::isfinite(unnormalised) && unnormalised > 0;
-        double load = std::min(o, Quelm::GetLimits().glyphPixelSize);
+        // Glyphs load at the device size within 1 pixel and the limit; the
+        // matrix, divided by the same size, scales them to any other.
+        const double load = std::clamp(o, 1.0, Quelm::GetLimits().glyphPixelSize);
         double approximation = 1;
         if (!type3 && paintable && !skip) {
             approximation = o * walk.options.textThreshold / unnormalised * (o / load);

@@ -112,6 +112,8 @@ TEST(TextShowingTest, HugeSizesAndMatrices)
     // Tf 10^30: loaded at the glyph size limit, scaled by the matrix, and
     // far off the page.
     EXPECT_EQ(Testing::RaisedCode([] { Text("BT /F1 1000000000000000000000000000000 Tf 2 5 Td (H) Tj ET"); }), "none");
+    // Text a hundredth of a pixel high stays that small.
+    EXPECT_LT(Text("BT /F1 0.0025 Tf 2 5 Td (HHHH) Tj ET").Ink(), 1);
     // An em of 400 pixels is loaded at that size: the H covers the page.
     EXPECT_GT(Text("BT /F1 100 Tf -20 -20 Td (H) Tj ET").Ink(), 0.3 * 240 * 80);
 }
