@@ -161,6 +161,10 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
     }
     ASSERT_GT(pages.size(), 40u);
 
+    // 72 dpi keeps the run short; PLOTMERE_RENDER_DPI asks for another
+    // resolution by hand.
+    const char* dpiSetting = std::getenv("PLOTMERE_RENDER_DPI");
+    const std::string dpi = dpiSetting && std::atoi(dpiSetting) > 0 ? std::to_string(std::atoi(dpiSetting)) : "72";
     const fs::path work = fs::path(PLOTMERE_BINARY_DIR) / "render_corpus";
     fs::remove_all(work);
     fs::create_directories(work);
@@ -174,15 +178,15 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
         const std::string pdf = (corpus / p.file).string(), base = (work / std::to_string(i)).string();
         const bool gray = p.model == "gray";
         const std::string ext = gray ? ".pgm" : ".ppm";
-        ASSERT_TRUE(group.Spawn(i * 3, {RENDER_TOOL_PATH, pdf, "1", "72", p.model, base + ".ours" + ext}, "",
+        ASSERT_TRUE(group.Spawn(i * 3, {RENDER_TOOL_PATH, pdf, "1", dpi, p.model, base + ".ours" + ext}, "",
                                 base + ".ours.err"));
         ASSERT_TRUE(group.Spawn(i * 3 + 1,
-                                {Testing::FindTool("mutool"), "draw", "-q", "-r", "72", "-c", p.model, "-F", "pnm", "-o",
+                                {Testing::FindTool("mutool"), "draw", "-q", "-r", dpi, "-c", p.model, "-F", "pnm", "-o",
                                  base + ".mu" + ext, pdf, "1"},
                                 ""));
         // The renderer draws the page's content; annotations are the
         // engine's.
-        std::vector<std::string> pp = {Testing::FindTool("pdftoppm"), "-r", "72", "-f", "1", "-l", "1", "-singlefile",
+        std::vector<std::string> pp = {Testing::FindTool("pdftoppm"), "-r", dpi, "-f", "1", "-l", "1", "-singlefile",
                                        "-hide-annotations"};
         if (gray)
             pp.push_back("-gray");
@@ -270,9 +274,10 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
 
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "render-report.tsv");
     report << "file\tmodel\tr\to\tpsnr\treason\n";
-    // The share is asked of the pages whose fonts are all embedded as well:
-    // which installed font stands in for one that is not is the font
-    // mapping's choice, not the renderer's.
+    // The share is asked of the pages without font substitution (which
+    // installed font stands in for one not embedded is the font mapping's
+    // choice) and without a ruled or kept departure (a difference made on
+    // purpose), besides all of them in the output.
     std::size_t counted = 0, agreeing = 0, embedded = 0;
     std::vector<std::string> defects;
     for (const Row& row : rows) {
@@ -283,7 +288,7 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
         if (compared) {
             ++counted;
             agreeing += row.o >= kShare;
-            embedded += row.reason != "font substitution";
+            embedded += row.reason != "font substitution" && row.reason.rfind("a ", 0) != 0;
         }
         if (row.reason == "defect")
             defects.push_back(row.file + " " + row.model);
@@ -294,7 +299,7 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
     // Every page that reaches the share has no reason, so it is among
     // them.
     std::cout << agreeing << " of " << counted << " compared pages reach " << kShare << ", " << agreeing << " of "
-              << embedded << " without font substitution; the report is "
+              << embedded << " without font substitution or a departure; the report is "
               << (fs::path(PLOTMERE_BINARY_DIR) / "render-report.tsv").string() << "\n";
     ASSERT_GT(embedded, 20u);
     EXPECT_GE(double(agreeing), kRequired * double(embedded));
