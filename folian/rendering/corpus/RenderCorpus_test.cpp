@@ -140,6 +140,10 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
     for (const char* tool : {"mutool", "pdftoppm", "pdffonts"})
         ASSERT_FALSE(Testing::FindTool(tool).empty()) << tool << " is missing";
 
+    // PLOTMERE_RENDER_SAMPLE=1 compares every readable file, by hand.
+    const char* sampleSetting = std::getenv("PLOTMERE_RENDER_SAMPLE");
+    const std::size_t sampleEvery =
+        sampleSetting && std::atoi(sampleSetting) > 0 ? std::size_t(std::atoi(sampleSetting)) : kSampleEvery;
     std::vector<Page> pages;
     std::string line;
     std::getline(manifest, line);
@@ -154,7 +158,7 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
         std::getline(fields, check, '\t');
         if (encrypted != "no" || check != "ok" || std::atoi(count.c_str()) < 1)
             continue;
-        if (readable++ % kSampleEvery != 0)
+        if (readable++ % sampleEvery != 0)
             continue;
         for (const char* model : {"gray", "rgb"})
             pages.push_back({file, model});

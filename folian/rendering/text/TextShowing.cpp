@@ -163,23 +163,26 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
                     // matrix as their CTM. Invisible text (modes 3 and 7)
                     // shows no glyph of any font.
                     const bool visible = state.textRenderMode != 3 && state.textRenderMode != 7;
-                    if (const std::shared_ptr<ADP::Content::Operators> procedure =
-                            visible ? font->GetCharProc(code) : nullptr;
-                        procedure && !procedure->empty()) {
-                        const NestingLevel level(*this, state.font.GetRep(), kNameTJ, 1, true);
-                        ScopeExit restore([this, saved = SaveState()]() mutable {
-                            ignoreColorOperators = false;
-                            RestoreState(std::move(saved));
-                        });
-                        Multiply(n, state.ctm, state.ctm);
-                        ignoreColorOperators = (*procedure->begin())->type == ADP::Content::kd1;
-                        const auto& resources = state.font->Resources.IsSet() ? state.font->Resources : walk.resources;
-                        try {
+                    // A code without a procedure (the font object raises
+                    // that it is not found) leaves the glyph unpainted.
+                    try {
+                        if (const std::shared_ptr<ADP::Content::Operators> procedure =
+                                visible ? font->GetCharProc(code) : nullptr;
+                            procedure && !procedure->empty()) {
+                            const NestingLevel level(*this, state.font.GetRep(), kNameTJ, 1, true);
+                            ScopeExit restore([this, saved = SaveState()]() mutable {
+                                ignoreColorOperators = false;
+                                RestoreState(std::move(saved));
+                            });
+                            Multiply(n, state.ctm, state.ctm);
+                            ignoreColorOperators = (*procedure->begin())->type == ADP::Content::kd1;
+                            const auto& resources =
+                                state.font->Resources.IsSet() ? state.font->Resources : walk.resources;
                             ProcessOperators(walk.options, walk.document, resources, *procedure, nullptr, nullptr);
-                        } catch (const Quelm::Errors& errors) {
-                            if (!errors.IsLast(ERR_OBJECT_NOT_FOUND))
-                                throw;
                         }
+                    } catch (const Quelm::Errors& errors) {
+                        if (!errors.IsLast(ERR_OBJECT_NOT_FOUND))
+                            throw;
                     }
                 } else if (state.textRenderMode != 3) {
                     const std::uint32_t gid = font->GetGID(code);

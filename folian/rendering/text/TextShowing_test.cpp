@@ -132,6 +132,9 @@ TEST(TextShowingTest, Type3GlyphsRunTheirProcedures)
     EXPECT_EQ(page.At(4, 14)[0], 0);
     EXPECT_EQ(page.At(14, 14)[2], 255); // the second glyph, 10 units on
     EXPECT_NEAR(page.Ink(), 2 * 7.5 * 7.5, 8);
+    // A code without a procedure shows nothing and the string goes on.
+    const PageRender gap = RenderContent("0 0 1 rg BT /T3 10 Tf 2 2 Td (a a) Tj ET", kType3, {square});
+    EXPECT_NEAR(gap.Ink(), 2 * 7.5 * 7.5, 8);
     // d0 keeps it.
     const std::string colored = "stream:|1000 0 d0 1 0 0 rg 0 0 750 750 re f";
     EXPECT_EQ(RenderContent("0 0 1 rg BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {colored}).At(4, 14)[0], 255);
