@@ -39,7 +39,10 @@ endfunction()
 # gtest filter of the tests that walk ../shared/corpus: those get the label
 # corpus and require CORPUS_FIXTURES, the rest neither.
 function(plotmere_tests name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;LABELS;CORPUS_FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;CORPUS_PROCESSORS" "SOURCES;DEPS;LABELS;CORPUS_FIXTURES" ${ARGN})
+  if(NOT ARG_CORPUS_PROCESSORS)
+    set(ARG_CORPUS_PROCESSORS 1)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   plotmere_test_code(${name})
@@ -55,7 +58,8 @@ function(plotmere_tests name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       TEST_FILTER "${ARG_CORPUS}"
-      PROPERTIES LABELS "corpus;${ARG_LABELS}" FIXTURES_REQUIRED "${ARG_CORPUS_FIXTURES}")
+      PROPERTIES LABELS "corpus;${ARG_LABELS}" PROCESSORS ${ARG_CORPUS_PROCESSORS}
+                 FIXTURES_REQUIRED "${ARG_CORPUS_FIXTURES}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

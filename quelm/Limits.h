@@ -112,6 +112,15 @@ struct Limits {
     // 8,000-point page. A larger page is not marked for column gaps rather
     // than made to allocate gigabytes for a page size a file chose.
     std::uint64_t glyphGridCells = std::uint64_t(1) << 26;
+    // Pixels of one render target, checked before any buffer is made; a
+    // 14,400-point page at 150 dpi asks for 900 million.
+    std::uint64_t renderPixels = std::uint64_t(1) << 28;
+    // Bytes of the group, soft-mask and off-screen buffers one render holds
+    // at once.
+    std::uint64_t renderBufferBytes = std::uint64_t(2) << 30;
+    // The em size in pixels glyphs are loaded at; larger text is scaled by
+    // its matrix, so Tf 1e30 asks FreeType for nothing absurd.
+    double glyphPixelSize = 4096;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "folian/rendering/Raster.h"
+#include "folian/rendering/text/FontEngine.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
 
@@ -43,7 +44,8 @@ RasterState::RasterState(const Renderer::Target& t)
         r->clip_box(0, 0, t.width, t.height);
 }
 
-Renderer::Renderer(const Target& t) : target(t), raster_(std::make_unique<RasterState>(t))
+Renderer::Renderer(const Target& t)
+    : target(t), raster_(std::make_unique<RasterState>(t)), fontEngine_(std::make_unique<FontEngine>())
 {
     if (target.stride == 0)
         target.stride = int(target.width) * BytesPerPixel(target.format);
@@ -51,6 +53,11 @@ Renderer::Renderer(const Target& t) : target(t), raster_(std::make_unique<Raster
     deviceClipBox[1] = 0;
     deviceClipBox[2] = target.width;
     deviceClipBox[3] = target.height;
+    const bool hasAlpha = t.format == TargetFormat::GrayAlpha || t.format == TargetFormat::RgbAlpha ||
+                          t.format == TargetFormat::CmykAlpha;
+    alpha = hasAlpha;
+    colorModel = t.format <= TargetFormat::Gray ? 20 : t.format <= TargetFormat::Rgb ? 30 : 40;
+    colorFormat = colorModel == 20 ? 1 : colorModel == 30 ? 3 : 6;
     state.clipPath.move_to(0, 0);
     state.clipPath.line_to(target.width, 0);
     state.clipPath.line_to(target.width, target.height);

@@ -10,10 +10,27 @@
 #include <utility>
 #include <vector>
 
+#include "folian/adp/fonts/Dictionary_Font.h"
+#include "folian/adp/graphics/Dictionary_SoftMask.h"
+#include "folian/adp/graphics/Function.h"
+#include "folian/adp/structure/Dictionary_Resource.h"
 #include "folian/rendering/state/GraphicsState.h"
 #include "folian/rendering/state/PathStorage.h"
 
+namespace Zorvane::Quelm {
+class ProgressSink;
+}
+namespace Zorvane::Folian::ADP::Content {
+class Operator;
+class Operators;
+} // namespace Zorvane::Folian::ADP::Content
+namespace Zorvane::Folian::DAL {
+class Core;
+}
+
 namespace Zorvane::Folian::DAL::Rendering {
+
+class FontEngine;
 
 // The AGG objects behind the renderer (rendering/Raster.h); this header
 // names none of them.
@@ -46,7 +63,33 @@ public:
         std::uint8_t makeFontFromName = 0;
     };
 
-    struct GraphicsState : PipelineState {};
+    // The whole graphics state: the pipelines' fields and the rest. A copy
+    // shares the handles, the clip path and the dash array.
+    struct GraphicsState : PipelineState {
+        // In the target's colour model, 0 to 1.
+        std::vector<double> strokeColor, fillColor;
+        double charSpacing = 0, wordSpacing = 0, horizontalScaling = 1, leading = 0;
+        ADP::SwapablePtr<ADP::Dictionary_Font> font;
+        double fontSize = 0;
+        std::int32_t textRenderMode = 0;
+        double textRise = 0;
+        std::int32_t blendMode = 1;
+        ADP::SwapablePtr<ADP::Dictionary_SoftMask> softMask;
+        double strokeAlpha = 1, fillAlpha = 1;
+        bool alphaIsShape = false;
+        ADP::SwapablePtr<ADP::Function> blackGeneration, undercolorRemoval;
+    };
+
+    // What the caller is told of the walk: OnOperator before each operator
+    // it may see (false: paint nothing for it, state still changes), and
+    // each form entered and left by name.
+    class Monitor {
+    public:
+        virtual bool OnOperator(const ADP::Content::Operator& op) = 0;
+        virtual void EnteringXObjectForm(const std::string& name) = 0;
+        virtual void ExitingXObjectForm(const std::string& name) = 0;
+        virtual ~Monitor() = default;
+    };
 
     // What nested content (a form, a soft mask's group, a Type 3 glyph)
     // must not change for the content around it.
@@ -75,6 +118,88 @@ public:
     // The raster objects over the target; the device clip box is the
     // target rectangle and the clip path that rectangle.
     explicit Renderer(const Target& target);
+
+    // ---- The renderer core: the validating constructor, Render and the
+    // operator handlers (core/, state/, paths/, color/, text/, patterns/,
+    // xobjects/).
+
+    // Over the caller's buffer (not owned): validates, clears it to the
+    // paper colour (alpha bytes 0) and builds the raster objects. The
+    // colour format is the library's code (1 to 6); paper is empty (white)
+    // or one value in 0..1 per component; a stride of 0 is -width x bytes
+    // per pixel, a negative one puts the top of the page first in memory.
+    // Raises "Folian::ERR_WRONG_PARAM" for a null target, a bad paper, a
+    // short stride or an empty page box, "Folian::ERR_INCONSISTENCY" for
+    // an unknown format and "Folian::ERR_NOT_ENOUGH_RESOURCES" for more
+    // than Limits::renderPixels pixels.
+    Renderer(std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::int32_t colorFormat,
+             std::vector<double> paper, bool alpha, std::int32_t stride, const double pageBox[4]);
+
+    // Draws the operators over the area (in user space, narrowed to the
+    // page box) at the rotation (0, 90, 180, 270) and rounding (1 shrink,
+    // 2 grow, 3 nearest, else fractional). What was painted before a
+    // failure stays; the saved states are gone either way.
+    void Render(std::shared_ptr<Core> document, double area[4], const std::int16_t* rotation, int rounding,
+                const ADP::Content::Operators& operators, ADP::SwapablePtr<ADP::Dictionary_Resource> resources,
+                const RenderOptions* options, Monitor* monitor, Quelm::ProgressSink* progress);
+
+    // The loop over one operator list; forms, cells and glyph procedures
+    // call it again with their own lists and resources.
+    void ProcessOperators(const RenderOptions& options, Core& document,
+                          const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                          const ADP::Content::Operators& operators, Monitor* monitor, Quelm::ProgressSink* progress);
+
+    // Undoes a SaveState (nothing for null) and frees the record.
+    void RestoreState(std::unique_ptr<SavedState> saved);
+    // "Q": pops down to the floor at most.
+    void ProcessOperator_Q();
+
+    // Painting of the current path (paths/PathPainting.cpp).
+    void StrokePath(const RenderOptions& options, Core& document,
+                    const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources);
+    void FillPath(const RenderOptions& options, Core& document,
+                  const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources, bool nonZero);
+    void StrokeAndFillPath(const RenderOptions& options, Core& document,
+                           const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources, bool nonZero);
+
+    // The colour of one side from components and a pattern name
+    // (color/ColorOperators.cpp).
+    void ProcessOperator_SC_Common(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                                   const std::vector<double>& components, const std::string& patternName);
+    void ProcessOperator_sc_Common(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                                   const std::vector<double>& components, const std::string& patternName);
+
+    // Paints the pattern's cells through the pattern mask over the area the
+    // pipelines recorded (patterns/DrawPatternType1.cpp).
+    void DrawPatternType1(const RenderOptions& options, Core& document,
+                          const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                          ADP::SwapablePtr<ADP::Stream_Pattern_Type1> pattern,
+                          ADP::SwapablePtr<ADP::ColorSpace> colorSpace);
+
+    // The library's colour format code and the target's colour model (20,
+    // 30, 40) and alpha.
+    std::int32_t colorFormat = 3;
+    std::int32_t colorModel = 30;
+    bool alpha = false;
+    double pageBox[4] = {0, 0, 1, 1};
+    double scaleX = 1, scaleY = 1, deviceScale = 1;
+    // The solid renderers' colours (0..1, the model's count) with alpha 1.
+    std::vector<double> solidStroke, solidFill;
+    // The recorded names the current spaces were selected under.
+    std::string strokeColorSpaceName, fillColorSpaceName;
+    // The colour of the current uncoloured tiling pattern.
+    std::vector<double> uncoloredPatternColor;
+    bool uncoloredPatternCell = false;
+    bool ignoreColorOperators = false;
+    // Forms, pattern cells, soft-mask groups and Type 3 glyphs open now,
+    // and the objects among them (a record met inside itself fails).
+    std::uint32_t nestingDepth = 0, type3Depth = 0;
+    std::vector<const void*> drawing;
+    // Operators dispatched by this Render, forms and cells included.
+    std::uint64_t operatorsRun = 0;
+    // q operators past Limits::graphicsStateNesting, ignored with their Q.
+    std::uint64_t ignoredPushes = 0;
+    // ---- end of the renderer core
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -142,7 +267,35 @@ public:
     std::vector<std::string> warnings;
 
 private:
+    // The core's handlers, by operator family.
+    struct Walk;
+    void Dispatch(Walk& walk, const ADP::Content::Operator& op, bool suppress);
+    bool StateOperator(Walk& walk, const ADP::Content::Operator& op);
+    bool PathOperator(Walk& walk, const ADP::Content::Operator& op, bool suppress);
+    bool ColorOperator(Walk& walk, const ADP::Content::Operator& op);
+    bool TextOperator(Walk& walk, const ADP::Content::Operator& op, bool suppress);
+    void PopState();
+    void ProcessOperator_gs(const RenderOptions& options, Core& document,
+                            const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources, const std::string& name);
+    void ProcessOperator_Tf(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                            const std::string& name, double size, bool makeFontFromName);
+    void ProcessOperator_Do(Walk& walk, const std::string& name, bool suppress);
+    void ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, bool skip);
+    void SelectColorSpace(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                          const std::string& name, bool stroke);
+    void SetDeviceColor(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                        std::int32_t family, const std::vector<double>& components, bool stroke);
+    void SetColor(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                  const std::vector<double>& components, const std::string& patternName, bool stroke);
+    void PaintSolid(Rasterizer& rasterizer, const std::vector<double>& color, double alpha);
+    void PaintArea(const RenderOptions& options, Core& document,
+                   const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources, Rasterizer& rasterizer, bool stroke);
+    void ApplyPendingClip(const RenderOptions& options);
+    void EmptyGlyphCache();
+    void ResetState();
+
     std::unique_ptr<RasterState> raster_;
+    std::unique_ptr<FontEngine> fontEngine_;
 };
 
 } // namespace Zorvane::Folian::DAL::Rendering

@@ -20,10 +20,11 @@ struct FuzzEntry {
 // The entries above the low-level layers, which their own tables hold and
 // their own tests replay: the typed document walk, the CMap reader, font
 // objects from a font program, the calculator functions, the options
-// reader, the glyph texts of the tokens, the tokenizer's glyph streams and
-// the DWG module's DXF reading.
+// reader, the glyph texts of the tokens, the tokenizer's glyph streams, the
+// DWG module's DXF reading and the page renderer.
 inline constexpr std::string_view kUpperLayerFuzzEntries[] = {"typed_walk",  "cmap",        "font_program", "ps_calculator",
-                                                              "options_xml", "token_texts", "glyph_stream", "dxf_to_dwg"};
+                                                              "options_xml", "token_texts", "glyph_stream", "dxf_to_dwg",
+                                                              "render"};
 inline bool IsFuzzEntryOfAnUpperLayer(std::string_view name)
 {
     for (std::string_view entry : kUpperLayerFuzzEntries)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "folian/adp/core/Base.h"
@@ -10,6 +11,32 @@
 #include "folian/rendering/state/PathStorage.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
+
+// A list of numbers that copies share until one of them is given a new
+// list: saving a state with a long dash array costs nothing.
+class SharedNumbers {
+public:
+    SharedNumbers() = default;
+    SharedNumbers(std::vector<double> values) { *this = std::move(values); }
+    SharedNumbers& operator=(std::vector<double> values)
+    {
+        values_ = values.empty() ? nullptr : std::make_shared<const std::vector<double>>(std::move(values));
+        return *this;
+    }
+    operator const std::vector<double>&() const { return Get(); }
+    const std::vector<double>& Get() const
+    {
+        static const std::vector<double> none;
+        return values_ ? *values_ : none;
+    }
+    bool empty() const { return Get().empty(); }
+    std::size_t size() const { return Get().size(); }
+    double operator[](std::size_t i) const { return Get()[i]; }
+    friend bool operator==(const SharedNumbers& a, const std::vector<double>& b) { return a.Get() == b; }
+
+private:
+    std::shared_ptr<const std::vector<double>> values_;
+};
 
 // The fields of the graphics state the pipelines read. The copy shares the
 // handles.
@@ -26,7 +53,7 @@ struct PipelineState {
     std::int32_t lineCap = 0;
     std::int32_t lineJoin = 0;
     double miterLimit = 10;
-    std::vector<double> dashArray;
+    SharedNumbers dashArray;
     double dashPhase = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -9,6 +10,8 @@ namespace Zorvane::Folian::DAL::Rendering {
 // A vertex list of move-to, line-to and close commands, read as an AGG
 // vertex source (its command values are AGG's). The renderer's current
 // path is one, in user space; the clip path another, in device pixels.
+// Copies share the vertices until one of them changes (a q copies the clip
+// path, and 10^5 saved states of a large clip must not copy it each time).
 class PathStorage {
 public:
     enum Command : unsigned {
@@ -24,38 +27,66 @@ public:
         unsigned command;
     };
 
+    PathStorage() = default;
+    PathStorage(const PathStorage& other) : vertices_(other.vertices_) {}
+    PathStorage& operator=(const PathStorage& other)
+    {
+        vertices_ = other.vertices_;
+        position_ = 0;
+        return *this;
+    }
+
     void remove_all()
     {
-        vertices_.clear();
+        if (vertices_.use_count() > 1)
+            vertices_.reset();
+        else if (vertices_)
+            vertices_->clear();
         position_ = 0;
     }
-    void move_to(double x, double y) { vertices_.push_back({x, y, MoveTo}); }
-    void line_to(double x, double y) { vertices_.push_back({x, y, LineTo}); }
+    void move_to(double x, double y) { Mutable().push_back({x, y, MoveTo}); }
+    void line_to(double x, double y) { Mutable().push_back({x, y, LineTo}); }
     // Closes the open polygon; nothing when the last vertex already ends one.
     void close_polygon()
     {
-        if (!vertices_.empty() && (vertices_.back().command == MoveTo || vertices_.back().command == LineTo))
-            vertices_.push_back({0, 0, EndPolyClose});
+        const std::vector<Vertex>& v = Vertices();
+        if (!v.empty() && (v.back().command == MoveTo || v.back().command == LineTo))
+            Mutable().push_back({0, 0, EndPolyClose});
     }
-    void add_vertex(double x, double y, unsigned command) { vertices_.push_back({x, y, command}); }
+    void add_vertex(double x, double y, unsigned command) { Mutable().push_back({x, y, command}); }
 
     void rewind(unsigned) const { position_ = 0; }
     unsigned vertex(double* x, double* y) const
     {
-        if (position_ >= vertices_.size())
+        const std::vector<Vertex>& all = Vertices();
+        if (position_ >= all.size())
             return Stop;
-        const Vertex& v = vertices_[position_++];
+        const Vertex& v = all[position_++];
         *x = v.x;
         *y = v.y;
         return v.command;
     }
 
-    std::size_t total_vertices() const { return vertices_.size(); }
-    const std::vector<Vertex>& Vertices() const { return vertices_; }
-    bool Empty() const { return vertices_.empty(); }
+    std::size_t total_vertices() const { return Vertices().size(); }
+    const std::vector<Vertex>& Vertices() const { return vertices_ ? *vertices_ : Nothing(); }
+    bool Empty() const { return Vertices().empty(); }
 
 private:
-    std::vector<Vertex> vertices_;
+    static const std::vector<Vertex>& Nothing()
+    {
+        static const std::vector<Vertex> none;
+        return none;
+    }
+    std::vector<Vertex>& Mutable()
+    {
+        if (!vertices_)
+            vertices_ = std::make_shared<std::vector<Vertex>>();
+        else if (vertices_.use_count() > 1)
+            vertices_ = std::make_shared<std::vector<Vertex>>(*vertices_);
+        return *vertices_;
+    }
+
+    std::shared_ptr<std::vector<Vertex>> vertices_;
     mutable std::size_t position_ = 0;
 };
 

@@ -1,0 +1,44 @@
+#include "folian/rendering/Renderer.h"
+
+#include "folian/ErrorCodes.h"
+#include "folian/adp/content/ColorOperators.h"
+#include "folian/adp/content/ImageOperators.h"
+#include "folian/adp/structure/Dictionary_Resource.h"
+#include "folian/rendering/core/Walk.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+namespace {
+
+constexpr const char* kShading = "Zorvane::Folian::DAL::Rendering::Renderer::ProcessOperator_sh";
+
+} // namespace
+
+void Renderer::Dispatch(Walk& walk, const ADP::Content::Operator& op, bool suppress)
+{
+    using namespace ADP::Content;
+    if (StateOperator(walk, op) || PathOperator(walk, op, suppress) || ColorOperator(walk, op) ||
+        TextOperator(walk, op, suppress))
+        return;
+    switch (op.type) {
+    case ksh:
+        if (pathUnderConstruction || clipPending || textObjectOpen || suppress)
+            return;
+        if (!walk.resources.IsSet())
+            Folian::Raise(ERR_PDF_STRUCTURE, kShading, 8058);
+        if (!walk.resources->Shading.entries.count(static_cast<const Operator_sh&>(op).shadingName))
+            Folian::Raise(ERR_PDF_SYNTAX, kShading, 8116);
+        // The shading pipelines land with their own issue.
+        Folian::Raise(ERR_NOT_IMPLEMENTED, "Zorvane::Folian::DAL::Rendering::DrawShading", 1);
+    case kBI_ID_EI:
+        // Images are drawn by the image pipelines, which are not here yet:
+        // the page shows what lies around them.
+        if (!suppress && !pathUnderConstruction && !clipPending && !textObjectOpen)
+            warnings.push_back("an inline image is not drawn");
+        return;
+    case kDo: ProcessOperator_Do(walk, static_cast<const Operator_Do&>(op).xobjectName, suppress); return;
+    default: return;
+    }
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering

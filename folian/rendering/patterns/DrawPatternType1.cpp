@@ -1,0 +1,131 @@
+#include "folian/rendering/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "folian/ErrorCodes.h"
+#include "folian/adp/content/ContentStream.h"
+#include "folian/adp/graphics/ColorSpace.h"
+#include "folian/adp/graphics/Stream_Pattern_Type1.h"
+#include "folian/cos/StringBuffer.h"
+#include "folian/dal/document/Core.h"
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/core/Walk.h"
+#include "quelm/Format.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+namespace {
+
+constexpr const char* kPattern = "Zorvane::Folian::DAL::Rendering::Renderer::DrawPatternType1";
+
+} // namespace
+
+void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
+                                const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                                ADP::SwapablePtr<ADP::Stream_Pattern_Type1> pattern,
+                                ADP::SwapablePtr<ADP::ColorSpace>)
+{
+    const NestingLevel level(*this, pattern.GetRep(), kPattern, 1);
+    const ADP::Memory::AutoLockPtr lock(pattern);
+    const ADP::Stream_Pattern_Type1& p = *pattern.operator->();
+
+    // The cells' content, parsed before any state changes.
+    ADP::Content::Operators operators;
+    ADP::Content::ParseContentStreamTolerant(std::make_shared<IO::ConstStringBuffer>(&p.data),
+                                             document.GetDocument().GetFormat().MinorVersion, operators);
+
+    // The pattern's own state, below a floor the cells cannot pop.
+    stack.push_back(state);
+    ++stackDepth;
+    const std::uint64_t floor = stackFloor;
+    stackFloor = stackDepth;
+    PathStorage aside = currentPath;
+    currentPath.remove_all();
+    const std::int32_t rect[4] = {patternMaskRect[0], patternMaskRect[1], patternMaskRect[2], patternMaskRect[3]};
+    insidePatternCell = true;
+    const bool uncolored = p.PaintType;
+    ScopeExit restore([&] {
+        RasterState& raster = *raster_;
+        for (std::int32_t y = rect[1]; y <= rect[3] && rect[0] <= rect[2]; ++y)
+            std::memset(raster.maskBuffer.row_ptr(y) + rect[0], 255, std::size_t(rect[2] - rect[0] + 1));
+        insidePatternCell = false;
+        uncoloredPatternCell = false;
+        currentPath = aside;
+        while (stackDepth > stackFloor && !stack.empty()) {
+            stack.pop_back();
+            --stackDepth;
+        }
+        stackFloor = floor;
+        PopState();
+    });
+    if (uncolored) {
+        if (colorModel != 20 && colorModel != 30 && colorModel != 40)
+            Folian::Raise(ERR_INCONSISTENCY, kPattern, 5415, ToWString(std::int32_t(colorFormat)));
+        uncoloredPatternCell = true;
+        solidStroke = solidFill = uncoloredPatternColor;
+    }
+    if (rect[0] > rect[2])
+        return;
+    const double i0 = patternCellRange[0], j0 = patternCellRange[1], i1 = patternCellRange[2],
+                 j1 = patternCellRange[3];
+    if (!(i0 <= i1 && j0 <= j1))
+        return;
+    // Cells start in black in the device space of the target (an
+    // uncoloured cell paints in the pattern's colour whatever it says), so
+    // the pattern's own space is not met again inside them.
+    GraphicsState cellState = state;
+    cellState.lineWidth = 1;
+    const std::int32_t family = colorModel == 20 ? 0 : colorModel == 30 ? 1 : 2;
+    cellState.strokeColorSpace.Reset(new ADP::ColorSpace(family));
+    cellState.fillColorSpace = cellState.strokeColorSpace;
+    cellState.strokeColor = cellState.fillColor =
+        family == 0 ? std::vector<double>{0} : family == 1 ? std::vector<double>{0, 0, 0} : std::vector<double>{0, 0, 0, 1};
+    cellState.strokeTilingPattern = cellState.fillTilingPattern = {};
+    cellState.strokeShadingPattern = cellState.fillShadingPattern = {};
+    if (!uncolored)
+        solidStroke = solidFill = cellState.fillColor;
+    static const char* const names[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+    const std::string strokeName = strokeColorSpaceName, fillName = fillColorSpaceName;
+    ScopeExit restoreNames([&] {
+        strokeColorSpaceName = strokeName;
+        fillColorSpaceName = fillName;
+    });
+    // The rectangle the outline covers, in device pixels.
+    PathStorage area;
+    area.move_to(rect[0], rect[1]);
+    area.line_to(rect[2] + 1.0, rect[1]);
+    area.line_to(rect[2] + 1.0, rect[3] + 1.0);
+    area.line_to(rect[0], rect[3] + 1.0);
+    area.close_polygon();
+    PathStorage bbox;
+    bbox.move_to(p.BBox[0], p.BBox[1]);
+    bbox.line_to(p.BBox[2], p.BBox[1]);
+    bbox.line_to(p.BBox[2], p.BBox[3]);
+    bbox.line_to(p.BBox[0], p.BBox[3]);
+    bbox.close_polygon();
+    const double matrix[6] = {p.Matrix.a, p.Matrix.b, p.Matrix.c, p.Matrix.d, p.Matrix.e, p.Matrix.f};
+    const ADP::SwapablePtr<ADP::Dictionary_Resource>& cellResources = p.Resources.IsSet() ? p.Resources : resources;
+    for (double j = std::trunc(j0); j <= std::trunc(j1); ++j) {
+        for (double i = std::trunc(i0); i <= std::trunc(i1); ++i) {
+            state = cellState;
+            strokeColorSpaceName = fillColorSpaceName = names[family];
+            const double step[6] = {1, 0, 0, 1, i * p.XStep, j * p.YStep};
+            double cell[6];
+            Multiply(step, matrix, cell);
+            Multiply(cell, baseMatrix, state.ctm);
+            state.clipPath = area;
+            state.clipActive = true;
+            ApplyClipPath(bbox, false);
+            ProcessOperators(options, document, cellResources, operators, nullptr, nullptr);
+            pathUnderConstruction = clipPending = textObjectOpen = false;
+            while (stackDepth > stackFloor && !stack.empty()) {
+                stack.pop_back();
+                --stackDepth;
+            }
+        }
+    }
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering

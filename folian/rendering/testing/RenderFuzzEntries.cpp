@@ -1,0 +1,91 @@
+#include "folian/rendering/testing/RenderFuzzEntries.h"
+
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "folian/cos/testing/DocumentFixtures.h"
+#include "folian/dal/document/Document.h"
+#include "folian/dal/module/Module.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/PageResources.h"
+#include "folian/testing/FuzzLimits.h"
+#include "quelm/Errors.h"
+#include "quelm/Text.h"
+
+namespace Zorvane::Folian::DAL::Rendering::Testing {
+
+namespace {
+
+constexpr std::size_t kContentCap = 64 << 10;
+
+const Folian::Testing::FuzzEntry kEntries[] = {{"render", FuzzRender}};
+
+// The page around the input: resources that reach text, states, patterns
+// and forms (the form draws itself when asked twice over).
+std::string PageAround(const std::string& content)
+{
+    COS::Testing::PdfText pdf;
+    pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] /Contents 4 0 R /Resources << "
+               "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+               "/ExtGState << /G << /LW 2 /CA 0.5 /ca 0.5 /BM /Multiply >> >> "
+               "/Pattern << /P 5 0 R >> /XObject << /Fm 6 0 R >> "
+               "/ColorSpace << /CS0 [/Pattern /DeviceRGB] /CS1 [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >> >>");
+    pdf.Stream(4, "", content);
+    pdf.Stream(5, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8 "
+                  "/Resources << >>",
+               "0 0 4 4 re f");
+    pdf.Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 32 32] /Resources << /XObject << /Fm 6 0 R >> >>",
+               "0 0 1 rg 0 0 16 16 re f");
+    pdf.XRef().Trailer("/Size 7 /Root 1 0 R").StartXRef();
+    return pdf.Text();
+}
+
+} // namespace
+
+void InitializeRenderForFuzzing()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Quelm::WString folder;
+        Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
+        DAL::Initialize({folder}, u"");
+    });
+}
+
+void FuzzRender(const std::uint8_t* data, std::size_t size)
+{
+    InitializeRenderForFuzzing();
+    if (size > kContentCap)
+        return;
+    const Folian::Testing::FuzzLimits limits;
+    const std::string content(reinterpret_cast<const char*>(data), size);
+    try {
+        DAL::Document document(COS::Testing::MakeStream(PageAround(content)), nullptr, DocumentSettings{});
+        const std::shared_ptr<Core>& core = document.GetCore();
+        const auto& leaf = core->GetPageLeaves().at(0);
+        const ContentPtr parsed = core->GetContent(leaf.page);
+        const double box[4] = {0, 0, 64, 64};
+        for (const auto& [format, alpha] : {std::pair{3, false}, std::pair{6, true}}) {
+            std::vector<std::uint8_t> pixels(64 * 64 * 5);
+            Renderer renderer(pixels.data(), 64, 64, format, {}, alpha, 0, box);
+            double area[4] = {0, 0, 64, 64};
+            const std::int16_t rotation = 0;
+            try {
+                renderer.Render(core, area, &rotation, 2, parsed->operators, PageResources(leaf), nullptr, nullptr,
+                                nullptr);
+            } catch (const Quelm::Errors&) {
+            }
+        }
+    } catch (const Quelm::Errors&) {
+    }
+}
+
+const Folian::Testing::FuzzEntry* RenderFuzzEntriesBegin() { return std::begin(kEntries); }
+const Folian::Testing::FuzzEntry* RenderFuzzEntriesEnd() { return std::end(kEntries); }
+
+} // namespace Zorvane::Folian::DAL::Rendering::Testing

@@ -1,0 +1,183 @@
+#include "folian/rendering/text/FontEngine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+namespace {
+
+// FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP, and FT_LOAD_NO_BITMAP |
+// FT_LOAD_FORCE_AUTOHINT with hinting on.
+constexpr FT_Int32 kLoadUnhinted = 10;
+constexpr FT_Int32 kLoadHinted = 40;
+
+struct Decomposer {
+    std::vector<FontEngine::Vertex>* out;
+    bool open = false;
+    void Close()
+    {
+        if (open)
+            out->push_back({0, 0, FontEngine::EndClose});
+        open = false;
+    }
+};
+
+int OnMoveTo(const FT_Vector* to, void* user)
+{
+    auto* d = static_cast<Decomposer*>(user);
+    d->Close();
+    d->out->push_back({std::int32_t(to->x), std::int32_t(to->y), FontEngine::MoveTo});
+    d->open = true;
+    return 0;
+}
+int OnLineTo(const FT_Vector* to, void* user)
+{
+    static_cast<Decomposer*>(user)->out->push_back({std::int32_t(to->x), std::int32_t(to->y), FontEngine::LineTo});
+    return 0;
+}
+int OnConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    auto* d = static_cast<Decomposer*>(user);
+    d->out->push_back({std::int32_t(control->x), std::int32_t(control->y), FontEngine::Conic});
+    d->out->push_back({std::int32_t(to->x), std::int32_t(to->y), FontEngine::Conic});
+    return 0;
+}
+int OnCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+{
+    auto* d = static_cast<Decomposer*>(user);
+    d->out->push_back({std::int32_t(c1->x), std::int32_t(c1->y), FontEngine::Cubic});
+    d->out->push_back({std::int32_t(c2->x), std::int32_t(c2->y), FontEngine::Cubic});
+    d->out->push_back({std::int32_t(to->x), std::int32_t(to->y), FontEngine::Cubic});
+    return 0;
+}
+
+} // namespace
+
+void FontEngine::SetFace(FT_FaceRec_* face)
+{
+    if (face == face_)
+        return;
+    face_ = face;
+    update_signature();
+}
+
+bool FontEngine::width(double w)
+{
+    width_ = unsigned(int(w * 64));
+    if (!face_)
+        return false;
+    update_char_size();
+    return true;
+}
+
+bool FontEngine::height(double h)
+{
+    height_ = unsigned(int(h * 64));
+    if (!face_)
+        return false;
+    update_char_size();
+    return true;
+}
+
+void FontEngine::transform(const double* m)
+{
+    std::memcpy(transform_, m, sizeof transform_);
+    if (face_)
+        update_signature();
+}
+
+void FontEngine::update_signature()
+{
+    if (!face_)
+        return;
+    int n = std::snprintf(signature_, sizeof signature_, "%u,%d:%dx%d,%d,%d,%08X", faceTag_, resolution_,
+                          int(height_), int(width_), hinting_ ? 1 : 0, flipY_ ? 1 : 0, 0u);
+    if (n > 0 && std::size_t(n) < sizeof signature_)
+        std::snprintf(signature_ + n, sizeof signature_ - std::size_t(n), ",%08X%08X%08X%08X%08X%08X",
+                      unsigned(int(transform_[0] * 65536)), unsigned(int(transform_[1] * 65536)),
+                      unsigned(int(transform_[2] * 65536)), unsigned(int(transform_[3] * 65536)),
+                      unsigned(int(transform_[4] * 65536)), unsigned(int(transform_[5] * 65536)));
+    ++changeStamp_;
+}
+
+void FontEngine::update_char_size()
+{
+    if (!face_)
+        return;
+    if (resolution_)
+        FT_Set_Char_Size(face_, width_, height_, FT_UInt(resolution_), FT_UInt(resolution_));
+    else
+        FT_Set_Char_Size(face_, width_, height_, 72, 72);
+    update_signature();
+}
+
+void FontEngine::Clear()
+{
+    caches_.clear();
+    current_ = nullptr;
+    currentStamp_ = -1;
+}
+
+const FontEngine::Glyph* FontEngine::glyph(std::uint32_t index)
+{
+    if (!face_)
+        return nullptr;
+    if (currentStamp_ != changeStamp_ || !current_) {
+        const std::string key = signature_;
+        auto it = caches_.find(key);
+        if (it == caches_.end()) {
+            if (caches_.size() >= kCaches)
+                caches_.clear();
+            it = caches_.emplace(key, std::map<std::uint32_t, std::unique_ptr<Glyph>>{}).first;
+        }
+        current_ = &it->second;
+        currentStamp_ = changeStamp_;
+    }
+    if (const auto hit = current_->find(index); hit != current_->end())
+        return hit->second.get();
+
+    lastError_ = FT_Load_Glyph(face_, index, hinting_ ? kLoadHinted : kLoadUnhinted);
+    if (lastError_ != 0 || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return nullptr;
+    auto g = std::make_unique<Glyph>();
+    g->index = index;
+    Decomposer d{&g->outline};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = OnMoveTo;
+    funcs.line_to = OnLineTo;
+    funcs.conic_to = OnConicTo;
+    funcs.cubic_to = OnCubicTo;
+    if (FT_Outline_Decompose(&face_->glyph->outline, &funcs, &d) != 0)
+        return nullptr;
+    d.Close();
+    if (!g->outline.empty()) {
+        std::int32_t x1 = g->outline[0].x, y1 = g->outline[0].y, x2 = x1, y2 = y1;
+        for (const Vertex& v : g->outline) {
+            if (v.command == EndClose)
+                continue;
+            x1 = std::min(x1, v.x);
+            y1 = std::min(y1, v.y);
+            x2 = std::max(x2, v.x);
+            y2 = std::max(y2, v.y);
+        }
+        g->bounds[0] = std::int32_t(std::floor(x1 / 64.0));
+        g->bounds[1] = std::int32_t(std::floor(y1 / 64.0));
+        g->bounds[2] = std::int32_t(std::ceil(x2 / 64.0));
+        g->bounds[3] = std::int32_t(std::ceil(y2 / 64.0));
+    }
+    const double ax = face_->glyph->advance.x / 64.0, ay = face_->glyph->advance.y / 64.0;
+    g->advanceX = transform_[0] * ax + transform_[2] * ay + transform_[4];
+    g->advanceY = transform_[1] * ax + transform_[3] * ay + transform_[5];
+    const Glyph* result = g.get();
+    (*current_)[index] = std::move(g);
+    return result;
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/RenderFixture.h"
+#include "quelm/Errors.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+using Testing::PageRender;
+using Testing::RenderContent;
+using Testing::RenderRequest;
+
+const std::string kFont = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+
+// A 60 x 20 page of text at 4 pixels per point.
+PageRender Text(const std::string& content, RenderRequest request = {})
+{
+    request.scale = 4;
+    PageRender page;
+    Testing::RenderFirstPage(page, Testing::OnePagePdf(content, kFont, {}, 60, 20), request);
+    return page;
+}
+
+TEST(TextShowingTest, GlyphsFillTheirOutlines)
+{
+    const PageRender page = Text("BT /F1 10 Tf 2 5 Td (H) Tj ET");
+    // Helvetica's H is about 0.6 em wide and 0.72 em high: two stems and a
+    // bar, a third to a half of its box inked.
+    EXPECT_GT(page.Ink(), 0.25 * 6 * 7.2 * 16);
+    EXPECT_LT(page.Ink(), 0.6 * 6 * 7.2 * 16);
+    // Nothing outside the glyph box (x 2 to 9, y 5 to 12.5 points).
+    for (std::uint32_t y = 0; y < page.height; ++y)
+        for (std::uint32_t x = 0; x < page.width; ++x) {
+            const double px = x / 4.0, py = 20 - y / 4.0;
+            if (px < 1.5 || px > 9.5 || py < 4.5 || py > 13)
+                ASSERT_EQ(page.At(x, y)[0], 255) << x << "," << y;
+        }
+    // Outside BT .. ET nothing is shown.
+    EXPECT_EQ(Text("/F1 10 Tf (H) Tj").Painted(255), 0u);
+}
+
+TEST(TextShowingTest, AdvancesFollowTheState)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+        const char* expected;
+    } cases[] = {
+        // -1000 moves B one em (10 units) further right.
+        {"adjustment", "[(A) -1000 (B)] TJ", "10 Tc (A) Tj 0 Tc (B) Tj"},
+        // Tw applies to the one-byte code 32 only.
+        {"word spacing", "20 Tw (A B) Tj", "(A) Tj 20 Tc ( ) Tj 0 Tc (B) Tj"},
+        {"word spacing off spaces", "20 Tw (AB) Tj", "(AB) Tj"},
+        // Invisible text advances as painted text does.
+        {"invisible", "3 Tr (AA) Tj 0 Tr (B) Tj", "1 g (AA) Tj 0 g (B) Tj"},
+        {"rise", "3 Ts (A) Tj", "0 3 Td (A) Tj"},
+        {"leading", "12 TL T* (A) Tj", "0 -12 Td (A) Tj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageRender a = Text(std::string("BT /F1 10 Tf 2 8 Td ") + c.shown + " ET");
+        const PageRender b = Text(std::string("BT /F1 10 Tf 2 8 Td ") + c.expected + " ET");
+        ASSERT_GT(a.Painted(255), 0u);
+        EXPECT_EQ(a.pixels, b.pixels);
+    }
+    // Tz 50 halves the width of the text.
+    const double full = Text("BT /F1 10 Tf 2 8 Td (MMMM) Tj ET").Ink();
+    const double half = Text("BT /F1 10 Tf 50 Tz 2 8 Td (MMMM) Tj ET").Ink();
+    EXPECT_NEAR(half / full, 0.5, 0.03);
+}
+
+TEST(TextShowingTest, RenderModesFillStrokeAndClip)
+{
+    const PageRender fill = Text("BT /F1 12 Tf 2 5 Td (O) Tj ET");
+    const PageRender stroke = Text("BT /F1 12 Tf 1 Tr 0.1 w 2 5 Td (O) Tj ET");
+    EXPECT_GT(fill.Ink(), 2 * stroke.Ink());
+    EXPECT_GT(stroke.Ink(), 0);
+    // Mode 7 paints nothing but clips what follows ET to the glyph.
+    const PageRender clip = Text("BT /F1 12 Tf 7 Tr 2 5 Td (O) Tj ET 0 0 60 20 re f");
+    // The clip goes through Clipper's 1/100-pixel grid: its edges may
+    // differ by a few levels.
+    ASSERT_EQ(clip.pixels.size(), fill.pixels.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < clip.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(clip.pixels[i]) - int(fill.pixels[i])));
+    EXPECT_LE(worst, 4);
+    RenderRequest noClip;
+    noClip.options.applyClipping = 0;
+    EXPECT_EQ(Text("BT /F1 12 Tf 7 Tr 2 5 Td (O) Tj ET 0 0 60 20 re f", noClip).Painted(255), 240u * 80u);
+    // A refused TJ advances as a shown one.
+    class RefuseFirst : public Renderer::Monitor {
+    public:
+        bool OnOperator(const ADP::Content::Operator&) override { return ++n != 4; }
+        void EnteringXObjectForm(const std::string&) override {}
+        void ExitingXObjectForm(const std::string&) override {}
+        int n = 0;
+    } monitor;
+    RenderRequest refuse;
+    refuse.monitor = &monitor;
+    EXPECT_EQ(Text("BT /F1 10 Tf 2 8 Td (AA) Tj (B) Tj ET", refuse).pixels,
+              Text("BT /F1 10 Tf 2 8 Td 1 g (AA) Tj 0 g (B) Tj ET").pixels);
+}
+
+TEST(TextShowingTest, HugeSizesAndMatrices)
+{
+    // Tf 10^30: loaded at the glyph size limit, scaled by the matrix, and
+    // far off the page.
+    EXPECT_EQ(Testing::RaisedCode([] { Text("BT /F1 1000000000000000000000000000000 Tf 2 5 Td (H) Tj ET"); }), "none");
+    // Text a hundredth of a pixel high stays that small.
+    EXPECT_LT(Text("BT /F1 0.0025 Tf 2 5 Td (HHHH) Tj ET").Ink(), 1);
+    // An em of 400 pixels is loaded at that size: the H covers the page.
+    EXPECT_GT(Text("BT /F1 100 Tf -20 -20 Td (H) Tj ET").Ink(), 0.3 * 240 * 80);
+}
+
+const std::string kType3 =
+    "/Font << /T3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+    "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+    "/Widths [1000] >> >>";
+
+TEST(TextShowingTest, Type3GlyphsRunTheirProcedures)
+{
+    // d1 ignores the procedure's colour: the square is in the fill colour.
+    const std::string square = "stream:|1000 0 0 0 750 750 d1 1 0 0 rg 0 0 750 750 re f";
+    const PageRender page = RenderContent("0 0 1 rg BT /T3 10 Tf 2 2 Td (aa) Tj ET", kType3, {square});
+    EXPECT_EQ(page.At(4, 14)[2], 255);
+    EXPECT_EQ(page.At(4, 14)[0], 0);
+    EXPECT_EQ(page.At(14, 14)[2], 255); // the second glyph, 10 units on
+    EXPECT_NEAR(page.Ink(), 2 * 7.5 * 7.5, 8);
+    // A code without a procedure shows nothing and the string goes on.
+    const PageRender gap = RenderContent("0 0 1 rg BT /T3 10 Tf 2 2 Td (a a) Tj ET", kType3, {square});
+    EXPECT_NEAR(gap.Ink(), 2 * 7.5 * 7.5, 8);
+    // d0 keeps it.
+    const std::string colored = "stream:|1000 0 d0 1 0 0 rg 0 0 750 750 re f";
+    EXPECT_EQ(RenderContent("0 0 1 rg BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {colored}).At(4, 14)[0], 255);
+    // Invisible text shows no Type 3 glyph either.
+    EXPECT_EQ(RenderContent("BT /T3 10 Tf 3 Tr 2 2 Td (a) Tj ET", kType3, {square}).Painted(255), 0u);
+    // A glyph showing its own font fails at once.
+    const std::string self = "stream:|1000 0 0 0 750 750 d1 BT /T3 1 Tf (a) Tj ET";
+    EXPECT_EQ(Testing::RaisedCode([&] { RenderContent("BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {self}); }),
+              "Folian::ERR_PDF_STRUCTURE");
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering

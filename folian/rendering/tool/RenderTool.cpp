@@ -1,0 +1,148 @@
+// plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT: renders one page (1 on)
+// of a PDF into a PGM, PPM or PAM (CMYK) file through the renderer core,
+// for comparisons with other renderers. Exit 0: rendered; 1: usage; 2: the
+// file or page could not be opened (nothing written); 3: the render
+// failed, what was painted is written. Errors and warnings go to standard
+// error, one per line.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/dal/document/Document.h"
+#include "folian/dal/module/Module.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/PageResources.h"
+#include "quelm/Limits.h"
+#include "quelm/Text.h"
+
+using namespace Zorvane;
+using namespace Zorvane::Folian;
+
+namespace {
+
+void PrintErrors(const Quelm::Errors& errors)
+{
+    for (const auto& frame : errors) {
+        std::string data;
+        Quelm::U16ToU8(frame.Data1, data);
+        std::cerr << "error " << frame.Code << " " << frame.Function << " " << frame.Line
+                  << (data.empty() ? "" : " " + data) << "\n";
+    }
+}
+
+bool Write(const std::string& path, const std::vector<std::uint8_t>& pixels, std::uint32_t w, std::uint32_t h,
+           int components)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    if (components == 1)
+        std::fprintf(f, "P5\n%u %u\n255\n", w, h);
+    else if (components == 3)
+        std::fprintf(f, "P6\n%u %u\n255\n", w, h);
+    else
+        std::fprintf(f, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n", w, h);
+    const bool ok = std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6) {
+        std::cerr << "usage: plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT\n";
+        return 1;
+    }
+    const std::string file = argv[1], model = argv[4], out = argv[5];
+    const long pageNumber = std::strtol(argv[2], nullptr, 10);
+    const double dpi = std::strtod(argv[3], nullptr);
+    const int components = model == "gray" ? 1 : model == "rgb" ? 3 : model == "cmyk" ? 4 : 0;
+    if (pageNumber < 1 || !(dpi > 0 && dpi <= 2400) || components == 0) {
+        std::cerr << "usage: plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT\n";
+        return 1;
+    }
+    Quelm::WString folder, path;
+    Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
+    Quelm::U8ToU16(file, path);
+    const Quelm::Errors init = DAL::Initialize({folder}, u"");
+    if (init.HasErrors()) {
+        PrintErrors(init);
+        return 2;
+    }
+    std::shared_ptr<DAL::Document> document;
+    ADP::PageTreeLeaf leaf;
+    double box[4] = {0, 0, 612, 792};
+    int rotate = 0;
+    try {
+        document = DAL::Document::OpenFile(path, "", DAL::DocumentSettings{});
+        const auto& leaves = document->GetCore()->GetPageLeaves();
+        if (std::size_t(pageNumber) > leaves.size()) {
+            std::cerr << "error no page " << pageNumber << " of " << leaves.size() << "\n";
+            return 2;
+        }
+        leaf = leaves[std::size_t(pageNumber - 1)];
+        if (leaf.MediaBox.IsSet()) {
+            const ADP::Rectangle& m = *leaf.MediaBox.operator->();
+            box[0] = std::min(m.llx.AsReal(), m.urx.AsReal());
+            box[1] = std::min(m.lly.AsReal(), m.ury.AsReal());
+            box[2] = std::max(m.llx.AsReal(), m.urx.AsReal());
+            box[3] = std::max(m.lly.AsReal(), m.ury.AsReal());
+        }
+        if (leaf.CropBox.IsSet()) {
+            const ADP::Rectangle& c = *leaf.CropBox.operator->();
+            box[0] = std::max(box[0], std::min(c.llx.AsReal(), c.urx.AsReal()));
+            box[1] = std::max(box[1], std::min(c.lly.AsReal(), c.ury.AsReal()));
+            box[2] = std::min(box[2], std::max(c.llx.AsReal(), c.urx.AsReal()));
+            box[3] = std::min(box[3], std::max(c.lly.AsReal(), c.ury.AsReal()));
+        }
+        if (leaf.Rotate.IsSet())
+            rotate = int(((leaf.Rotate->value % 360) + 360) % 360);
+    } catch (const Quelm::Errors& errors) {
+        PrintErrors(errors);
+        return 2;
+    }
+    const bool turned = rotate == 90 || rotate == 270;
+    const double scale = dpi / 72;
+    const double bw = (box[2] - box[0]) * scale, bh = (box[3] - box[1]) * scale;
+    const std::uint32_t width = std::uint32_t(std::max(1.0, std::ceil((turned ? bh : bw) - 1e-3)));
+    const std::uint32_t height = std::uint32_t(std::max(1.0, std::ceil((turned ? bw : bh) - 1e-3)));
+    std::vector<std::uint8_t> pixels;
+    int status = 0;
+    try {
+        const std::int32_t format = components == 1 ? 1 : components == 3 ? 3 : 6;
+        // The renderer checks the size too, but only after this buffer.
+        if (std::uint64_t(width) * height > Quelm::GetLimits().renderPixels) {
+            std::cerr << "error Folian::ERR_NOT_ENOUGH_RESOURCES renderPixels " << width << "x" << height << "\n";
+            return 2;
+        }
+        pixels.resize(std::size_t(width) * height * std::size_t(components));
+        DAL::Rendering::Renderer renderer(pixels.data(), width, height, format, {}, false, 0, box);
+        const std::int16_t rotation = std::int16_t(rotate);
+        double area[4] = {box[0], box[1], box[2], box[3]};
+        try {
+            const DAL::ContentPtr content = document->GetCore()->GetContent(leaf.page);
+            renderer.Render(document->GetCore(), area, &rotation, 2, content->operators, DAL::Rendering::Testing::PageResources(leaf), nullptr,
+                            nullptr, nullptr);
+        } catch (const Quelm::Errors& errors) {
+            PrintErrors(errors);
+            status = 3;
+        }
+        for (const std::string& warning : renderer.warnings)
+            std::cerr << "warning " << warning << "\n";
+    } catch (const Quelm::Errors& errors) {
+        PrintErrors(errors);
+        return 2;
+    }
+    if (!Write(out, pixels, width, height, components)) {
+        std::cerr << "error cannot write " << out << "\n";
+        return 2;
+    }
+    return status;
+}

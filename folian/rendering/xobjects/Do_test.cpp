@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/RenderFixture.h"
+#include "quelm/Errors.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+using Testing::PageRender;
+using Testing::RenderContent;
+using Testing::RenderRequest;
+
+const std::string kForm = "stream:/Type /XObject /Subtype /Form /BBox [0 0 5 5] /Matrix [1 0 0 1 5 5]|0 0 20 20 re f";
+
+TEST(DoTest, FormsDrawWithTheirMatrixAndBox)
+{
+    const PageRender page = RenderContent("0 0 1 rg /Fm Do", "/XObject << /Fm 5 0 R >>", {kForm});
+    EXPECT_EQ(page.Painted(255), 25u);
+    EXPECT_EQ(page.At(7, 12)[2], 255); // device (7, 7)
+    EXPECT_EQ(page.At(7, 12)[0], 0);
+    RenderRequest noClip;
+    noClip.options.applyClipping = 0;
+    EXPECT_EQ(RenderContent("/Fm Do", "/XObject << /Fm 5 0 R >>", {kForm}, noClip).Painted(255), 225u);
+    RenderRequest noForms;
+    noForms.options.renderForms = 0;
+    EXPECT_EQ(RenderContent("/Fm Do", "/XObject << /Fm 5 0 R >>", {kForm}, noForms).Painted(255), 0u);
+    // The form's state goes with it.
+    EXPECT_EQ(RenderContent("/Fm Do 0 0 2 2 re f", "/XObject << /Fm 5 0 R >>", {kForm}).Painted(255), 29u);
+    // Nothing inside a path, a pending clip or a text object.
+    for (const char* content : {"0 0 m /Fm Do 1 1 l f", "0 0 1 1 re W /Fm Do n", "BT /Fm Do ET"}) {
+        SCOPED_TRACE(content);
+        EXPECT_EQ(RenderContent(content, "/XObject << /Fm 5 0 R >>", {kForm}).Painted(255), 0u);
+    }
+}
+
+TEST(DoTest, NestedFormsAndTheMonitor)
+{
+    // The inner form has no resources: it uses those of the content that
+    // drew it.
+    const std::string outer = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20]|/In Do";
+    const std::string inner = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20]|/G gs 0 0 10 10 re f";
+    class Events : public Renderer::Monitor {
+    public:
+        bool OnOperator(const ADP::Content::Operator&) override { return true; }
+        void EnteringXObjectForm(const std::string& name) override { text += "+" + name; }
+        void ExitingXObjectForm(const std::string& name) override { text += "-" + name; }
+        std::string text;
+    } events;
+    RenderRequest request;
+    request.monitor = &events;
+    request.alpha = true;
+    const PageRender page = RenderContent("/Out Do", "/XObject << /Out 5 0 R /In 6 0 R >> /ExtGState << /G << /ca 0.5 >> >>",
+                                          {outer, inner}, request);
+    EXPECT_EQ(events.text, "+Out+In-In-Out");
+    EXPECT_EQ(page.At(2, 18)[3], 128);
+}
+
+TEST(DoTest, RefusesLoopsAndUnknownNames)
+{
+    const std::string self = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20]|/Fm Do";
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/Fm Do", "/XObject << /Fm 5 0 R >>", {self}); }),
+              (std::pair<std::string, std::string>{"Folian::ERR_PDF_STRUCTURE", "formNesting"}));
+    // Two forms drawing each other.
+    const std::string a = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /B 6 0 R >> >>|/B Do";
+    const std::string b = "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /A 5 0 R >> >>|/A Do";
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/A Do", "/XObject << /A 5 0 R >>", {a, b}); }).first,
+              "Folian::ERR_PDF_STRUCTURE");
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/Nope Do", "/XObject << /Fm 5 0 R >>", {kForm}); }),
+              (std::pair<std::string, std::string>{"Folian::ERR_PDF_SYNTAX", "Nope"}));
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/Fm Do"); }).first, "Folian::ERR_PDF_SYNTAX");
+    // A chain deeper than the form limit ends in the same error: each form
+    // draws the next twice.
+    std::vector<std::string> chain;
+    for (int i = 0; i < 40; ++i)
+        chain.push_back("stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /N " +
+                        std::to_string(i + 6) + " 0 R >> >>|/N Do /N Do");
+    chain.push_back("stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20]|0 0 1 1 re f");
+    EXPECT_EQ(Testing::Raised([&] { RenderContent("/N Do", "/XObject << /N 5 0 R >>", chain); }),
+              (std::pair<std::string, std::string>{"Folian::ERR_PDF_STRUCTURE", "formNesting"}));
+}
+
+TEST(DoTest, ImagesAreLeftOutForNow)
+{
+    const std::string image = "stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                              "/BitsPerComponent 8|\x00";
+    const PageRender page = RenderContent("20 0 0 20 0 0 cm /Im Do", "/XObject << /Im 5 0 R >>", {image});
+    EXPECT_EQ(page.Painted(255), 0u);
+    EXPECT_EQ(page.renderer->warnings.size(), 1u);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering
