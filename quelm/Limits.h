@@ -112,6 +112,10 @@ struct Limits {
     // 8,000-point page. A larger page is not marked for column gaps rather
     // than made to allocate gigabytes for a page size a file chose.
     std::uint64_t glyphGridCells = std::uint64_t(1) << 26;
+    // Bytes of converted image pixels the renderer holds at once: the two
+    // bands of the image being drawn and the whole images kept for the
+    // pattern cell being painted.
+    std::uint64_t imageCacheBytes = std::uint64_t(1) << 30;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.
