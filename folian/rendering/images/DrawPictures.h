@@ -26,9 +26,9 @@ void Draw(Renderer& renderer, Rasterizer& shape, Base& base, Allocator& allocato
     Rasterizer& clip = renderer.ClipRasterizer();
     clip.reset();
     clip.add_path(renderer.state.clipPath);
-    agg::scanline_u8 shapeLine, clipLine;
+    agg::scanline_u8 shapeLine, clipLine, both;
     agg::scanline_storage_aa8 storage;
-    agg::sbool_intersect_shapes_aa(shape, clip, shapeLine, clipLine, storage);
+    agg::sbool_intersect_shapes_aa(shape, clip, shapeLine, clipLine, both, storage);
     agg::render_scanlines_aa(storage, scanline, base, allocator, generator);
 }
 

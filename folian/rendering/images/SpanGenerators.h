@@ -378,6 +378,34 @@ private:
     agg::span_allocator<gray8> allocator_;
 };
 
+// Per family: the cache and the image generators over a source.
+template <class Color> struct ImageFamily;
+template <> struct ImageFamily<gray8> {
+    using cache = DAL::Rendering::ImageCacheGray;
+    template <class Source> using nearest = agg::span_image_filter_gray_nn<Source, Interpolator>;
+    template <class Source> using filtered = span_image_resample_gray_affine<Source>;
+    using bitmap = BitmapGrayA;
+    template <class Source> using bitmap_nn = span_image_filter_graya_nn<Source>;
+    // The transparent background of glyph bitmaps.
+    static gray8 background() { return gray8(255, 0); }
+};
+template <> struct ImageFamily<rgba8> {
+    using cache = DAL::Rendering::ImageCacheRgb;
+    template <class Source> using nearest = agg::span_image_filter_rgb_nn<Source, Interpolator>;
+    template <class Source> using filtered = span_image_resample_rgb_affine<Source>;
+    using bitmap = BitmapRgbA;
+    template <class Source> using bitmap_nn = agg::span_image_filter_rgba_nn<Source, Interpolator>;
+    static rgba8 background() { return rgba8(255, 255, 255, 0); }
+};
+template <> struct ImageFamily<cmyka8> {
+    using cache = DAL::Rendering::ImageCacheCmyk;
+    template <class Source> using nearest = span_image_filter_cmyk_nn<Source>;
+    template <class Source> using filtered = span_image_resample_cmyk_affine<Source>;
+    using bitmap = BitmapCmykA;
+    template <class Source> using bitmap_nn = span_image_filter_cmyka_nn<Source>;
+    static cmyka8 background() { return cmyka8(0, 0, 0, 0, 0); }
+};
+
 // The bilinear table every filtered generator uses (radius 1, normalised).
 inline agg::image_filter_lut& BilinearFilter()
 {
