@@ -189,6 +189,10 @@ public:
         return band->pixels.get() + (std::uint64_t(y) * band->count + std::uint64_t(at - band->first)) * bpp;
     }
 
+    // Whether the pixels of one image row lie one after the other (row
+    // bands and whole images).
+    bool RowsContiguous() const { return wholeImage_ || ownWhole_ || order_ == 0 || order_ == 1; }
+
     // For tests and measurements.
     std::int32_t Order() const { return order_; }
     std::uint64_t Conversions() const { return conversions_; }

@@ -64,6 +64,11 @@ public:
     }
     const std::uint8_t* next_x()
     {
+        // Along a row held whole the next pixel follows the last.
+        if (row_ && ++x_ < int(image_->width()))
+            return row_ += pix_width;
+        if (row_)
+            --x_;
         ++x_;
         return pixel();
     }
@@ -75,16 +80,20 @@ public:
     }
 
 private:
-    const std::uint8_t* pixel() const
+    const std::uint8_t* pixel()
     {
-        const int x = std::clamp(x_, 0, int(image_->width()) - 1);
-        const int y = std::clamp(y_, 0, int(image_->height()) - 1);
-        return cache_->At(x, y);
+        const int w = int(image_->width()), h = int(image_->height());
+        const int x = std::clamp(x_, 0, w - 1);
+        const int y = std::clamp(y_, 0, h - 1);
+        const std::uint8_t* p = cache_->At(x, y);
+        row_ = cache_->RowsContiguous() && x == x_ && y == y_ ? p : nullptr;
+        return p;
     }
 
     const DAL::Rendering::ImagePixelFormat* image_;
     int x_ = 0, x0_ = 0, y_ = 0;
     Cache* cache_;
+    const std::uint8_t* row_ = nullptr;
     bool pending_ = true;
 };
 
