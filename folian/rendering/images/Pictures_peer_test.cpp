@@ -22,6 +22,7 @@
 #include "folian/dal/colors/testing/ColorFixtures.h"
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/ContentDriver.h"
+#include "folian/rendering/testing/Netpbm.h"
 #include "folian/rendering/testing/PictureDriver.h"
 #include "folian/rendering/testing/Tools.h"
 
@@ -217,44 +218,8 @@ std::string MakePdf(const Row& row, const Format& f)
     return pdf.Text();
 }
 
-struct Raster {
-    int width = 0, height = 0, depth = 0;
-    Bytes samples; // top row first
-};
-
-bool ReadNetpbm(const std::string& path, Raster& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    if (!(in >> magic))
-        return false;
-    int maxval = 0;
-    if (magic == "P7") {
-        std::string key;
-        while (in >> key && key != "ENDHDR") {
-            if (key == "WIDTH")
-                in >> out.width;
-            else if (key == "HEIGHT")
-                in >> out.height;
-            else if (key == "DEPTH")
-                in >> out.depth;
-            else if (key == "MAXVAL")
-                in >> maxval;
-            else
-                in >> key;
-        }
-    } else if (magic == "P5" || magic == "P6") {
-        in >> out.width >> out.height >> maxval;
-        out.depth = magic == "P5" ? 1 : 3;
-    } else {
-        return false;
-    }
-    if (maxval != 255)
-        return false;
-    in.get();
-    out.samples.assign(std::istreambuf_iterator<char>(in), {});
-    return out.width > 0 && out.samples.size() == std::size_t(out.width) * out.height * out.depth;
-}
+using Testing::Raster;
+using Testing::ReadNetpbm;
 
 // Device pixels (top row first) within 1.5 pixels of the picture's edge:
 // mutool does not anti-alias the edges of images.

@@ -24,6 +24,7 @@
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusFiles.h"
 #include "folian/rendering/images/corpus/ImageDraws.h"
+#include "folian/rendering/testing/Netpbm.h"
 #include "folian/rendering/testing/Tools.h"
 #include "quelm/Text.h"
 
@@ -61,18 +62,6 @@ std::vector<Row> ReadRows(const fs::path& path)
     return rows;
 }
 
-bool ReadNetpbm(const fs::path& path, int& width, int& height, int& depth, std::vector<std::uint8_t>& samples)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    if (!(in >> magic >> width >> height >> maxval) || (magic != "P5" && magic != "P6") || maxval != 255)
-        return false;
-    depth = magic == "P5" ? 1 : 3;
-    in.get();
-    samples.assign(std::istreambuf_iterator<char>(in), {});
-    return samples.size() == std::size_t(width) * height * depth;
-}
 
 TEST(ImageDrawsCorpus, GrayAndRgbImagesEqualPdfimages)
 {
@@ -133,13 +122,14 @@ TEST(ImageDrawsCorpus, GrayAndRgbImagesEqualPdfimages)
                 std::snprintf(name, sizeof name, "img-%03d.pgm", row.number);
                 if (!fs::exists(scratch / name))
                     std::snprintf(name, sizeof name, "img-%03d.ppm", row.number);
-                int w = 0, h = 0, depth = 0;
-                std::vector<std::uint8_t> theirs;
-                if (!ReadNetpbm(scratch / name, w, h, depth, theirs)) {
+                Testing::Raster peer;
+                if (!Testing::ReadNetpbm((scratch / name).string(), peer) || peer.depth == 4) {
                     failures.push_back(where + "pdfimages' " + name + " unreadable");
                     continue;
                 }
                 ++compared;
+                const int w = peer.width, h = peer.height, depth = peer.depth;
+                const std::vector<std::uint8_t>& theirs = peer.samples;
                 if (w != int(ours.width) || h != int(ours.height) || (depth != ours.channels && depth != 3)) {
                     failures.push_back(where + "size or depth differs");
                     continue;
