@@ -15,8 +15,50 @@
 // aside; peak RSS at most the samples + two bands + 64 MB; each band
 // converted once upright and none twice at 45 degrees.
 //
-// Figures: see the closing note of this file's change (kept beside the
-// code below, at the end of the file).
+// Figures, 2026-12-16, RelWithDebInfo, gcc 12, 8 cores shared with the
+// other engineers' builds and test runs: uptime load 27-35 throughout, so
+// every CPU time here is noisy (and ours include the OpenMP threads of the
+// band conversion, which spin while they wait). One run each, CPU ms; ours
+// is decode + draw with the decode in brackets; the peer ran in the same
+// half hour.
+//   input  turn  dpi    ours (decode)    mutool pnm - bbox
+//   photo    0   150    2059 (810)        300
+//   photo    0   300    1405 (633)        850
+//   photo   90   150    3278 (646)        430
+//   photo   90   300    1539 (579)        940
+//   photo   45   150    1578 (521)        730
+//   photo   45   300    1577 (562)       1030
+//   fax      0   150    6966 (557)        700
+//   fax      0   300    4492 (614)       2250
+//   fax     90   150   18151 (559)       1110
+//   fax     90   300   21732 (580)      18130
+//   fax     45   150   12446 (584)       1850
+//   fax     45   300    6532 (431)      12270
+//   scan     0   150   13546 (1668)      1460
+//   scan     0   300    7911 (1688)      1980
+//   scan    90   150   33078 (1629)      2160
+//   scan    90   300   23045 (1137)     10670
+//   scan    45   150   22731 (1106)      4940
+//   scan    45   300   24340 (1823)     15770
+// Against the goals:
+// - 1.0x the peer: met only by the fax at 45 degrees, 300 dpi (0.53x);
+//   1:1 drawing runs at 1.2-2.4x mutool upright, and minified drawing (150
+//   dpi: every input is minified about 2x there, so the filtered generators
+//   read 16 samples a pixel) at 5-17x, where mutool decodes and scales at
+//   once. Quarter turns run at 1.2-16x: a device row walks down an image
+//   column, one cache line a pixel in the row-major column bands.
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: met (0.5-1.2x), since
+//   150 dpi takes the filtered path.
+// - Peak RSS (one benchmark a process, /usr/bin/time): the scan upright at
+//   300 dpi 1174 MB, of which the target is 420 MB and this benchmark's copy
+//   of the samples 140 MB; the rest, 614 MB, is the samples as the typed
+//   layer holds them (140 MB), two bands (180 MB), the file's 62 MB stream
+//   and the libraries: 230 MB over the goal's samples + two bands + 64 MB.
+//   At 45 degrees the span of a device row reaches the whole image, so the
+//   cache converts it whole (420 MB): 2095 MB in all.
+// - Bands: converted once each upright (photo 1, fax 3, scan 5), and at 45
+//   degrees the one whole-image conversion (none twice); quarter turns 2, 4
+//   and 4 column bands.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
