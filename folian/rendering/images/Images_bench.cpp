@@ -42,12 +42,13 @@
 //   scan    45   300   24340 (1823)     15770
 // Against the goals:
 // - 1.0x the peer: met only by the fax at 45 degrees, 300 dpi (0.53x);
-//   1:1 drawing runs at 1.2-2.4x mutool upright, and minified drawing (150
-//   dpi: every input is minified about 2x there, so the filtered generators
-//   read 16 samples a pixel) at 5-17x, where mutool decodes and scales at
-//   once. Quarter turns run at 1.2-16x: a device row walks down an image
-//   column, one cache line a pixel in the row-major column bands.
-// - 300 dpi at most 4.4x 150 dpi, the decode aside: met (0.5-1.2x), since
+//   at 300 dpi (about 1:1) the rest run at 1.2-4.0x mutool (upright
+//   1.7-4.0x, quarter turns 1.2-2.2x: there a device row walks down an
+//   image column, one cache line a pixel in the row-major column bands),
+//   and at 150 dpi, where every input is minified about 2x and the filtered
+//   generators read 16 samples a pixel, at 2.2-16x (mutool decodes and
+//   scales at once).
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: met (0.36-1.2x), since
 //   150 dpi takes the filtered path.
 // - Peak RSS (one benchmark a process, /usr/bin/time): the scan upright at
 //   300 dpi 1174 MB, of which the target is 420 MB and this benchmark's copy
