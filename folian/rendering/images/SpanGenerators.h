@@ -36,108 +36,113 @@ template <> struct CacheOrder<cmyka8> {
     using type = order_cmyka;
 };
 
-// Samples of an image cache, edge pixels repeating outside (AGG's clone
-// behaviour). The first position asked for orients the cache and converts
-// its first band.
-template <class Cache, class Color> class image_accessor_cache {
+// The walk of AGG's clone accessor over a picture (span, next_x, next_y),
+// positions clamped to it so that edge pixels repeat outside; Derived::Read
+// gives the bytes of one pixel, told whether it lies inside.
+template <class Derived> class clamped_walk {
+public:
+    explicit clamped_walk(const DAL::Rendering::ImagePixelFormat& picture) : picture_(&picture) {}
+
+    const std::uint8_t* span(int x, int y, unsigned)
+    {
+        x_ = x0_ = x;
+        y_ = y;
+        return pixel();
+    }
+    const std::uint8_t* next_x()
+    {
+        ++x_;
+        return pixel();
+    }
+    const std::uint8_t* next_y()
+    {
+        ++y_;
+        x_ = x0_;
+        return pixel();
+    }
+
+protected:
+    const std::uint8_t* pixel()
+    {
+        const int x = std::clamp(x_, 0, int(picture_->width()) - 1);
+        const int y = std::clamp(y_, 0, int(picture_->height()) - 1);
+        return static_cast<Derived*>(this)->Read(x, y, x == x_ && y == y_);
+    }
+
+    const DAL::Rendering::ImagePixelFormat* picture_;
+    int x_ = 0, x0_ = 0, y_ = 0;
+};
+
+// Samples of an image cache. The first position asked for orients the
+// cache and converts its first band.
+template <class Cache, class Color>
+class image_accessor_cache : public clamped_walk<image_accessor_cache<Cache, Color>> {
+    using base = clamped_walk<image_accessor_cache<Cache, Color>>;
+    friend base;
+
 public:
     using color_type = Color;
     using order_type = typename CacheOrder<Color>::type;
     using value_type = std::uint8_t;
     enum { pix_width = Cache::bpp };
 
-    image_accessor_cache(const DAL::Rendering::ImagePixelFormat& image, Cache& cache)
-        : image_(&image), cache_(&cache)
+    image_accessor_cache(const DAL::Rendering::ImagePixelFormat& image, Cache& cache) : base(image), cache_(&cache)
     {
     }
 
-    const std::uint8_t* span(int x, int y, unsigned)
+    const std::uint8_t* span(int x, int y, unsigned len)
     {
         if (pending_) {
             cache_->Orient(x, y);
             cache_->Fill();
             pending_ = false;
         }
-        x_ = x0_ = x;
-        y_ = y;
-        return pixel();
+        return base::span(x, y, len);
     }
     const std::uint8_t* next_x()
     {
         // Along a row held whole the next pixel follows the last.
-        if (row_ && ++x_ < int(image_->width()))
+        if (row_ && base::x_ + 1 < int(base::picture_->width())) {
+            ++base::x_;
             return row_ += pix_width;
-        if (row_)
-            --x_;
-        ++x_;
-        return pixel();
-    }
-    const std::uint8_t* next_y()
-    {
-        ++y_;
-        x_ = x0_;
-        return pixel();
+        }
+        return base::next_x();
     }
 
 private:
-    const std::uint8_t* pixel()
+    const std::uint8_t* Read(int x, int y, bool inside)
     {
-        const int w = int(image_->width()), h = int(image_->height());
-        const int x = std::clamp(x_, 0, w - 1);
-        const int y = std::clamp(y_, 0, h - 1);
         const std::uint8_t* p = cache_->At(x, y);
-        row_ = cache_->RowsContiguous() && x == x_ && y == y_ ? p : nullptr;
+        row_ = inside && cache_->RowsContiguous() ? p : nullptr;
         return p;
     }
 
-    const DAL::Rendering::ImagePixelFormat* image_;
-    int x_ = 0, x0_ = 0, y_ = 0;
     Cache* cache_;
     const std::uint8_t* row_ = nullptr;
     bool pending_ = true;
 };
 
-// The bits of an image mask as bytes, 255 for a 1 and 0 for a 0, edge
-// pixels repeating outside; bytes beyond the data read as 0 bits.
-class image_accessor_mask {
+// The bits of an image mask as bytes, 255 for a 1 and 0 for a 0; bytes
+// beyond the data read as 0 bits.
+class image_accessor_mask : public clamped_walk<image_accessor_mask> {
+    friend clamped_walk<image_accessor_mask>;
+
 public:
     using color_type = gray8;
     using order_type = int;
     using value_type = std::uint8_t;
     enum { pix_width = 1 };
 
-    explicit image_accessor_mask(const DAL::Rendering::ImagePixelFormat& mask) : mask_(&mask) {}
-
-    const std::uint8_t* span(int x, int y, unsigned)
-    {
-        x_ = x0_ = x;
-        y_ = y;
-        return pixel();
-    }
-    const std::uint8_t* next_x()
-    {
-        ++x_;
-        return pixel();
-    }
-    const std::uint8_t* next_y()
-    {
-        ++y_;
-        x_ = x0_;
-        return pixel();
-    }
+    explicit image_accessor_mask(const DAL::Rendering::ImagePixelFormat& mask) : clamped_walk(mask) {}
 
 private:
-    const std::uint8_t* pixel()
+    const std::uint8_t* Read(int x, int y, bool)
     {
-        const auto x = std::uint32_t(std::clamp(x_, 0, int(mask_->width()) - 1));
-        const auto y = std::uint32_t(std::clamp(y_, 0, int(mask_->height()) - 1));
-        const std::uint8_t* byte = mask_->PixelByte(x, y);
+        const std::uint8_t* byte = picture_->PixelByte(std::uint32_t(x), std::uint32_t(y));
         value_ = byte && ((*byte >> (7 - (x & 7))) & 1) ? 255 : 0;
         return &value_;
     }
 
-    const DAL::Rendering::ImagePixelFormat* mask_;
-    int x_ = 0, x0_ = 0, y_ = 0;
     std::uint8_t value_ = 0;
 };
 
