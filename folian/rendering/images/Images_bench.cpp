@@ -78,7 +78,6 @@
 
 #include "folian/adp/core/Document.h"
 #include "folian/adp/core/Module.h"
-#include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/graphics/Stream_XObject_Image.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
@@ -140,6 +139,24 @@ void WriteScan(const fs::path& path)
     std::ofstream(path, std::ios::binary) << pdf.Text();
 }
 
+// The image XObject of that size, found from the dictionaries alone: the
+// timed decode is that of the one image drawn.
+COS::ObjID FindImage(ADP::Document& document, std::uint32_t width, std::uint32_t height)
+{
+    for (std::int64_t n = 1; n < 1000; ++n) {
+        COS::ObjectPtr object;
+        if (document.PeekCOSObject(*COS::MakeReference(COS::ObjID(n, 0)), object).HasErrors() || !object ||
+            !object->IsStream())
+            continue;
+        const COS::ObjectPtr subtype = object->Entries.Get("Subtype");
+        const COS::ObjectPtr w = object->Entries.Get("Width"), h = object->Entries.Get("Height");
+        if (subtype && subtype->IsName() && subtype->Text == "Image" && w && h && w->ToDouble() == width &&
+            h->ToDouble() == height)
+            return COS::ObjID(n, 0);
+    }
+    return {};
+}
+
 void DrawInput(benchmark::State& state, const Input& input, double angle, double dpi)
 {
     const fs::path path = fs::path(gFolder) / input.file;
@@ -170,12 +187,7 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
         std::fill(pixels.begin(), pixels.end(), 255);
         ADP::Document document(std::make_shared<IO::File>(wide), std::make_shared<COS::StandardSecurityHandler>(""),
                                nullptr);
-        ADP::Testing::ImageWalk walk;
-        ADP::Testing::WalkImages(document, walk);
-        COS::ObjID id;
-        for (const auto& [found, info] : walk.Found)
-            if (info.Width == input.width && info.Height == input.height)
-                id = found;
+        const COS::ObjID id = FindImage(document, input.width, input.height);
         ADP::SwapablePtr<ADP::Stream_XObject_Image> image(&document, COS::MakeReference(id), false);
         Testing::TestPicture picture;
         picture.width = image->Width;

@@ -97,6 +97,12 @@ public:
             cache_->Fill();
             pending_ = false;
         }
+        // Another pixel of the row read last, while its buffer holds.
+        if (rowStart_ && y == rowY_ && x >= 0 && x < int(base::picture_->width())) {
+            base::x_ = base::x0_ = x;
+            base::y_ = y;
+            return row_ = rowStart_ + std::ptrdiff_t(x) * pix_width;
+        }
         return base::span(x, y, len);
     }
     const std::uint8_t* next_x()
@@ -113,12 +119,18 @@ private:
     const std::uint8_t* Read(int x, int y, bool inside)
     {
         const std::uint8_t* p = cache_->At(x, y);
-        row_ = inside && cache_->RowsContiguous() ? p : nullptr;
+        const bool contiguous = cache_->RowsContiguous();
+        row_ = inside && contiguous ? p : nullptr;
+        // The row's start stays valid until the next call of At.
+        rowStart_ = contiguous ? p - std::ptrdiff_t(x) * pix_width : nullptr;
+        rowY_ = y;
         return p;
     }
 
     Cache* cache_;
     const std::uint8_t* row_ = nullptr;
+    const std::uint8_t* rowStart_ = nullptr;
+    int rowY_ = 0;
     bool pending_ = true;
 };
 
