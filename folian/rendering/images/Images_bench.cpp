@@ -16,47 +16,52 @@
 // converted once upright and none twice at 45 degrees.
 //
 // Figures, 2026-12-16, RelWithDebInfo, gcc 12, 8 cores shared with the
-// other engineers' builds and test runs: uptime load 27-35 throughout, so
+// other engineers' builds and test runs: uptime load 26-38 throughout, so
 // every CPU time here is noisy (and ours include the OpenMP threads of the
 // band conversion, which spin while they wait). One run each, CPU ms; ours
-// is decode + draw with the decode in brackets; the peer ran in the same
-// half hour.
-//   input  turn  dpi    ours (decode)    mutool pnm - bbox
-//   photo    0   150    2059 (810)        300
-//   photo    0   300    1405 (633)        850
-//   photo   90   150    3278 (646)        430
-//   photo   90   300    1539 (579)        940
-//   photo   45   150    1578 (521)        730
-//   photo   45   300    1577 (562)       1030
-//   fax      0   150    6966 (557)        700
-//   fax      0   300    4492 (614)       2250
-//   fax     90   150   18151 (559)       1110
-//   fax     90   300   21732 (580)      18130
-//   fax     45   150   12446 (584)       1850
-//   fax     45   300    6532 (431)      12270
-//   scan     0   150   13546 (1668)      1460
-//   scan     0   300    7911 (1688)      1980
-//   scan    90   150   33078 (1629)      2160
-//   scan    90   300   23045 (1137)     10670
-//   scan    45   150   22731 (1106)      4940
-//   scan    45   300   24340 (1823)     15770
+// is decode + draw with the decode in brackets; the peer ran within the
+// same hour.
+//   input  turn  dpi    ours (decode)    mutool pnm - bbox   ratio
+//   photo    0   150     756 (131)         300               2.5
+//   photo    0   300     507 (136)         850               0.60
+//   photo   90   150    1929 (128)         430               4.5
+//   photo   90   300    2064 (188)         940               2.2
+//   photo   45   150    1929 (194)         730               2.6
+//   photo   45   300    1666 (186)        1030               1.6
+//   fax      0   150    6782 (162)         700               9.7
+//   fax      0   300    3453 (183)        2250               1.5
+//   fax     90   150   19184 (145)        1110              17
+//   fax     90   300    8657 (129)       18130               0.48
+//   fax     45   150    9444 (112)        1850               5.1
+//   fax     45   300    5602 (161)       12270               0.46
+//   scan     0   150    8242 (1216)       1460               5.6
+//   scan     0   300    4825 (1170)       1980               2.4
+//   scan    90   150   34233 (1145)       2160              16
+//   scan    90   300   25891 (1237)      10670               2.4
+//   scan    45   150   24688 (1609)       4940               5.0
+//   scan    45   300    9992 (1270)      15770               0.63
+// By instructions (callgrind, OMP_NUM_THREADS=1, the photo upright; an
+// earlier build whose decode also decoded the file's other images):
+// drawing 4.34 G at 150 dpi and 3.02 G at 300 dpi (0.70x); mutool, pnm -
+// bbox, 1.48 G and 3.63 G.
 // Against the goals:
-// - 1.0x the peer: met only by the fax at 45 degrees, 300 dpi (0.53x);
-//   at 300 dpi (about 1:1) the rest run at 1.2-4.0x mutool (upright
-//   1.7-4.0x, quarter turns 1.2-2.2x: there a device row walks down an
-//   image column, one cache line a pixel in the row-major column bands),
-//   and at 150 dpi, where every input is minified about 2x and the filtered
-//   generators read 16 samples a pixel, at 2.2-16x (mutool decodes and
-//   scales at once).
-// - 300 dpi at most 4.4x 150 dpi, the decode aside: met (0.36-1.2x), since
-//   150 dpi takes the filtered path.
+// - 1.0x the peer: met at 300 dpi by the photo upright, the fax at 90 and
+//   45 degrees and the scan at 45 degrees (0.46-0.63x); the other 300 dpi
+//   runs take 1.5-2.4x. At 150 dpi every input is minified about 2x, so the
+//   filtered generators read 16 samples a pixel, and they take 2.5-17x
+//   (mutool decodes and scales at once). Quarter turns are the slowest: a
+//   device row walks down an image column, one cache line a pixel in the
+//   row-major column bands.
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: met (0.38-1.04x),
+//   since 150 dpi takes the filtered path.
 // - Peak RSS (one benchmark a process, /usr/bin/time): the scan upright at
 //   300 dpi 1174 MB, of which the target is 420 MB and this benchmark's copy
 //   of the samples 140 MB; the rest, 614 MB, is the samples as the typed
 //   layer holds them (140 MB), two bands (180 MB), the file's 62 MB stream
 //   and the libraries: 230 MB over the goal's samples + two bands + 64 MB.
-//   At 45 degrees the span of a device row reaches the whole image, so the
-//   cache converts it whole (420 MB): 2095 MB in all.
+//   The fax at 300 dpi: 514 MB, 305 MB without its 209 MB target, 53 MB
+//   over. At 45 degrees the span of a device row reaches the whole image, so
+//   the cache converts it whole (420 MB for the scan): 2075 MB in all.
 // - Bands: converted once each upright (photo 1, fax 3, scan 5), and at 45
 //   degrees the one whole-image conversion (none twice); quarter turns 2, 4
 //   and 4 column bands.
