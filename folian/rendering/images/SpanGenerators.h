@@ -206,13 +206,16 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
         out[c] = std::uint8_t(std::clamp<std::int64_t>(acc[c] / sum, 0, 255));
 }
 
-// Nearest CMYK image samples (AGG's rgb one with four channels).
-template <class Source> class span_image_filter_cmyk_nn : public agg::span_image_filter<Source, Interpolator> {
+// Nearest samples of the colour type's channels, with the pixel's own
+// alpha byte after them or opaque (AGG's rgb and rgba ones for any family).
+template <class Source, class Color, bool WithAlpha>
+class span_image_filter_nn_n : public agg::span_image_filter<Source, Interpolator> {
     using base = agg::span_image_filter<Source, Interpolator>;
 
 public:
-    using color_type = cmyka8;
-    span_image_filter_cmyk_nn(Source& source, Interpolator& interpolator) : base(source, interpolator, nullptr) {}
+    using color_type = Color;
+    enum { channels = ColorChannels<Color>::count };
+    span_image_filter_nn_n(Source& source, Interpolator& interpolator) : base(source, interpolator, nullptr) {}
     void generate(color_type* span, int x, int y, unsigned len)
     {
         base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
@@ -220,11 +223,14 @@ public:
             base::interpolator().coordinates(&x, &y);
             const std::uint8_t* p =
                 base::source().span(x >> agg::image_subpixel_shift, y >> agg::image_subpixel_shift, 1);
-            *span++ = cmyka8(p[0], p[1], p[2], p[3], 255);
+            *span++ = ColorChannels<Color>::Make(p, WithAlpha ? p[channels] : 255);
             ++base::interpolator();
         } while (--len);
     }
 };
+
+// Nearest CMYK image samples, opaque.
+template <class Source> using span_image_filter_cmyk_nn = span_image_filter_nn_n<Source, cmyka8, false>;
 
 // Filtered image samples of the colour type's channels, opaque.
 template <class Source, class Color>
@@ -349,25 +355,8 @@ using BitmapCmykA = BitmapPixels<cmyka8, 5>;
 using BitmapRgbA = agg::pixfmt_rgba32;
 
 // Nearest bitmap pixels with their alpha; the background outside.
-template <class Source> class span_image_filter_alpha_nn : public agg::span_image_filter<Source, Interpolator> {
-    using base = agg::span_image_filter<Source, Interpolator>;
-
-public:
-    using color_type = typename Source::color_type;
-    enum { channels = ColorChannels<color_type>::count };
-    span_image_filter_alpha_nn(Source& source, Interpolator& interpolator) : base(source, interpolator, nullptr) {}
-    void generate(color_type* span, int x, int y, unsigned len)
-    {
-        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
-        do {
-            base::interpolator().coordinates(&x, &y);
-            const std::uint8_t* p =
-                base::source().span(x >> agg::image_subpixel_shift, y >> agg::image_subpixel_shift, 1);
-            *span++ = ColorChannels<color_type>::Make(p, p[channels]);
-            ++base::interpolator();
-        } while (--len);
-    }
-};
+template <class Source>
+using span_image_filter_alpha_nn = span_image_filter_nn_n<Source, typename Source::color_type, true>;
 
 template <class Source> using span_image_filter_graya_nn = span_image_filter_alpha_nn<Source>;
 template <class Source> using span_image_filter_cmyka_nn = span_image_filter_alpha_nn<Source>;
