@@ -22,7 +22,10 @@ using Bytes = std::vector<std::uint8_t>;
 using DAL::Testing::Converter;
 using DAL::Testing::Space;
 
-std::uint8_t Code(std::uint32_t x, std::uint32_t y) { return std::uint8_t((x * 7 + y * 13 + (x >> 8) * 3 + (y >> 8) * 5) % 251); }
+std::uint8_t Code(std::uint32_t x, std::uint32_t y)
+{
+    return std::uint8_t((x * 7 + y * 13 + (x >> 8) * 3 + (y >> 8) * 5) % 251);
+}
 
 struct GrayImage {
     GrayImage(std::uint32_t w, std::uint32_t h) : width(w), height(h), bytes(std::size_t(w) * h)

@@ -296,7 +296,8 @@ private:
 
 // The fill colour with the filtered bits as alpha (v under polarity 255,
 // 255 - v under 0).
-template <class Color> class span_image_mask_resample_affine : public agg::span_image_resample_affine<image_accessor_mask> {
+template <class Color>
+class span_image_mask_resample_affine : public agg::span_image_resample_affine<image_accessor_mask> {
     using base = agg::span_image_resample_affine<image_accessor_mask>;
 
 public:

@@ -79,7 +79,8 @@ template <class Color> Bytes SpanBytes(const std::vector<Color>& span)
     return out;
 }
 
-template <class Generator> void Generate(Generator& generator, const Case& k, std::vector<typename Generator::color_type>& span)
+template <class Generator>
+void Generate(Generator& generator, const Case& k, std::vector<typename Generator::color_type>& span)
 {
     span.resize(k.len);
     generator.prepare();

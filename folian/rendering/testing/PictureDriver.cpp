@@ -61,7 +61,8 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const TestPicture& p, const Rende
     report.minified = Minified(toImage);
     const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
     report.hint = (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
-    const double across = std::clamp(right, 0.0, double(r.target.width)) - std::clamp(left, 0.0, double(r.target.width));
+    const double width = r.target.width;
+    const double across = std::clamp(right, 0.0, width) - std::clamp(left, 0.0, width);
     const double reach = std::ceil((report.hint == 1 ? std::fabs(toImage.shy) : std::fabs(toImage.sx)) * across) + 2;
     report.span = std::uint32_t(std::min(reach, double(report.hint == 1 ? p.height : p.width)));
 
