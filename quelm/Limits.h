@@ -121,6 +121,10 @@ struct Limits {
     // The em size in pixels glyphs are loaded at; larger text is scaled by
     // its matrix, so Tf 1e30 asks FreeType for nothing absurd.
     double glyphPixelSize = 4096;
+    // Bytes of converted image pixels the renderer holds at once: the two
+    // bands of the image being drawn and the whole images kept for the
+    // pattern cell being painted.
+    std::uint64_t imageCacheBytes = std::uint64_t(1) << 30;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -17,7 +17,7 @@ LOWER = {
     "folian/adp": ["folian/filters", "folian/cos", "folian", "quelm"],
     "folian/dal": ["folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
     # The census of every layer, for the corpus report.
-    "folian/census": ["folian/dal", "folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
+    "folian/census": ["folian/rendering", "folian/dal", "folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
     "folian/rendering": ["folian/dal", "folian/adp", "folian/filters", "folian/cos", "folian", "quelm"],
 }
 FOLIAN_PUBLIC = ["folian/rendering", "folian/dal", "folian/adp", "folian", "quelm"]

@@ -71,6 +71,7 @@
 #include "folian/filters/Md5.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusWalk.h"
+#include "folian/rendering/images/corpus/ImageDraws.h"
 #include "quelm/Text.h"
 
 using namespace Zorvane;
@@ -779,6 +780,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     FontResult fonts;
     PaintResult paint;
     ADP::Testing::ImageWalk images;
+    DAL::Rendering::Testing::ImageDrawWalk draws;
     ContentColumns content;
     PagesResult pages;
     DAL::Testing::CMapWalk cmaps;
@@ -815,6 +817,14 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
             PaintWalk(painting, paint).Run();
             ADP::Document imageDocument(open(), handler, nullptr);
             ADP::Testing::WalkImages(imageDocument, images);
+            // Each image drawn 1:1, in a document of its own.
+            {
+                std::vector<COS::ObjID> found;
+                for (const auto& image : images.Found)
+                    found.push_back(image.first);
+                ADP::Document drawing(open(), handler, nullptr);
+                DAL::Rendering::Testing::WalkImageDraws(drawing, found, draws);
+            }
             // Pages through the access layer, in a document of their own.
             WalkPages(open, handler, pages);
         } else {
@@ -826,6 +836,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         fonts = FontResult();
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
+        draws = DAL::Rendering::Testing::ImageDrawWalk();
         content = ContentColumns();
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
@@ -838,6 +849,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         fonts = FontResult();
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
+        draws = DAL::Rendering::Testing::ImageDrawWalk();
         content = ContentColumns();
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
@@ -869,6 +881,9 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("paint_errors", paint.Errors);
     column("images", images.Images);
     column("image_errors", images.Errors);
+    column("images_drawn", draws.Drawn);
+    column("image_draw_errors", draws.Errors);
+    column("image_pixels_differ", draws.PixelsDiffer);
     column("operators", content.Operators);
     column("content_errors", content.Errors);
     column("pages", pages.Pages);
@@ -879,6 +894,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("font_object_errors", fontObjects.Errors);
     for (const std::string& failure : fontObjects.Failures)
         notes << "font object " << failure << '\n';
+    for (const std::string& failure : draws.Notes)
+        notes << "image draw " << failure << '\n';
     out << std::endl;
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "folian/adp/graphics/Dictionary_SoftMask.h"
 #include "folian/adp/graphics/Function.h"
 #include "folian/adp/structure/Dictionary_Resource.h"
+#include "folian/rendering/images/ImageHolders.h"
 #include "folian/rendering/state/GraphicsState.h"
 #include "folian/rendering/state/PathStorage.h"
 
@@ -262,6 +263,23 @@ public:
     // mask, x1, y1, x2, y2 inclusive; x1 > x2 when none.
     std::int32_t patternMaskRect[4] = {0, 0, -1, -1};
     bool insidePatternCell = false;
+
+    // Pictures (rendering/images/DrawPictures.h): the picture's
+    // parallelogram in `shape`, through the clip path unless none is
+    // active or an uncoloured glyph runs, into `base` (a target's base
+    // renderer), coloured by `generator` (rendering/images/SpanGenerators.h).
+    template <class Base, class Allocator, class Generator>
+    void DrawImageClipped(Rasterizer& shape, Base& base, Allocator& allocator, Generator& generator);
+    template <class Base, class Allocator, class Generator>
+    void DrawImageMaskClipped(Rasterizer& shape, Base& base, Allocator& allocator, Generator& generator);
+    template <class Base, class Allocator, class Generator>
+    void DrawGlyphClipped(Rasterizer& shape, Base& base, Allocator& allocator, Generator& generator);
+    // Set while a Type 3 glyph whose description begins with "d1" runs.
+    bool uncolouredGlyph = false;
+    // Set while a tiling-pattern cell is painted: each image drawn there is
+    // converted whole once into its holder, emptied when the pattern ends.
+    bool wholeImage = false;
+    ImageHolders imageHolders;
 
     // What the pipelines gave up on without failing, one text each.
     std::vector<std::string> warnings;

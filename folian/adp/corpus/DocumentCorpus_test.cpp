@@ -36,8 +36,8 @@ struct ProbeRun {
 // each as name=value, so a layer adds its counts here and in the probe.
 const std::vector<std::string> kCountColumns = {
     "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
-    "images", "image_errors", "operators", "content_errors", "pages", "page_errors", "cmaps", "cmap_errors",
-    "font_objects", "font_object_errors",
+    "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "operators",
+    "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
 };
 
 struct Outcome {
@@ -259,6 +259,14 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o["image_errors"] != KnownImageFailures(run.File))
                 failures.push_back(label + ": " + std::to_string(o["image_errors"]) + " image XObjects fail: " +
                                    Describe(o));
+            // Every image that builds draws 1:1, and 8-bit DeviceGray and
+            // DeviceRGB images come out as their samples.
+            if (qpdfOk && o["image_draw_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["image_draw_errors"]) + " images fail to draw: " +
+                                   Describe(o));
+            if (o["image_pixels_differ"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["image_pixels_differ"]) +
+                                   " drawn pixels differ from the samples");
             // Pages: the typed catalog's page tree has qpdf's page count.
             if (qpdfOk && o.Kind == "ok" && (o["page_errors"] > 0 || std::to_string(o["pages"]) != m->second.QpdfPages))
                 failures.push_back(label + ": " + std::to_string(o["pages"]) + " pages (" +

@@ -13,6 +13,7 @@
 #include "folian/cos/testing/DocumentFixtures.h"
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/ContentDriver.h"
+#include "folian/rendering/testing/Netpbm.h"
 #include "folian/rendering/testing/Tools.h"
 
 // Stroke, fill and clip outlines against mutool and pdftoppm: each row is
@@ -75,47 +76,8 @@ std::string MakePdf(const Row& row, const Format& f)
 
 // One plane a sample: the colour channels, or the alpha alone on targets
 // with alpha (the peers' colour under alpha 0 is not ours to match).
-struct Raster {
-    int width = 0, height = 0, depth = 0;
-    Bytes samples; // top row first
-};
-
-bool ReadNetpbm(const std::string& path, Raster& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    if (!(in >> magic))
-        return false;
-    if (magic == "P7") {
-        std::string key;
-        int maxval = 0;
-        while (in >> key && key != "ENDHDR") {
-            if (key == "WIDTH")
-                in >> out.width;
-            else if (key == "HEIGHT")
-                in >> out.height;
-            else if (key == "DEPTH")
-                in >> out.depth;
-            else if (key == "MAXVAL")
-                in >> maxval;
-            else
-                in >> key;
-        }
-        if (maxval != 255)
-            return false;
-    } else if (magic == "P5" || magic == "P6") {
-        int maxval = 0;
-        in >> out.width >> out.height >> maxval;
-        out.depth = magic == "P5" ? 1 : 3;
-        if (maxval != 255)
-            return false;
-    } else {
-        return false;
-    }
-    in.get();
-    out.samples.assign(std::istreambuf_iterator<char>(in), {});
-    return out.width > 0 && out.samples.size() == std::size_t(out.width) * out.height * out.depth;
-}
+using Testing::Raster;
+using Testing::ReadNetpbm;
 
 // Planes of interest as doubles, 4 x 4 block means, and the ink.
 struct Planes {

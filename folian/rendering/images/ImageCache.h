@@ -1,0 +1,290 @@
+#pragma once
+
+#include <agg_rendering_buffer.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "folian/ErrorCodes.h"
+#include "folian/dal/colors/Colors.h"
+#include "folian/rendering/agg/PixelFormats.h"
+#include "folian/rendering/images/ImageHolders.h"
+#include "quelm/Format.h"
+#include "quelm/Limits.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+// Packed image samples: rows top first, each padded to whole bytes, the
+// pixel (x, y) beginning at bit x x components x bits of row y. `size`
+// bytes from row 0 are readable; rows past them read as zero bits.
+class ImagePixelFormat {
+public:
+    ImagePixelFormat(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t height,
+                     std::int32_t stride, std::uint32_t components, std::uint32_t bits)
+        : data_(data), size_(size), components_(components), bits_(bits)
+    {
+        rows_.attach(const_cast<std::uint8_t*>(data), width, height, stride);
+    }
+
+    std::uint32_t width() const { return rows_.width(); }
+    std::uint32_t height() const { return rows_.height(); }
+    std::int32_t stride() const { return rows_.stride(); }
+    std::uint32_t components() const { return components_; }
+    std::uint32_t bits() const { return bits_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+    // The byte that holds the first bit of pixel (x, y), or null when it
+    // lies beyond the data.
+    const std::uint8_t* PixelByte(std::uint32_t x, std::uint32_t y) const
+    {
+        const std::uint64_t offset = std::uint64_t(y) * std::uint64_t(std::abs(std::int64_t(rows_.stride()))) +
+                                     std::uint64_t(x) * components_ * bits_ / 8;
+        return offset < size_ ? data_ + offset : nullptr;
+    }
+
+private:
+    agg::row_accessor<std::uint8_t> rows_;
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::uint32_t components_, bits_;
+};
+
+namespace ImageCacheDetail {
+
+constexpr const char* kConstructor = "Zorvane::Folian::DAL::Rendering::ImageCache::ImageCache";
+constexpr const char* kAt = "Zorvane::Folian::DAL::Rendering::ImageCache::At";
+
+inline std::uint64_t Product(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r))
+        Raise(ERR_NOT_ENOUGH_RESOURCES, kConstructor, __LINE__);
+    return r;
+}
+
+inline void WithinLimit(std::uint64_t bytes, std::uint64_t held)
+{
+    if (bytes > Quelm::GetLimits().imageCacheBytes || held > Quelm::GetLimits().imageCacheBytes - bytes)
+        Raise(ERR_NOT_ENOUGH_RESOURCES, kConstructor, __LINE__, ToWString(bytes));
+}
+
+} // namespace ImageCacheDetail
+
+// The converted pixels of one drawn image, in the target's family without
+// alpha, converted lazily one band of rows (or columns) at a time; the
+// current band (A) and the one before it (B) are kept. In a pattern cell the
+// whole image goes into the renderer's holder instead, converted once for
+// every cell.
+template <class TargetPixFmt, class Source = ImagePixelFormat> class ImageCache {
+public:
+    enum { bpp = TargetPixFmt::channels };
+    static constexpr std::uint32_t kBandSize = 3000;
+
+    // `hint` 1: rows run along device rows (row bands); 0: columns do.
+    // `span`: the most image rows (hint 1) or columns (hint 0) one device
+    // row reaches, which a band must hold. `holder` and `heldBytes`: the
+    // renderer's slot for this image and the bytes of all its holders, used
+    // when `wholeImage` is set.
+    ImageCache(const Source& source, std::uint8_t bits, ColorSpacePtr space, std::vector<double> decode,
+               Colors& colors, std::uint32_t width, std::uint32_t height, std::uint32_t hint, bool wholeImage,
+               std::vector<std::uint8_t>* holder, std::uint64_t heldBytes = 0, std::uint32_t span = 0)
+        : source_(&source), bits_(bits), space_(std::move(space)), decode_(std::move(decode)), colors_(&colors),
+          width_(width), height_(height), hint_(hint), wholeImage_(wholeImage && holder), holder_(holder)
+    {
+        using namespace ImageCacheDetail;
+        kind_ = bpp == 1 ? colors.bestGray : bpp == 3 ? colors.bestRGB : colors.bestCMYK;
+        // The converter's strides are 32-bit.
+        if (Product(std::max(width, std::max(kBandSize, span)), bpp) > std::uint64_t(INT32_MAX))
+            Raise(ERR_NOT_ENOUGH_RESOURCES, kConstructor, __LINE__, ToWString(std::uint64_t(width)));
+        if (wholeImage_) {
+            const std::uint64_t bytes = holder_->empty() ? Product(Product(width, height), bpp) : 0;
+            WithinLimit(bytes, heldBytes);
+            return;
+        }
+        const std::uint64_t extent = Extent();
+        bandSize_ = std::max(kBandSize, span);
+        const std::uint64_t across = hint_ == 1 ? width_ : height_;
+        if (span > kBandSize && 2 * std::uint64_t(bandSize_) >= extent) {
+            // Two such bands would hold the whole image anyway.
+            ownWhole_ = true;
+            const std::uint64_t bytes = Product(Product(width, height), bpp);
+            WithinLimit(bytes, heldBytes);
+            a_.pixels.reset(new std::uint8_t[bytes]);
+            allocated_ = bytes;
+            return;
+        }
+        const std::uint64_t rows = std::min<std::uint64_t>(bandSize_, extent);
+        const std::uint64_t band = Product(Product(rows, across), bpp);
+        const std::uint64_t bands = extent > rows ? 2 : 1;
+        WithinLimit(Product(band, bands), heldBytes);
+        a_.pixels.reset(new std::uint8_t[band]);
+        if (bands == 2)
+            b_.pixels.reset(new std::uint8_t[band]);
+        allocated_ = band * bands;
+    }
+
+    // The band order from the first position a generator samples (before
+    // clamping): the order starts at the image edge nearest to it, with the
+    // aligned band that holds it.
+    void Orient(std::int32_t x, std::int32_t y)
+    {
+        if (wholeImage_ || ownWhole_)
+            return;
+        if (hint_ == 1)
+            order_ = std::llabs(y) >= std::llabs(std::int64_t(y) - height_) ? 1 : 0;
+        else
+            order_ = std::llabs(x) >= std::llabs(std::int64_t(x) - width_) ? 3 : 2;
+        const std::int64_t at = RowOrder() ? y : x;
+        pending_ = std::clamp<std::int64_t>(at, 0, std::int64_t(Extent()) - 1);
+    }
+
+    // Converts the first band (or the whole image).
+    void Fill()
+    {
+        if (wholeImage_) {
+            if (!holder_->empty())
+                return;
+            std::vector<std::uint8_t> pixels(std::size_t(width_) * height_ * bpp);
+            ConvertRows(0, height_, pixels.data());
+            *holder_ = std::move(pixels);
+            return;
+        }
+        if (ownWhole_) {
+            if (!a_.count) {
+                ConvertRows(0, height_, a_.pixels.get());
+                a_.count = height_;
+            }
+            return;
+        }
+        Move(pending_);
+    }
+
+    // The bpp bytes of the converted pixel (x, y), 0 <= x < width, 0 <= y <
+    // height; valid until the next call.
+    const std::uint8_t* At(std::int32_t x, std::int32_t y)
+    {
+        if (wholeImage_)
+            return holder_->data() + (std::uint64_t(y) * width_ + std::uint32_t(x)) * bpp;
+        if (ownWhole_)
+            return a_.pixels.get() + (std::uint64_t(y) * width_ + std::uint32_t(x)) * bpp;
+        if (order_ < 0 || order_ > 3)
+            Raise(ERR_INCONSISTENCY, ImageCacheDetail::kAt, __LINE__, ToWString(order_));
+        const std::int64_t at = RowOrder() ? y : x;
+        const Band* band = &a_;
+        if (!a_.Holds(at)) {
+            if (b_.Holds(at))
+                band = &b_;
+            else
+                Move(at); // the aligned band that holds it becomes A
+        }
+        if (RowOrder())
+            return band->pixels.get() + ((std::uint64_t(at - band->first) * width_) + std::uint32_t(x)) * bpp;
+        return band->pixels.get() + (std::uint64_t(y) * band->count + std::uint64_t(at - band->first)) * bpp;
+    }
+
+    // Whether the pixels of one image row lie one after the other (row
+    // bands and whole images).
+    bool RowsContiguous() const { return wholeImage_ || ownWhole_ || order_ == 0 || order_ == 1; }
+
+    // For tests and measurements.
+    std::int32_t Order() const { return order_; }
+    std::uint64_t Conversions() const { return conversions_; }
+    std::uint64_t AllocatedBytes() const { return allocated_; }
+    std::uint32_t BandSize() const { return bandSize_; }
+    bool ConvertsWholeImage() const { return ownWhole_ || wholeImage_; }
+    // First index and count of buffer A (0) or B (1).
+    std::pair<std::int64_t, std::uint32_t> BandOf(int buffer) const
+    {
+        const Band& b = buffer == 0 ? a_ : b_;
+        return {b.first, b.count};
+    }
+
+private:
+    struct Band {
+        std::unique_ptr<std::uint8_t[]> pixels;
+        std::int64_t first = 0;
+        std::uint32_t count = 0;
+        bool Holds(std::int64_t i) const { return count && i >= first && i < first + std::int64_t(count); }
+    };
+
+    bool RowOrder() const { return order_ == 0 || order_ == 1; }
+    std::uint64_t Extent() const { return hint_ == 1 ? height_ : width_; }
+
+    // Forward bands start at multiples of the band size, backward ones end
+    // that far from the far edge; the one that holds `at` is converted
+    // into A after the old A became B.
+    void Move(std::int64_t at)
+    {
+        const std::int64_t extent = RowOrder() ? height_ : width_;
+        const std::int64_t s = bandSize_;
+        std::int64_t first, last;
+        if (order_ == 0 || order_ == 2) {
+            first = at / s * s;
+            last = std::min(first + s, extent) - 1;
+        } else {
+            last = extent - 1 - (extent - 1 - at) / s * s;
+            first = std::max<std::int64_t>(last - s + 1, 0);
+        }
+        const auto count = std::uint32_t(last - first + 1);
+        if (b_.pixels)
+            std::swap(a_, b_);
+        a_.count = 0;
+        if (RowOrder())
+            ConvertRows(std::uint32_t(first), count, a_.pixels.get());
+        else
+            ConvertColumns(std::uint32_t(first), count, a_.pixels.get());
+        a_.first = first;
+        a_.count = count;
+    }
+
+    // Source rows from row 0 with the whole sample size: the converter
+    // reads only the rectangle it is given.
+    void ConvertRows(std::uint32_t first, std::uint32_t rows, std::uint8_t* target)
+    {
+        const std::int32_t stride = std::int32_t(std::uint64_t(width_) * bpp);
+        colors_->ConvertImage(width_, height_, 0, width_, first, rows, space_, 0, decode_, bits_, source_->stride(),
+                              source_->data(), source_->size(), kind_, false, 8, stride, target,
+                              std::size_t(rows) * std::size_t(stride), {}, {}, slot_);
+        ++conversions_;
+    }
+    void ConvertColumns(std::uint32_t first, std::uint32_t columns, std::uint8_t* target)
+    {
+        const std::int32_t stride = std::int32_t(std::uint64_t(columns) * bpp);
+        colors_->ConvertImage(width_, height_, first, columns, 0, height_, space_, 0, decode_, bits_,
+                              source_->stride(), source_->data(), source_->size(), kind_, false, 8, stride, target,
+                              std::size_t(height_) * std::size_t(stride), {}, {}, slot_);
+        ++conversions_;
+    }
+
+    const Source* source_;
+    std::uint8_t bits_;
+    ColorSpacePtr space_;
+    std::vector<double> decode_;
+    Colors* colors_;
+    std::int32_t kind_ = 0;
+    std::uint32_t width_, height_;
+    std::uint32_t hint_;
+    bool wholeImage_;
+    std::vector<std::uint8_t>* holder_;
+    bool ownWhole_ = false;
+    std::int32_t order_ = 0;
+    std::int64_t pending_ = 0;
+    std::uint32_t bandSize_ = kBandSize;
+    Band a_, b_;
+    LookupTable slot_;
+    std::uint64_t conversions_ = 0;
+    std::uint64_t allocated_ = 0;
+};
+
+using ImageCacheGray = ImageCache<AGG::pixfmt_alpha_blend_gray>;
+using ImageCacheRgb = ImageCache<AGG::pixfmt_alpha_blend_rgb>;
+using ImageCacheCmyk = ImageCache<AGG::pixfmt_alpha_blend_cmyk>;
+
+} // namespace Zorvane::Folian::DAL::Rendering

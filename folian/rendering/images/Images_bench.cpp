@@ -1,0 +1,265 @@
+// bench_images: decoding an image through the typed layer, then drawing it
+// through the picture entry points onto an RGB target; run by hand and never
+// registered with CTest.
+//
+//   python3 ../shared/bench/make_bench_pdfs.py build/bench --only images
+//   build/bin/bench_images build/bench --benchmark_repetitions=1
+//
+// Inputs: the DCT photo (page 1, 4000 x 3000 RGB) and the CCITT fax page
+// (page 3, 9933 x 7016, 1 bit) of images.pdf, and a 10000 x 14000 8-bit
+// gray scan (Flate) this benchmark writes beside them as scan.pdf. Each is
+// drawn upright, at 90 and at 45 degrees, at 150 and 300 dpi.
+// Peer: mutool draw -F pnm -o /dev/null -r R [-R angle] minus mutool draw
+// -F bbox -o /dev/null (which decodes no image), in CPU time.
+// Goals: at most 1.0x the peer; 300 dpi at most 4.4x 150 dpi, the decode
+// aside; peak RSS at most the samples + two bands + 64 MB; each band
+// converted once upright and none twice at 45 degrees.
+//
+// Figures, 2026-12-16, RelWithDebInfo, gcc 12, 8 cores shared with the
+// other engineers' builds and test runs: uptime load 26-38 throughout, so
+// every CPU time here is noisy (and ours include the OpenMP threads of the
+// band conversion, which spin while they wait). One run each, CPU ms; ours
+// is decode + draw with the decode in brackets; the peer ran within the
+// same hour.
+//   input  turn  dpi    ours (decode)    mutool pnm - bbox   ratio
+//   photo    0   150     756 (131)         300               2.5
+//   photo    0   300     507 (136)         850               0.60
+//   photo   90   150    1929 (128)         430               4.5
+//   photo   90   300    2064 (188)         940               2.2
+//   photo   45   150    1929 (194)         730               2.6
+//   photo   45   300    1666 (186)        1030               1.6
+//   fax      0   150    6782 (162)         700               9.7
+//   fax      0   300    3453 (183)        2250               1.5
+//   fax     90   150   19184 (145)        1110              17
+//   fax     90   300    8657 (129)       18130               0.48
+//   fax     45   150    9444 (112)        1850               5.1
+//   fax     45   300    5602 (161)       12270               0.46
+//   scan     0   150    8242 (1216)       1460               5.6
+//   scan     0   300    4825 (1170)       1980               2.4
+//   scan    90   150   34233 (1145)       2160              16
+//   scan    90   300   25891 (1237)      10670               2.4
+//   scan    45   150   24688 (1609)       4940               5.0
+//   scan    45   300    9992 (1270)      15770               0.63
+// By instructions (callgrind, OMP_NUM_THREADS=1, the photo upright; an
+// earlier build whose decode also decoded the file's other images):
+// drawing 4.34 G at 150 dpi and 3.02 G at 300 dpi (0.70x); mutool, pnm -
+// bbox, 1.48 G and 3.63 G.
+// Against the goals:
+// - 1.0x the peer: met at 300 dpi by the photo upright, the fax at 90 and
+//   45 degrees and the scan at 45 degrees (0.46-0.63x); the other 300 dpi
+//   runs take 1.5-2.4x. At 150 dpi every input is minified about 2x, so the
+//   filtered generators read 16 samples a pixel, and they take 2.5-17x
+//   (mutool decodes and scales at once). Quarter turns are the slowest: a
+//   device row walks down an image column, one cache line a pixel in the
+//   row-major column bands.
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: met (0.38-1.04x),
+//   since 150 dpi takes the filtered path.
+// - Peak RSS (one benchmark a process, /usr/bin/time): the scan upright at
+//   300 dpi 1174 MB, of which the target is 420 MB and this benchmark's copy
+//   of the samples 140 MB; the rest, 614 MB, is the samples as the typed
+//   layer holds them (140 MB), two bands (180 MB), the file's 62 MB stream
+//   and the libraries: 230 MB over the goal's samples + two bands + 64 MB.
+//   The fax at 300 dpi: 514 MB, 305 MB without its 209 MB target, 53 MB
+//   over. At 45 degrees the span of a device row reaches the whole image, so
+//   the cache converts it whole (420 MB for the scan): 2075 MB in all.
+// - Bands: converted once each upright (photo 1, fax 3, scan 5), and at 45
+//   degrees the one whole-image conversion (none twice); quarter turns 2, 4
+//   and 4 column bands.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <agg_trans_affine.h>
+
+#include <cmath>
+#include <ctime>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "folian/adp/core/Document.h"
+#include "folian/adp/core/Module.h"
+#include "folian/adp/graphics/Stream_XObject_Image.h"
+#include "folian/cos/File.h"
+#include "folian/cos/Object.h"
+#include "folian/cos/testing/DocumentFixtures.h"
+#include "folian/filters/StandardSecurityHandler.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/PictureDriver.h"
+#include "quelm/Text.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gFolder = "build/bench";
+
+struct Input {
+    const char* name;
+    const char* file;
+    std::uint32_t width, height; // the image's samples
+    double pageWidth, pageHeight;
+    double cm[6];
+};
+
+const Input kInputs[] = {
+    {"photo", "images.pdf", 4000, 3000, 1190.55, 841.89, {1150, 0, 0, 862.5, 20, 0}},
+    {"fax", "images.pdf", 9933, 7016, 2383.94, 1683.78, {2383.94, 0, 0, 1683.78, 0, 0}},
+    {"scan", "scan.pdf", 10000, 14000, 2400, 3360, {2400, 0, 0, 3360, 0, 0}},
+};
+
+// The 10000 x 14000 gray scan: paper tone, text-like dark strokes, noise.
+void WriteScan(const fs::path& path)
+{
+    const std::uint32_t w = 10000, h = 14000;
+    std::vector<std::uint8_t> samples(std::size_t(w) * h);
+    std::uint32_t seed = 12345;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const bool ink = ((y / 40) % 3 == 0) && ((x / 7 + y / 40) % 9 < 5) && (y % 40 > 8);
+            samples[std::size_t(y) * w + x] = std::uint8_t((ink ? 40 : 235) + (seed >> 29));
+        }
+    uLongf size = compressBound(uLong(samples.size()));
+    std::string flate(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(flate.data()), &size, samples.data(), uLong(samples.size()), 6);
+    flate.resize(size);
+    COS::Testing::PdfText pdf("%PDF-1.4\n");
+    pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 2400 3360] /Contents 4 0 R "
+               "/Resources << /XObject << /Im0 5 0 R >> >> >>");
+    pdf.Stream(4, "", "q 2400 0 0 3360 0 0 cm /Im0 Do Q");
+    pdf.Stream(5, "/Type /XObject /Subtype /Image /Width 10000 /Height 14000 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8 /Filter /FlateDecode",
+               flate);
+    pdf.XRef();
+    pdf.Trailer("/Size 6 /Root 1 0 R");
+    pdf.StartXRef();
+    std::ofstream(path, std::ios::binary) << pdf.Text();
+}
+
+// The image XObject of that size, found from the dictionaries alone: the
+// timed decode is that of the one image drawn.
+COS::ObjID FindImage(ADP::Document& document, std::uint32_t width, std::uint32_t height)
+{
+    for (std::int64_t n = 1; n < 1000; ++n) {
+        COS::ObjectPtr object;
+        if (document.PeekCOSObject(*COS::MakeReference(COS::ObjID(n, 0)), object).HasErrors() || !object ||
+            !object->IsStream())
+            continue;
+        const COS::ObjectPtr subtype = object->Entries.Get("Subtype");
+        const COS::ObjectPtr w = object->Entries.Get("Width"), h = object->Entries.Get("Height");
+        if (subtype && subtype->IsName() && subtype->Text == "Image" && w && h && w->ToDouble() == width &&
+            h->ToDouble() == height)
+            return COS::ObjID(n, 0);
+    }
+    return {};
+}
+
+void DrawInput(benchmark::State& state, const Input& input, double angle, double dpi)
+{
+    const fs::path path = fs::path(gFolder) / input.file;
+    if (std::string(input.file) == "scan.pdf" && !fs::exists(path))
+        WriteScan(path);
+    Quelm::WString wide;
+    Quelm::U8ToU16(path.string(), wide);
+    // Page to device: scale, turn about the origin, move into the target.
+    const double s = dpi / 72;
+    agg::trans_affine page(s, 0, 0, s, 0, 0);
+    page.multiply(agg::trans_affine_rotation(angle * M_PI / 180));
+    double xs[4] = {0, input.pageWidth, input.pageWidth, 0}, ys[4] = {0, 0, input.pageHeight, input.pageHeight};
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        page.transform(&xs[i], &ys[i]);
+        x0 = std::min(x0, xs[i]);
+        y0 = std::min(y0, ys[i]);
+        x1 = std::max(x1, xs[i]);
+        y1 = std::max(y1, ys[i]);
+    }
+    page.multiply(agg::trans_affine_translation(-x0, -y0));
+    const auto tw = std::uint32_t(std::ceil(x1 - x0)), th = std::uint32_t(std::ceil(y1 - y0));
+    std::vector<std::uint8_t> pixels(std::size_t(tw) * th * 3);
+    std::uint64_t conversions = 0;
+    double decodeSeconds = 0;
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        std::fill(pixels.begin(), pixels.end(), 255);
+        ADP::Document document(std::make_shared<IO::File>(wide), std::make_shared<COS::StandardSecurityHandler>(""),
+                               nullptr);
+        const COS::ObjID id = FindImage(document, input.width, input.height);
+        ADP::SwapablePtr<ADP::Stream_XObject_Image> image(&document, COS::MakeReference(id), false);
+        Testing::TestPicture picture;
+        picture.width = image->Width;
+        picture.height = image->Height;
+        picture.bits = image->BitsPerComponent;
+        picture.decode = image->Decode;
+        if (image->ImageMask) {
+            picture.kind = Testing::TestPicture::Stencil;
+            picture.fill = {0, 0, 0};
+        } else {
+            picture.space = image->ColorSpace;
+        }
+        picture.samples.assign(image->data.begin(), image->data.end());
+        decodeSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        Renderer renderer(Renderer::Target{pixels.data(), tw, th, std::int32_t(tw * 3), TargetFormat::Rgb, s, s});
+        agg::trans_affine ctm(input.cm[0], input.cm[1], input.cm[2], input.cm[3], input.cm[4], input.cm[5]);
+        ctm.multiply(page);
+        ctm.store_to(renderer.state.ctm);
+        Functions functions;
+        Colors colors(&document, &functions);
+        const Testing::PictureReport report = Testing::DrawPicture(renderer, colors, picture);
+        conversions = report.conversions;
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["conversions"] = double(conversions);
+    state.counters["decode_cpu_s"] = decodeSeconds;
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
+    state.counters["target_mpx"] = double(tw) * th / 1e6;
+}
+
+void Register()
+{
+    for (const Input& input : kInputs)
+        for (double angle : {0.0, 90.0, 45.0})
+            for (double dpi : {150.0, 300.0}) {
+                const std::string name = std::string(input.name) + "/" + std::to_string(int(angle)) + "deg/" +
+                                         std::to_string(int(dpi)) + "dpi";
+                benchmark::RegisterBenchmark(name.c_str(), [&input, angle, dpi](benchmark::State& state) {
+                    DrawInput(state, input, angle, dpi);
+                })->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+            }
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering
+
+int main(int argc, char** argv)
+{
+    using namespace Zorvane;
+    if (argc > 1 && argv[1][0] != '-') {
+        Folian::DAL::Rendering::gFolder = argv[1];
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
+    Quelm::WString folder;
+    Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
+    if (Folian::ADP::Initialize({folder}, u"").HasErrors()) {
+        std::cerr << "the typed object model does not start\n";
+        return 1;
+    }
+    Folian::DAL::Rendering::Register();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Folian::ADP::UnInitialize();
+    return 0;
+}

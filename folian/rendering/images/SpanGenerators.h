@@ -1,0 +1,432 @@
+#pragma once
+
+#include <agg_image_accessors.h>
+#include <agg_image_filters.h>
+#include <agg_pixfmt_gray.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_span_allocator.h>
+#include <agg_span_image_filter.h>
+#include <agg_span_image_filter_gray.h>
+#include <agg_span_image_filter_rgb.h>
+#include <agg_span_image_filter_rgba.h>
+#include <agg_span_interpolator_linear.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "folian/rendering/agg/PixelFormats.h"
+#include "folian/rendering/images/ImageCache.h"
+
+// The span generators that sample pictures: images through their cache,
+// image masks from their bits, pre-rendered bitmaps (glyphs) with their
+// alpha. Positions come from AGG's linear interpolator in 1/256 sample.
+namespace Zorvane::Folian::AGG {
+
+using Interpolator = agg::span_interpolator_linear<agg::trans_affine>;
+
+// The byte order of a cached pixel of each family (no alpha).
+template <class Color> struct CacheOrder;
+template <> struct CacheOrder<gray8> {
+    using type = int; // AGG's gray formats have none
+};
+template <> struct CacheOrder<rgba8> {
+    using type = agg::order_rgb;
+};
+template <> struct CacheOrder<cmyka8> {
+    using type = order_cmyka;
+};
+
+// The walk of AGG's clone accessor over a picture (span, next_x, next_y),
+// positions clamped to it so that edge pixels repeat outside; Derived::Read
+// gives the bytes of one pixel, told whether it lies inside.
+template <class Derived> class clamped_walk {
+public:
+    explicit clamped_walk(const DAL::Rendering::ImagePixelFormat& picture) : picture_(&picture) {}
+
+    const std::uint8_t* span(int x, int y, unsigned)
+    {
+        x_ = x0_ = x;
+        y_ = y;
+        return pixel();
+    }
+    const std::uint8_t* next_x()
+    {
+        ++x_;
+        return pixel();
+    }
+    const std::uint8_t* next_y()
+    {
+        ++y_;
+        x_ = x0_;
+        return pixel();
+    }
+
+protected:
+    const std::uint8_t* pixel()
+    {
+        const int x = std::clamp(x_, 0, int(picture_->width()) - 1);
+        const int y = std::clamp(y_, 0, int(picture_->height()) - 1);
+        return static_cast<Derived*>(this)->Read(x, y, x == x_ && y == y_);
+    }
+
+    const DAL::Rendering::ImagePixelFormat* picture_;
+    int x_ = 0, x0_ = 0, y_ = 0;
+};
+
+// Samples of an image cache. The first position asked for orients the
+// cache and converts its first band.
+template <class Cache, class Color>
+class image_accessor_cache : public clamped_walk<image_accessor_cache<Cache, Color>> {
+    using base = clamped_walk<image_accessor_cache<Cache, Color>>;
+    friend base;
+
+public:
+    using color_type = Color;
+    using order_type = typename CacheOrder<Color>::type;
+    using value_type = std::uint8_t;
+    enum { pix_width = Cache::bpp };
+
+    image_accessor_cache(const DAL::Rendering::ImagePixelFormat& image, Cache& cache) : base(image), cache_(&cache)
+    {
+    }
+
+    const std::uint8_t* span(int x, int y, unsigned len)
+    {
+        if (pending_) {
+            cache_->Orient(x, y);
+            cache_->Fill();
+            pending_ = false;
+        }
+        // Another pixel of the row read last, while its buffer holds.
+        if (rowStart_ && y == rowY_ && x >= 0 && x < int(base::picture_->width())) {
+            base::x_ = base::x0_ = x;
+            base::y_ = y;
+            return row_ = rowStart_ + std::ptrdiff_t(x) * pix_width;
+        }
+        return base::span(x, y, len);
+    }
+    const std::uint8_t* next_x()
+    {
+        // Along a row held whole the next pixel follows the last.
+        if (row_ && base::x_ + 1 < int(base::picture_->width())) {
+            ++base::x_;
+            return row_ += pix_width;
+        }
+        return base::next_x();
+    }
+
+private:
+    const std::uint8_t* Read(int x, int y, bool inside)
+    {
+        const std::uint8_t* p = cache_->At(x, y);
+        const bool contiguous = cache_->RowsContiguous();
+        row_ = inside && contiguous ? p : nullptr;
+        // The row's start stays valid until the next call of At.
+        rowStart_ = contiguous ? p - std::ptrdiff_t(x) * pix_width : nullptr;
+        rowY_ = y;
+        return p;
+    }
+
+    Cache* cache_;
+    const std::uint8_t* row_ = nullptr;
+    const std::uint8_t* rowStart_ = nullptr;
+    int rowY_ = 0;
+    bool pending_ = true;
+};
+
+// The bits of an image mask as bytes, 255 for a 1 and 0 for a 0; bytes
+// beyond the data read as 0 bits.
+class image_accessor_mask : public clamped_walk<image_accessor_mask> {
+    friend clamped_walk<image_accessor_mask>;
+
+public:
+    using color_type = gray8;
+    using order_type = int;
+    using value_type = std::uint8_t;
+    enum { pix_width = 1 };
+
+    explicit image_accessor_mask(const DAL::Rendering::ImagePixelFormat& mask) : clamped_walk(mask) {}
+
+private:
+    const std::uint8_t* Read(int x, int y, bool)
+    {
+        const std::uint8_t* byte = picture_->PixelByte(std::uint32_t(x), std::uint32_t(y));
+        value_ = byte && ((*byte >> (7 - (x & 7))) & 1) ? 255 : 0;
+        return &value_;
+    }
+
+    std::uint8_t value_ = 0;
+};
+
+// The filtered value of N channels at (px, py) in 1/256 sample: the window
+// origin px + 128 - rx, accumulators from 8192, 14-bit weights, each channel
+// divided by the weight sum and clamped. A weight sum of 0 gives the
+// nearest sample.
+template <unsigned N, class Source>
+void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int py, int rx, int ry, int rxInv,
+                int ryInv, int dx, int dy, std::uint8_t* out)
+{
+    const int diameter = int(filter.diameter());
+    const int filterScale = diameter << agg::image_subpixel_shift;
+    const std::int16_t* lut = filter.weight_array();
+    const int wx = px + dx - (diameter * rx) / 2;
+    const int wy = py + dy - (diameter * ry) / 2;
+    std::int64_t acc[N];
+    for (unsigned c = 0; c < N; ++c)
+        acc[c] = agg::image_filter_scale / 2;
+    std::int64_t sum = 0;
+    int yh = ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >> agg::image_subpixel_shift;
+    const int xh0 = ((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >> agg::image_subpixel_shift;
+    const std::uint8_t* p = source.span(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift, 1);
+    for (;;) {
+        const int wyWeight = lut[yh];
+        int xh = xh0;
+        for (;;) {
+            const int w = (wyWeight * lut[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
+            for (unsigned c = 0; c < N; ++c)
+                acc[c] += std::int64_t(p[c]) * w;
+            sum += w;
+            xh += rxInv;
+            if (xh >= filterScale)
+                break;
+            p = source.next_x();
+        }
+        yh += ryInv;
+        if (yh >= filterScale)
+            break;
+        p = source.next_y();
+    }
+    if (sum == 0) {
+        p = source.span(px >> agg::image_subpixel_shift, py >> agg::image_subpixel_shift, 1);
+        for (unsigned c = 0; c < N; ++c)
+            out[c] = p[c];
+        return;
+    }
+    for (unsigned c = 0; c < N; ++c)
+        out[c] = std::uint8_t(std::clamp<std::int64_t>(acc[c] / sum, 0, 255));
+}
+
+// Nearest samples of the colour type's channels, with the pixel's own
+// alpha byte after them or opaque (AGG's rgb and rgba ones for any family).
+template <class Source, class Color, bool WithAlpha>
+class span_image_filter_nn_n : public agg::span_image_filter<Source, Interpolator> {
+    using base = agg::span_image_filter<Source, Interpolator>;
+
+public:
+    using color_type = Color;
+    enum { channels = ColorChannels<Color>::count };
+    span_image_filter_nn_n(Source& source, Interpolator& interpolator) : base(source, interpolator, nullptr) {}
+    void generate(color_type* span, int x, int y, unsigned len)
+    {
+        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        do {
+            base::interpolator().coordinates(&x, &y);
+            const std::uint8_t* p =
+                base::source().span(x >> agg::image_subpixel_shift, y >> agg::image_subpixel_shift, 1);
+            *span++ = ColorChannels<Color>::Make(p, WithAlpha ? p[channels] : 255);
+            ++base::interpolator();
+        } while (--len);
+    }
+};
+
+// Nearest CMYK image samples, opaque.
+template <class Source> using span_image_filter_cmyk_nn = span_image_filter_nn_n<Source, cmyka8, false>;
+
+// Filtered image samples of the colour type's channels, opaque.
+template <class Source, class Color>
+class span_image_resample_affine_n : public agg::span_image_resample_affine<Source> {
+    using base = agg::span_image_resample_affine<Source>;
+
+public:
+    using color_type = Color;
+    enum { channels = ColorChannels<Color>::count };
+    span_image_resample_affine_n(Source& source, Interpolator& interpolator, agg::image_filter_lut& filter)
+        : base(source, interpolator, filter)
+    {
+    }
+    void generate(color_type* span, int x, int y, unsigned len)
+    {
+        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        std::uint8_t v[channels];
+        do {
+            base::interpolator().coordinates(&x, &y);
+            ResampleAt<channels>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, base::m_rx_inv,
+                                 base::m_ry_inv, base::filter_dx_int(), base::filter_dy_int(), v);
+            *span++ = ColorChannels<Color>::Make(v, 255);
+            ++base::interpolator();
+        } while (--len);
+    }
+};
+
+template <class Source> using span_image_resample_gray_affine = span_image_resample_affine_n<Source, gray8>;
+template <class Source> using span_image_resample_rgb_affine = span_image_resample_affine_n<Source, rgba8>;
+template <class Source> using span_image_resample_cmyk_affine = span_image_resample_affine_n<Source, cmyka8>;
+
+// The fill colour where an image mask paints. Polarity 0 (no Decode, or
+// [0 1]) paints where the bit is 0; 255 ([1 0]) where it is 1.
+template <class Color> class span_image_mask_nn : public agg::span_image_filter<image_accessor_mask, Interpolator> {
+    using base = agg::span_image_filter<image_accessor_mask, Interpolator>;
+
+public:
+    using color_type = Color;
+    span_image_mask_nn(image_accessor_mask& source, Interpolator& interpolator, const Color& fill,
+                       std::uint16_t polarity)
+        : base(source, interpolator, nullptr), fill_(fill), polarity_(polarity)
+    {
+    }
+    void generate(color_type* span, int x, int y, unsigned len)
+    {
+        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        const std::uint8_t flip = (polarity_ & 0xFF) == 255 ? 0 : 255;
+        do {
+            base::interpolator().coordinates(&x, &y);
+            const std::uint8_t v =
+                *base::source().span(x >> agg::image_subpixel_shift, y >> agg::image_subpixel_shift, 1);
+            *span = fill_;
+            span->a = std::uint8_t(v ^ flip);
+            ++span;
+            ++base::interpolator();
+        } while (--len);
+    }
+
+private:
+    Color fill_;
+    std::uint16_t polarity_;
+};
+
+// The fill colour with the filtered bits as alpha (v under polarity 255,
+// 255 - v under 0).
+template <class Color>
+class span_image_mask_resample_affine : public agg::span_image_resample_affine<image_accessor_mask> {
+    using base = agg::span_image_resample_affine<image_accessor_mask>;
+
+public:
+    using color_type = Color;
+    span_image_mask_resample_affine(image_accessor_mask& source, Interpolator& interpolator,
+                                    agg::image_filter_lut& filter, const Color& fill, std::uint16_t polarity)
+        : base(source, interpolator, filter), fill_(fill), polarity_(polarity)
+    {
+    }
+    void generate(color_type* span, int x, int y, unsigned len)
+    {
+        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        const bool direct = (polarity_ & 0xFF) == 255;
+        std::uint8_t v;
+        do {
+            base::interpolator().coordinates(&x, &y);
+            ResampleAt<1>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, base::m_rx_inv,
+                          base::m_ry_inv, base::filter_dx_int(), base::filter_dy_int(), &v);
+            *span = fill_;
+            span->a = direct ? v : std::uint8_t(255 - v);
+            ++span;
+            ++base::interpolator();
+        } while (--len);
+    }
+
+private:
+    Color fill_;
+    std::uint16_t polarity_;
+};
+
+// A bitmap with colour and alpha, as AGG's clip accessor reads it: N bytes
+// a pixel, the background made by make_pix.
+template <class Color, unsigned N> class BitmapPixels {
+public:
+    using color_type = Color;
+    using order_type = int;
+    using value_type = std::uint8_t;
+    enum { pix_width = N };
+
+    explicit BitmapPixels(const agg::rendering_buffer& rows) : rows_(&rows) {}
+    unsigned width() const { return rows_->width(); }
+    unsigned height() const { return rows_->height(); }
+    const std::uint8_t* pix_ptr(int x, int y) const { return rows_->row_ptr(y) + std::ptrdiff_t(x) * N; }
+    static void make_pix(std::uint8_t* p, const Color& c)
+    {
+        ColorChannels<Color>::Get(c, p);
+        p[N - 1] = c.a;
+    }
+
+private:
+    const agg::rendering_buffer* rows_;
+};
+
+using BitmapGrayA = BitmapPixels<gray8, 2>;
+using BitmapCmykA = BitmapPixels<cmyka8, 5>;
+using BitmapRgbA = agg::pixfmt_rgba32;
+
+// Nearest bitmap pixels with their alpha; the background outside.
+template <class Source>
+using span_image_filter_alpha_nn = span_image_filter_nn_n<Source, typename Source::color_type, true>;
+
+template <class Source> using span_image_filter_graya_nn = span_image_filter_alpha_nn<Source>;
+template <class Source> using span_image_filter_cmyka_nn = span_image_filter_alpha_nn<Source>;
+
+// The soft mask's own sampling: its bitmap as 8-bit gray, edge pixels
+// repeating.
+using MaskAccessor = agg::image_accessor_clone<agg::pixfmt_gray8>;
+using span_mask_nn = agg::span_image_filter_gray_nn<MaskAccessor, Interpolator>;
+using span_mask_resample = span_image_resample_affine_n<MaskAccessor, gray8>;
+
+// The colour of one generator with the alpha of another (the soft mask's
+// gray): the image's own alpha is replaced.
+template <class ColorGenerator, class MaskGenerator> class span_soft_mask_combine {
+public:
+    using color_type = typename ColorGenerator::color_type;
+    span_soft_mask_combine(ColorGenerator& color, MaskGenerator& mask) : color_(&color), mask_(&mask) {}
+    void prepare()
+    {
+        color_->prepare();
+        mask_->prepare();
+    }
+    void generate(color_type* span, int x, int y, unsigned len)
+    {
+        color_->generate(span, x, y, len);
+        gray8* alpha = allocator_.allocate(len);
+        mask_->generate(alpha, x, y, len);
+        for (unsigned i = 0; i < len; ++i)
+            span[i].a = alpha[i].v;
+    }
+
+private:
+    ColorGenerator* color_;
+    MaskGenerator* mask_;
+    agg::span_allocator<gray8> allocator_;
+};
+
+// Per family: the cache and the image generators over a source.
+template <class Color> struct ImageFamily;
+template <> struct ImageFamily<gray8> {
+    using cache = DAL::Rendering::ImageCacheGray;
+    template <class Source> using nearest = agg::span_image_filter_gray_nn<Source, Interpolator>;
+    template <class Source> using filtered = span_image_resample_gray_affine<Source>;
+    using bitmap = BitmapGrayA;
+    template <class Source> using bitmap_nn = span_image_filter_graya_nn<Source>;
+    // The transparent background of glyph bitmaps.
+    static gray8 background() { return gray8(255, 0); }
+};
+template <> struct ImageFamily<rgba8> {
+    using cache = DAL::Rendering::ImageCacheRgb;
+    template <class Source> using nearest = agg::span_image_filter_rgb_nn<Source, Interpolator>;
+    template <class Source> using filtered = span_image_resample_rgb_affine<Source>;
+    using bitmap = BitmapRgbA;
+    template <class Source> using bitmap_nn = agg::span_image_filter_rgba_nn<Source, Interpolator>;
+    static rgba8 background() { return rgba8(255, 255, 255, 0); }
+};
+template <> struct ImageFamily<cmyka8> {
+    using cache = DAL::Rendering::ImageCacheCmyk;
+    template <class Source> using nearest = span_image_filter_cmyk_nn<Source>;
+    template <class Source> using filtered = span_image_resample_cmyk_affine<Source>;
+    using bitmap = BitmapCmykA;
+    template <class Source> using bitmap_nn = span_image_filter_cmyka_nn<Source>;
+    static cmyka8 background() { return cmyka8(0, 0, 0, 0, 0); }
+};
+
+// The bilinear table every filtered generator uses (radius 1, normalised).
+inline agg::image_filter_lut& BilinearFilter()
+{
+    static agg::image_filter_lut lut(agg::image_filter_bilinear(), true);
+    return lut;
+}
+
+} // namespace Zorvane::Folian::AGG

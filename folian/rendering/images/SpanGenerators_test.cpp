@@ -1,0 +1,230 @@
+#include "folian/rendering/images/SpanGenerators.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folian/dal/colors/testing/ColorFixtures.h"
+#include "folian/rendering/testing/Tools.h"
+
+// The image and stencil generators against image_oracle.py, which
+// recomputes the interpolator's positions, the nearest samples and the
+// filtered steps in Python integers from AGG's 512 bilinear weights: 2,000
+// seeded matrices per family and per stencil polarity, byte for byte.
+
+namespace Zorvane::Folian::AGG {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using DAL::Rendering::ImagePixelFormat;
+using DAL::Testing::Converter;
+using DAL::Testing::Space;
+
+struct Case {
+    int kind = 0, family = 0;
+    std::uint32_t width = 0, height = 0;
+    int polarity = 0;
+    Bytes fill;
+    double matrix[6] = {};
+    int x = 0, y = 0;
+    unsigned len = 0;
+    Bytes data, expected;
+    std::string text;
+};
+
+Bytes Hex(const std::string& s)
+{
+    Bytes out;
+    if (s == "-")
+        return out;
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2)
+        out.push_back(std::uint8_t(std::stoi(s.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+bool Parse(const std::string& line, Case& k)
+{
+    std::istringstream in(line);
+    std::string bar, word;
+    in >> k.kind >> k.family >> k.width >> k.height >> k.polarity >> bar;
+    while (in >> word && word != "|")
+        if (word != "-")
+            k.fill.push_back(std::uint8_t(std::stoi(word)));
+    for (double& v : k.matrix) {
+        in >> word;
+        v = std::strtod(word.c_str(), nullptr);
+    }
+    std::string data, expected;
+    in >> bar >> k.x >> k.y >> k.len >> bar >> data >> bar >> expected;
+    k.data = Hex(data);
+    k.expected = Hex(expected);
+    k.text = line;
+    return bool(in) && k.len > 0;
+}
+
+template <class Color> Bytes SpanBytes(const std::vector<Color>& span)
+{
+    Bytes out;
+    for (const Color& c : span) {
+        std::uint8_t v[4];
+        ColorChannels<Color>::Get(c, v);
+        out.insert(out.end(), v, v + ColorChannels<Color>::count);
+        out.push_back(c.a);
+    }
+    return out;
+}
+
+template <class Generator>
+void Generate(Generator& generator, const Case& k, std::vector<typename Generator::color_type>& span)
+{
+    span.resize(k.len);
+    generator.prepare();
+    generator.generate(span.data(), k.x, k.y, k.len);
+}
+
+template <class Cache, class Color>
+Bytes RunImage(Converter& c, const Case& k, std::int32_t family)
+{
+    constexpr unsigned n = ColorChannels<Color>::count;
+    const ImagePixelFormat source(k.data.data(), k.data.size(), k.width, k.height, std::int32_t(k.width * n), n, 8);
+    Cache cache(source, 8, Space(family), {}, c.colors, k.width, k.height, 1, false, nullptr);
+    image_accessor_cache<Cache, Color> accessor(source, cache);
+    agg::trans_affine matrix(k.matrix);
+    Interpolator interpolator(matrix);
+    std::vector<Color> span;
+    if (k.kind == 0) {
+        if constexpr (n == 1) {
+            agg::span_image_filter_gray_nn<decltype(accessor), Interpolator> g(accessor, interpolator);
+            Generate(g, k, span);
+        } else if constexpr (n == 3) {
+            agg::span_image_filter_rgb_nn<decltype(accessor), Interpolator> g(accessor, interpolator);
+            Generate(g, k, span);
+        } else {
+            span_image_filter_cmyk_nn<decltype(accessor)> g(accessor, interpolator);
+            Generate(g, k, span);
+        }
+    } else {
+        span_image_resample_affine_n<decltype(accessor), Color> g(accessor, interpolator, BilinearFilter());
+        Generate(g, k, span);
+    }
+    return SpanBytes(span);
+}
+
+Bytes RunStencil(const Case& k)
+{
+    const std::uint32_t stride = (k.width + 7) / 8;
+    const ImagePixelFormat source(k.data.data(), k.data.size(), k.width, k.height, std::int32_t(stride), 1, 1);
+    image_accessor_mask accessor(source);
+    agg::trans_affine matrix(k.matrix);
+    Interpolator interpolator(matrix);
+    const rgba8 fill(k.fill.at(0), k.fill.at(1), k.fill.at(2), 255);
+    std::vector<rgba8> span;
+    if (k.kind == 2) {
+        span_image_mask_nn<rgba8> g(accessor, interpolator, fill, std::uint16_t(k.polarity));
+        Generate(g, k, span);
+    } else {
+        span_image_mask_resample_affine<rgba8> g(accessor, interpolator, BilinearFilter(), fill,
+                                                 std::uint16_t(k.polarity));
+        Generate(g, k, span);
+    }
+    return SpanBytes(span);
+}
+
+TEST(SpanGenerators, MatchTheOracle)
+{
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string stem = "image_oracle_" + std::to_string(::getpid());
+    const auto lut = folder / (stem + "_lut.txt"), out = folder / (stem + ".txt");
+    {
+        std::ofstream weights(lut);
+        for (unsigned i = 0; i < 512; ++i)
+            weights << BilinearFilter().weight_array()[i] << '\n';
+    }
+    const std::string script = std::string(PLOTMERE_SOURCE_DIR) + "/folian/rendering/testing/image_oracle.py";
+    const auto end = DAL::Rendering::Testing::RunTool({"python3", script, "4417", "2000", lut.string(), out.string()},
+                                                      120);
+    ASSERT_TRUE(end.Exited && end.Code == 0) << "the oracle failed: " << end.Describe();
+    std::ifstream file(out);
+    Converter c;
+    std::string line;
+    int counts[4][3] = {};
+    int failures = 0;
+    while (std::getline(file, line)) {
+        Case k;
+        ASSERT_TRUE(Parse(line, k)) << line;
+        Bytes got;
+        if (k.kind >= 2)
+            got = RunStencil(k);
+        else if (k.family == 0)
+            got = RunImage<DAL::Rendering::ImageCacheGray, gray8>(c, k, ADP::ColorSpace::DeviceGray);
+        else if (k.family == 1)
+            got = RunImage<DAL::Rendering::ImageCacheRgb, rgba8>(c, k, ADP::ColorSpace::DeviceRGB);
+        else
+            got = RunImage<DAL::Rendering::ImageCacheCmyk, cmyka8>(c, k, ADP::ColorSpace::DeviceCMYK);
+        ++counts[k.kind][k.kind >= 2 ? (k.polarity ? 1 : 0) : k.family];
+        if (got != k.expected && ++failures <= 5)
+            ADD_FAILURE() << "case " << line;
+    }
+    EXPECT_EQ(failures, 0);
+    for (int kind = 0; kind < 4; ++kind)
+        for (int f = 0; f < (kind >= 2 ? 2 : 3); ++f)
+            EXPECT_EQ(counts[kind][f], 2000) << kind << " " << f;
+    std::filesystem::remove(lut);
+    std::filesystem::remove(out);
+}
+
+// Edges the oracle's random cases rarely reach.
+TEST(SpanGenerators, EdgesAndBackgrounds)
+{
+    // Filtered stencil over all-1 bits: v 255, so alpha 255 under [1 0]
+    // and 0 without Decode.
+    const Bytes ones(4, 0xFF);
+    const ImagePixelFormat mask(ones.data(), ones.size(), 8, 4, 1, 1, 1);
+    image_accessor_mask accessor(mask);
+    agg::trans_affine shrink(3, 0, 0, 3, 0, 0);
+    Interpolator interpolator(shrink);
+    for (std::uint16_t polarity : {std::uint16_t(0), std::uint16_t(255)}) {
+        span_image_mask_resample_affine<gray8> g(accessor, interpolator, BilinearFilter(), gray8(9, 255), polarity);
+        std::vector<gray8> span;
+        Case k;
+        k.len = 3;
+        Generate(g, k, span);
+        for (const gray8& v : span) {
+            EXPECT_EQ(v.v, 9);
+            EXPECT_EQ(v.a, polarity == 255 ? 255 : 0);
+        }
+    }
+    // Bitmaps give the transparent background outside, five bytes for
+    // CMYK with alpha.
+    Bytes pixels = {10, 20, 30, 40, 200, 50, 60, 70, 80, 100};
+    agg::rendering_buffer rows(pixels.data(), 2, 1, 10);
+    BitmapCmykA bitmap(rows);
+    agg::image_accessor_clip<BitmapCmykA> clip(bitmap, cmyka8(0, 0, 0, 0, 0));
+    agg::trans_affine identity;
+    Interpolator straight(identity);
+    span_image_filter_cmyka_nn<decltype(clip)> g(clip, straight);
+    std::vector<cmyka8> span;
+    Case k;
+    k.x = -1;
+    k.len = 4;
+    Generate(g, k, span);
+    EXPECT_EQ(SpanBytes(span), (Bytes{0, 0, 0, 0, 0, 10, 20, 30, 40, 200, 50, 60, 70, 80, 100, 0, 0, 0, 0, 0}));
+    Bytes gray = {7, 128};
+    agg::rendering_buffer grayRows(gray.data(), 1, 1, 2);
+    BitmapGrayA grayBitmap(grayRows);
+    agg::image_accessor_clip<BitmapGrayA> grayClip(grayBitmap, gray8(255, 0));
+    span_image_filter_graya_nn<decltype(grayClip)> gg(grayClip, straight);
+    std::vector<gray8> graySpan;
+    k.len = 2;
+    k.x = 0;
+    Generate(gg, k, graySpan);
+    EXPECT_EQ(SpanBytes(graySpan), (Bytes{7, 128, 255, 0}));
+}
+
+} // namespace
+} // namespace Zorvane::Folian::AGG

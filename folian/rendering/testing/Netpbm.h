@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Zorvane::Folian::DAL::Rendering::Testing {
+
+// A raster as the peers write it: `depth` bytes a pixel, top row first.
+struct Raster {
+    int width = 0, height = 0, depth = 0;
+    std::vector<std::uint8_t> samples;
+};
+
+// A PAM (P7), PGM (P5) or PPM (P6) file of 8-bit samples; false for any
+// other, or a short one.
+bool ReadNetpbm(const std::string& path, Raster& out);
+
+} // namespace Zorvane::Folian::DAL::Rendering::Testing

@@ -1,0 +1,181 @@
+#include "folian/rendering/testing/PictureDriver.h"
+
+#include <agg_span_allocator.h>
+#include <agg_trans_affine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "folian/dal/colors/Samples.h"
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/images/DrawPictures.h"
+#include "folian/rendering/images/SpanGenerators.h"
+
+namespace Zorvane::Folian::DAL::Rendering::Testing {
+
+namespace {
+
+using namespace Zorvane::Folian::AGG;
+
+// Samples (or pixels) of a w x h picture to the device under the CTM: the
+// unit square, y running down the picture.
+agg::trans_affine ToDevice(const Renderer& r, std::uint32_t w, std::uint32_t h)
+{
+    agg::trans_affine m(1.0 / w, 0, 0, -1.0 / h, 0, 1);
+    m.multiply(agg::trans_affine(r.state.ctm));
+    return m;
+}
+
+bool Minified(const agg::trans_affine& toPicture)
+{
+    return std::sqrt(toPicture.sx * toPicture.sx + toPicture.shx * toPicture.shx) > 1.125 ||
+           std::sqrt(toPicture.sy * toPicture.sy + toPicture.shy * toPicture.shy) > 1.125;
+}
+
+template <class FR>
+void Draw(Renderer& r, FR& fr, Colors& colors, const TestPicture& p, const Renderer::RenderOptions& options,
+          PictureReport& report)
+{
+    using Color = typename FR::color_type;
+    using Family = ImageFamily<Color>;
+    const agg::trans_affine toDevice = ToDevice(r, p.width, p.height);
+    agg::trans_affine toImage = toDevice;
+    toImage.invert();
+
+    Rasterizer shape;
+    shape.clip_box(0, 0, r.target.width, r.target.height);
+    double xs[4] = {0, double(p.width), double(p.width), 0}, ys[4] = {0, 0, double(p.height), double(p.height)};
+    double left = 1e300, right = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        toDevice.transform(&xs[i], &ys[i]);
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        if (i == 0)
+            shape.move_to_d(xs[i], ys[i]);
+        else
+            shape.line_to_d(xs[i], ys[i]);
+    }
+    shape.close_polygon();
+
+    report.minified = Minified(toImage);
+    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
+    report.hint = (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+    const double width = r.target.width;
+    const double across = std::clamp(right, 0.0, width) - std::clamp(left, 0.0, width);
+    const double reach = std::ceil((report.hint == 1 ? std::fabs(toImage.shy) : std::fabs(toImage.sx)) * across) + 2;
+    report.span = std::uint32_t(std::min(reach, double(report.hint == 1 ? p.height : p.width)));
+
+    Interpolator interpolator(toImage);
+    agg::span_allocator<Color> allocator;
+
+    if (p.kind == TestPicture::Glyph) {
+        agg::rendering_buffer rows(const_cast<std::uint8_t*>(p.samples.data()), p.width, p.height,
+                                   int(p.width * (ColorChannels<Color>::count + 1)));
+        typename Family::bitmap bitmap(rows);
+        using Clip = agg::image_accessor_clip<typename Family::bitmap>;
+        Clip clip(bitmap, Family::background());
+        typename Family::template bitmap_nn<Clip> g(clip, interpolator);
+        r.DrawGlyphClipped(shape, fr.base, allocator, g);
+        return;
+    }
+    if (p.kind == TestPicture::Stencil) {
+        const ImagePixelFormat source(p.samples.data(), p.samples.size(), p.width, p.height,
+                                      std::int32_t((p.width + 7) / 8), 1, 1);
+        image_accessor_mask accessor(source);
+        const std::uint16_t polarity = p.decode.size() == 2 && p.decode[0] == 1 && p.decode[1] == 0 ? 255 : 0;
+        const Color fill = MakeColor(static_cast<const Color*>(nullptr), p.fill.data(), 1);
+        if (report.minified && options.imageMaskOption) {
+            span_image_mask_resample_affine<Color> g(accessor, interpolator, BilinearFilter(), fill, polarity);
+            r.DrawImageMaskClipped(shape, fr.base, allocator, g);
+        } else {
+            span_image_mask_nn<Color> g(accessor, interpolator, fill, polarity);
+            r.DrawImageMaskClipped(shape, fr.base, allocator, g);
+        }
+        return;
+    }
+
+    const std::uint8_t n = Colors::GetCompNum(p.space);
+    const auto stride = std::int32_t(Helpers::GetRowSize(p.width, n, p.bits));
+    const ImagePixelFormat source(p.samples.data(), p.samples.size(), p.width, p.height, stride, n, p.bits);
+    std::vector<std::uint8_t>* holder = nullptr;
+    std::uint64_t held = 0;
+    if (r.wholeImage) {
+        ImageKey key;
+        key.image = p.identity;
+        key.width = p.width;
+        key.height = p.height;
+        key.bits = p.bits;
+        key.space = p.space.operator->();
+        key.decode = p.decode;
+        holder = &r.imageHolders.Slot(key);
+        held = r.imageHolders.Bytes() - holder->size();
+    }
+    using Cache = typename Family::cache;
+    Cache cache(source, p.bits, p.space, p.decode, colors, p.width, p.height, report.hint, r.wholeImage, holder, held,
+                report.span);
+    using Accessor = image_accessor_cache<Cache, Color>;
+    Accessor accessor(source, cache);
+    using Nearest = typename Family::template nearest<Accessor>;
+    using Filtered = typename Family::template filtered<Accessor>;
+
+    if (p.mask.empty()) {
+        if (report.minified && options.imageMaskOption) {
+            Filtered g(accessor, interpolator, BilinearFilter());
+            r.DrawImageClipped(shape, fr.base, allocator, g);
+        } else {
+            Nearest g(accessor, interpolator);
+            r.DrawImageClipped(shape, fr.base, allocator, g);
+        }
+        report.conversions = cache.Conversions();
+        return;
+    }
+    std::vector<std::uint8_t> maskBytes = p.mask;
+    agg::rendering_buffer maskRows(maskBytes.data(), p.maskWidth, p.maskHeight, int(p.maskWidth));
+    agg::pixfmt_gray8 maskFormat(maskRows);
+    MaskAccessor maskAccessor(maskFormat);
+    agg::trans_affine toMask = ToDevice(r, p.maskWidth, p.maskHeight);
+    toMask.invert();
+    Interpolator maskInterpolator(toMask);
+    report.maskMinified = Minified(toMask);
+    const auto withMask = [&](auto& colour) {
+        using ColourGenerator = std::decay_t<decltype(colour)>;
+        if (report.maskMinified) {
+            span_mask_resample m(maskAccessor, maskInterpolator, BilinearFilter());
+            span_soft_mask_combine<ColourGenerator, span_mask_resample> g(colour, m);
+            r.DrawImageClipped(shape, fr.base, allocator, g);
+        } else {
+            span_mask_nn m(maskAccessor, maskInterpolator);
+            span_soft_mask_combine<ColourGenerator, span_mask_nn> g(colour, m);
+            r.DrawImageClipped(shape, fr.base, allocator, g);
+        }
+    };
+    if (report.minified) {
+        Filtered g(accessor, interpolator, BilinearFilter());
+        withMask(g);
+    } else {
+        Nearest g(accessor, interpolator);
+        withMask(g);
+    }
+    report.conversions = cache.Conversions();
+}
+
+} // namespace
+
+PictureReport DrawPicture(Renderer& r, Colors& colors, const TestPicture& picture,
+                          const Renderer::RenderOptions& options)
+{
+    PictureReport report;
+    RasterState& s = r.Raster();
+    switch (r.target.format) {
+    case TargetFormat::GrayAlpha: Draw(r, s.grayAlpha, colors, picture, options, report); break;
+    case TargetFormat::Gray: Draw(r, s.gray, colors, picture, options, report); break;
+    case TargetFormat::RgbAlpha: Draw(r, s.rgbAlpha, colors, picture, options, report); break;
+    case TargetFormat::Rgb: Draw(r, s.rgb, colors, picture, options, report); break;
+    case TargetFormat::CmykAlpha: Draw(r, s.cmykAlpha, colors, picture, options, report); break;
+    case TargetFormat::Cmyk: Draw(r, s.cmyk, colors, picture, options, report); break;
+    }
+    return report;
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering::Testing
