@@ -141,7 +141,7 @@ float Odd(std::mt19937& rng, float ordinary)
 TEST(WordLayoutMutation, RandomChainsAndLines)
 {
     std::mt19937 rng(Seed());
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 48; ++round) {
         std::vector<Placed> placed;
         const int tokens = 20 + static_cast<int>(rng() % 300);
         const std::u16string words[] = {u"word", u"12.50", u"$1.00", u"-", u"A", u"Header 1", u"Page 7", u"columns"};
@@ -167,6 +167,30 @@ TEST(WordLayoutMutation, RandomChainsAndLines)
             v.position = Odd(rng, static_cast<float>(rng() % 600));
             vert.push_back(v);
         }
+        // Every other round a ruled grid over part of the words, with some
+        // of its rules broken, shifted or missing.
+        if (round % 2 == 0) {
+            const int rows = 2 + static_cast<int>(rng() % 8), columns = 2 + static_cast<int>(rng() % 6);
+            const double x0 = 20, y0 = 20, dx = 680.0 / columns, dy = 770.0 / rows;
+            for (int r = 0; r <= rows; ++r)
+                if (rng() % 8 != 0) {
+                    VGLine h;
+                    h.start = x0 + (rng() % 6 == 0 ? dx : 0);
+                    h.end = x0 + dx * columns - (rng() % 6 == 0 ? dx / 2 : 0);
+                    h.position = y0 + dy * r + (rng() % 5 == 0 ? 2.5 : 0);
+                    h.drawOrder = 200 + r;
+                    hor.push_back(h);
+                }
+            for (int c = 0; c <= columns; ++c)
+                if (rng() % 8 != 0) {
+                    VGLine v;
+                    v.start = y0 + (rng() % 6 == 0 ? dy : 0);
+                    v.end = y0 + dy * rows;
+                    v.position = x0 + dx * c + (rng() % 5 == 0 ? 1.5 : 0);
+                    v.drawOrder = 300 + c;
+                    vert.push_back(v);
+                }
+        }
         ExpectCleanRun("round " + std::to_string(round), [&] { return RunChain(placed, hor, vert); }, 20);
     }
 }
@@ -176,7 +200,13 @@ TEST(WordLayoutMutation, TenThousandTokensOnOneRow)
     std::vector<Placed> placed;
     for (int i = 0; i < 10000; ++i)
         placed.push_back({static_cast<float>(i % 500) * 1.2f, 400, 10, i % 3 ? u"w" : u"$1.00"});
+    // Positions past the per-glyph capacity: refused.
     ExpectCleanRun("one row", [&] { return RunChain(placed, {}, {}); }, 60);
+    // 900 cells of eleven tokens each, joined into one token a cell.
+    placed.clear();
+    for (int i = 0; i < 10000; ++i)
+        placed.push_back({static_cast<float>(i % 900) * 30.0f, 400, 0.5f, u"w"});
+    ExpectCleanRun("one row, 900 cells", [&] { return RunChain(placed, {}, {}); }, 60);
 }
 
 TEST(WordLayoutMutation, MoreThanAHundredColumns)
