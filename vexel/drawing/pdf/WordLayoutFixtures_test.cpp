@@ -221,10 +221,11 @@ TEST_F(WordLayoutFixtures, ParagraphAlignment)
         for (const Token* k = d.head; k; k = k->next)
             if (k->type == Token::kText) {
                 EXPECT_TRUE(k->paragraph);
-                EXPECT_EQ(k->AsText().kindCode, Number(d.truth, "kind")) << Narrow(k->AsText().GetText());
+                EXPECT_EQ(k->AsText().kindCode, Number(d.truth, "kind"))
+                    << Narrow(k->AsText().GetText()) << " section " << k->sectionIndex << " left " << k->left << " textRight " << k->textRight << " right " << k->right;
                 ++lines;
             }
-        EXPECT_EQ(lines, 4u);
+        EXPECT_EQ(lines, 6u);
     }
 }
 

@@ -102,7 +102,8 @@ def columns(folder, name, count):
             s = " ".join(line)
             text(cr, s, x, 100 + 14 * r)
             order.append(s)
-    text(cr, "page footer", 280, 782)
+    # In the footer band and across the first gap: it fits no column.
+    text(cr, "page footer", 72 + width + 15 - 27, 782)
     order.append("page footer")
     surface.finish()
     return name, {"columns": count, "order": order}
@@ -110,27 +111,35 @@ def columns(folder, name, count):
 
 def alignment(folder, name, kind):
     surface, cr = page(os.path.join(folder, name + ".pdf"))
-    lengths = [9, 6, 8, 5]
-    for i, n in enumerate(lengths):
-        s = " ".join(LOREM[i * 9:i * 9 + n]) if kind != "justified" else " ".join(LOREM[i * 9:i * 9 + 8])
-        w = cr.text_extents(s).x_advance
+    lines = [" ".join((LOREM * 2)[i * 8:i * 8 + n]) for i, n in enumerate([8, 7, 8, 7, 8, 6])]
+    widths = [cr.text_extents(s).x_advance for s in lines]
+    space = cr.text_extents("a b").x_advance - cr.text_extents("ab").x_advance
+    # The justified lines filled to just under 460 and spread to it by
+    # their word spacing.
+    justified, word = [], 0
+    for _ in lines:
+        line = []
+        while cr.text_extents(" ".join(line + [LOREM[word % len(LOREM)]])).x_advance < 460:
+            line.append(LOREM[word % len(LOREM)])
+            word += 1
+        justified.append(" ".join(line))
+    for i, s in enumerate(lines):
+        w = widths[i]
+        y = 100 + 14 * i
         if kind == "left":
-            x = 72
+            text(cr, s, 72, y)
         elif kind == "centred":
-            x = 306 - w / 2
+            text(cr, s, 306 - w / 2, y)
         elif kind == "right":
-            x = 540 - w
+            text(cr, s, 540 - w, y)
         else:
-            # Each line spread over one width by its word spacing.
-            words = s.split()
-            total = sum(cr.text_extents(t).x_advance for t in words)
-            gap = (400 - total) / (len(words) - 1)
+            words = justified[i].split()
+            w = cr.text_extents(justified[i]).x_advance
+            gap = space + (460 - w) / (len(words) - 1)
             x = 72
             for t in words:
-                text(cr, t, x, 100 + 14 * i)
+                text(cr, t, x, y)
                 x += cr.text_extents(t).x_advance + gap
-            continue
-        text(cr, s, x, 100 + 14 * i)
     surface.finish()
     return name, {"kind": {"left": 1, "centred": 2, "right": 3, "justified": 4}[kind]}
 
