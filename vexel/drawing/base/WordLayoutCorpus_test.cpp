@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "quelm/Errors.h"
@@ -64,7 +65,7 @@ std::string FinalList(const Testing::ReplayPage& page, Testing::ReplayFonts& rep
             ++tokens;
         return Describe(head);
     } catch (const Quelm::Errors& e) {
-        return "raised " + e[0].Code;
+        return "raised " + e[0].Code + " " + e[0].Function + " " + std::to_string(e[0].Line);
     }
 }
 
@@ -76,6 +77,7 @@ TEST(WordLayoutCorpusTest, IndexedPassesAgreeWithTheWholeChainWalks)
     Testing::FontEnumScope fontEnum;
     Testing::ReplayFonts replayFonts;
     long pages = 0, tokens = 0, ignored = 0;
+    std::map<std::string, long> raised;
     std::string line;
     while (std::getline(index, line)) {
         const auto tab = line.find('\t');
@@ -86,11 +88,17 @@ TEST(WordLayoutCorpusTest, IndexedPassesAgreeWithTheWholeChainWalks)
             const std::string indexed = FinalList(page, replayFonts, ChainWalk::kIndexed, tokens);
             const std::string plain = FinalList(page, replayFonts, ChainWalk::kWholeChain, ignored);
             EXPECT_EQ(indexed, plain);
+            if (indexed.rfind("raised", 0) == 0)
+                ++raised[indexed];
         }
     }
     EXPECT_GT(pages, 50);
-    // Most pages hold text: an empty walk means the replay lost it.
-    EXPECT_GT(tokens, 20 * pages);
+    // The recorded pages hold about twelve text tokens each (8351 final
+    // tokens on 716 pages); far fewer means the replay or the selection
+    // lost them.
+    EXPECT_GT(tokens, 8 * pages);
+    for (const auto& [what, count] : raised)
+        std::printf("%ld pages %s\n", count, what.c_str());
     std::printf("%ld recorded pages, %ld final tokens, the indexed and the whole-chain lists alike\n", pages, tokens);
 }
 
