@@ -22,6 +22,8 @@
 #include "vexel/core/testing/Scratch.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/testing/RunTool.h"
+#include "vexel/drawing/pdf/testing/WordOrder.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/layout/BuildLayout.h"
 #include "vexel/tokens/layout/WordLayout.h"
@@ -190,6 +192,19 @@ TEST_F(WordLayoutFixtures, NewspaperColumns)
             if (k->type == Token::kText)
                 order.push_back(Narrow(k->AsText().GetText()));
         EXPECT_EQ(order, d.truth.at("order"));
+        // And as plain pdftotext and pdfminer's layout read the page.
+        const std::vector<std::string> ours = Testing::ListWords(d.head);
+        const std::string path = folder_ + "/" + name + ".pdf";
+        for (const std::vector<std::string>& tool : {std::vector<std::string>{"pdftotext", path, "-"},
+                                                     std::vector<std::string>{"pdf2txt", path}}) {
+            std::string out;
+            ASSERT_TRUE(Testing::RunTool(tool, out)) << tool[0] << " failed";
+            std::vector<std::string> theirs;
+            Testing::AddWords(out, theirs);
+            Testing::JoinHyphenated(theirs);
+            ASSERT_GT(theirs.size(), 100u) << tool[0];
+            EXPECT_GE(100.0 * double(Testing::CommonWords(ours, theirs)) / double(theirs.size()), 95.0) << tool[0];
+        }
         ASSERT_EQ(t.colParColumns.size(), 1u);
         EXPECT_EQ(static_cast<int>(t.colParColumns[0].size()), Number(d.truth, "columns"));
         // The heading and the footer stay outside the region; each column's

@@ -9,10 +9,6 @@
 // layout-table-misses.tsv.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +31,12 @@
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/testing/RunTool.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/layout/BuildLayout.h"
 #include "vexel/tokens/layout/WordLayout.h"
 #include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
-
-extern char** environ;
 
 namespace Zorvane::Vexel::PDF {
 namespace {
@@ -63,39 +58,6 @@ constexpr double kRuleGoal = 100.0;
 constexpr double kCellGoal = 98.0;
 constexpr double kRuleFloor = 95.0;
 constexpr double kCellFloor = 60.0;
-
-// A tool's standard output, run without a shell; false when it failed.
-bool RunTool(const std::vector<std::string>& argv, std::string& out)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (started != 0) {
-        ::close(fds[0]);
-        return false;
-    }
-    out.clear();
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 double Attribute(const std::string& element, const char* name, double fallback = 0)
 {
@@ -290,13 +252,13 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
             }
             if (!traced) {
                 std::string trace;
-                ASSERT_TRUE(RunTool({"mutool", "trace", path}, trace)) << "mutool trace failed on " << name;
+                ASSERT_TRUE(Testing::RunTool({"mutool", "trace", path}, trace)) << "mutool trace failed on " << name;
                 tracePages = TracePages(trace);
                 traced = true;
             }
             const std::vector<Segment> segments = TraceSegments(tracePages[static_cast<int>(p)]);
             std::string html;
-            ASSERT_TRUE(RunTool({"pdftotext", "-bbox", "-f", std::to_string(p), "-l", std::to_string(p), path, "-"}, html))
+            ASSERT_TRUE(Testing::RunTool({"pdftotext", "-bbox", "-f", std::to_string(p), "-l", std::to_string(p), path, "-"}, html))
                 << "pdftotext failed on " << name;
             const std::vector<Word> words = BboxWords(html);
             for (std::size_t ti = 0; ti < t.colPars.size(); ++ti) {
