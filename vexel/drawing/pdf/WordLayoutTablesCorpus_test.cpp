@@ -6,7 +6,8 @@
 // multisets). Only the pages on which the table pass accepts a grid are
 // traced. The grids found are listed in vexel/drawing/layout-tables.tsv of
 // the build folder for review, the cells that differ in
-// layout-table-misses.tsv.
+// layout-table-misses.tsv. The count per file becomes the column
+// colpar_tables of corpus-report.tsv when the corpus walk has written it.
 #include <gtest/gtest.h>
 
 
@@ -190,6 +191,45 @@ std::pair<int, int> CellOf(const ColPar& t, double x, double y)
     return {r, c};
 }
 
+// Adds (or replaces) the column colpar_tables of the corpus walk's report,
+// by file; files not walked here get "-". Nothing when the walk has not
+// written its report.
+void MergeIntoCorpusReport(const fs::path& report, const std::map<std::string, long>& tablesByFile)
+{
+    std::ifstream in(report);
+    if (!in)
+        return;
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::stringstream cut(line);
+        for (std::string cell; std::getline(cut, cell, '\t');)
+            cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    in.close();
+    if (rows.empty())
+        return;
+    const auto column = std::find(rows[0].begin(), rows[0].end(), "colpar_tables");
+    const std::size_t at = static_cast<std::size_t>(column - rows[0].begin());
+    if (column == rows[0].end())
+        rows[0].push_back("colpar_tables");
+    std::ofstream out(report, std::ios::trunc);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::vector<std::string>& cells = rows[r];
+        if (r > 0) {
+            const auto found = cells.empty() ? tablesByFile.end() : tablesByFile.find(cells[0]);
+            const std::string value = found == tablesByFile.end() ? "-" : std::to_string(found->second);
+            if (cells.size() <= at)
+                cells.resize(at + 1);
+            cells[at] = value;
+        }
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            out << (c ? "\t" : "") << cells[c];
+        out << '\n';
+    }
+}
+
 TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
 {
     const fs::path streams = GLYPH_STREAM_DIR;
@@ -209,6 +249,7 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
     Options options;
     options.SetPageAutoRotationThreshold(0);
     const auto fonts = std::make_shared<FontTrackers>();
+    std::map<std::string, long> tablesByFile;
     long files = 0, tables = 0, rules = 0, rulesOnTrace = 0, cells = 0, cellsAgreeing = 0;
     std::string line;
     while (std::getline(index, line)) {
@@ -223,6 +264,7 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
             continue;
         }
         ++files;
+        long& fileTables = tablesByFile[name];
         std::map<int, std::string> tracePages;
         bool traced = false;
         for (std::uint32_t p = 1; p <= document->GetPageCount(); ++p) {
@@ -266,6 +308,7 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
                 if (!table.valid)
                     continue;
                 ++tables;
+                ++fileTables;
                 long on = 0, all = 0;
                 for (const VGLine& r : table.rowLines) {
                     ++all;
@@ -333,6 +376,7 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
         }
     }
     EXPECT_GT(files, 50);
+    MergeIntoCorpusReport(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv", tablesByFile);
     const double agreement = 100.0 * double(cellsAgreeing) / double(std::max(cells, 1L));
     std::printf("%ld files, %ld tables, %ld of %ld rules on the trace, %ld of %ld cells agreeing (%.2f %%); "
                 "listed in %s\n",
