@@ -174,7 +174,7 @@ std::vector<std::u16string> TextsOf(const Token* head)
 
 // ---- The final token list ----
 
-TEST(FinalTokens, RowsAndCellsInReadingOrder)
+TEST(LayoutFinalTokens, RowsAndCellsInReadingOrder)
 {
     // Drawn bottom row first and right to left; read top to bottom, left
     // to right.
@@ -204,7 +204,7 @@ TEST(FinalTokens, RowsAndCellsInReadingOrder)
 }
 
 // The indexed passes give the list the whole-chain walks give.
-TEST(FinalTokens, IndexedPassesAgreeWithTheWholeChainWalks)
+TEST(LayoutFinalTokens, IndexedPassesAgreeWithTheWholeChainWalks)
 {
     std::vector<Line> page;
     for (int r = 0; r < 12; ++r) {
@@ -234,7 +234,7 @@ TEST(FinalTokens, IndexedPassesAgreeWithTheWholeChainWalks)
     }
 }
 
-TEST(FinalTokens, APositionOfOneThousandIsRefused)
+TEST(LayoutFinalTokens, APositionOfOneThousandIsRefused)
 {
     Sheet sheet;
     Tokenizer& t = sheet.tokenizer();
@@ -252,7 +252,7 @@ TEST(FinalTokens, APositionOfOneThousandIsRefused)
     EXPECT_EQ(e[0].Data1, u"1000");
 }
 
-TEST(FinalTokens, RowsAreTheNearestOnesEarlierOnATie)
+TEST(LayoutFinalTokens, RowsAreTheNearestOnesEarlierOnATie)
 {
     Sheet sheet;
     Tokenizer& t = sheet.tokenizer();
@@ -274,7 +274,7 @@ TEST(FinalTokens, RowsAreTheNearestOnesEarlierOnATie)
     EXPECT_EQ(t.maxRowNumber, 3);
 }
 
-TEST(FinalTokens, PositionsIncreaseFromLeftToRight)
+TEST(LayoutFinalTokens, PositionsIncreaseFromLeftToRight)
 {
     Sheet sheet;
     Tokenizer& t = sheet.tokenizer();
@@ -303,7 +303,7 @@ TEST(FinalTokens, PositionsIncreaseFromLeftToRight)
     }
 }
 
-TEST(FinalTokens, CalculateColumnBoundsOfOneToken)
+TEST(LayoutFinalTokens, CalculateColumnBoundsOfOneToken)
 {
     Sheet sheet;
     Token* t = sheet.Final(u"word", 100, 200);
@@ -326,7 +326,7 @@ TEST(FinalTokens, CalculateColumnBoundsOfOneToken)
     EXPECT_EQ(b.columnCount, 0);
 }
 
-TEST(FinalTokens, ParagraphAlignment)
+TEST(LayoutFinalTokens, ParagraphAlignment)
 {
     // Each case: the lines of one paragraph (left, right), the kind it gets.
     struct Case {
@@ -365,7 +365,7 @@ TEST(FinalTokens, ParagraphAlignment)
     }
 }
 
-TEST(FinalTokens, HeaderAndFooterBands)
+TEST(LayoutFinalTokens, HeaderAndFooterBands)
 {
     auto setup = [](Options& o) {
         o.SetAddHeader(true);
@@ -410,7 +410,7 @@ void Rule(Tokenizer& t, const Grid& g, bool words = true, Sheet* sheet = nullptr
                              static_cast<float>(g.xs[c] + 4), static_cast<float>((g.ys[r] + g.ys[r + 1]) / 2 + 4));
 }
 
-TEST(Tables, GridsAndWhatIsNoTable)
+TEST(LayoutTables, GridsAndWhatIsNoTable)
 {
     struct Case {
         const char* name;
@@ -445,7 +445,7 @@ TEST(Tables, GridsAndWhatIsNoTable)
     }
 }
 
-TEST(Tables, LineTolerances)
+TEST(LayoutTables, LineTolerances)
 {
     EXPECT_EQ(LineTolerance(30), 1.0);
     EXPECT_EQ(LineTolerance(15), 0.75);
@@ -460,7 +460,7 @@ TEST(Tables, LineTolerances)
     EXPECT_EQ(FindVerticalLineAt(sheet.tokenizer(), 50, 200, 215), -1);
 }
 
-TEST(Tables, SortByPositionThenFirstEnd)
+TEST(LayoutTables, SortByPositionThenFirstEnd)
 {
     std::vector<VGLine> lines = {Horizontal(50, 60, 20, 1), Horizontal(10, 20, 20, 2), Horizontal(0, 5, 10, 3),
                                  Horizontal(10, 30, 20, 4)};
@@ -473,7 +473,7 @@ TEST(Tables, SortByPositionThenFirstEnd)
 
 // Two inner row lines 3 apart: the shorter goes; 1 apart side by side,
 // both stay (as two segments of one row).
-TEST(Tables, DuplicateRowLines)
+TEST(LayoutTables, DuplicateRowLines)
 {
     for (bool sideBySide : {false, true}) {
         SCOPED_TRACE(sideBySide);
@@ -497,7 +497,7 @@ TEST(Tables, DuplicateRowLines)
 
 // An inner row line that reaches no wall is taken away; in extended mode
 // the merged cell's lines go with it.
-TEST(Tables, LooseInnerLinesAndMergedCells)
+TEST(LayoutTables, LooseInnerLinesAndMergedCells)
 {
     for (bool extended : {false, true}) {
         SCOPED_TRACE(extended);
@@ -513,7 +513,7 @@ TEST(Tables, LooseInnerLinesAndMergedCells)
     }
 }
 
-TEST(Tables, CellsGetTheirWordsInRowAndLeftOrder)
+TEST(LayoutTables, CellsGetTheirWordsInRowAndLeftOrder)
 {
     for (ChainWalk walk : {ChainWalk::kIndexed, ChainWalk::kWholeChain}) {
         Sheet sheet;
@@ -538,7 +538,7 @@ TEST(Tables, CellsGetTheirWordsInRowAndLeftOrder)
     }
 }
 
-TEST(Tables, ATableWithoutFittingTextIsInvalid)
+TEST(LayoutTables, ATableWithoutFittingTextIsInvalid)
 {
     Sheet sheet;
     Tokenizer& t = sheet.tokenizer();
@@ -591,7 +591,7 @@ struct Underlined {
     }
 };
 
-TEST(Underline, LinesUnderAndThroughWords)
+TEST(LayoutUnderline, LinesUnderAndThroughWords)
 {
     struct Case {
         const char* name;
@@ -626,7 +626,7 @@ TEST(Underline, LinesUnderAndThroughWords)
 
 // A 150-point token is tested as a 10-point one: a line 3 below its
 // baseline underlines it (0.35 x 10 = 3.5).
-TEST(Underline, HugeTokensTakeTenPoints)
+TEST(LayoutUnderline, HugeTokensTakeTenPoints)
 {
     Underlined u(false, 150);
     u.feeder.tokenizer().horLines = {Horizontal(100, 130, 203, 7)};
@@ -634,7 +634,7 @@ TEST(Underline, HugeTokensTakeTenPoints)
     EXPECT_EQ(u.Marks(), "uuuuuu");
 }
 
-TEST(Underline, CompanionsAreRecordedInFrontAndAFramedBoxEndsThePass)
+TEST(LayoutUnderline, CompanionsAreRecordedInFrontAndAFramedBoxEndsThePass)
 {
     {
         Underlined u(false);
@@ -661,7 +661,7 @@ TEST(Underline, CompanionsAreRecordedInFrontAndAFramedBoxEndsThePass)
 
 // ---- Column sets ----
 
-TEST(ColumnSets, ColumnRelationAllowances)
+TEST(LayoutColumnSets, ColumnRelationAllowances)
 {
     struct Case {
         const char* name;
@@ -703,7 +703,7 @@ ColumnSet Set(const std::vector<std::pair<int, int>>& columns)
     return s;
 }
 
-TEST(ColumnSets, MergeNarrowColumns)
+TEST(LayoutColumnSets, MergeNarrowColumns)
 {
     Sheet sheet([](Options& o) { o.SetUseVertGraphicLines(false); });
     // 2000, 1500 and 1800 wide; m = 1944: the middle joins the last.
@@ -735,7 +735,7 @@ TEST(ColumnSets, MergeNarrowColumns)
     EXPECT_EQ(two.n, 1);
 }
 
-TEST(ColumnSets, RenumberColumns)
+TEST(LayoutColumnSets, RenumberColumns)
 {
     Sheet sheet;
     std::vector<Token*> tokens;
@@ -764,7 +764,7 @@ TEST(ColumnSets, RenumberColumns)
     EXPECT_EQ(tokens[1]->columnNumber, 2);
 }
 
-TEST(ColumnSets, StoreColumnSetWidensOrAppends)
+TEST(LayoutColumnSets, StoreColumnSetWidensOrAppends)
 {
     Sheet sheet;
     Tokenizer& t = sheet.tokenizer();
@@ -786,7 +786,7 @@ TEST(ColumnSets, StoreColumnSetWidensOrAppends)
     EXPECT_EQ(t.colParColumns.size(), 4u);
 }
 
-TEST(ColumnSets, RegroupBlockReadsColumnByColumn)
+TEST(LayoutColumnSets, RegroupBlockReadsColumnByColumn)
 {
     Sheet sheet;
     Tokenizer& t = sheet.tokenizer();
@@ -836,7 +836,7 @@ std::u16string Filler(int row, char16_t column)
     return s;
 }
 
-TEST(ColumnParagraphs, TwoColumnsReadColumnByColumn)
+TEST(LayoutColumnParagraphs, TwoColumnsReadColumnByColumn)
 {
     std::vector<Line> page;
     for (int r = 0; r < 8; ++r)
@@ -856,7 +856,7 @@ TEST(ColumnParagraphs, TwoColumnsReadColumnByColumn)
     }
 }
 
-TEST(ColumnParagraphs, OneColumnMakesNoEntry)
+TEST(LayoutColumnParagraphs, OneColumnMakesNoEntry)
 {
     std::vector<Line> page;
     for (int r = 0; r < 8; ++r)
