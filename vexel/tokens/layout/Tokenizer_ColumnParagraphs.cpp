@@ -447,30 +447,9 @@ ColumnWalk::Go ColumnWalk::Merge(Token* T, int a, int b, int e)
         return firstRow ? At(T->next) : At(rowFirst_);
     }
     T->columnNumber = e + 1;
-    if (a < b) {
-        const int by = b - a;
-        set_.R[a] = set_.R[b];
-        for (Token* t = W_; t; t = t->next) {
-            if (!IsCandidate(t))
-                continue;
-            if (t->columnNumber >= a + 2 && t->columnNumber <= b + 1)
-                t->columnNumber = a + 1;
-            else if (t->columnNumber > b + 1)
-                t->columnNumber -= by;
-        }
-        for (int i = 0; i < links_.count; ++i)
-            for (std::int32_t* end : {&links_.lo[i], &links_.hi[i]}) {
-                if (*end >= a + 1 && *end <= b)
-                    *end = a;
-                else if (*end > b)
-                    *end -= by;
-            }
-        for (int j = b + 1; j < set_.n; ++j) {
-            set_.L[j - by] = set_.L[j];
-            set_.R[j - by] = set_.R[j];
-        }
-        set_.n -= by;
-    }
+    // Columns a .. b become a, renumbered from W to the end of the list.
+    if (a < b)
+        MergeColumnRange(a, b, W_, W_, nullptr, set_, links_.count, links_);
     set_.L[a] = std::min(set_.L[a], TL_);
     set_.R[a] = std::max(set_.R[a], TR_);
     return Continue(T);
