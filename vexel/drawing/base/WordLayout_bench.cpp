@@ -238,4 +238,23 @@ BENCHMARK(Growth)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benc
 
 BENCHMARK_MAIN();
 
-// Figures (see the run notes below).
+// Figures, one run on 2026-12-16 (8 cores shared by eight builds; uptime load
+// 33.6 before and 36.3 after the first two rows, 37.0 and 39.4 around the
+// rest), CPU times:
+//
+//   Layout/text_1000            207 ms   1000 pages, 48k final tokens
+//   PdftotextLayout/text_1000  3277 ms   the same pages       -> 0.063 x
+//   Layout/geotopo             25.9 ms   111 upright pages, 5219 final tokens
+//   PdftotextLayout/geotopo     983 ms   pages 1 to 117       -> 0.026 x
+//   Growth/1000                1.51 us per token
+//   Growth/10000               1.92 us per token
+//   Growth/50000               3.07 us per token (2.03 x the 1k figure)
+//
+// Goal: at most 0.5 x pdftotext -layout: met on both inputs. Growth: at
+// most 2 x per token from 1k to 50k tokens. Under this load the CPU figures
+// come out at 1.93 x and 2.03 x in two runs, so the ratio was also counted
+// in instructions (valgrind --tool=callgrind, collecting only in
+// GetFinalTokens, BuildTablesFromLines and the underline pass, one
+// iteration each): 7.19 M for 1000 tokens, 366.9 M for 50000, that is 7189
+// and 7337 instructions per token (1.02 x). The memory of the final list's
+// clones was not measured.
