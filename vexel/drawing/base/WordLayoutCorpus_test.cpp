@@ -13,6 +13,7 @@
 #include "vexel/core/document/testing/StubPage.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
+#include "vexel/drawing/pdf/testing/WordOrder.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/layout/BuildLayout.h"
 #include "vexel/tokens/layout/WordLayout.h"
@@ -23,23 +24,6 @@ namespace Zorvane::Vexel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Describe(const Token* head)
-{
-    std::string out;
-    for (const Token* k = head; k; k = k->next) {
-        out += std::to_string(k->type) + " " + std::to_string(k->rowNumber) + " " + std::to_string(k->position) + " " +
-               std::to_string(k->colParIndex) + " " + std::to_string(k->columnNumber) + " " +
-               std::to_string(k->regionIndex) + " " + std::to_string(k->regionOrder) + " ";
-        if (k->type == Token::kText) {
-            out += std::to_string(k->AsText().kindCode) + " ";
-            for (char16_t c : k->AsText().GetText())
-                out += std::to_string(static_cast<unsigned>(c)) + ",";
-        }
-        out += "\n";
-    }
-    return out;
-}
 
 // The final list of the page in one walk; "raised ..." when a pass refused.
 std::string FinalList(const Testing::ReplayPage& page, Testing::ReplayFonts& replayFonts, ChainWalk walk, long& tokens)
@@ -63,7 +47,7 @@ std::string FinalList(const Testing::ReplayPage& page, Testing::ReplayFonts& rep
         const Token* head = GetFinalTokens(t, 1, false, {}, {}, walk);
         for (const Token* k = head; k; k = k->next)
             ++tokens;
-        return Describe(head);
+        return Testing::DescribeList(head);
     } catch (const Quelm::Errors& e) {
         return "raised " + e[0].Code + " " + e[0].Function + " " + std::to_string(e[0].Line);
     }

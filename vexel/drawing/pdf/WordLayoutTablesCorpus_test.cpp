@@ -33,6 +33,7 @@
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/drawing/pdf/testing/RunTool.h"
+#include "vexel/drawing/pdf/testing/WordOrder.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/layout/BuildLayout.h"
 #include "vexel/tokens/layout/WordLayout.h"
@@ -250,6 +251,7 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
     options.SetPageAutoRotationThreshold(0);
     const auto fonts = std::make_shared<FontTrackers>();
     std::map<std::string, long> tablesByFile;
+    long compared = 0;
     long files = 0, tables = 0, rules = 0, rulesOnTrace = 0, cells = 0, cellsAgreeing = 0;
     std::string line;
     while (std::getline(index, line)) {
@@ -291,6 +293,20 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
             } catch (const Quelm::Errors& e) {
                 ADD_FAILURE() << name << " page " << p << ": " << e[0].Code;
                 continue;
+            }
+            // The indexed cell scans against the whole-chain ones, on the
+            // pages that have tables.
+            {
+                const std::string indexed = Testing::DescribeList(head);
+                try {
+                    BuildLayout(t, 0, 0, 1);
+                    head = GetFinalTokens(t, 1, false, {}, {}, ChainWalk::kWholeChain);
+                } catch (const Quelm::Errors& e) {
+                    ADD_FAILURE() << name << " page " << p << ": " << e[0].Code;
+                    continue;
+                }
+                EXPECT_EQ(indexed, Testing::DescribeList(head)) << name << " page " << p;
+                ++compared;
             }
             if (!traced) {
                 std::string trace;
@@ -376,6 +392,7 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
         }
     }
     EXPECT_GT(files, 50);
+    EXPECT_GT(compared, 2);
     MergeIntoCorpusReport(fs::path(PLOTMERE_BINARY_DIR) / "corpus-report.tsv", tablesByFile);
     const double agreement = 100.0 * double(cellsAgreeing) / double(std::max(cells, 1L));
     std::printf("%ld files, %ld tables, %ld of %ld rules on the trace, %ld of %ld cells agreeing (%.2f %%); "

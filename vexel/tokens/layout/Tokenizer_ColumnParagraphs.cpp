@@ -136,6 +136,9 @@ void ColumnWalk::Close(Token* F, Token* E, const ColumnSet& bounds)
 
 void ColumnWalk::Run()
 {
+    // The entries describe the regions of this run's final list; a second
+    // run on the page would otherwise number its regions after the first's.
+    t_.colParColumns.clear();
     MoneyAmounts(t_);
     for (Token* t = t_.GetFinalHead(); t; t = t->next)
         if (IsCandidate(t) && t->colParIndex < 0) {

@@ -847,12 +847,19 @@ TEST(LayoutColumnParagraphs, TwoColumnsReadColumnByColumn)
     for (char16_t c : {u'a', u'b'})
         for (int r = 0; r < 8; ++r)
             expected.push_back(Filler(r, c));
-    EXPECT_EQ(TextsOf(head), expected);
-    ASSERT_EQ(feeder->tokenizer().colParColumns.size(), 1u);
-    EXPECT_EQ(feeder->tokenizer().colParColumns[0].size(), 2u);
-    for (const Token* t = head; t; t = t->next) {
-        EXPECT_EQ(t->regionIndex, 1);
-        EXPECT_EQ(t->columnNumber, t->AsText().GetText()[6] == u'a' ? 1 : 2);
+    // A second run of the page numbers its regions afresh.
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            BuildLayout(feeder->tokenizer(), 0, 0, 1);
+            head = GetFinalTokens(feeder->tokenizer(), 1, false, {}, {});
+        }
+        EXPECT_EQ(TextsOf(head), expected);
+        ASSERT_EQ(feeder->tokenizer().colParColumns.size(), 1u);
+        EXPECT_EQ(feeder->tokenizer().colParColumns[0].size(), 2u);
+        for (const Token* t = head; t; t = t->next) {
+            EXPECT_EQ(t->regionIndex, 1);
+            EXPECT_EQ(t->columnNumber, t->AsText().GetText()[6] == u'a' ? 1 : 2);
+        }
     }
 }
 

@@ -91,4 +91,22 @@ inline std::size_t SharedWords(std::vector<std::string> a, std::vector<std::stri
     return both.size();
 }
 
+// What a final list says, token by token, for comparing two runs.
+inline std::string DescribeList(const Token* head)
+{
+    std::string out;
+    for (const Token* k = head; k; k = k->next) {
+        out += std::to_string(k->type) + " " + std::to_string(k->rowNumber) + " " + std::to_string(k->position) + " " +
+               std::to_string(k->colParIndex) + " " + std::to_string(k->columnNumber) + " " +
+               std::to_string(k->regionIndex) + " " + std::to_string(k->regionOrder) + " ";
+        if (k->type == Token::kText) {
+            out += std::to_string(k->AsText().kindCode) + " ";
+            for (char16_t c : k->AsText().GetText())
+                out += std::to_string(static_cast<unsigned>(c)) + ",";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
 } // namespace Zorvane::Vexel::Testing
