@@ -21,8 +21,6 @@ bool IsCandidate(const Token* t) { return t && t->selected && t->type == Token::
 
 double SizeOf(const Token* t) { return t && t->type == Token::kText ? t->AsText().meanFontSize : 0.0; }
 
-std::int32_t Twentieths(double points) { return TruncateToInt(std::round(points * 20)); }
-
 void MoneyAmounts(Tokenizer& tz)
 {
     Token* q = nullptr;
@@ -263,7 +261,7 @@ ColumnWalk::Go ColumnWalk::Step(Token* T)
     if (o.GetUseHorGraphicLines() && !t_.horLines.empty() && P_ && oldSnapRow >= 1) {
         for (const VGLine& h : t_.horLines) {
             if (!(h.position > P_->bottom && h.position < T->top + 1 &&
-                  std::abs(TruncateToInt(h.end - h.start)) > TruncateToInt(o.GetHorGraphicLineMinLen())))
+                  std::llabs(std::int64_t{TruncateToInt(h.end - h.start)}) > TruncateToInt(o.GetHorGraphicLineMinLen())))
                 continue;
             ruleAbove_ = true;
             crosses = true;

@@ -22,8 +22,6 @@ double SizeOf(const Token& t) { return t.type == Token::kText ? t.AsText().meanF
 
 bool IsCandidate(const Token* t) { return t->selected && t->type == Token::kText && t->regionIndex == 0; }
 
-std::int32_t Twentieths(double points) { return TruncateToInt(std::round(points * 20)); }
-
 std::int32_t MinWidth(const Tokenizer& t) { return Twentieths(t.GetOptions().GetColParMinWidth()); }
 
 bool Between(double v, double a, double b) { return v >= std::min(a, b) && v <= std::max(a, b); }
@@ -54,6 +52,15 @@ void ShiftBoundsDown(ColumnSet& set, int from, int by)
 }
 
 } // namespace
+
+std::int32_t Twentieths(double points)
+{
+    constexpr double kHeld = 1e9;
+    const double v = std::round(points * 20);
+    if (!(v == v))
+        return 0;
+    return TruncateToInt(std::clamp(v, -kHeld, kHeld));
+}
 
 int ColumnRelation(const Token& T, const Token& U)
 {
@@ -203,7 +210,7 @@ bool MergeNarrowColumns(Tokenizer& tokenizer, Token* W, Token* F, Token* E, Colu
             return (F && F->bottom >= lo && F->bottom <= hi) || (E && E->bottom >= lo && E->bottom <= hi);
         };
         for (std::size_t i = 0; i < V.size(); ++i) {
-            if (!(std::abs(TruncateToInt(V[i].end - V[i].start)) > TruncateToInt(o.GetVertGraphicLineMinLen())) ||
+            if (!(std::llabs(std::int64_t{TruncateToInt(V[i].end - V[i].start)}) > TruncateToInt(o.GetVertGraphicLineMinLen())) ||
                 !holds(V[i]))
                 continue;
             bool crowded = false;

@@ -82,6 +82,10 @@ struct ColumnLinks {
     std::int32_t hi[kLinks] = {};
 };
 
+// Points in twentieths, rounded half away from zero and held within
+// +-10^9, so that the bounds' sums and differences stay in int32.
+std::int32_t Twentieths(double points);
+
 // 0: lower (a later row) is not beside upper; 1 beside and apart; 2 beside
 // and overlapping horizontally.
 int ColumnRelation(const Token& lower, const Token& upper);

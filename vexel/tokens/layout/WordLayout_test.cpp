@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -690,6 +691,17 @@ TEST(LayoutColumnSets, ColumnRelationAllowances)
         lower->rowNumber = 2;
         EXPECT_EQ(ColumnRelation(*lower, *upper), c.answer);
     }
+}
+
+// Bounds in twentieths stay where their sums and differences fit an int32.
+TEST(LayoutColumnSets, TwentiethsAreRoundedAndHeld)
+{
+    EXPECT_EQ(Twentieths(0.125), 3);
+    EXPECT_EQ(Twentieths(-0.125), -3);
+    EXPECT_EQ(Twentieths(72), 1440);
+    EXPECT_EQ(Twentieths(1e30), 1000000000);
+    EXPECT_EQ(Twentieths(-std::numeric_limits<double>::infinity()), -1000000000);
+    EXPECT_EQ(Twentieths(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 ColumnSet Set(const std::vector<std::pair<int, int>>& columns)
