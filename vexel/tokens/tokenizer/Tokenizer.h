@@ -202,6 +202,8 @@ public:
     Token* GetAnchorToken() const { return anchorToken_; }
     Token* GetPendingToken() const { return pending_; }
     Token* GetFinalHead() const { return finalHead_; }
+    // The final list is made: no token continues any more.
+    void ClearCurrentAndAnchor() { current_ = anchorToken_ = nullptr; }
     void SetFinalHead(Token* head) { finalHead_ = head; }
 
     DotRunTracker& GetDotRunTracker() { return dotTracker_; }

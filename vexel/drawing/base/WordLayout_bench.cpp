@@ -1,0 +1,260 @@
+// bench_layout: the word-processing layout passes (BuildTablesFromLines,
+// GetFinalTokens with the ColPar assignment and the column paragraphs, the
+// underline pass; every option on) on the tokens of recorded pages replayed
+// through the tokenizer, beside `pdftotext -layout` on the same pages in the
+// same run. Run by hand:
+//
+//     cmake --build build --target bench_tokenizer_inputs bench_layout && build/bin/bench_layout
+//
+// Inputs: <build>/bench (or $PLOTMERE_BENCH_DIR) from make_bench_streams.py:
+// text_1000.pdf and its stream, the stream of GeoTopo-komprimiert.pdf.
+//
+//   Layout/F            the passes over every page of F; the time is this
+//                       thread's CPU time of the passes alone (the replay and
+//                       BuildLayout before them are not counted)
+//   PdftotextLayout/F   pdftotext -layout on the same pages in a child: its
+//                       CPU time
+//   Growth/N            one page of N tokens (two columns of 10-point
+//                       words), the per-token time as ns_per_token
+//
+// Figures: see the end of this file.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vexel/core/document/testing/StubPage.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/drawing/base/testing/ReplayDraw.h"
+#include "vexel/options/Options.h"
+#include "vexel/tokens/layout/BuildLayout.h"
+#include "vexel/tokens/layout/WordLayout.h"
+#include "vexel/tokens/token/TextToken.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+
+extern char** environ;
+
+namespace Zorvane::Vexel {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BenchDir()
+{
+    const char* dir = std::getenv("PLOTMERE_BENCH_DIR");
+    return fs::path(dir && *dir ? dir : LAYOUT_BENCH_DIR);
+}
+
+fs::path Pdf(const std::string& name)
+{
+    if (name != "geotopo")
+        return BenchDir() / (name + ".pdf");
+    const char* corpus = std::getenv("PLOTMERE_CORPUS_DIR");
+    const fs::path root = corpus && *corpus ? fs::path(corpus) : fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
+    return root / "pypdf-samples" / "GeoTopo-komprimiert.pdf";
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+Options EveryOption()
+{
+    Options o;
+    o.SetMSWordTables(true);
+    o.SetMSWordTablesExtended(true);
+    o.SetNoColPars(false);
+    o.SetHorLinesToUnderlined(true);
+    o.SetStrikeInRTF(true);
+    return o;
+}
+
+const std::vector<Testing::ReplayPage>& Pages(const std::string& name)
+{
+    static std::map<std::string, std::vector<Testing::ReplayPage>> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        std::vector<Testing::ReplayPage> pages;
+        const fs::path stream = BenchDir() / (name + ".jsonl");
+        if (fs::exists(stream))
+            for (Testing::ReplayPage& page : Testing::ReadReplayStream(stream.string()))
+                if (page.upright)
+                    pages.push_back(std::move(page));
+        it = cache.emplace(name, std::move(pages)).first;
+    }
+    return it->second;
+}
+
+// The passes over one tokenizer laid out by BuildLayout; their CPU time.
+double Passes(Tokenizer& t, std::size_t& tokens)
+{
+    const double start = ThreadCpuSeconds();
+    BuildTablesFromLines(t, true);
+    const double tables = ThreadCpuSeconds() - start;
+    BuildLayout(t, 0, 0, 1);
+    const double again = ThreadCpuSeconds();
+    Token* head = GetFinalTokens(t, 1, false, {}, {});
+    ConvertLinesToUnderlineAndStrikeOut(t, head, 0);
+    const double rest = ThreadCpuSeconds() - again;
+    for (Token* k = head; k; k = k->next)
+        ++tokens;
+    return tables + rest;
+}
+
+void Layout(benchmark::State& state, const std::string& name)
+{
+    const auto& pages = Pages(name);
+    if (pages.empty()) {
+        state.SkipWithError(("no stream of " + name + ": build the target bench_tokenizer_inputs").c_str());
+        return;
+    }
+    const Options options = EveryOption();
+    const auto fonts = std::make_shared<FontTrackers>();
+    Testing::FontEnumScope fontEnum;
+    Testing::ReplayFonts replayFonts;
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        double seconds = 0;
+        for (const Testing::ReplayPage& page : pages) {
+            Testing::StubDocument document(options);
+            document.Add(page.width, page.height);
+            Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
+            ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+            const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+            tokenizer->MarkTokensInRegions({Quelm::Box<UnrotatedSpace>{0, 0, page.width, page.height}});
+            // The table pass runs before BuildLayout, as the writer calls
+            // them; only the passes are timed.
+            seconds += Passes(*tokenizer, tokens);
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["pages"] = double(pages.size());
+    state.counters["final_tokens"] = benchmark::Counter(double(tokens), benchmark::Counter::kAvgIterations);
+}
+
+void PdftotextLayout(benchmark::State& state, const std::string& name)
+{
+    const auto& pages = Pages(name);
+    if (pages.empty()) {
+        state.SkipWithError(("no stream of " + name).c_str());
+        return;
+    }
+    const std::string first = std::to_string(pages.front().number), last = std::to_string(pages.back().number);
+    for (auto _ : state) {
+        const double before = ChildrenCpuSeconds();
+        if (!Run({"pdftotext", "-layout", "-f", first, "-l", last, Pdf(name).string(), "/dev/null"})) {
+            state.SkipWithError("pdftotext failed");
+            return;
+        }
+        state.SetIterationTime(ChildrenCpuSeconds() - before);
+    }
+}
+
+// One page of n tokens: two columns of five-letter words, 12 to a line.
+void Growth(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Options options = EveryOption();
+    const auto fonts = std::make_shared<FontTrackers>();
+    std::size_t tokens = 0;
+    double total = 0;
+    for (auto _ : state) {
+        Testing::StubDocument document(options);
+        const double height = 100.0 + double(n / 12 + 2) * 12.0;
+        document.Add(612, height);
+        Tokenizer t(0, document.GetPage(1), options, fonts, ConversionSwitches{});
+        for (std::size_t i = 0; i < n; ++i) {
+            const float x = 72.0f + float(i % 6) * 40.0f + (i % 12 >= 6 ? 260.0f : 0.0f);
+            const float y = 100.0f + float(i / 12) * 12.0f;
+            std::unique_ptr<Token> token = std::make_unique<TextToken>(x, y, x + 25, y - 10, false);
+            for (int c = 0; c < 5; ++c)
+                token->AsText().AddCharBack(u'a' + char16_t(c), 2, x + 5.0f * float(c), GlyphGeometry{}, false);
+            t.AddControlToken(token);
+        }
+        for (Token* k = t.GetChainHead(); k; k = k->next) {
+            k->selected = true;
+            k->isEmpty = false;
+            k->right = k->textRight = k->left + 25;
+            k->top = k->bottom - 10;
+            k->AsText().meanFontSize = 10;
+        }
+        const double seconds = Passes(t, tokens);
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ns_per_token"] = total * 1e9 / double(std::max<std::int64_t>(state.iterations(), 1)) / double(n);
+}
+
+BENCHMARK_CAPTURE(Layout, text_1000, std::string("text_1000"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PdftotextLayout, text_1000, std::string("text_1000"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Layout, geotopo, std::string("geotopo"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PdftotextLayout, geotopo, std::string("geotopo"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Growth)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace Zorvane::Vexel
+
+BENCHMARK_MAIN();
+
+// Figures, one run on 2026-12-16 (8 cores shared by eight builds; uptime load
+// 33.6 before and 36.3 after the first two rows, 37.0 and 39.4 around the
+// rest), CPU times:
+//
+//   Layout/text_1000            207 ms   1000 pages, 48k final tokens
+//   PdftotextLayout/text_1000  3277 ms   the same pages       -> 0.063 x
+//   Layout/geotopo             25.9 ms   111 upright pages, 5219 final tokens
+//   PdftotextLayout/geotopo     983 ms   pages 1 to 117       -> 0.026 x
+//   Growth/1000                1.51 us per token
+//   Growth/10000               1.92 us per token
+//   Growth/50000               3.07 us per token (2.03 x the 1k figure)
+//
+// Goal: at most 0.5 x pdftotext -layout: met on both inputs. Growth: at
+// most 2 x per token from 1k to 50k tokens. Under this load the CPU figures
+// come out at 1.93 x and 2.03 x in two runs, so the ratio was also counted
+// in instructions (valgrind --tool=callgrind, collecting only in
+// GetFinalTokens, BuildTablesFromLines and the underline pass, one
+// iteration each): 7.19 M for 1000 tokens, 366.9 M for 50000, that is 7189
+// and 7337 instructions per token (1.02 x). The memory of the final list's
+// clones was not measured.
