@@ -475,7 +475,8 @@ private:
         for (const auto& table : d_.tables)
             for (const auto& e : table.entries)
                 TableEntryObject(table, e);
-        // Layers the table leaves out, with layer 0's plot style.
+        // Layers the table leaves out: on, plotted, the default lineweight,
+        // with layer 0's plot style.
         std::uint64_t plotStyle = 0;
         for (const auto& e : d_.FindTable("LAYER")->entries)
             if (e.record.Text(2) == "0")
@@ -483,7 +484,7 @@ private:
         const std::vector<std::uint64_t> listed = EntryHandlesOf("LAYER");
         for (std::size_t i = 0; i < d_.layers.size(); ++i)
             if (std::find(listed.begin(), listed.end(), d_.layerHandles[i]) == listed.end())
-                LayerObject(d_.layerHandles[i], d_.layers[i], 7, Named("LTYPE/Continuous"), plotStyle, 0x3F2);
+                LayerObject(d_.layerHandles[i], d_.layers[i], 7, Named("LTYPE/Continuous"), plotStyle, 0x3F0);
     }
 
     void LayerObject(std::uint64_t handle, const std::string& name, int color, std::uint64_t ltype,
@@ -511,8 +512,11 @@ private:
                 flags |= 8;
             if (r.Int(290, 1))
                 flags |= 0x10;
-            if (r.Int(62, 7) >= 0)
-                flags |= 2;  // on
+            // Set when the layer is off: AutoCAD's files and the readers
+            // of them use the bit so, where the published layout calls it
+            // "on".
+            if (r.Int(62, 7) < 0)
+                flags |= 2;
             LayerObject(e.handle, name, static_cast<int>(r.Int(62, 7)), Named("LTYPE/" + r.Text(6, "Continuous")),
                         r.Handle(390), flags);
         } else if (table.name == "LTYPE") {
