@@ -1,6 +1,8 @@
 #include "vexel/writer/dwg/sections/DwgFile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -11,6 +13,20 @@
 
 namespace Zorvane::Vexel::Dwg {
 namespace {
+
+// A handle's hex digits after any blanks, as the pointer groups give it;
+// text without them, or past 64 bits, is a DXF that cannot be read.
+std::uint64_t HexHandle(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    std::uint64_t value = 0;
+    if (std::from_chars(begin, end, value, 16).ec != std::errc())
+        Fail(kCannotRead, "not a handle: " + text.substr(0, 40));
+    return value;
+}
 
 // Object type numbers of the R2000 layout.
 enum Type : std::uint16_t {
@@ -122,7 +138,7 @@ private:
         for (const Record& r : d_.objects)
             if (r.Handle(5) == namedObjects_)
                 for (std::size_t i = 0; const Group* name = r.Find(3, i); ++i)
-                    dictionaries_[name->value] = r.Find(350, i) ? std::stoull(r.Find(350, i)->value, nullptr, 16) : 0;
+                    dictionaries_[name->value] = r.Find(350, i) ? HexHandle(r.Find(350, i)->value) : 0;
         for (const char* kept : {"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_MLINESTYLE", "ACAD_PLOTSETTINGS",
                                  "ACAD_PLOTSTYLENAME"})
             if (!dictionaries_.count(kept))
@@ -371,7 +387,7 @@ private:
             if (g.code == 102)
                 inside = g.value == "{ACAD_REACTORS";
             else if (inside && g.code == 330)
-                out.push_back(std::stoull(g.value, nullptr, 16));
+                out.push_back(HexHandle(g.value));
         }
         return out;
     }
@@ -383,7 +399,7 @@ private:
             if (g.code == 102)
                 inside = g.value == "{ACAD_REACTORS";
             else if (!inside && g.code == 330)
-                return std::stoull(g.value, nullptr, 16);
+                return HexHandle(g.value);
         }
         return 0;
     }
@@ -800,7 +816,7 @@ private:
             const Group* value = r.Find(350, i);
             if (!value)
                 Fail(kCannotRead, "dictionary entry without object");
-            const std::uint64_t target = std::stoull(value->value, nullptr, 16);
+            const std::uint64_t target = HexHandle(value->value);
             if (!written_.count(target) && !named)
                 continue;
             if (named && !(name->value == "ACAD_GROUP" || name->value == "ACAD_LAYOUT" ||
@@ -876,7 +892,7 @@ private:
         std::uint64_t block = 0;
         for (const Group& g : own.groups)
             if (g.code == 330)
-                block = std::stoull(g.value, nullptr, 16);
+                block = HexHandle(g.value);
         w.H(Ref(kSoftPointer, block));
         w.H(Ref(kSoftPointer, 0));
         w.H(Ref(kHardPointer, 0));
@@ -927,7 +943,7 @@ private:
             if (keep.count(r.Handle(5)))
                 for (std::size_t i = 0; const Group* target = r.Find(350, i); ++i)
                     if (r.Handle(5) != namedObjects_)
-                        keep.insert(std::stoull(target->value, nullptr, 16));
+                        keep.insert(HexHandle(target->value));
         for (const Record& r : d_.objects)
             if (keep.count(r.Handle(5)))
                 written_.insert(r.Handle(5));
