@@ -22,26 +22,61 @@
 //                          child's CPU time: the peer of EngineConvert/1
 //   EngineConvertThreads/0 / /1   100 pages of pages_1000.pdf with the
 //                          pages drawn on the caller's thread or ahead
-//   Java's convert: java/bench ConvertBench (target bench_java_convert),
-//                          50 pages of pages_1000.pdf through
-//                          Plotmere.Document, beside ExportConvert/0
+//   Java: java/bench ConvertBench (target bench_java_convert), getPagesNum
+//                          10^6 times a round, and 50 pages of
+//                          pages_1000.pdf through Plotmere.Document beside
+//                          ExportConvert/0:
+//       java -Djava.library.path=build/lib \
+//         -cp build/java/plotmere.jar:build/java/bench-convert.jar \
+//         com.zorvane.tarsk.ConvertBench pages build/tarsk/fixtures/fifty.pdf 5
+//       (... ConvertBench convert build/bench/pages_1000.pdf SCRATCH 5)
 //
-// Figures (RelWithDebInfo, 2026-12-16 10:44 UTC, process CPU time, one run
-// of --benchmark_min_time=0.5; the shared 8-core machine under a load
-// average of 33 to 35, so every figure is rough):
-//   ExportGetPagesNum 26.7 ns, EngineGetPageCount 5.1 ns (goal: the export
-//   at most 100 ns): the export's use guard and table lookup take two
-//   short lock holds.
-//   ExportOpenClose 6221 us, EngineOpen 6389 us, EngineOptionsOpen 7092 us
-//   (goal: at most 1.02 x EngineOpen): 0.97 x, within the noise of this
-//   load; the default options file costs about 0.7 ms of it.
-// Whole conversions (RelWithDebInfo, 2026-12-16 19:13 UTC, load average
-// 21 to 24 on the shared 8-core machine; process CPU time, which counts
-// the page drawer's worker thread; --benchmark_min_time=3, 3 repetitions,
-// the export's and the engine's runs one after the other):
-//   ExportConvert/0 1131 ms, EngineConvert/0 1234 ms (medians; the means
-//   1189 and 1261 ms): 0.92 x the engine (goal: at most 1.05 x): met, the
-//   difference is within the noise (cv 4 to 9 %).
+// Peak memory is each conversion's process peak (VmHWM, counter peak_MB):
+// run one benchmark a process (--benchmark_filter='^EngineConvert/0/').
+// Instruction counts of one open and close:
+//     valgrind --tool=callgrind --toggle-collect='*ExportOpenCloseOnce*' \
+//       build/lib/bench_exports --benchmark_filter='^(ExportGetPagesNum|ExportOpenClose)/'
+// (the first benchmark starts the library and reads the default options),
+// divided by the calls callgrind counts.
+//
+// Figures (RelWithDebInfo, 2026-12-16 22:03 to 22:32 UTC; the shared
+// 8-core machine under a load average of 26 to 34, so CPU times are rough
+// and ratios are taken from instruction counts where they can be):
+//   ExportGetPagesNum 65.8 ns, EngineGetPageCount 10.0 ns CPU (medians of
+//   3 runs of 0.5 s, load 34; goal: the export at most 100 ns): met.
+//   Java getPagesNum 134 to 140 ns CPU a call, the calling thread's clock,
+//   5 rounds of 10^6 calls after 10^6 unmeasured (load 34; goal: at most
+//   2 us): met.
+//   Open and close of one.pdf, instructions a round (callgrind, 3 calls
+//   each): ExportOpenClose 7,716,929, EngineOpen 7,709,613: 1.001 x (goal:
+//   at most 1.02 x): met. Before the default options file was kept while
+//   it stays the same file, each open read it again: 9,258,149 (1.20 x;
+//   LoadOptions + Document 9,351,406), and CPU medians at load 34 of 3958
+//   against 2961 us.
+//   50 pages of pages_1000.pdf (--benchmark_min_time=3, 3 repetitions, one
+//   benchmark a process, load 26 to 30): two pairs of the engine then the
+//   export, means 1391 then 1368 ms (0.98 x) and 1325 then 1408 ms
+//   (1.06 x), each with a cv of 6 to 7 %: within the noise; the 19:13 run
+//   at load 21 to 24 gave 0.92 x (goal: at most 1.05 x). Peak memory:
+//   export 26.1 to 26.6 MB, engine 26.3 to 26.5 MB over six processes:
+//   within 1 % (goal: within 2 %): met.
+//   Java's convert against the C export (load 27 to 30; two rounds, each
+//   ConvertBench with 5 conversions after 3 unmeasured, then
+//   ExportConvert/0): without the JVM's threads 1531, 1095, 1102, 1542,
+//   1382, 1629, 1630, 1632, 1591, 1566 ms, median 1554 ms; the whole
+//   process 1565 ms median; the C export 1594, 1441, 1417, 1547, 1455,
+//   1674 ms, median 1501 ms: 1.04 x (goal: at most 1.05 x): met as
+//   measured, within the noise. Once warmed up, the JVM's own threads take
+//   8 to 14 ms of a round; the 1.14 x of 19:23 came from rounds without
+//   warm-up (the first ones drifted down by 25 %).
+//   cad_big.pdf, its one page (one iteration each, --benchmark_min_time=
+//   0.01, one benchmark a process, one after the other from 22:03 to
+//   22:32 UTC, load 26 to 33; the page drawer's line merge as it is on
+//   this branch, which another line of work is speeding up):
+//   ExportConvert/1 427.2 s CPU (913 s wall), EngineConvert/1 413.1 s CPU
+//   (820 s wall): 1.03 x (goal: at most 1.05 x): met as measured, from a
+//   single run each. Peak memory 451.2 against 451.8 MB: within 0.2 %.
+//   Line merge and threads (another line of work, the same day):
 //   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
 //   run, CPU time, one conversion each:
 //     22:09-22:10 UTC, load average 30 to 33: 15217 ms against mutool's
@@ -68,19 +103,12 @@
 //   8256.7 M threaded against 8228.1 M (1.003 x). Goal: CPU within 5 %:
 //   met by the instruction count; the CPU time at this load is too
 //   spread to show it.
-//   Java's convert (19:23 UTC, load average 17 to 20; two rounds, each
-//   ConvertBench with 3 conversions after one unmeasured, then
-//   ExportConvert/0): Java 1510, 1410, 1500, 1370, 1290, 1150 ms, median
-//   1390 ms; the C export 1226 and 1211 ms: 1.14 x (goal: at most 1.05 x):
-//   not met as measured. The Java figure is the whole JVM's CPU time
-//   (its compiler and collector threads too), and the rounds drift down
-//   by 25 %; a per-thread measure was not taken.
-// Not measured: the Java bridge's getPagesNum, peak memory.
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -99,6 +127,17 @@ using Vexel::Testing::MutoolDrawCpuSeconds;
 
 std::string Fixture(const std::string& name) { return std::string(TARSK_FIXTURES_DIR) + "/" + name; }
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// The process's peak resident memory (VmHWM) in MB: one benchmark a
+// process (--benchmark_filter) gives each its own peak.
+double PeakResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
 
 struct Started {
     Started() { PlotmereInitialize(nullptr); }
@@ -132,15 +171,36 @@ void EngineGetPageCount(benchmark::State& state)
     }
 }
 
+// One round of each, apart, so that callgrind can count a round's
+// instructions alone (--toggle-collect='*OpenCloseOnce*').
+[[gnu::noinline]] bool ExportOpenCloseOnce(const std::u16string& path)
+{
+    std::uint32_t id = 0;
+    const bool opened = PlotmereOpen(path.c_str(), &id, nullptr, nullptr) == 0;
+    PlotmereClose(id);
+    return opened;
+}
+
+[[gnu::noinline]] std::uint32_t EngineOpenCloseOnce(const Vexel::Options& options, const std::u16string& path)
+{
+    auto document = std::make_shared<Vexel::PDF::Document>(options, path, "");
+    return document->GetPageCount();
+}
+
+[[gnu::noinline]] std::uint32_t EngineOptionsOpenCloseOnce(const std::u16string& path)
+{
+    const auto options = Tarsk::LoadOptions(u"");
+    auto document = std::make_shared<Vexel::PDF::Document>(*options, path, "");
+    return document->GetPageCount();
+}
+
 void ExportOpenClose(benchmark::State& state)
 {
     Start();
     const std::u16string path = Wide(Fixture("one.pdf"));
     for (auto _ : state) {
-        std::uint32_t id = 0;
-        if (PlotmereOpen(path.c_str(), &id, nullptr, nullptr) != 0)
+        if (!ExportOpenCloseOnce(path))
             state.SkipWithError("open failed");
-        PlotmereClose(id);
     }
 }
 
@@ -148,20 +208,17 @@ void EngineOpen(benchmark::State& state)
 {
     Start();
     const Vexel::Options options;
-    for (auto _ : state) {
-        auto document = std::make_shared<Vexel::PDF::Document>(options, Wide(Fixture("one.pdf")), "");
-        benchmark::DoNotOptimize(document->GetPageCount());
-    }
+    const std::u16string path = Wide(Fixture("one.pdf"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EngineOpenCloseOnce(options, path));
 }
 
 void EngineOptionsOpen(benchmark::State& state)
 {
     Start();
-    for (auto _ : state) {
-        const auto options = Tarsk::LoadOptions(u"");
-        auto document = std::make_shared<Vexel::PDF::Document>(*options, Wide(Fixture("one.pdf")), "");
-        benchmark::DoNotOptimize(document->GetPageCount());
-    }
+    const std::u16string path = Wide(Fixture("one.pdf"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EngineOptionsOpenCloseOnce(path));
 }
 
 std::string BenchInput(const char* name)
@@ -200,6 +257,7 @@ void ExportConvert(benchmark::State& state)
             state.SkipWithError("conversion failed");
         PlotmereClose(id);
     }
+    state.counters["peak_MB"] = PeakResidentMb();
 }
 
 void EngineConvert(benchmark::State& state)
@@ -220,6 +278,7 @@ void EngineConvert(benchmark::State& state)
         }
         document->ConvertToDXF(Wide(out), Wide("p" + std::to_string(++n) + ".dxf"));
     }
+    state.counters["peak_MB"] = PeakResidentMb();
 }
 
 // 100 pages of pages_1000.pdf through the engine with the pages drawn

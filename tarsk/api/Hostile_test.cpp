@@ -68,6 +68,15 @@ TEST(Hostile, ArgumentsAnswerCodes)
         {"surrogate in the output folder", [&] { return PlotmereConvert(id, surrogateFolder.c_str(), u"s.dxf", 1); }, 1006},
         {"surrogate in the output name", [&] { return PlotmereConvert(id, folder.c_str(), surrogateName.c_str(), 1); }, 1006},
         {"surrogate in the input path", [&] { return PlotmereOpen(surrogateInput.c_str(), &out, nullptr, nullptr); }, 1006},
+        {"one-shot, surrogate in the input path",
+         [&] { return Plotmere(surrogateInput.c_str(), folder.c_str(), u"s.dxf", 1, nullptr, nullptr); }, 1006},
+        {"one-shot, surrogate in the output folder",
+         [&] { return Plotmere(pdf.c_str(), surrogateFolder.c_str(), u"s.dxf", 1, nullptr, nullptr); }, 1006},
+        {"one-shot, surrogate in the output name",
+         [&] { return Plotmere(pdf.c_str(), folder.c_str(), surrogateName.c_str(), 1, nullptr, nullptr); }, 1006},
+        {"one-shot, surrogate in the template path",
+         [&] { return Plotmere(pdf.c_str(), folder.c_str(), u"s.dxf", 1, (folder + u"/\xD800.vxlt").c_str(), nullptr); },
+         1006},
         // The security handler refuses a password beyond its limit, before
         // it knows whether the file is encrypted.
         {"a 10^6-byte password, encrypted file",

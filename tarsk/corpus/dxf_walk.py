@@ -15,7 +15,8 @@ conversion that leaves a file, a drawing ezdxf finds errors in or LibreCAD
 does not open, and on any reader that cannot run. Writes one row per file to
 <report> and, when the folian corpus walk has written it, adds the columns
 dxf_files, dxf_entities, dxf_audit_errors and librecad_open to
-<corpus-report.tsv>.
+<corpus-report.tsv>, and dwg_files and dwg_oracle_errors of the few files
+dwg_walk.py also converts to DWG.
 
 Usage: dxf_walk.py <plotmere-convert> <corpus folder> <work folder> <report> [<corpus-report.tsv>]
 PLOTMERE_CORPUS_DIR overrides the corpus folder; PLOTMERE_DXF_WALK_ONLY (a
@@ -31,21 +32,23 @@ import shutil
 import subprocess
 import sys
 
+import dwg_walk
+
 CPU_SECONDS = 120
 WALL_SECONDS = 600
 CHILDREN = 3
 HERE = pathlib.Path(__file__).resolve().parent
 DXF_CHECK = HERE.parent.parent / "vexel/writer/testing/dxf_check.py"
 CAD_FIDELITY = HERE.parent.parent / "vexel/writer/testing/cad_fidelity.py"
-COLUMNS = ["dxf_files", "dxf_entities", "dxf_audit_errors", "librecad_open"]
+COLUMNS = ["dxf_files", "dxf_entities", "dxf_audit_errors", "librecad_open"] + dwg_walk.COLUMNS
 
 
 def limit_cpu():
     resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
 
 
-def convert(program, path, password, out):
-    args = [program] + (["--password", password] if password is not None else []) + [str(path), str(out)]
+def convert(program, path, password, out, extra=()):
+    args = [program, *extra] + (["--password", password] if password is not None else []) + [str(path), str(out)]
     try:
         done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu, timeout=WALL_SECONDS)
     except subprocess.TimeoutExpired:
@@ -129,7 +132,7 @@ def judge_in(program, corpus, out, path, password):
     outcome, code, err = convert(program, path, password, out)
     files = sorted(out.glob("*.dxf"))
     row = {"file": name, "outcome": outcome, "code": "-" if code is None else code, "dxf_files": len(files),
-           "dxf_entities": 0, "dxf_audit_errors": 0, "librecad_open": 0}
+           "dxf_entities": 0, "dxf_audit_errors": 0, "librecad_open": 0, **dwg_walk.NOT_CHECKED}
     if outcome in ("timeout", "crash"):
         problems.append(f"{name}: {outcome} {code} {err}")
         return row, problems
@@ -164,6 +167,9 @@ def judge_in(program, corpus, out, path, password):
         row["fidelity"] = f"{recovered}/{segments}"
         if segments == 0 or recovered * 100 < segments * 99:
             problems.append(f"{name}: {recovered} of {segments} source segments come back")
+    dwg, found = dwg_walk.check(lambda *a: convert(program, *a), name, path, password, out, files)
+    row.update(dwg)
+    problems.extend(found)
     return row, problems
 
 

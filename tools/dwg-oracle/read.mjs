@@ -3,7 +3,8 @@
 // (--liftoff-only: otherwise the optimising compiles of the module hold the
 // exit back by some 20 s.)
 // Exit 0 only when the read reports error code 0 and the DXF was written;
-// prints "read_error <code>" and "dxf_error <code>" either way.
+// prints "read_error <code>", a line "layer <JSON>" for each layer read, and
+// "dxf_error <code>".
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -33,6 +34,15 @@ const lib = await createModule({
 lib.FS.writeFile('in.dwg', new Uint8Array(readFileSync(input)));
 const read = lib.dwg_read_file('in.dwg');
 console.log(`read_error ${read.error}`);
+if (read.error === 0) {
+  // Each layer as the reader decodes it from the DWG: its DXF output turns
+  // the sign of every layer's colour, so on and off are taken from here.
+  const { LibreDwg } = await import(pathToFileURL(join(dirname(wasmPath), '../dist/libredwg-web.js')).href);
+  const db = LibreDwg.createByWasmInstance(lib).convert(read.data);
+  for (const l of db.tables.LAYER.entries)
+    console.log(`layer ${JSON.stringify({ name: l.name, off: l.off, standardFlag: l.standardFlag,
+      colorIndex: l.colorIndex })}`);
+}
 if (read.data) lib.dwg_free(read.data);
 if (read.error !== 0) process.exit(1);
 const dxfError = lib.dwg_write_dxf('in.dwg', 'out.dxf');

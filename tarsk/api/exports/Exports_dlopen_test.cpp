@@ -169,7 +169,8 @@ TEST_F(InstalledExports, UnloadLoadAndStartAgain)
 }
 
 // A copy of the installed folder without Options.vxlt: the library starts
-// (its resources are there) and every load needs the missing file.
+// (its resources are there) and every load needs the missing file; once
+// the file is there, each open reads what it holds now.
 TEST(InstalledCopy, WithoutTheDefaultOptionsFile)
 {
     const fs::path copy = fs::path(PLOTMERE_BINARY_DIR) / "tarsk" / "install-copy-without-options";
@@ -193,6 +194,15 @@ TEST(InstalledCopy, WithoutTheDefaultOptionsFile)
     // A template path of its own still works.
     const std::u16string own = Wide(Fixture("underscore.vxlt"));
     EXPECT_EQ(x.Open(pdf.c_str(), &id, own.c_str(), nullptr), 0);
+    // The default file, once it is there, is read again whenever it
+    // changes: put in place, made broken, taken away.
+    fs::copy_file(installed / "Options.vxlt", copy / "Options.vxlt");
+    EXPECT_EQ(x.Open(pdf.c_str(), &id, nullptr, nullptr), 0);
+    EXPECT_EQ(x.Open(pdf.c_str(), &id, nullptr, nullptr), 0);
+    fs::copy_file(Fixture("broken-value.vxlt"), copy / "Options.vxlt", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(x.Open(pdf.c_str(), &id, nullptr, nullptr), 3011);
+    fs::remove(copy / "Options.vxlt");
+    EXPECT_EQ(x.Open(pdf.c_str(), &id, nullptr, nullptr), 8);
     EXPECT_EQ(x.UnInitialize(), 0);
     fs::remove_all(copy);
 }

@@ -1,13 +1,12 @@
 // Whole DWG conversions through the driver and the real module: pages of
-// scripts and of the corpus, read back by the independent reader; a user's
-// file stops a conversion and stays; no scratch file stays behind.
+// scripts read back by the independent reader (the drawing walk,
+// tarsk/corpus/dwg_walk.py, reads back corpus pages); a user's file stops a
+// conversion and stays; no scratch file stays behind.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,13 +45,6 @@ public:
     DwgStep step;
     std::vector<std::pair<std::string, std::string>> pairs;
 };
-
-std::string CorpusPath(const std::string& relative)
-{
-    const char* dir = std::getenv("PLOTMERE_CORPUS_DIR");
-    return (dir && *dir ? std::string(dir) : std::string(PLOTMERE_SOURCE_DIR) + "/../shared/corpus") + "/" +
-           relative;
-}
 
 // Three pages, each a line of text, a segment and a filled square.
 std::string ThreePages()
@@ -153,51 +145,6 @@ TEST_F(DwgConversion, AUsersFileAtPageTwoStopsItAndStays)
     EXPECT_EQ(ReadFileBytes(scratch_.Path("out/plan-2.dwg")), user);
     EXPECT_FALSE(fs::exists(scratch_.Path("out/plan-1.dwg")));
     EXPECT_EQ(Leftovers("out"), 0u);
-}
-
-// The corpus's CAD plots and a text page as DWG in both modes: every file
-// read with error code 0 and as its DXF. Writes dwg-corpus.tsv into the
-// build folder (dwg_files, dwg_oracle_errors per input and mode).
-TEST_F(DwgConversion, CorpusPagesAsDwg)
-{
-    KeepingStep step;
-    Teigha::Module* previous = Teigha::InstallModule(&step);
-    std::ofstream report(std::string(PLOTMERE_BINARY_DIR) + "/dwg-corpus.tsv");
-    report << "file\tmode\tdwg_files\tdwg_oracle_errors\n";
-    long totalFiles = 0, totalErrors = 0;
-    for (const char* pdf : {"cad/usa.pdf", "cad/hatches_2.pdf", "cad/colors.pdf",
-                            "pypdf-samples/002-trivial-libre-office-writer.pdf"}) {
-        SCOPED_TRACE(pdf);
-        const std::string scriptPath = scratch_.Path(fs::path(pdf).stem().string() + ".script");
-        std::string printed;
-        ASSERT_EQ(Testing::RunOracle("tools/page_script.py", "'" + CorpusPath(pdf) + "' '" + scriptPath + "' --pages 1",
-                                     &printed),
-                  0)
-            << printed;
-        const std::string script = ReadFileBytes(scriptPath);
-        ASSERT_FALSE(script.empty());
-        for (const bool colored : {false, true}) {
-            step.pairs.clear();
-            const std::string folder = fs::path(pdf).stem().string() + (colored ? "-4" : "-3");
-            const std::vector<std::string> files = Convert(script, folder, colored);
-            ASSERT_EQ(files.size(), step.pairs.size());
-            ASSERT_FALSE(files.empty());
-            const int status = Testing::CheckDwgs(scratch_.Path(folder), step.pairs, &printed);
-            long errors = 0;
-            std::istringstream lines(printed);
-            for (std::string line; std::getline(lines, line);)
-                errors += line.rfind("fault ", 0) == 0;
-            if (status != 0 && errors == 0)
-                errors = 1;
-            EXPECT_EQ(status, 0) << printed;
-            report << pdf << '\t' << (colored ? 4 : 3) << '\t' << files.size() << '\t' << errors << '\n';
-            totalFiles += static_cast<long>(files.size());
-            totalErrors += errors;
-        }
-    }
-    Teigha::InstallModule(previous);
-    std::printf("dwg_files %ld dwg_oracle_errors %ld\n", totalFiles, totalErrors);
-    EXPECT_EQ(totalErrors, 0);
 }
 
 } // namespace

@@ -75,6 +75,17 @@ TEST_F(DwgStepTest, AnIndependentReaderReadsWhatItWrites)
     EXPECT_EQ(Testing::CheckDwgs(scratch_.Path(), pairs, &printed), 0) << printed;
     EXPECT_NE(printed.find("checked 4 faults 0"), std::string::npos) << printed;
 
+    // A layer the DXF turns off (a negative colour) is off in the DWG, and
+    // the layers the module adds are on, as the reader decodes them.
+    std::string off = ReadFileBytes(pairs[0].first);
+    const std::size_t colour = off.find(" 62\r\n     7\r\n", off.find("AcDbLayerTableRecord"));
+    ASSERT_NE(colour, std::string::npos);
+    off.replace(colour, 13, " 62\r\n    -7\r\n");
+    WriteFileBytes(scratch_.Path("off.dxf"), off);
+    ASSERT_EQ(Convert(scratch_.Path("off.dxf"), scratch_.Path("off.dwg"), false), 0);
+    EXPECT_EQ(Testing::CheckDwgs(scratch_.Path(), {{scratch_.Path("off.dxf"), scratch_.Path("off.dwg")}}, &printed), 0)
+        << printed;
+
     // The check itself fails on a damaged file, and when the DXF differs.
     std::string damaged = ReadFileBytes(pairs[0].second);
     damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5A);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vexel/core/teigha/Teigha.h"
 #include "vexel/writer/dwg/reader/DxfReader.h"
 #include "vexel/writer/dwg/sections/DwgFile.h"
 

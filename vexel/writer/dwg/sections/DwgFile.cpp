@@ -1,6 +1,8 @@
 #include "vexel/writer/dwg/sections/DwgFile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -11,6 +13,20 @@
 
 namespace Zorvane::Vexel::Dwg {
 namespace {
+
+// A handle's hex digits after any blanks, as the pointer groups give it;
+// text without them, or past 64 bits, is a DXF that cannot be read.
+std::uint64_t HexHandle(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    std::uint64_t value = 0;
+    if (std::from_chars(begin, end, value, 16).ec != std::errc())
+        Fail(kCannotRead, "not a handle: " + text.substr(0, 40));
+    return value;
+}
 
 // Object type numbers of the R2000 layout.
 enum Type : std::uint16_t {
@@ -122,7 +138,7 @@ private:
         for (const Record& r : d_.objects)
             if (r.Handle(5) == namedObjects_)
                 for (std::size_t i = 0; const Group* name = r.Find(3, i); ++i)
-                    dictionaries_[name->value] = r.Find(350, i) ? std::stoull(r.Find(350, i)->value, nullptr, 16) : 0;
+                    dictionaries_[name->value] = r.Find(350, i) ? HexHandle(r.Find(350, i)->value) : 0;
         for (const char* kept : {"ACAD_GROUP", "ACAD_LAYOUT", "ACAD_MLINESTYLE", "ACAD_PLOTSETTINGS",
                                  "ACAD_PLOTSTYLENAME"})
             if (!dictionaries_.count(kept))
@@ -371,7 +387,7 @@ private:
             if (g.code == 102)
                 inside = g.value == "{ACAD_REACTORS";
             else if (inside && g.code == 330)
-                out.push_back(std::stoull(g.value, nullptr, 16));
+                out.push_back(HexHandle(g.value));
         }
         return out;
     }
@@ -383,7 +399,7 @@ private:
             if (g.code == 102)
                 inside = g.value == "{ACAD_REACTORS";
             else if (!inside && g.code == 330)
-                return std::stoull(g.value, nullptr, 16);
+                return HexHandle(g.value);
         }
         return 0;
     }
@@ -475,7 +491,8 @@ private:
         for (const auto& table : d_.tables)
             for (const auto& e : table.entries)
                 TableEntryObject(table, e);
-        // Layers the table leaves out, with layer 0's plot style.
+        // Layers the table leaves out: on, plotted, the default lineweight,
+        // with layer 0's plot style.
         std::uint64_t plotStyle = 0;
         for (const auto& e : d_.FindTable("LAYER")->entries)
             if (e.record.Text(2) == "0")
@@ -483,7 +500,7 @@ private:
         const std::vector<std::uint64_t> listed = EntryHandlesOf("LAYER");
         for (std::size_t i = 0; i < d_.layers.size(); ++i)
             if (std::find(listed.begin(), listed.end(), d_.layerHandles[i]) == listed.end())
-                LayerObject(d_.layerHandles[i], d_.layers[i], 7, Named("LTYPE/Continuous"), plotStyle, 0x3F2);
+                LayerObject(d_.layerHandles[i], d_.layers[i], 7, Named("LTYPE/Continuous"), plotStyle, 0x3F0);
     }
 
     void LayerObject(std::uint64_t handle, const std::string& name, int color, std::uint64_t ltype,
@@ -511,8 +528,11 @@ private:
                 flags |= 8;
             if (r.Int(290, 1))
                 flags |= 0x10;
-            if (r.Int(62, 7) >= 0)
-                flags |= 2;  // on
+            // Set when the layer is off: AutoCAD's files and the readers
+            // of them use the bit so, where the published layout calls it
+            // "on".
+            if (r.Int(62, 7) < 0)
+                flags |= 2;
             LayerObject(e.handle, name, static_cast<int>(r.Int(62, 7)), Named("LTYPE/" + r.Text(6, "Continuous")),
                         r.Handle(390), flags);
         } else if (table.name == "LTYPE") {
@@ -796,7 +816,7 @@ private:
             const Group* value = r.Find(350, i);
             if (!value)
                 Fail(kCannotRead, "dictionary entry without object");
-            const std::uint64_t target = std::stoull(value->value, nullptr, 16);
+            const std::uint64_t target = HexHandle(value->value);
             if (!written_.count(target) && !named)
                 continue;
             if (named && !(name->value == "ACAD_GROUP" || name->value == "ACAD_LAYOUT" ||
@@ -872,7 +892,7 @@ private:
         std::uint64_t block = 0;
         for (const Group& g : own.groups)
             if (g.code == 330)
-                block = std::stoull(g.value, nullptr, 16);
+                block = HexHandle(g.value);
         w.H(Ref(kSoftPointer, block));
         w.H(Ref(kSoftPointer, 0));
         w.H(Ref(kHardPointer, 0));
@@ -923,7 +943,7 @@ private:
             if (keep.count(r.Handle(5)))
                 for (std::size_t i = 0; const Group* target = r.Find(350, i); ++i)
                     if (r.Handle(5) != namedObjects_)
-                        keep.insert(std::stoull(target->value, nullptr, 16));
+                        keep.insert(HexHandle(target->value));
         for (const Record& r : d_.objects)
             if (keep.count(r.Handle(5)))
                 written_.insert(r.Handle(5));

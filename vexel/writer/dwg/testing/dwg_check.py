@@ -10,6 +10,7 @@ Prints one "file PATH" line per pair followed by "fault ..." lines, and
 1 when any fault was found, 2 when the reader could not be run at all (which
 counts as a failure: a check that cannot run never passes).
 """
+import json
 import math
 import os
 import subprocess
@@ -50,7 +51,7 @@ def names(table):
     return [t.dxf.name for t in table]
 
 
-def compare(ours_path, theirs_path, faults):
+def compare(ours_path, theirs_path, decoded, faults):
     ours = ezdxf.readfile(ours_path)
     theirs = ezdxf.readfile(theirs_path)
     auditor = theirs.audit()
@@ -104,10 +105,9 @@ def compare(ours_path, theirs_path, faults):
     if sorted(want_layers) != sorted(n for n in got_layers if n != 'Defpoints' or 'Defpoints' in want_layers):
         faults.append(f'layers {want_layers} against {got_layers}')
     # Each layer's colour index and linetype; the added ones are 7,
-    # Continuous. On and off are left out: the DWG keeps "on" in the
-    # layer's flags (0x02) as the published layout gives it, and this
-    # reader (LibreDWG 0.13.3) writes every R2000 layer's 62 with the
-    # stored index's sign turned, whatever those flags say.
+    # Continuous, and on. On and off come from the layer as the reader
+    # decodes it (decoded: name to its state): its DXF writer (LibreDWG
+    # 0.13.3) gives every layer's 62 a turned sign, whatever the DWG says.
     theirs_layers = {l.dxf.name: l for l in theirs.layers}
     ours_layers = {l.dxf.name: l for l in ours.layers}
     for name in want_layers:
@@ -119,6 +119,17 @@ def compare(ours_path, theirs_path, faults):
         got = (abs(y.dxf.color), y.dxf.linetype.upper())
         if got != want:
             faults.append(f'layer {name}: colour and linetype {got} where {want}')
+        # Off, and the DXF's flags: frozen 1, frozen in new viewports 2,
+        # locked 4.
+        state = decoded.get(name)
+        if state is None and name == 'Defpoints':
+            continue  # ezdxf adds it to every drawing it loads; neither file has it
+        want_state = (x is not None and x.dxf.color < 0, (x.dxf.flags & 7) if x is not None else 0)
+        if state is None:
+            faults.append(f'layer {name}: not among the decoded layers')
+        elif (state['off'], state['standardFlag'] & 7) != want_state:
+            faults.append(f'layer {name}: decoded off and flags {state["off"], state["standardFlag"] & 7} '
+                          f'where {want_state}')
     for what, xs, ys in (('linetypes', ours.linetypes, theirs.linetypes), ('styles', ours.styles, theirs.styles),
                          ('block records', ours.block_records, theirs.block_records),
                          ('dimension styles', ours.dimstyles, theirs.dimstyles)):
@@ -151,12 +162,17 @@ def main():
             print(f'fault reader missing: {run.stderr.strip()}')
             return 2
         read = [l for l in run.stdout.splitlines() if l.startswith('read_error')]
+        decoded = {}
+        for line in run.stdout.splitlines():
+            if line.startswith('layer '):
+                state = json.loads(line[len('layer '):])
+                decoded[state['name']] = state
         print(read[0] if read else 'read_error none')
         if run.returncode != 0:
             faults.append(f'reader exit {run.returncode}: {run.stdout.strip()} {run.stderr.strip()[-300:]}')
         else:
             try:
-                compare(dxf, out, faults)
+                compare(dxf, out, decoded, faults)
             except Exception as e:  # a DXF ezdxf cannot read is a fault, never a pass
                 faults.append(f'cannot compare: {type(e).__name__}: {e}')
         for f in faults:
