@@ -28,6 +28,7 @@
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
 #include "vexel/core/pdf/testing/EngineTesting.h"
+#include "vexel/core/unicode/Unicode.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/base/PageCharList.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
@@ -109,9 +110,17 @@ double AngleApart(double a, double b)
 // by 278), so the glyphs after one of fractional width drift, each step
 // by at most half a thousandth of the font size, in the same text element.
 const std::string kWholeWidths = "mutool whole-unit Widths";
-// Th enters the drawn width twice (kept as specified): the misses whose
-// widths keep one steady ratio, the horizontal scaling, in their element.
+// Th enters the drawn width twice, and the width takes the root of the
+// text matrix's determinant (both kept as specified): the misses whose widths
+// keep one steady ratio in their element, a horizontal scaling by Tz or by a
+// text matrix scaled unequally.
 const std::string kTwiceTh = "Th != 1";
+// The drawer draws the page's content alone: annotation appearances come
+// with the annotation support.
+const std::string kAnnotation = "annotation";
+// The drawer's page box is the CropBox; mutool's is its intersection with
+// the MediaBox.
+const std::string kPageBox = "page box";
 
 struct GlyphTally {
     long traced = 0, matched = 0;
@@ -124,7 +133,7 @@ struct GlyphTally {
 // edge within 0.5 degrees. Each drawn glyph matches once. A miss is listed
 // with its reason and the nearest drawn glyph of the same units.
 void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>& drawn, GlyphTally& tally,
-                 std::ostream& misses, const std::string& label)
+                 std::ostream& misses, const std::string& label, bool sameBox)
 {
     std::multimap<std::uint16_t, std::size_t> byCode;
     for (std::size_t i = 0; i < drawn.size(); ++i)
@@ -143,7 +152,17 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         if (g.units.empty())
             continue;
         ++tally.traced;
-        if (g.drawOrder != element) {
+        if (g.annotation) {
+            ++tally.misses[kAnnotation];
+            continue;
+        }
+        // A new element that goes on along the baseline (a colour or font
+        // change within a line) keeps the drift mutool's rounding made.
+        const bool goesOn = before && std::fabs(g.y - before->y) < kOriginReach && g.x > before->x;
+        if (g.drawOrder != element && goesOn) {
+            element = g.drawOrder;
+            elementRatio = 0;
+        } else if (g.drawOrder != element) {
             element = g.drawOrder;
             before = nullptr;
             partner = drawn.size();
@@ -151,6 +170,10 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             rounding = true;
             elementRatio = 0;
         }
+        // One element may hold lines of different text matrices: the
+        // steady ratio is that of one baseline.
+        if (before && g.rotation == 0 && std::fabs(g.y - before->y) >= kOriginReach)
+            elementRatio = 0;
         // Where the drawn glyph should be if the drawer stepped as mutool.
         double aimX = g.x, aimY = g.y;
         if (before && partner < drawn.size()) {
@@ -203,6 +226,8 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         if (found < drawn.size()) {
             used[found] = true;
             ++tally.matched;
+        } else if (!sameBox) {
+            reason = kPageBox;
         } else if (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1) {
             reason = "off the page";
         } else if (nearest == drawn.size()) {
@@ -265,12 +290,41 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
     }
 }
 
+// The drawer passes each glyph's text through the cleaning that expands
+// ligatures (by the options); the trace's glyphs get the same, so that
+// both sides hold the same code units. A text it empties (characters the
+// options call invalid) draws nothing: counted under the tools' Unicode.
+const std::string kInvalidUnicode = "invalid Unicode left out";
+
+void CleanTexts(Testing::ReplayPage& page, const Options& options, GlyphTally& tally)
+{
+    for (Testing::ReplayGlyph& g : page.glyphs) {
+        if (g.units.empty())
+            continue;
+        Quelm::WString text(g.units.begin(), g.units.end());
+        UnicodeSingleToMultiple(text, options);
+        g.units.assign(text.begin(), text.end());
+        if (text.empty()) {
+            ++tally.traced;
+            ++tally.misses[kInvalidUnicode];
+        }
+    }
+}
+
 struct PathCounts {
     long fills = 0, strokes = 0;
+    // Those of annotation appearances, apart.
+    long annotationFills = 0, annotationStrokes = 0;
+    // Fills with a shading pattern, which mutool traces as a clip and a
+    // fill_shade.
+    long patternShades = 0;
 };
 
 // The fill_path and stroke_path elements of each page of `mutool trace`
 // (clips are clip_path and clip_stroke_path); false when the tool failed.
+// Past the page's second top-level set_default_colorspaces the elements are
+// those of annotations. A fill_shade after a set_default_colorspaces and a
+// clip_path is a shading pattern's fill.
 bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
 {
     const std::string command = "mutool trace '" + file + "' 2>/dev/null";
@@ -278,17 +332,33 @@ bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
     if (!pipe)
         return false;
     char buffer[8192];
-    int page = 0;
+    int page = 0, defaults = 0;
+    // The last two opening tags other than path points, for the pattern
+    // shades.
+    std::string last, beforeLast;
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         const char* s = buffer;
         while (*s == ' ')
             ++s;
-        if (std::strncmp(s, "<page number=\"", 14) == 0)
+        const bool annotation = defaults > 1;
+        if (std::strncmp(s, "<page number=\"", 14) == 0) {
             page = std::atoi(s + 14);
-        else if (std::strncmp(s, "<fill_path ", 11) == 0)
-            ++pages[page].fills;
-        else if (std::strncmp(s, "<stroke_path ", 13) == 0)
-            ++pages[page].strokes;
+            defaults = 0;
+        } else if (std::strncmp(s, "<set_default_colorspaces", 24) == 0 && s == buffer) {
+            ++defaults;
+        } else if (std::strncmp(s, "<fill_path ", 11) == 0) {
+            ++(annotation ? pages[page].annotationFills : pages[page].fills);
+        } else if (std::strncmp(s, "<stroke_path ", 13) == 0) {
+            ++(annotation ? pages[page].annotationStrokes : pages[page].strokes);
+        } else if (std::strncmp(s, "<fill_shade ", 12) == 0 && !annotation && last == "clip_path" &&
+                   beforeLast == "set_default_colorspaces") {
+            ++pages[page].patternShades;
+        }
+        if (s[0] == '<' && s[1] != '/' && std::strncmp(s, "<moveto", 7) != 0 && std::strncmp(s, "<lineto", 7) != 0 &&
+            std::strncmp(s, "<curveto", 8) != 0 && std::strncmp(s, "<closepath", 10) != 0) {
+            beforeLast = last;
+            last.assign(s + 1, std::strcspn(s + 1, " />\n"));
+        }
     }
     return pclose(pipe) == 0;
 }
@@ -379,6 +449,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     std::vector<std::string> failures;
     GlyphTally glyphs;
+    std::map<std::string, long> pathReasons;
     long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, tokenPages = 0, tokenEqual = 0;
     std::string line;
     while (std::getline(index, line)) {
@@ -411,7 +482,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             ++refused;
             continue;
         }
-        for (const Testing::ReplayPage& page : stream) {
+        for (Testing::ReplayPage& page : stream) {
+            CleanTexts(page, options, glyphs);
             const std::string label = name + "\t" + std::to_string(page.number);
             ++pages;
             CapturingDraw draw(document.get(), document->GetPDFPage(static_cast<std::uint32_t>(page.number)));
@@ -427,7 +499,11 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 ++pageErrors;
                 continue;
             }
-            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label);
+            const auto box = document->GetPDFPage(static_cast<std::uint32_t>(page.number))->GetSize(false);
+            const auto near = [](double a, double b) { return std::fabs(a - b) <= 1; };
+            const bool sameBox = (near(box.width, page.width) && near(box.height, page.height)) ||
+                                 (near(box.width, page.height) && near(box.height, page.width));
+            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox);
             if (std::getenv("PLOTMERE_DRAWN_FILE")) {
                 std::ofstream dump(work / "drawn-glyphs-debug.tsv", page.number == stream.front().number
                                                                         ? std::ios::trunc : std::ios::app);
@@ -437,19 +513,33 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
             const PathCounts& want = traced[page.number];
             ++pathPages;
-            if (static_cast<long>(draw.GetFillsPainted()) == want.fills &&
-                static_cast<long>(draw.GetStrokesPainted()) == want.strokes)
+            const long fills = static_cast<long>(draw.GetFillsPainted());
+            const long strokes = static_cast<long>(draw.GetStrokesPainted());
+            if (want.annotationFills + want.annotationStrokes > 0)
+                ++pathReasons["annotation paths left out"];
+            if (fills == want.fills && strokes == want.strokes) {
                 ++pathEqual;
-            else
-                pathMisses << label << '\t' << draw.GetFillsPainted() << '\t' << want.fills << '\t'
-                           << draw.GetStrokesPainted() << '\t' << want.strokes << '\n';
+            } else {
+                const std::string reason = !sameBox ? kPageBox
+                                           : strokes == want.strokes && fills == want.fills + want.patternShades
+                                               ? "shading pattern fills"
+                                               : "unexplained";
+                ++pathReasons[reason];
+                pathMisses << label << '\t' << fills << '\t' << want.fills << '\t' << strokes << '\t' << want.strokes
+                           << '\t' << want.patternShades << '\t' << reason << '\n';
+            }
 
             if (!page.upright)
                 continue;
             Testing::WriteTextTokens(drawnTokens, 0, name, page.number, *tokenizer);
             Testing::StubDocument stub(options);
             stub.Add(page.width, page.height);
-            Testing::ReplayDraw replay(&stub, stub.GetPage(stub.GetPageCount()), &page, &replayFonts);
+            // The replay is fed the page's content as the drawer draws it.
+            Testing::ReplayPage content = page;
+            content.glyphs.erase(std::remove_if(content.glyphs.begin(), content.glyphs.end(),
+                                                [](const Testing::ReplayGlyph& g) { return g.annotation; }),
+                                 content.glyphs.end());
+            Testing::ReplayDraw replay(&stub, stub.GetPage(stub.GetPageCount()), &content, &replayFonts);
             const auto replayed = replay.TokenizePage(options, fonts, &switches, nullptr);
             Testing::WriteTextTokens(replayTokens, 0, name, page.number, *replayed);
             ++tokenPages;
@@ -474,10 +564,10 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     std::string drawnJson, replayJson;
     ASSERT_TRUE(Testing::CompareTokens(streams.string(), (work / "drawn_tokens.tsv").string(),
-                                       (work / "drawn-words-vs-pdftotext.tsv").string(), drawnJson))
+                                       (work / "drawn-words-vs-pdftotext.tsv").string(), drawnJson, true))
         << "compare_tokens.py failed";
     ASSERT_TRUE(Testing::CompareTokens(streams.string(), (work / "drawn_replay_tokens.tsv").string(),
-                                       (work / "drawn-replay-words-vs-pdftotext.tsv").string(), replayJson))
+                                       (work / "drawn-replay-words-vs-pdftotext.tsv").string(), replayJson, true))
         << "compare_tokens.py failed";
     const double words = Percent(Testing::TokenField(drawnJson, "mode0", "matched_words"),
                                  Testing::TokenField(drawnJson, "mode0", "oracle_words"));
@@ -485,10 +575,12 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                                        Testing::TokenField(replayJson, "mode0", "oracle_words"));
 
     const double glyphShare = Percent(glyphs.matched, glyphs.traced);
-    // Without the glyphs that mutool places by its rounded widths and those
-    // whose width takes Th twice, as kept from the Parts.
+    // Without the glyphs that mutool places by its rounded widths, those
+    // whose width takes Th twice, as kept from the Parts, and those of
+    // annotations.
     const double glyphShareExact =
-        Percent(glyphs.matched, glyphs.traced - glyphs.misses[kWholeWidths] - glyphs.misses[kTwiceTh]);
+        Percent(glyphs.matched, glyphs.traced - glyphs.misses[kWholeWidths] - glyphs.misses[kTwiceTh] -
+                                    glyphs.misses[kAnnotation]);
     const double pathShare = Percent(pathEqual, pathPages);
     const double tokenShare = Percent(tokenEqual, tokenPages);
     std::printf("%ld files (%ld refused with a clear error), %ld pages (%ld ended with one): glyphs %ld of %ld (%.2f %%, goal %.1f); path counts equal on %ld of %ld "
@@ -501,7 +593,11 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 glyphShareExact);
     for (const auto& [reason, count] : glyphs.misses)
         std::printf(" %s=%ld", reason.c_str(), count);
-    std::printf("\nmisses in %s\n", work.string().c_str());
+    std::printf("\npath pages by reason:");
+    for (const auto& [reason, count] : pathReasons)
+        std::printf(" %s=%ld", reason.c_str(), count);
+    std::printf("\nannotation words left out: %ld\nmisses in %s\n",
+                Testing::TokenField(drawnJson, "mode0", "annotation_words"), work.string().c_str());
 
     EXPECT_GT(glyphs.traced, 10000);
     EXPECT_GE(glyphShareExact, kGlyphFloor);
