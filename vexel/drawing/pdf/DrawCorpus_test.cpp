@@ -53,14 +53,15 @@ constexpr double kWordReach = 0.5;
 // What the drawer reaches today, as floors below the goals: a fall below
 // one is a fault (the misses by reason go into the build folder,
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
-// glyphs that mutool itself misplaces (kWholeWidths) and those of the
-// Th-twice rule (kTwiceTh). Words miss their goal since the word comparison
-// splits words before it normalises them: the replay of the recorded
-// streams rose to 97.43 %, the drawer's own tokens to 96.13 % only.
-constexpr double kGlyphFloor = 78.5;
-constexpr double kWordFloor = 96.0;
-constexpr double kPathFloor = 91.0;
-constexpr double kTokenFloor = 72.0;
+// glyphs that mutool itself misplaces (kWholeWidths), those of the
+// Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
+// it reached 91.15 % (goal 99.5). Path counts reached 96.75 % of pages (goal
+// 99), tokens 77.67 % (goal 98), words 97.14 % against the replay's 97.58 %
+// (goal: within 0.5 point, met).
+constexpr double kGlyphFloor = 91.0;
+constexpr double kWordFloor = 97.0;
+constexpr double kPathFloor = 96.5;
+constexpr double kTokenFloor = 77.5;
 
 constexpr double kOriginReach = 0.01;
 constexpr double kWidthReach = 0.02;
@@ -115,6 +116,10 @@ const std::string kWholeWidths = "mutool whole-unit Widths";
 // keep one steady ratio in their element, a horizontal scaling by Tz or by a
 // text matrix scaled unequally.
 const std::string kTwiceTh = "Th != 1";
+// A drawn glyph of other code units where the trace's is: the two tools'
+// Unicode differ (mutool's from glyph names, the drawer's from the font's
+// encoding, or the reverse).
+const std::string kOtherUnits = "Unicode: other code units";
 // The drawer draws the page's content alone: annotation appearances come
 // with the annotation support.
 const std::string kAnnotation = "annotation";
@@ -175,10 +180,12 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         if (before && g.rotation == 0 && std::fabs(g.y - before->y) >= kOriginReach)
             elementRatio = 0;
         // Where the drawn glyph should be if the drawer stepped as mutool.
-        double aimX = g.x, aimY = g.y;
+        // How far mutool's rounding of the glyph before may move this one.
+        double aimX = g.x, aimY = g.y, most = 0;
         if (before && partner < drawn.size()) {
             aimX = drawn[partner].x + g.x - before->x;
             aimY = drawn[partner].y + g.y - before->y;
+            most = 0.0006 * before->h * double(before->units.size()) + 1e-3;
         }
         const std::size_t n = g.units.size();
         const auto widthOf = [&](std::size_t i) {
@@ -231,11 +238,11 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         } else if (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1) {
             reason = "off the page";
         } else if (nearest == drawn.size()) {
-            reason = otherUnits ? "code units" : "no drawn glyph near";
+            reason = otherUnits ? kOtherUnits : "no drawn glyph near";
             if (!otherUnits)
                 for (const DrawnGlyph& d : drawn)
                     if (std::fabs(d.x - g.x) <= kOriginReach && std::fabs(d.y - g.y) <= kOriginReach) {
-                        reason = "code units";
+                        reason = kOtherUnits;
                         break;
                     }
         } else if (used[nearest]) {
@@ -253,9 +260,9 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             if (elementRatio == 0 && g.w > 0.5)
                 elementRatio = ratio;
             const bool scaled = std::fabs(ratio - 1) > 0.002 && std::fabs(ratio - elementRatio) < 0.002;
-            if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach)))
+            if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most)))
                 reason = kTwiceTh;
-            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach && wholeUnit)
+            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most && wholeUnit)
                 reason = kWholeWidths;
             else if (!origin)
                 reason = "origin";
@@ -273,7 +280,6 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             reach = 0;
         } else if (next < drawn.size() && before && partner < drawn.size()) {
             const double step = std::hypot(drawn[next].x - aimX, drawn[next].y - aimY);
-            const double most = 0.0006 * before->h * double(before->units.size()) + 1e-3;
             rounding = rounding && step <= most;
             reach += most;
         }
@@ -294,7 +300,7 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
 // ligatures (by the options); the trace's glyphs get the same, so that
 // both sides hold the same code units. A text it empties (characters the
 // options call invalid) draws nothing: counted under the tools' Unicode.
-const std::string kInvalidUnicode = "invalid Unicode left out";
+const std::string kInvalidUnicode = "Unicode: mutool's U+FFFD";
 
 void CleanTexts(Testing::ReplayPage& page, const Options& options, GlyphTally& tally)
 {
@@ -520,10 +526,20 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             if (fills == want.fills && strokes == want.strokes) {
                 ++pathEqual;
             } else {
-                const std::string reason = !sameBox ? kPageBox
-                                           : strokes == want.strokes && fills == want.fills + want.patternShades
-                                               ? "shading pattern fills"
-                                               : "unexplained";
+                // mutool strokes a fill of no area (a collinear path) and
+                // traces a shading pattern's fill as a clip and a shade.
+                const long flat = std::max(want.strokes - strokes, 0L);
+                const bool explained = strokes + flat == want.strokes &&
+                                       (fills == want.fills + flat || fills == want.fills + flat + want.patternShades);
+                std::string reason = "unexplained";
+                if (!sameBox)
+                    reason = kPageBox;
+                else if (explained && flat > 0 && fills == want.fills + flat)
+                    reason = "fills of no area stroked";
+                else if (explained && flat == 0)
+                    reason = "shading pattern fills";
+                else if (explained)
+                    reason = "fills of no area stroked, shading pattern fills";
                 ++pathReasons[reason];
                 pathMisses << label << '\t' << fills << '\t' << want.fills << '\t' << strokes << '\t' << want.strokes
                            << '\t' << want.patternShades << '\t' << reason << '\n';
@@ -588,7 +604,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 "goal %.1f); words %.2f %% against the replay's %.2f %%\n",
                 files, refused, pages, pageErrors, glyphs.matched, glyphs.traced, glyphShare, kGlyphGoal, pathEqual, pathPages, pathShare,
                 kPathGoal, tokenEqual, tokenPages, tokenShare, kTokenGoal, words, replayWords);
-    std::printf("glyphs without those mutool moves by its rounded widths and those of Th != 1: %.2f %%\n"
+    std::printf("glyphs without those mutool moves by its rounded widths, those of Th != 1 and of annotations: "
+                "%.2f %%\n"
                 "glyph misses by reason:",
                 glyphShareExact);
     for (const auto& [reason, count] : glyphs.misses)
@@ -604,9 +621,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     EXPECT_GE(pathShare, kPathFloor);
     EXPECT_GE(tokenShare, kTokenFloor);
     EXPECT_GE(words, kWordFloor);
-    if (words < replayWords - kWordReach)
-        std::printf("words %.2f %% below the replay's %.2f %% by more than %.1f: goal not met\n", words, replayWords,
-                    kWordReach);
+    EXPECT_GE(words, replayWords - kWordReach) << "words below the replay's by more than the reach";
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

@@ -18,10 +18,10 @@ and then one line per glyph of that page:
    transform (page space, y down), "w": adv x the length of the first row
    of trm x transform (trm holds the horizontal scaling), "h": the length
    of its second row, "r": the angle of trm x transform in degrees (0
-   upright), "q": top-left, top-right and bottom-left corners of the glyph over its
-   vertical extent 0 to 1, "o": the index of its text element on the page,
-   "c": ARGB colour, "f": the font name, "a": 1 on the glyphs of annotation
-   appearances}
+   upright), "q": top-left, top-right and bottom-left corners of the
+   glyph over its vertical extent 0 to 1, "o": the index of its text
+   element on the page, "c": ARGB colour, "f": the font name, "a": 1 on
+   the glyphs of annotation appearances}
 
 A glyph of several characters (a ligature) is one line with all their code
 units. Invisible text (ignore_text) is left out, and so is a stroke_text
