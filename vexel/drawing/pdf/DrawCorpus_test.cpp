@@ -28,6 +28,7 @@
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
 #include "vexel/core/pdf/testing/EngineTesting.h"
+#include "vexel/core/unicode/Unicode.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/base/PageCharList.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
@@ -52,14 +53,15 @@ constexpr double kWordReach = 0.5;
 // What the drawer reaches today, as floors below the goals: a fall below
 // one is a fault (the misses by reason go into the build folder,
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
-// glyphs that mutool itself misplaces (kWholeWidths) and those of the
-// Th-twice rule (kTwiceTh). Words miss their goal since the word comparison
-// splits words before it normalises them: the replay of the recorded
-// streams rose to 97.43 %, the drawer's own tokens to 96.13 % only.
-constexpr double kGlyphFloor = 78.5;
-constexpr double kWordFloor = 96.0;
-constexpr double kPathFloor = 91.0;
-constexpr double kTokenFloor = 72.0;
+// glyphs that mutool itself misplaces (kWholeWidths), those of the
+// Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
+// it reached 91.15 % (goal 99.5). Path counts reached 96.75 % of pages (goal
+// 99), tokens 77.67 % (goal 98), words 97.14 % against the replay's 97.58 %
+// (goal: within 0.5 point, met).
+constexpr double kGlyphFloor = 91.0;
+constexpr double kWordFloor = 97.0;
+constexpr double kPathFloor = 96.5;
+constexpr double kTokenFloor = 77.5;
 
 constexpr double kOriginReach = 0.01;
 constexpr double kWidthReach = 0.02;
@@ -109,9 +111,21 @@ double AngleApart(double a, double b)
 // by 278), so the glyphs after one of fractional width drift, each step
 // by at most half a thousandth of the font size, in the same text element.
 const std::string kWholeWidths = "mutool whole-unit Widths";
-// Th enters the drawn width twice (kept as specified): the misses whose
-// widths keep one steady ratio, the horizontal scaling, in their element.
+// Th enters the drawn width twice, and the width takes the root of the
+// text matrix's determinant (both kept as specified): the misses whose widths
+// keep one steady ratio in their element, a horizontal scaling by Tz or by a
+// text matrix scaled unequally.
 const std::string kTwiceTh = "Th != 1";
+// A drawn glyph of other code units where the trace's is: the two tools'
+// Unicode differ (mutool's from glyph names, the drawer's from the font's
+// encoding, or the reverse).
+const std::string kOtherUnits = "Unicode: other code units";
+// The drawer draws the page's content alone: annotation appearances come
+// with the annotation support.
+const std::string kAnnotation = "annotation";
+// The drawer's page box is the CropBox; mutool's is its intersection with
+// the MediaBox.
+const std::string kPageBox = "page box";
 
 struct GlyphTally {
     long traced = 0, matched = 0;
@@ -124,7 +138,7 @@ struct GlyphTally {
 // edge within 0.5 degrees. Each drawn glyph matches once. A miss is listed
 // with its reason and the nearest drawn glyph of the same units.
 void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>& drawn, GlyphTally& tally,
-                 std::ostream& misses, const std::string& label)
+                 std::ostream& misses, const std::string& label, bool sameBox)
 {
     std::multimap<std::uint16_t, std::size_t> byCode;
     for (std::size_t i = 0; i < drawn.size(); ++i)
@@ -143,7 +157,17 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         if (g.units.empty())
             continue;
         ++tally.traced;
-        if (g.drawOrder != element) {
+        if (g.annotation) {
+            ++tally.misses[kAnnotation];
+            continue;
+        }
+        // A new element that goes on along the baseline (a colour or font
+        // change within a line) keeps the drift mutool's rounding made.
+        const bool goesOn = before && std::fabs(g.y - before->y) < kOriginReach && g.x > before->x;
+        if (g.drawOrder != element && goesOn) {
+            element = g.drawOrder;
+            elementRatio = 0;
+        } else if (g.drawOrder != element) {
             element = g.drawOrder;
             before = nullptr;
             partner = drawn.size();
@@ -151,11 +175,17 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             rounding = true;
             elementRatio = 0;
         }
+        // One element may hold lines of different text matrices: the
+        // steady ratio is that of one baseline.
+        if (before && g.rotation == 0 && std::fabs(g.y - before->y) >= kOriginReach)
+            elementRatio = 0;
         // Where the drawn glyph should be if the drawer stepped as mutool.
-        double aimX = g.x, aimY = g.y;
+        // How far mutool's rounding of the glyph before may move this one.
+        double aimX = g.x, aimY = g.y, most = 0;
         if (before && partner < drawn.size()) {
             aimX = drawn[partner].x + g.x - before->x;
             aimY = drawn[partner].y + g.y - before->y;
+            most = 0.0006 * before->h * double(before->units.size()) + 1e-3;
         }
         const std::size_t n = g.units.size();
         const auto widthOf = [&](std::size_t i) {
@@ -203,14 +233,16 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         if (found < drawn.size()) {
             used[found] = true;
             ++tally.matched;
+        } else if (!sameBox) {
+            reason = kPageBox;
         } else if (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1) {
             reason = "off the page";
         } else if (nearest == drawn.size()) {
-            reason = otherUnits ? "code units" : "no drawn glyph near";
+            reason = otherUnits ? kOtherUnits : "no drawn glyph near";
             if (!otherUnits)
                 for (const DrawnGlyph& d : drawn)
                     if (std::fabs(d.x - g.x) <= kOriginReach && std::fabs(d.y - g.y) <= kOriginReach) {
-                        reason = "code units";
+                        reason = kOtherUnits;
                         break;
                     }
         } else if (used[nearest]) {
@@ -228,9 +260,9 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             if (elementRatio == 0 && g.w > 0.5)
                 elementRatio = ratio;
             const bool scaled = std::fabs(ratio - 1) > 0.002 && std::fabs(ratio - elementRatio) < 0.002;
-            if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach)))
+            if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most)))
                 reason = kTwiceTh;
-            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach && wholeUnit)
+            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most && wholeUnit)
                 reason = kWholeWidths;
             else if (!origin)
                 reason = "origin";
@@ -248,7 +280,6 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             reach = 0;
         } else if (next < drawn.size() && before && partner < drawn.size()) {
             const double step = std::hypot(drawn[next].x - aimX, drawn[next].y - aimY);
-            const double most = 0.0006 * before->h * double(before->units.size()) + 1e-3;
             rounding = rounding && step <= most;
             reach += most;
         }
@@ -265,12 +296,41 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
     }
 }
 
+// The drawer passes each glyph's text through the cleaning that expands
+// ligatures (by the options); the trace's glyphs get the same, so that
+// both sides hold the same code units. A text it empties (characters the
+// options call invalid) draws nothing: counted under the tools' Unicode.
+const std::string kInvalidUnicode = "Unicode: mutool's U+FFFD";
+
+void CleanTexts(Testing::ReplayPage& page, const Options& options, GlyphTally& tally)
+{
+    for (Testing::ReplayGlyph& g : page.glyphs) {
+        if (g.units.empty())
+            continue;
+        Quelm::WString text(g.units.begin(), g.units.end());
+        UnicodeSingleToMultiple(text, options);
+        g.units.assign(text.begin(), text.end());
+        if (text.empty()) {
+            ++tally.traced;
+            ++tally.misses[kInvalidUnicode];
+        }
+    }
+}
+
 struct PathCounts {
     long fills = 0, strokes = 0;
+    // Those of annotation appearances, apart.
+    long annotationFills = 0, annotationStrokes = 0;
+    // Fills with a shading pattern, which mutool traces as a clip and a
+    // fill_shade.
+    long patternShades = 0;
 };
 
 // The fill_path and stroke_path elements of each page of `mutool trace`
 // (clips are clip_path and clip_stroke_path); false when the tool failed.
+// Past the page's second top-level set_default_colorspaces the elements are
+// those of annotations. A fill_shade after a set_default_colorspaces and a
+// clip_path is a shading pattern's fill.
 bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
 {
     const std::string command = "mutool trace '" + file + "' 2>/dev/null";
@@ -278,17 +338,33 @@ bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
     if (!pipe)
         return false;
     char buffer[8192];
-    int page = 0;
+    int page = 0, defaults = 0;
+    // The last two opening tags other than path points, for the pattern
+    // shades.
+    std::string last, beforeLast;
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         const char* s = buffer;
         while (*s == ' ')
             ++s;
-        if (std::strncmp(s, "<page number=\"", 14) == 0)
+        const bool annotation = defaults > 1;
+        if (std::strncmp(s, "<page number=\"", 14) == 0) {
             page = std::atoi(s + 14);
-        else if (std::strncmp(s, "<fill_path ", 11) == 0)
-            ++pages[page].fills;
-        else if (std::strncmp(s, "<stroke_path ", 13) == 0)
-            ++pages[page].strokes;
+            defaults = 0;
+        } else if (std::strncmp(s, "<set_default_colorspaces", 24) == 0 && s == buffer) {
+            ++defaults;
+        } else if (std::strncmp(s, "<fill_path ", 11) == 0) {
+            ++(annotation ? pages[page].annotationFills : pages[page].fills);
+        } else if (std::strncmp(s, "<stroke_path ", 13) == 0) {
+            ++(annotation ? pages[page].annotationStrokes : pages[page].strokes);
+        } else if (std::strncmp(s, "<fill_shade ", 12) == 0 && !annotation && last == "clip_path" &&
+                   beforeLast == "set_default_colorspaces") {
+            ++pages[page].patternShades;
+        }
+        if (s[0] == '<' && s[1] != '/' && std::strncmp(s, "<moveto", 7) != 0 && std::strncmp(s, "<lineto", 7) != 0 &&
+            std::strncmp(s, "<curveto", 8) != 0 && std::strncmp(s, "<closepath", 10) != 0) {
+            beforeLast = last;
+            last.assign(s + 1, std::strcspn(s + 1, " />\n"));
+        }
     }
     return pclose(pipe) == 0;
 }
@@ -379,6 +455,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     std::vector<std::string> failures;
     GlyphTally glyphs;
+    std::map<std::string, long> pathReasons;
     long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, tokenPages = 0, tokenEqual = 0;
     std::string line;
     while (std::getline(index, line)) {
@@ -411,7 +488,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             ++refused;
             continue;
         }
-        for (const Testing::ReplayPage& page : stream) {
+        for (Testing::ReplayPage& page : stream) {
+            CleanTexts(page, options, glyphs);
             const std::string label = name + "\t" + std::to_string(page.number);
             ++pages;
             CapturingDraw draw(document.get(), document->GetPDFPage(static_cast<std::uint32_t>(page.number)));
@@ -427,7 +505,11 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 ++pageErrors;
                 continue;
             }
-            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label);
+            const auto box = document->GetPDFPage(static_cast<std::uint32_t>(page.number))->GetSize(false);
+            const auto near = [](double a, double b) { return std::fabs(a - b) <= 1; };
+            const bool sameBox = (near(box.width, page.width) && near(box.height, page.height)) ||
+                                 (near(box.width, page.height) && near(box.height, page.width));
+            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox);
             if (std::getenv("PLOTMERE_DRAWN_FILE")) {
                 std::ofstream dump(work / "drawn-glyphs-debug.tsv", page.number == stream.front().number
                                                                         ? std::ios::trunc : std::ios::app);
@@ -437,19 +519,43 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
             const PathCounts& want = traced[page.number];
             ++pathPages;
-            if (static_cast<long>(draw.GetFillsPainted()) == want.fills &&
-                static_cast<long>(draw.GetStrokesPainted()) == want.strokes)
+            const long fills = static_cast<long>(draw.GetFillsPainted());
+            const long strokes = static_cast<long>(draw.GetStrokesPainted());
+            if (want.annotationFills + want.annotationStrokes > 0)
+                ++pathReasons["annotation paths left out"];
+            if (fills == want.fills && strokes == want.strokes) {
                 ++pathEqual;
-            else
-                pathMisses << label << '\t' << draw.GetFillsPainted() << '\t' << want.fills << '\t'
-                           << draw.GetStrokesPainted() << '\t' << want.strokes << '\n';
+            } else {
+                // mutool strokes a fill of no area (a collinear path) and
+                // traces a shading pattern's fill as a clip and a shade.
+                const long flat = std::max(want.strokes - strokes, 0L);
+                const bool explained = strokes + flat == want.strokes &&
+                                       (fills == want.fills + flat || fills == want.fills + flat + want.patternShades);
+                std::string reason = "unexplained";
+                if (!sameBox)
+                    reason = kPageBox;
+                else if (explained && flat > 0 && fills == want.fills + flat)
+                    reason = "fills of no area stroked";
+                else if (explained && flat == 0)
+                    reason = "shading pattern fills";
+                else if (explained)
+                    reason = "fills of no area stroked, shading pattern fills";
+                ++pathReasons[reason];
+                pathMisses << label << '\t' << fills << '\t' << want.fills << '\t' << strokes << '\t' << want.strokes
+                           << '\t' << want.patternShades << '\t' << reason << '\n';
+            }
 
             if (!page.upright)
                 continue;
             Testing::WriteTextTokens(drawnTokens, 0, name, page.number, *tokenizer);
             Testing::StubDocument stub(options);
             stub.Add(page.width, page.height);
-            Testing::ReplayDraw replay(&stub, stub.GetPage(stub.GetPageCount()), &page, &replayFonts);
+            // The replay is fed the page's content as the drawer draws it.
+            Testing::ReplayPage content = page;
+            content.glyphs.erase(std::remove_if(content.glyphs.begin(), content.glyphs.end(),
+                                                [](const Testing::ReplayGlyph& g) { return g.annotation; }),
+                                 content.glyphs.end());
+            Testing::ReplayDraw replay(&stub, stub.GetPage(stub.GetPageCount()), &content, &replayFonts);
             const auto replayed = replay.TokenizePage(options, fonts, &switches, nullptr);
             Testing::WriteTextTokens(replayTokens, 0, name, page.number, *replayed);
             ++tokenPages;
@@ -474,10 +580,10 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     std::string drawnJson, replayJson;
     ASSERT_TRUE(Testing::CompareTokens(streams.string(), (work / "drawn_tokens.tsv").string(),
-                                       (work / "drawn-words-vs-pdftotext.tsv").string(), drawnJson))
+                                       (work / "drawn-words-vs-pdftotext.tsv").string(), drawnJson, true))
         << "compare_tokens.py failed";
     ASSERT_TRUE(Testing::CompareTokens(streams.string(), (work / "drawn_replay_tokens.tsv").string(),
-                                       (work / "drawn-replay-words-vs-pdftotext.tsv").string(), replayJson))
+                                       (work / "drawn-replay-words-vs-pdftotext.tsv").string(), replayJson, true))
         << "compare_tokens.py failed";
     const double words = Percent(Testing::TokenField(drawnJson, "mode0", "matched_words"),
                                  Testing::TokenField(drawnJson, "mode0", "oracle_words"));
@@ -485,10 +591,12 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                                        Testing::TokenField(replayJson, "mode0", "oracle_words"));
 
     const double glyphShare = Percent(glyphs.matched, glyphs.traced);
-    // Without the glyphs that mutool places by its rounded widths and those
-    // whose width takes Th twice, as kept from the Parts.
+    // Without the glyphs that mutool places by its rounded widths, those
+    // whose width takes Th twice, as kept from the Parts, and those of
+    // annotations.
     const double glyphShareExact =
-        Percent(glyphs.matched, glyphs.traced - glyphs.misses[kWholeWidths] - glyphs.misses[kTwiceTh]);
+        Percent(glyphs.matched, glyphs.traced - glyphs.misses[kWholeWidths] - glyphs.misses[kTwiceTh] -
+                                    glyphs.misses[kAnnotation]);
     const double pathShare = Percent(pathEqual, pathPages);
     const double tokenShare = Percent(tokenEqual, tokenPages);
     std::printf("%ld files (%ld refused with a clear error), %ld pages (%ld ended with one): glyphs %ld of %ld (%.2f %%, goal %.1f); path counts equal on %ld of %ld "
@@ -496,21 +604,24 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 "goal %.1f); words %.2f %% against the replay's %.2f %%\n",
                 files, refused, pages, pageErrors, glyphs.matched, glyphs.traced, glyphShare, kGlyphGoal, pathEqual, pathPages, pathShare,
                 kPathGoal, tokenEqual, tokenPages, tokenShare, kTokenGoal, words, replayWords);
-    std::printf("glyphs without those mutool moves by its rounded widths and those of Th != 1: %.2f %%\n"
+    std::printf("glyphs without those mutool moves by its rounded widths, those of Th != 1 and of annotations: "
+                "%.2f %%\n"
                 "glyph misses by reason:",
                 glyphShareExact);
     for (const auto& [reason, count] : glyphs.misses)
         std::printf(" %s=%ld", reason.c_str(), count);
-    std::printf("\nmisses in %s\n", work.string().c_str());
+    std::printf("\npath pages by reason:");
+    for (const auto& [reason, count] : pathReasons)
+        std::printf(" %s=%ld", reason.c_str(), count);
+    std::printf("\nannotation words left out: %ld\nmisses in %s\n",
+                Testing::TokenField(drawnJson, "mode0", "annotation_words"), work.string().c_str());
 
     EXPECT_GT(glyphs.traced, 10000);
     EXPECT_GE(glyphShareExact, kGlyphFloor);
     EXPECT_GE(pathShare, kPathFloor);
     EXPECT_GE(tokenShare, kTokenFloor);
     EXPECT_GE(words, kWordFloor);
-    if (words < replayWords - kWordReach)
-        std::printf("words %.2f %% below the replay's %.2f %% by more than %.1f: goal not met\n", words, replayWords,
-                    kWordReach);
+    EXPECT_GE(words, replayWords - kWordReach) << "words below the replay's by more than the reach";
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

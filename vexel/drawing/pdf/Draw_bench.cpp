@@ -7,18 +7,29 @@
 //
 //     bench_drawing --benchmark_repetitions=3
 //
-// Figures (2026-12-16 19:18-19:23 UTC, RelWithDebInfo, the shared 8-core
-// machine at load average 17-20 (uptime), CPU time per run, median of 3,
-// drawer and mutool 1.21.1 in the same run):
+// Figures (2026-12-16 21:55 UTC, after colour converters kept their
+// one-colour transforms; RelWithDebInfo, the shared 8-core machine at load
+// average 28 (uptime), CPU time of one run, drawer and mutool 1.21.1 in the
+// same run):
 //
 //   file                          drawer    mutool draw -F stext   -F txt   -F bbox
-//   GeoTopo-komprimiert (117 p)  11904 ms              810 ms      562 ms
-//   cad/usa.pdf                     47 ms                                   70 ms
+//   GeoTopo-komprimiert (117 p)   1704 ms              598 ms      578 ms
+//   cad/usa.pdf                     21 ms                                   15 ms
+//
+// At that load CPU times drift, so the same GeoTopo runs were counted under
+// valgrind --tool=callgrind (instructions, the whole process; the bench's
+// start-up alone is 0.06 G):
+//
+//   drawer 4.59 G   mutool -F stext 2.60 G (1.77x)   mutool -F txt 1.43 G (3.21x)
 //
 // Goals: text at most 1.0x `-F stext` and 1.5x `-F txt`: NOT
-// met, GeoTopo takes 14.7x stext and 21x txt. Vectors at most 1.5x `-F
-// bbox` on cad_big.pdf: not measured (no cad_big.pdf in the build's bench
-// folder); usa.pdf takes 0.67x. text_1000.pdf does not exist in the tree.
+// met, GeoTopo takes 1.77x stext and 3.2x txt in instructions (2.8x and
+// 2.9x in CPU time); before the colour fix it took 14.7x and 21x. The top
+// of the drawer's profile: atan2 (6 %), malloc and free (9 %), the point in
+// polygon test (3 %), the tokenizer's overlap scan (2 %). Vectors at most
+// 1.5x `-F bbox` on cad_big.pdf: not measured (no cad_big.pdf in the
+// build's bench folder); usa.pdf takes 1.4x in CPU time, within the noise
+// of a 15 ms run. text_1000.pdf does not exist in the tree.
 // Growth and memory per glyph and segment are not measured.
 
 #include <sys/resource.h>

@@ -2,7 +2,7 @@
 """Compares the tokens of replayed glyph streams with the oracle words and
 lines that trace_glyphs.py recorded.
 
-    compare_tokens.py STREAM_DIR TOKENS_TSV MISSES_TSV
+    compare_tokens.py STREAM_DIR TOKENS_TSV MISSES_TSV [--page-content]
     compare_tokens.py --self-test
 
 TOKENS_TSV, one token a line: mode, file, page, left, top, right, bottom,
@@ -19,7 +19,9 @@ in x and 50 % in y, each of the shorter extent (the tools' boxes run over
 the font's ascent and descent, which for math and symbol fonts is twice the
 glyph height). Oracle words over which the stream holds no glyph
 are invisible text, which the drawer does not draw: they are counted apart
-and not judged.
+and not judged. With --page-content, so are the oracle words over which the
+stream holds only glyphs of annotation appearances (for tokens of a drawer
+that draws the page's content alone).
 Lines: a token (with a non-blank character, on a page with oracle words,
 overlapping some pdftotext line) agrees when one pdftotext line holds it,
 give or take a point and a fifth of its height.
@@ -227,6 +229,7 @@ def main():
         self_test()
         return
     stream_dir, tokens_tsv, misses_tsv = sys.argv[1:4]
+    page_content = sys.argv[4:] == ['--page-content']
     index, oracle_words, oracle_lines = read_oracle(stream_dir)
     tokens = collections.defaultdict(list)
     with open(tokens_tsv, encoding='utf-8') as f:
@@ -243,7 +246,8 @@ def main():
     result = {}
     misses = []
     for mode in ('0', '1'):
-        stats = {'oracle_words': 0, 'invisible_words': 0, 'matched_words': 0, 'tokens': 0, 'tokens_in_line': 0,
+        stats = {'oracle_words': 0, 'invisible_words': 0, 'annotation_words': 0, 'matched_words': 0, 'tokens': 0,
+                 'tokens_in_line': 0,
                  'classes': collections.Counter()}
         for (name, page), words in sorted(oracle_words.items()):
             rows = tokens.get((mode, name, page), [])
@@ -257,6 +261,9 @@ def main():
                 inside = [glyphs[i] for i in within]
                 if not inside:
                     stats['invisible_words'] += 1
+                    continue
+                if page_content and all(g.get('a') for g in inside):
+                    stats['annotation_words'] += 1
                     continue
                 stats['oracle_words'] += 1
                 hit = any(w[0] == text and share(box[0], box[2], w[1], w[2]) >= 0.8 and

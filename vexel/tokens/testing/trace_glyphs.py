@@ -15,18 +15,22 @@ OUT_DIR/<n>.jsonl holds, per page that mutool traced to its end,
 and then one line per glyph of that page:
 
   {"u": [UTF-16 code units], "x", "y": the origin through the trace's
-   transform (page space, y down), "w": adv x |trm a| x scale (the
-   transform's scale; trm holds the horizontal scaling), "h": |trm d| x
-   scale, "r": the angle of trm x transform in degrees (0 upright), "q":
-   top-left, top-right and bottom-left corners of the glyph over its
-   vertical extent 0 to 1, "o": the index of its text element on the page,
-   "c": ARGB colour, "f": the font name}
+   transform (page space, y down), "w": adv x the length of the first row
+   of trm x transform (trm holds the horizontal scaling), "h": the length
+   of its second row, "r": the angle of trm x transform in degrees (0
+   upright), "q": top-left, top-right and bottom-left corners of the
+   glyph over its vertical extent 0 to 1, "o": the index of its text
+   element on the page, "c": ARGB colour, "f": the font name, "a": 1 on
+   the glyphs of annotation appearances}
 
 A glyph of several characters (a ligature) is one line with all their code
 units. Invisible text (ignore_text) is left out, and so is a stroke_text
 that repeats the fill_text before it (fill-and-stroke draws each glyph
 once).
-A page is upright when it has glyphs and every one has angle 0.
+A page is upright when it has glyphs and every one has angle 0. mutool
+runs the page's content and then each annotation's appearance, and sets the
+default colour spaces at the top level before each of them: the glyphs after
+the page's second top-level set_default_colorspaces are those of annotations.
 
 OUT_DIR/<n>.oracle.tsv holds, for the upright pages, the pdftotext lines
 
@@ -105,6 +109,9 @@ def parse_trace(output):
     span = None
     previous_fill = None
     current = None
+    # Top-level set_default_colorspaces seen on the page: past the first,
+    # the content is an annotation's.
+    defaults = 0
     for line in output.splitlines():
         m = TAG.match(line)
         if not m:
@@ -117,6 +124,7 @@ def parse_trace(output):
                     'ended': False}
             element_index = -1
             previous_fill = None
+            defaults = 0
         elif name == 'page' and closing:
             if page is not None:
                 page['ended'] = True
@@ -124,6 +132,8 @@ def parse_trace(output):
             page = None
         elif page is None:
             continue
+        elif name == 'set_default_colorspaces' and not line.startswith(' '):
+            defaults += 1
         elif name in TEXT_EVENTS and not closing:
             element_index += 1
             event = name
@@ -155,17 +165,22 @@ def parse_trace(output):
                 continue
             gx, gy, adv = float(attrs['x']), float(attrs['y']), float(attrs.get('adv', '0'))
             a, b, c, d = span['trm']
-            scale = math.sqrt(abs(transform[0] * transform[3] - transform[1] * transform[2]))
             x, y = apply(transform, gx, gy)
             lin = transform[:4] + [0, 0]
             ux, uy = apply(lin, adv * a, adv * b)
             vx, vy = apply(lin, c, d)
             full = multiply([a, b, c, d, 0, 0], lin)
             angle = round(math.degrees(math.atan2(-full[1], full[0]))) % 360
-            current.append({
-                'u': units(text), 'x': x, 'y': y, 'w': adv * abs(a) * scale, 'h': abs(d) * scale, 'r': angle,
+            # The lengths of the rows, not |a| and |d|: a turned trm (text
+            # set upright by a turned transform) has a = d = 0.
+            glyph = {
+                'u': units(text), 'x': x, 'y': y, 'w': adv * math.hypot(full[0], full[1]),
+                'h': math.hypot(full[2], full[3]), 'r': angle,
                 'q': [x + vx, y + vy, x + ux + vx, y + uy + vy, x, y], 'o': element_index, 'c': color,
-                'f': span['font']})
+                'f': span['font']}
+            if defaults > 1:
+                glyph['a'] = 1
+            current.append(glyph)
     return [p for p in pages if p['ended']]
 
 

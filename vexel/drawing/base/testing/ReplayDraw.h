@@ -24,6 +24,8 @@ struct ReplayGlyph {
     std::int32_t drawOrder = 0;
     std::uint32_t color = 0xFF000000u;
     std::string font;
+    // Part of an annotation's appearance, not of the page's content.
+    bool annotation = false;
 };
 
 struct ReplayPage {

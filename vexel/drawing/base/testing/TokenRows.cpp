@@ -30,10 +30,11 @@ void WriteTextTokens(std::ostream& out, int mode, const std::string& file, int p
 }
 
 bool CompareTokens(const std::string& streams, const std::string& tokens, const std::string& misses,
-                   std::string& json)
+                   std::string& json, bool pageContent)
 {
     const std::string command = std::string(PLOTMERE_PYTHON) + " " + PLOTMERE_SOURCE_DIR +
-                                "/vexel/tokens/testing/compare_tokens.py " + streams + " " + tokens + " " + misses;
+                                "/vexel/tokens/testing/compare_tokens.py " + streams + " " + tokens + " " + misses +
+                                (pageContent ? " --page-content" : "");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return false;
