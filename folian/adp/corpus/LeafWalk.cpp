@@ -14,13 +14,20 @@
 #include "folian/adp/media/Dictionary_Rendition.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/Object.h"
-#include "folian/cos/testing/ObjectDump.h"
+#include "folian/cos/TextString.h"
+#include "folian/cos/testing/Canon.h"
 #include "folian/filters/Md5.h"
 #include "quelm/Text.h"
 
 namespace Zorvane::Folian::ADP::Testing {
 
 namespace {
+
+// An object's text with a stream's data.
+std::string Form(const COS::ObjectPtr& object)
+{
+    return COS::Testing::Canon(*object) + (object->IsStream() ? "|" + object->Text : std::string());
+}
 
 // What building one object gave: its written form read again must write
 // the same.
@@ -31,8 +38,10 @@ void Build(Document& document, const COS::ObjectPtr& reference, LeafWalk& walk)
     if (!handle.IsSet())
         Raise(ERR_INCONSISTENCY, "Zorvane::Folian::ADP::Testing::Build", 30, u"declined by its factory");
     const COS::ObjectPtr written = handle->SaveSerialize();
-    if (COS::Testing::Dump(T(&document, written).SaveSerialize()) != COS::Testing::Dump(written))
+    if (Form(T(&document, written).SaveSerialize()) != Form(written))
         Raise(ERR_INCONSISTENCY, "Zorvane::Folian::ADP::Testing::Build", 33, u"written form reads back otherwise");
+    if (walk.KeepWritten)
+        walk.Written.emplace_back(reference->ID, written);
     if constexpr (std::is_same_v<T, Dictionary_Signature>) {
         const Dictionary_Signature& sig = *handle.operator->();
         LeafSignature record;
@@ -134,11 +143,11 @@ void Attachment(Document& document, const std::string& key, const COS::ObjectPtr
         const SwapablePtr<Stream_File>& file = ef.F.IsSet() ? ef.F : ef.UF;
         if (file.IsSet()) {
             const std::string& data = file->data;
-            Md5Context context;
-            Md5Init(context);
-            Md5Update(context, data.data(), static_cast<std::int32_t>(data.size()));
+            COS::Md5Context context;
+            COS::Md5Init(context);
+            COS::Md5Update(context, data.data(), static_cast<std::int32_t>(data.size()));
             std::uint8_t digest[16];
-            Md5Final(context, digest);
+            COS::Md5Final(context, digest);
             record.Size = data.size();
             record.Md5 = Hex(digest, 16);
         }
@@ -179,6 +188,38 @@ void WalkAttachments(Document& document, LeafWalk& walk)
                 stack.emplace_back(kids->Elements[i], depth + 1);
         }
     }
+}
+
+// The full names of the signature fields, by their value's number.
+std::map<std::int64_t, std::string> SignatureFields(Document& document, const std::vector<COS::ObjID>& ids)
+{
+    COS::Document& file = document.GetFileDocument();
+    std::map<std::int64_t, std::string> fields;
+    for (const COS::ObjID& id : ids) {
+        COS::ObjectPtr object;
+        if (document.PeekCOSObject(*COS::MakeReference(id), object).HasErrors() || !object ||
+            !object->IsDictionary())
+            continue;
+        const COS::ObjectPtr ft = object->Entries.Get("FT");
+        const COS::ObjectPtr v = object->Entries.Get("V");
+        if (!ft || !ft->IsName() || ft->Text != "Sig" || !v || !v->IsReference())
+            continue;
+        std::string name;
+        COS::ObjectPtr node = object;
+        for (int depth = 0; node && node->IsDictionary() && depth < 32; ++depth) {
+            const COS::ObjectPtr t = Low(file, node->Entries.Get("T"));
+            if (t && t->IsString()) {
+                Quelm::WString part;
+                std::string utf8;
+                if (COS::TextStringDecode(t->Text, part, false))
+                    Quelm::U16ToU8(part, utf8);
+                name = name.empty() ? utf8 : utf8 + "." + name;
+            }
+            node = Low(file, node->Entries.Get("Parent"));
+        }
+        fields[v->ID.Number] = name;
+    }
+    return fields;
 }
 
 } // namespace
@@ -225,6 +266,13 @@ void WalkLeaves(Document& document, LeafWalk& walk)
         } catch (const std::bad_cast&) {
             ++walk.Errors;
             walk.Failures.push_back(std::to_string(id.Number) + " " + key + ": built as another class");
+        }
+    }
+    if (!walk.SignatureRecords.empty()) {
+        const auto fields = SignatureFields(document, ids);
+        for (LeafSignature& record : walk.SignatureRecords) {
+            if (const auto found = fields.find(record.Number); found != fields.end())
+                record.Field = found->second;
         }
     }
     try {

@@ -25,6 +25,8 @@ struct LeafAttachment {
 
 struct LeafSignature {
     std::int64_t Number = 0;
+    // The full name of the signature field whose "V" it is, when one is.
+    std::string Field;
     std::string SubFilter;
     std::vector<std::pair<std::int64_t, std::int64_t>> ByteRange;
     // UTF-8; M as written.
@@ -39,6 +41,9 @@ struct LeafWalk {
     std::vector<std::string> Failures;
     std::vector<LeafAttachment> Attachments;
     std::vector<LeafSignature> SignatureRecords;
+    // With KeepWritten, each built object's written form.
+    bool KeepWritten = false;
+    std::vector<std::pair<COS::ObjID, COS::ObjectPtr>> Written;
 };
 
 // The walk, in a document the caller gives it alone (each record is built
