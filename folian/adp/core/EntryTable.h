@@ -22,8 +22,9 @@
 // absent, and a present value that gives no member is kept as read
 // (`asRead`) and written back in its place, so that what is written reads
 // back. A class whose rows can fail that way holds a
-// `Detail::KeptEntries asRead` member. Rows read direct children under one
-// NestingGuard per table, so direct chains stop at the nesting limit.
+// `Detail::KeptEntries asRead` member; one whose table keeps keys no row
+// models holds `Detail::KeptEntries kept`. Rows read direct children under
+// one NestingGuard per table, so direct chains stop at the nesting limit.
 
 namespace Zorvane::Folian::ADP::Detail {
 
@@ -89,6 +90,9 @@ struct Table {
     // written first; null: neither read nor written.
     const char* type;
     std::span<const Row<Self>> rows;
+    // Keys no row models, kept as read (the class's `kept`) and written
+    // after the rows.
+    std::span<const char* const> kept = {};
 };
 
 template <class Self>
@@ -137,6 +141,10 @@ void Read(Self& self, Document* document, const COS::ObjectPtr& object, const Ta
     if (table.type)
         CheckDictionaryNameValue(document, object, "Type", table.type, true, true);
     ReadRows(self, ReadContext{document, table.function}, *object, table.rows);
+    if constexpr (requires { self.kept; }) {
+        for (const char* key : table.kept)
+            self.kept.KeepKeys(*object, {key}, table.function, 60);
+    }
 }
 
 template <class Self>
@@ -145,6 +153,25 @@ void Write(const Self& self, COS::Object& out, const Table<Self>& table)
     if (table.type)
         out.Entries.Set("Type", MakeName(std::string(table.type)));
     WriteRows(self, out, table.rows);
+    if constexpr (requires { self.kept; })
+        self.kept.WriteInto(out);
+}
+
+// A table with two parts besides its own rows, as renditions and clips
+// have (their common keys, and their subtype's, known once the rows are
+// read): read as the rows, `first`, `second`; written as the rows,
+// `second`, `first`.
+template <class Self>
+using RowsOf = std::span<const Row<Self>> (*)(const Self& self);
+
+template <class Self>
+void ReadParts(Self& self, Document* document, const COS::ObjectPtr& object, const Table<Self>& table,
+               std::span<const Row<Self>> first, RowsOf<Self> second)
+{
+    Read(self, document, object, table);
+    const ReadContext context{document, table.function};
+    ReadRows(self, context, *object, first);
+    ReadRows(self, context, *object, second(self));
 }
 
 // A new dictionary holding the table.
@@ -153,6 +180,16 @@ COS::ObjectPtr Written(const Self& self, const Table<Self>& table)
 {
     auto out = std::make_shared<COS::Object>(COS::ObjectKind::Dictionary);
     Write(self, *out, table);
+    return out;
+}
+
+template <class Self>
+COS::ObjectPtr WrittenParts(const Self& self, const Table<Self>& table, std::span<const Row<Self>> first,
+                            RowsOf<Self> second)
+{
+    COS::ObjectPtr out = Written(self, table);
+    WriteRows(self, *out, second(self));
+    WriteRows(self, *out, first);
     return out;
 }
 
@@ -342,6 +379,12 @@ public:                                                                         
     constexpr ::Zorvane::Folian::ADP::Detail::Row<Class> k##Class##Rows[] = {__VA_ARGS__};                  \
     constexpr ::Zorvane::Folian::ADP::Detail::Table<Class> k##Class{                                        \
         "Zorvane::Folian::ADP::" #Class "::" #Class, type, k##Class##Rows}
+
+// The same with keys kept as read: `kept` an array of key names.
+#define PLOTMERE_TABLE_KEEPING(Class, type, kept, ...)                                                       \
+    constexpr ::Zorvane::Folian::ADP::Detail::Row<Class> k##Class##Rows[] = {__VA_ARGS__};                  \
+    constexpr ::Zorvane::Folian::ADP::Detail::Table<Class> k##Class{                                        \
+        "Zorvane::Folian::ADP::" #Class "::" #Class, type, k##Class##Rows, kept}
 
 // A class that is its table alone, on DictionaryBase: read, written, and
 // a factory that takes a dictionary whose "Type" is absent or the table's.

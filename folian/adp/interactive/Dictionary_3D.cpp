@@ -37,30 +37,15 @@ PLOTMERE_TABLE(Dictionary_3D_LightingScheme, nullptr, Handle<&LS::Type>("Type"),
 PLOTMERE_TABLE_ONLY(Dictionary_3D_LightingScheme)
 
 using View3D = Dictionary_3D_View;
-PLOTMERE_TABLE(Dictionary_3D_View, nullptr, Handle<&View3D::Type>("Type"), Handle<&View3D::XN>("XN"),
-               Handle<&View3D::IN>("IN"), Handle<&View3D::MS>("MS"), Handle<&View3D::U3DPath, true>("U3DPath"),
-               Handle<&View3D::CO>("CO"), Handle<&View3D::P>("P"), Handle<&View3D::O>("O"),
-               Handle<&View3D::BG>("BG"), Handle<&View3D::RM>("RM"), Handle<&View3D::LS>("LS"),
-               Handle<&View3D::NR>("NR"));
-
-Dictionary_3D_View::Dictionary_3D_View(Document* document, const COS::ObjectPtr& object)
-    : DictionaryBase(document, object)
-{
-    Read(*this, document, object, kDictionary_3D_View);
-    kept.KeepKeys(*object, {"C2W", "SA", "NA"}, kDictionary_3D_View.function, 24);
-}
-
-COS::ObjectPtr Dictionary_3D_View::SaveSerialize() const
-{
-    COS::ObjectPtr result = Written(*this, kDictionary_3D_View);
-    kept.WriteInto(*result);
-    return result;
-}
-
-bool Dictionary_3D_View::Accepts(Document*, const COS::Object& object)
-{
-    return object.IsDictionary();
-}
+namespace {
+constexpr const char* kViewKept[] = {"C2W", "SA", "NA"};
+} // namespace
+PLOTMERE_TABLE_KEEPING(Dictionary_3D_View, nullptr, kViewKept, Handle<&View3D::Type>("Type"),
+                       Handle<&View3D::XN>("XN"), Handle<&View3D::IN>("IN"), Handle<&View3D::MS>("MS"),
+                       Handle<&View3D::U3DPath, true>("U3DPath"), Handle<&View3D::CO>("CO"),
+                       Handle<&View3D::P>("P"), Handle<&View3D::O>("O"), Handle<&View3D::BG>("BG"),
+                       Handle<&View3D::RM>("RM"), Handle<&View3D::LS>("LS"), Handle<&View3D::NR>("NR"));
+PLOTMERE_TABLE_ONLY(Dictionary_3D_View)
 
 using ExData = Dictionary_3D_AnnotationsMarkupExternalData;
 PLOTMERE_TABLE(Dictionary_3D_AnnotationsMarkupExternalData, nullptr, Handle<&ExData::Type>("Type"),

@@ -68,7 +68,7 @@ Dictionary_Measure::Dictionary_Measure(Document* document, const COS::ObjectPtr&
     : DictionaryBase(document, object, MeasureTypes())
 {
     Read(*this, document, object, kDictionary_Measure);
-    kept.Keep(*object, kDictionary_Measure.function, 24);
+    others.Keep(*object, kDictionary_Measure.function, 24);
 }
 
 COS::ObjectPtr Dictionary_Measure::SaveSerialize() const
@@ -76,7 +76,7 @@ COS::ObjectPtr Dictionary_Measure::SaveSerialize() const
     COS::ObjectPtr result = DictionaryBase::SaveSerialize();
     Write(*this, *result, kDictionary_Measure);
     const bool defaultSubtype = !result->Entries.Get("Subtype");
-    kept.WriteInto(*result);
+    others.WriteInto(*result);
     // The kept copy of a default "Subtype" stays out, as the default does.
     if (defaultSubtype)
         result->Entries.Erase("Subtype");

@@ -24,7 +24,8 @@ class Dictionary_Measure : public DictionaryBase {
     PLOTMERE_TABLE_CLASS(Dictionary_Measure)
     static constexpr bool kUncheckedFactory = true;
     std::string Subtype = "RL";
-    Detail::KeptEntries kept;
+    // Every entry as read; those beside "Type" and "Subtype" are written.
+    Detail::KeptEntries others;
 };
 
 } // namespace Zorvane::Folian::ADP

@@ -150,26 +150,13 @@ bool Dictionary_SignatureReference::Accepts(Document*, const COS::Object& object
 }
 
 using Lock = Dictionary_SignatureFieldLock;
-PLOTMERE_TABLE(Dictionary_SignatureFieldLock, nullptr, Handle<&Lock::Type>("Type"), Handle<&Lock::Action>("Action"));
-
-Dictionary_SignatureFieldLock::Dictionary_SignatureFieldLock(Document* document, const COS::ObjectPtr& object)
-    : DictionaryBase(document, object)
-{
-    Read(*this, document, object, kDictionary_SignatureFieldLock);
-    kept.KeepKeys(*object, {"Fields"}, kDictionary_SignatureFieldLock.function, 24);
-}
-
-COS::ObjectPtr Dictionary_SignatureFieldLock::SaveSerialize() const
-{
-    COS::ObjectPtr result = Written(*this, kDictionary_SignatureFieldLock);
-    kept.WriteInto(*result);
-    return result;
-}
-
-bool Dictionary_SignatureFieldLock::Accepts(Document*, const COS::Object& object)
-{
-    return object.IsDictionary();
-}
+namespace {
+constexpr const char* kLockKept[] = {"Fields"};
+constexpr const char* kSeedKept[] = {"SubFilter", "DigestMethod", "Reasons", "MDP", "TimeStamp", "LegalAttestation"};
+} // namespace
+PLOTMERE_TABLE_KEEPING(Dictionary_SignatureFieldLock, nullptr, kLockKept, Handle<&Lock::Type>("Type"),
+                       Handle<&Lock::Action>("Action"));
+PLOTMERE_TABLE_ONLY(Dictionary_SignatureFieldLock)
 
 using Cert = Dictionary_CertificateSeedValue;
 PLOTMERE_TABLE(Dictionary_CertificateSeedValue, nullptr, Handle<&Cert::Type>("Type"), Ascii<&Cert::URL>("URL"),
@@ -177,29 +164,9 @@ PLOTMERE_TABLE(Dictionary_CertificateSeedValue, nullptr, Handle<&Cert::Type>("Ty
 PLOTMERE_TABLE_ONLY(Dictionary_CertificateSeedValue)
 
 using Seed = Dictionary_SignatureFieldSeedValue;
-PLOTMERE_TABLE(Dictionary_SignatureFieldSeedValue, nullptr, Handle<&Seed::Type>("Type"),
-               Handle<&Seed::Filter>("Filter"), Handle<&Seed::V>("V"), Handle<&Seed::Cert>("Cert"),
-               Handle<&Seed::AddRevInfo>("AddRevInfo"), Handle<&Seed::Ff>("Ff"));
-
-Dictionary_SignatureFieldSeedValue::Dictionary_SignatureFieldSeedValue(Document* document,
-                                                                       const COS::ObjectPtr& object)
-    : DictionaryBase(document, object)
-{
-    Read(*this, document, object, kDictionary_SignatureFieldSeedValue);
-    kept.KeepKeys(*object, {"SubFilter", "DigestMethod", "Reasons", "MDP", "TimeStamp", "LegalAttestation"},
-                  kDictionary_SignatureFieldSeedValue.function, 24);
-}
-
-COS::ObjectPtr Dictionary_SignatureFieldSeedValue::SaveSerialize() const
-{
-    COS::ObjectPtr result = Written(*this, kDictionary_SignatureFieldSeedValue);
-    kept.WriteInto(*result);
-    return result;
-}
-
-bool Dictionary_SignatureFieldSeedValue::Accepts(Document*, const COS::Object& object)
-{
-    return object.IsDictionary();
-}
+PLOTMERE_TABLE_KEEPING(Dictionary_SignatureFieldSeedValue, nullptr, kSeedKept, Handle<&Seed::Type>("Type"),
+                       Handle<&Seed::Filter>("Filter"), Handle<&Seed::V>("V"), Handle<&Seed::Cert>("Cert"),
+                       Handle<&Seed::AddRevInfo>("AddRevInfo"), Handle<&Seed::Ff>("Ff"));
+PLOTMERE_TABLE_ONLY(Dictionary_SignatureFieldSeedValue)
 
 } // namespace Zorvane::Folian::ADP

@@ -9,24 +9,24 @@ using namespace Detail;
 namespace {
 constexpr const char* kEncodings[] = {"Raw", "Signed", "muLaw", "ALaw"};
 constexpr const char* kModes[] = {"Once", "Open", "Repeat", "Palindrome"};
+constexpr const char* kSoundKept[] = {"CP"};
+constexpr const char* kActivationKept[] = {"Start", "Duration", "FWScale", "FWPosition"};
 } // namespace
 
 using Sound = Stream_Sound;
-PLOTMERE_TABLE(Stream_Sound, "Sound", Required(Handle<&Sound::R>("R"), ERR_PDF_STRUCTURE), Handle<&Sound::C>("C"),
+PLOTMERE_TABLE_KEEPING(Stream_Sound, "Sound", kSoundKept, Required(Handle<&Sound::R>("R"), ERR_PDF_STRUCTURE), Handle<&Sound::C>("C"),
                Handle<&Sound::B>("B"), (Choice<&Sound::E, kEncodings, ChoiceRule{.unwritten = 0}>("E")),
                Handle<&Sound::CO>("CO"));
 
 Stream_Sound::Stream_Sound(Document* document, const COS::ObjectPtr& object) : StreamBase(document, object)
 {
     Read(*this, document, object, kStream_Sound);
-    kept.KeepKeys(*object, {"CP"}, kStream_Sound.function, 24);
 }
 
 COS::ObjectPtr Stream_Sound::SaveSerialize() const
 {
     COS::ObjectPtr result = StreamBase::SaveSerialize();
     Write(*this, *result, kStream_Sound);
-    kept.WriteInto(*result);
     return result;
 }
 
@@ -36,29 +36,11 @@ bool Stream_Sound::Accepts(Document* document, const COS::Object& object)
 }
 
 using Activation = Dictionary_MovieActivation;
-PLOTMERE_TABLE(Dictionary_MovieActivation, nullptr, Handle<&Activation::Rate>("Rate"),
-               Handle<&Activation::Volume>("Volume"), Handle<&Activation::ShowControls>("ShowControls"),
-               (Choice<&Activation::mode, kModes, ChoiceRule{.unwritten = 0}>("Mode")),
-               Handle<&Activation::Synchronous>("Synchronous"));
-
-Dictionary_MovieActivation::Dictionary_MovieActivation(Document* document, const COS::ObjectPtr& object)
-    : DictionaryBase(document, object)
-{
-    Read(*this, document, object, kDictionary_MovieActivation);
-    kept.KeepKeys(*object, {"Start", "Duration", "FWScale", "FWPosition"}, kDictionary_MovieActivation.function, 24);
-}
-
-COS::ObjectPtr Dictionary_MovieActivation::SaveSerialize() const
-{
-    COS::ObjectPtr result = Written(*this, kDictionary_MovieActivation);
-    kept.WriteInto(*result);
-    return result;
-}
-
-bool Dictionary_MovieActivation::Accepts(Document*, const COS::Object& object)
-{
-    return object.IsDictionary();
-}
+PLOTMERE_TABLE_KEEPING(Dictionary_MovieActivation, nullptr, kActivationKept, Handle<&Activation::Rate>("Rate"),
+                       Handle<&Activation::Volume>("Volume"), Handle<&Activation::ShowControls>("ShowControls"),
+                       (Choice<&Activation::mode, kModes, ChoiceRule{.unwritten = 0}>("Mode")),
+                       Handle<&Activation::Synchronous>("Synchronous"));
+PLOTMERE_TABLE_ONLY(Dictionary_MovieActivation)
 
 using Movie = Dictionary_Movie;
 PLOTMERE_TABLE(Dictionary_Movie, nullptr, Handle<&Movie::F>("F"), Handle<&Movie::Rotate>("Rotate"),

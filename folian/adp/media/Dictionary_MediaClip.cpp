@@ -52,24 +52,21 @@ constexpr Row<Offset> kOffsetKeys[] = {Required(Handle<&Offset::T>("T"), ERR_PDF
                                        Required(Handle<&Offset::F>("F"), ERR_PDF_SYNTAX),
                                        Required(Handle<&Offset::M>("M"), ERR_PDF_SYNTAX)};
 
-std::span<const Row<Offset>> OffsetKey(Offset::Subtype subtype)
+std::span<const Row<Offset>> OffsetKey(const Offset& offset)
 {
-    return std::span<const Row<Offset>>(kOffsetKeys).subspan(subtype, 1);
+    return std::span<const Row<Offset>>(kOffsetKeys).subspan(offset.subtype, 1);
 }
 } // namespace
 
 Dictionary_MediaOffset::Dictionary_MediaOffset(Document* document, const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    Read(*this, document, object, kDictionary_MediaOffset);
-    ReadRows(*this, ReadContext{document, kDictionary_MediaOffset.function}, *object, OffsetKey(subtype));
+    ReadParts(*this, document, object, kDictionary_MediaOffset, {}, &OffsetKey);
 }
 
 COS::ObjectPtr Dictionary_MediaOffset::SaveSerialize() const
 {
-    COS::ObjectPtr result = Written(*this, kDictionary_MediaOffset);
-    WriteRows(*this, *result, OffsetKey(subtype));
-    return result;
+    return WrittenParts(*this, kDictionary_MediaOffset, {}, &OffsetKey);
 }
 
 bool Dictionary_MediaOffset::Accepts(Document* document, const COS::Object& object)
@@ -104,9 +101,9 @@ constexpr Row<Clip> kClipSection[] = {Required(Handle<&Clip::sectionD>("D"), ERR
                                       Handle<&Clip::sectionAlt>("Alt"), Handle<&Clip::sectionMH>("MH"),
                                       Handle<&Clip::sectionBE>("BE")};
 
-std::span<const Row<Clip>> ClipRows(Clip::Subtype subtype)
+std::span<const Row<Clip>> ClipRows(const Clip& clip)
 {
-    return subtype == Clip::Data ? std::span<const Row<Clip>>(kClipData) : std::span<const Row<Clip>>(kClipSection);
+    return clip.subtype == Clip::Data ? std::span<const Row<Clip>>(kClipData) : std::span<const Row<Clip>>(kClipSection);
 }
 } // namespace
 
@@ -114,18 +111,12 @@ std::span<const Row<Clip>> ClipRows(Clip::Subtype subtype)
 Dictionary_MediaClip::Dictionary_MediaClip(Document* document, const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    Read(*this, document, object, kDictionary_MediaClip);
-    const ReadContext context{document, kDictionary_MediaClip.function};
-    ReadRows(*this, context, *object, std::span<const Row<Clip>>(kClipName));
-    ReadRows(*this, context, *object, ClipRows(subtype));
+    ReadParts(*this, document, object, kDictionary_MediaClip, std::span<const Row<Clip>>(kClipName), &ClipRows);
 }
 
 COS::ObjectPtr Dictionary_MediaClip::SaveSerialize() const
 {
-    COS::ObjectPtr result = Written(*this, kDictionary_MediaClip);
-    WriteRows(*this, *result, ClipRows(subtype));
-    WriteRows(*this, *result, std::span<const Row<Clip>>(kClipName));
-    return result;
+    return WrittenParts(*this, kDictionary_MediaClip, std::span<const Row<Clip>>(kClipName), &ClipRows);
 }
 
 bool Dictionary_MediaClip::Accepts(Document* document, const COS::Object& object)

@@ -16,24 +16,21 @@ PLOTMERE_TABLE(Dictionary_Media_Duration, "MediaDuration",
 namespace {
 constexpr Row<Duration> kDurationSpan[] = {Required(Handle<&Duration::T>("T"), ERR_PDF_SYNTAX)};
 
-std::span<const Row<Duration>> DurationRows(Duration::Kind kind)
+std::span<const Row<Duration>> DurationRows(const Duration& duration)
 {
-    return std::span<const Row<Duration>>(kDurationSpan).first(kind == Duration::TimeSpan ? 1 : 0);
+    return std::span<const Row<Duration>>(kDurationSpan).first(duration.kind == Duration::TimeSpan ? 1 : 0);
 }
 } // namespace
 
 Dictionary_Media_Duration::Dictionary_Media_Duration(Document* document, const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    Read(*this, document, object, kDictionary_Media_Duration);
-    ReadRows(*this, ReadContext{document, kDictionary_Media_Duration.function}, *object, DurationRows(kind));
+    ReadParts(*this, document, object, kDictionary_Media_Duration, {}, &DurationRows);
 }
 
 COS::ObjectPtr Dictionary_Media_Duration::SaveSerialize() const
 {
-    COS::ObjectPtr result = Written(*this, kDictionary_Media_Duration);
-    WriteRows(*this, *result, DurationRows(kind));
-    return result;
+    return WrittenParts(*this, kDictionary_Media_Duration, {}, &DurationRows);
 }
 
 bool Dictionary_Media_Duration::Accepts(Document* document, const COS::Object& object)
@@ -84,9 +81,9 @@ constexpr Row<Rendition> kRenditionMedia[] = {Handle<&Rendition::C>("C"), Handle
                                               Handle<&Rendition::SP>("SP")};
 constexpr Row<Rendition> kRenditionSelector[] = {Required(Handle<&Rendition::R>("R"), ERR_PDF_SYNTAX)};
 
-std::span<const Row<Rendition>> RenditionRows(Rendition::Subtype subtype)
+std::span<const Row<Rendition>> RenditionRows(const Rendition& rendition)
 {
-    return subtype == Rendition::Media ? std::span<const Row<Rendition>>(kRenditionMedia)
+    return rendition.subtype == Rendition::Media ? std::span<const Row<Rendition>>(kRenditionMedia)
                                        : std::span<const Row<Rendition>>(kRenditionSelector);
 }
 } // namespace
@@ -96,18 +93,14 @@ std::span<const Row<Rendition>> RenditionRows(Rendition::Subtype subtype)
 Dictionary_Rendition::Dictionary_Rendition(Document* document, const COS::ObjectPtr& object)
     : DictionaryBase(document, object)
 {
-    Read(*this, document, object, kDictionary_Rendition);
-    const ReadContext context{document, kDictionary_Rendition.function};
-    ReadRows(*this, context, *object, std::span<const Row<Rendition>>(kRenditionCommon));
-    ReadRows(*this, context, *object, RenditionRows(subtype));
+    ReadParts(*this, document, object, kDictionary_Rendition, std::span<const Row<Rendition>>(kRenditionCommon),
+              &RenditionRows);
 }
 
 COS::ObjectPtr Dictionary_Rendition::SaveSerialize() const
 {
-    COS::ObjectPtr result = Written(*this, kDictionary_Rendition);
-    WriteRows(*this, *result, RenditionRows(subtype));
-    WriteRows(*this, *result, std::span<const Row<Rendition>>(kRenditionCommon));
-    return result;
+    return WrittenParts(*this, kDictionary_Rendition, std::span<const Row<Rendition>>(kRenditionCommon),
+                        &RenditionRows);
 }
 
 bool Dictionary_Rendition::Accepts(Document* document, const COS::Object& object)
