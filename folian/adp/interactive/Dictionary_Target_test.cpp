@@ -6,6 +6,8 @@
 
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/adp/testing/TableCases.h"
+#include "folian/cos/testing/RaisesFrame.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::ADP {
 namespace {
@@ -70,6 +72,16 @@ TEST(Target, DeepDirectChainsRaise)
                   Dictionary_Target target(doc.get(), chain);
               }),
               "Folian::ERR_PDF_SYNTAX");
+    // Built in memory, past the reader's own bound: the target's guard ends it.
+    const std::uint32_t limit = Quelm::GetLimits().directObjectNesting;
+    COS::ObjectPtr chain = std::make_shared<COS::Object>(COS::ObjectKind::Dictionary);
+    for (std::uint32_t i = 0; i < limit; ++i) {
+        auto outer = std::make_shared<COS::Object>(COS::ObjectKind::Dictionary);
+        outer->Entries.Set("T", chain);
+        chain = outer;
+    }
+    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Dictionary_Target(doc.get(), chain); }, "Folian::ERR_PDF_SYNTAX",
+                                             "Zorvane::Folian::ADP::Dictionary_Target::Dictionary_Target", 0));
 }
 
 } // namespace

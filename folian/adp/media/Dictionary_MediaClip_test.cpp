@@ -6,6 +6,8 @@
 
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/adp/testing/TableCases.h"
+#include "folian/cos/testing/RaisesFrame.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::ADP {
 namespace {
@@ -100,6 +102,17 @@ TEST(MediaClip, DeepDirectSectionChainsRaise)
                   Dictionary_MediaClip clip(doc.get(), chain);
               }),
               "Folian::ERR_PDF_SYNTAX");
+    // Built in memory, past the reader's own bound: the clip's guard ends it.
+    const std::uint32_t limit = Quelm::GetLimits().directObjectNesting;
+    COS::ObjectPtr chain = Testing::Parse("<< /S /MCD >>");
+    for (std::uint32_t i = 0; i < limit; ++i) {
+        COS::ObjectPtr outer = Testing::Parse("<< /S /MCS >>");
+        outer->Entries.Set("D", chain);
+        chain = outer;
+    }
+    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Dictionary_MediaClip(doc.get(), chain); },
+                                             "Folian::ERR_PDF_SYNTAX",
+                                             "Zorvane::Folian::ADP::Dictionary_MediaClip::Dictionary_MediaClip", 0));
 }
 
 } // namespace
