@@ -151,6 +151,8 @@ const std::map<std::string, std::string>& KnownRefusals()
 
 struct Tally {
     long objects = 0, attachments = 0, signatures = 0, spliced = 0;
+    // Keys of the originals that the written objects leave out.
+    std::set<std::string> dropped;
 };
 
 // One file against its oracle, then its spliced copy.
@@ -208,12 +210,14 @@ void CheckFile(const fs::path& path, const std::string& password, bool encrypted
                                                   "/folian/adp/testing/leaf_keys.py") +
         " " + COS::Testing::Quote(path.string()) + " " + COS::Testing::Quote(copy.string()));
     ASSERT_EQ(keys.Status, 0) << keys.Output;
-    std::map<std::int64_t, std::string> copyKeys;
+    std::map<std::int64_t, std::string> copyKeys, originalKeys;
     std::istringstream lines(keys.Output);
     for (std::string line; std::getline(lines, line);) {
         const std::vector<std::string> f = Cells(line);
-        if (f.size() >= 2)
-            copyKeys[std::stoll(f[0])] = Join(f, 1);
+        if (f.size() >= 3) {
+            copyKeys[std::stoll(f[0])] = f[1];
+            originalKeys[std::stoll(f[0])] = f[2];
+        }
     }
     auto again = Open(copy, password);
     Testing::LeafWalk reread;
@@ -236,8 +240,24 @@ void CheckFile(const fs::path& path, const std::string& password, bool encrypted
         for (const std::string& key : keys)
             written += (written.empty() ? "" : " ") + key;
         const auto listed = copyKeys.find(id.Number);
-        if (listed != copyKeys.end())
-            EXPECT_EQ(listed->second, written) << id.Number;
+        if (listed == copyKeys.end())
+            continue;
+        EXPECT_EQ(listed->second, written) << id.Number;
+        // Against the original, keys are added only by the rules: "Type"
+        // written always, and values written also when absent (a
+        // permission's "TF", a target's "R", a bead's "R").
+        std::set<std::string> before;
+        std::istringstream originalCells(originalKeys[id.Number]);
+        for (std::string key; originalCells >> key;)
+            before.insert(key);
+        for (const std::string& key : keys) {
+            if (!before.count(key))
+                EXPECT_TRUE(key == "Type" || key == "TF" || key == "R") << id.Number << " adds " << key;
+        }
+        for (const std::string& key : before) {
+            if (!keys.count(key))
+                tally.dropped.insert(key);
+        }
     }
 }
 
@@ -274,7 +294,10 @@ TEST(LeafCorpus, LeavesAttachmentsAndSignaturesEqualTheOracles)
     EXPECT_GE(tally.attachments, 3);
     EXPECT_GE(tally.signatures, 5);
     std::cout << "leaf objects " << tally.objects << ", attachments " << tally.attachments << ", signatures "
-              << tally.signatures << ", spliced copies " << tally.spliced << "\n";
+              << tally.signatures << ", spliced copies " << tally.spliced << "; keys left out:";
+    for (const std::string& key : tally.dropped)
+        std::cout << " " << key;
+    std::cout << "\n";
 }
 
 } // namespace

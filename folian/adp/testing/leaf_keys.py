@@ -2,9 +2,9 @@
 """The keys qpdf reads in the objects a spliced copy rewrote.
 
 Reads qpdf --json=2 --json-key=qpdf of the original and of the copy and
-prints, for each object whose JSON differs, "NUMBER<TAB>keys": the copy's
-keys (of a stream, its dictionary's, Length aside), sorted, as qpdf writes
-them.
+prints, for each object whose JSON differs, "NUMBER<TAB>keys<TAB>keys":
+the copy's keys and the original's (of a stream, its dictionary's, Length
+and the filter keys aside), each sorted, as qpdf writes them.
 
 Usage: leaf_keys.py ORIGINAL COPY
 """
@@ -21,16 +21,21 @@ def objects(path):
     return json.loads(out.stdout)['qpdf'][1]
 
 
+def keys(value):
+    stream = 'stream' in value
+    entries = value.get('stream', {}).get('dict') if stream else value.get('value')
+    if not isinstance(entries, dict):
+        return ''
+    left = ('/Length', '/Filter', '/DecodeParms') if stream else ()
+    return ' '.join(sorted(name[1:] for name in entries if name not in left))
+
+
 def main():
     before, after = objects(sys.argv[1]), objects(sys.argv[2])
     for key, value in after.items():
         if not key.startswith('obj:') or before.get(key) == value:
             continue
-        entries = value['value'] if 'value' in value else value['stream']['dict']
-        if not isinstance(entries, dict):
-            continue
-        names = sorted(name[1:] for name in entries if name != '/Length')
-        print('%s\t%s' % (key.split(':')[1].split()[0], ' '.join(names)))
+        print('%s\t%s\t%s' % (key.split(':')[1].split()[0], keys(value), keys(before.get(key, {}))))
 
 
 if __name__ == '__main__':
