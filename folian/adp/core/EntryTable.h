@@ -25,6 +25,16 @@
 // `Detail::KeptEntries asRead` member; one whose table keeps keys no row
 // models holds `Detail::KeptEntries kept`. Rows read direct children under
 // one NestingGuard per table, so direct chains stop at the nesting limit.
+// A class that is its table alone:
+//
+//   class Dictionary_X : public DictionaryBase {            // the header
+//       PLOTMERE_TABLE_CLASS(Dictionary_X)
+//       SwapablePtr<Name> S;
+//       bool hidden = false;
+//   };
+//   using X = Dictionary_X;                                  // the .cpp
+//   PLOTMERE_TABLE(Dictionary_X, "X", Handle<&X::S>("S"), Flag<&X::hidden>("H"));
+//   PLOTMERE_TABLE_ONLY(Dictionary_X)
 
 namespace Zorvane::Folian::ADP::Detail {
 
