@@ -14,9 +14,10 @@
 //   pikepdf, every key, 20k     35.0 / 49.5 s     643 MB
 //   qpdf --json=2 >/dev/null, 20k 6.3 / 6.9 s     614 MB
 //   qpdf --json=2, 2k                                         2.35 G
+//   pikepdf, every key, 2k                                    10.82 G
 //
-// Against the goals: 0.03x pikepdf's CPU (goal 0.1x), 0.2x qpdf's (goal
-// 1x; 0.23x by instructions at 2k), peak memory 0.02x qpdf's (goal 0.5x:
+// Against the goals: 0.03x pikepdf's CPU (goal 0.1x; 0.05x by
+// instructions at 2k), 0.2x qpdf's (goal 1x; 0.23x by instructions at 2k), peak memory 0.02x qpdf's (goal 0.5x:
 // the typed document evicts built renditions as the walk goes on); 20k
 // against 2k: 9.9x CPU, 9.8x instructions (goal at most 11x). The
 // benchmark's own repetitions (3): 132 ms and 1306 ms CPU, cv under 0.5 %.
