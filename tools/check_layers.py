@@ -53,7 +53,7 @@ FAMILIES = {
     "folian/adp/core": [],
     "folian/adp/values": ["folian/adp/core"],
 }
-for family in ("structure", "fonts", "graphics", "content", "document"):
+for family in ("structure", "fonts", "graphics", "content", "document", "interactive", "media"):
     FAMILIES[f"folian/adp/{family}"] = None
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

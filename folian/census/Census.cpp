@@ -11,7 +11,8 @@
 // then the fonts reachable from the pages' resources and those that failed
 // to build, then the painting resources (see PaintWalk), then the image
 // XObjects reachable from the pages and those that failed, and so on for
-// each layer as named cells (the CMaps of those fonts among them).
+// each layer as named cells (the CMaps of those fonts among them; the
+// interactive and media leaves with the embedded files and signatures).
 //
 // On pdfjs/scan-bad.pdf (one 2550 x 3300 RGB JPEG, 25 MB decoded), beside
 // folian_corpus_probe, CPU time and peak memory with /usr/bin/time, median
@@ -50,6 +51,7 @@
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/content/ContentStream.h"
 #include "folian/adp/corpus/ImageWalk.h"
+#include "folian/adp/corpus/LeafWalk.h"
 #include "folian/adp/corpus/WalkHelpers.h"
 #include "folian/adp/fonts/Dictionary_Font.h"
 #include "folian/adp/graphics/Dictionary_GraphicsStateParameter.h"
@@ -785,6 +787,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     PagesResult pages;
     DAL::Testing::CMapWalk cmaps;
     DAL::Testing::FontObjectWalk fontObjects;
+    ADP::Testing::LeafWalk leaves;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -827,6 +830,9 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
             }
             // Pages through the access layer, in a document of their own.
             WalkPages(open, handler, pages);
+            // The interactive and media leaves, each record built as its class.
+            ADP::Document leafDocument(open(), handler, nullptr);
+            ADP::Testing::WalkLeaves(leafDocument, leaves);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -841,6 +847,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
+        leaves = ADP::Testing::LeafWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -854,6 +861,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
+        leaves = ADP::Testing::LeafWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -892,10 +900,16 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("cmap_errors", cmaps.Errors);
     column("font_objects", fontObjects.Fonts);
     column("font_object_errors", fontObjects.Errors);
+    column("leaf_objects", leaves.Objects);
+    column("leaf_errors", leaves.Errors);
+    column("embedded_files", leaves.EmbeddedFiles);
+    column("signatures", leaves.Signatures);
     for (const std::string& failure : fontObjects.Failures)
         notes << "font object " << failure << '\n';
     for (const std::string& failure : draws.Notes)
         notes << "image draw " << failure << '\n';
+    for (const std::string& failure : leaves.Failures)
+        notes << "leaf " << failure << '\n';
     out << std::endl;
     return 0;
 }

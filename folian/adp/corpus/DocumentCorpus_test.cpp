@@ -38,6 +38,7 @@ const std::vector<std::string> kCountColumns = {
     "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
     "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "operators",
     "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
+    "leaf_objects", "leaf_errors", "embedded_files", "signatures",
 };
 
 struct Outcome {
@@ -281,6 +282,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.Kind == "ok" && o["font_object_errors"] > 0)
                 failures.push_back(label + ": " + std::to_string(o["font_object_errors"]) + " of " +
                                    std::to_string(o["font_objects"]) + " font objects fail");
+            // Interactive and media leaves: every one of a well-formed file builds.
+            if (qpdfOk && o.Kind == "ok" && o["leaf_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["leaf_errors"]) + " of " +
+                                   std::to_string(o["leaf_objects"]) + " leaf dictionaries fail");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&

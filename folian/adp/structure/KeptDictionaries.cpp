@@ -222,18 +222,10 @@ bool KeptDictionary<Self>::Accepts(Document* document, const COS::Object& object
 
 PLOTMERE_KEPT(Dictionary_Destination, KeptTest::WithoutS);
 PLOTMERE_KEPT(Dictionary_Annotation, KeptTest::AnnotationType, {}, {"Annot"});
-PLOTMERE_KEPT(Dictionary_FileSpecification, KeptTest::TypeAbsentOr, {"Filespec", "F", "FileSpec"},
-              {"Filespec", "F", "FileSpec"});
-PLOTMERE_KEPT(Dictionary_Bead, KeptTest::TypeAbsentOr, {"Bead"});
 PLOTMERE_KEPT(Dictionary_AdditionalActions);
-PLOTMERE_KEPT(Dictionary_Thread, KeptTest::TypeAbsentOr, {"Thread"});
-PLOTMERE_KEPT(Dictionary_Measure);
-PLOTMERE_KEPT(Dictionary_Signature, KeptTest::Dictionary, {}, {"Sig"});
 PLOTMERE_KEPT(Dictionary_Appearance);
 PLOTMERE_KEPT(Dictionary_AppearanceCharacteristics);
 PLOTMERE_KEPT(Dictionary_BorderStyle);
-PLOTMERE_KEPT(Dictionary_SignatureFieldLock);
-PLOTMERE_KEPT(Dictionary_SignatureFieldSeedValue);
 PLOTMERE_KEPT(Dictionary_OC_Group, KeptTest::TypeIs, {"OCG"});
 PLOTMERE_KEPT(Dictionary_OC_Membership, KeptTest::TypeIs, {"OCMD"});
 PLOTMERE_KEPT(Dictionary_Name);

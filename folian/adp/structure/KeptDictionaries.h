@@ -87,13 +87,6 @@ public:
     using KeptDictionary::KeptDictionary;
 };
 
-// A Filespec dictionary (a file named by the document): "Type" absent, "Filespec", "F" or
-// "FileSpec". A file named by a plain string gives no handle.
-class Dictionary_FileSpecification : public Detail::KeptDictionary<Dictionary_FileSpecification> {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
 // A metadata stream: "Type" "Metadata" and "Subtype" "XML", both
 // required of a direct stream; a reference is shared unchecked.
 class Stream_Metadata : public StreamBase {
@@ -108,33 +101,9 @@ public:
     Detail::KeptEntries kept;
 };
 
-// An article bead: "Type" absent or "Bead".
-class Dictionary_Bead : public Detail::KeptDictionary<Dictionary_Bead> {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
 // Additional actions of a page, field or the document.
 class Dictionary_AdditionalActions
     : public Detail::KeptDictionary<Dictionary_AdditionalActions>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// An article thread: "Type" absent or "Thread".
-class Dictionary_Thread : public Detail::KeptDictionary<Dictionary_Thread> {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A measure dictionary of a viewport.
-class Dictionary_Measure : public Detail::KeptDictionary<Dictionary_Measure>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A signature value: "Type" absent or "Sig" (the constructor raises otherwise).
-class Dictionary_Signature : public Detail::KeptDictionary<Dictionary_Signature> {
 public:
     using KeptDictionary::KeptDictionary;
 };
@@ -154,20 +123,6 @@ public:
 
 // A border style.
 class Dictionary_BorderStyle : public Detail::KeptDictionary<Dictionary_BorderStyle>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A signature field's lock dictionary.
-class Dictionary_SignatureFieldLock
-    : public Detail::KeptDictionary<Dictionary_SignatureFieldLock>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A signature field's seed values.
-class Dictionary_SignatureFieldSeedValue
-    : public Detail::KeptDictionary<Dictionary_SignatureFieldSeedValue>, public Detail::UncheckedFactory {
 public:
     using KeptDictionary::KeptDictionary;
 };
@@ -286,6 +241,10 @@ public:
 } // namespace Zorvane::Folian::ADP
 
 // The classes that moved to files of their own, for the users of this header.
+#include "folian/adp/interactive/Dictionary_FileSpecification.h"
+#include "folian/adp/interactive/Dictionary_Measure.h"
+#include "folian/adp/interactive/Dictionary_Signature.h"
+#include "folian/adp/interactive/Dictionary_Thread.h"
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"

@@ -7,6 +7,7 @@
 
 #include "folian/adp/core/Base.h"
 #include "folian/adp/core/Document.h"
+#include "folian/adp/core/EntryTable.h"
 #include "folian/adp/core/Readers.h"
 #include "folian/cos/Object.h"
 
@@ -17,17 +18,6 @@
 namespace Zorvane::Folian::ADP {
 
 namespace Detail {
-
-// The element factory of a handle type, in checking or non-checking form;
-// classes whose factory has a fixed check take theirs.
-template <class Handle>
-Handle MakeHandle(Document* document, const COS::ObjectPtr& value, bool check)
-{
-    if constexpr (std::is_constructible_v<Handle, Document*, const COS::ObjectPtr&, bool>)
-        return Handle(document, value, check);
-    else
-        return Handle(document, value);
-}
 
 template <class... Handles>
 std::string ContainerName(const char* templ)

@@ -1,0 +1,97 @@
+// bench_interactive: every rendition of a generated file built through the
+// typed classes (the rendition, its clip, file specification, play and
+// screen parameters, criteria and players: 17 direct dictionaries each).
+// Inputs: make_media_bench.py media_20k.pdf 20000 and media_2k.pdf 2000
+// into <build>/bench, or $PLOTMERE_BENCH_DIR.
+//
+// 2026-12-16, 8-core machine shared with other builds, load average 27 to
+// 32 (`uptime`) throughout, so CPU seconds are inflated and the ratios come
+// from instruction counts (valgrind --tool=callgrind) as well:
+//
+//                               CPU (one run)   peak RSS    instructions
+//   ours, media_20k.pdf             1.28 s       12.4 MB     5.38 G
+//   ours, media_2k.pdf              0.13 s                   0.55 G
+//   pikepdf, every key, 20k     35.0 / 49.5 s     643 MB
+//   qpdf --json=2 >/dev/null, 20k 6.3 / 6.9 s     614 MB
+//   qpdf --json=2, 2k                                         2.35 G
+//   pikepdf, every key, 2k                                    10.82 G
+//
+// Against the goals: 0.03x pikepdf's CPU (goal 0.1x; 0.05x by
+// instructions at 2k), 0.2x qpdf's (goal 1x; 0.23x by instructions at 2k), peak memory 0.02x qpdf's (goal 0.5x:
+// the typed document evicts built renditions as the walk goes on); 20k
+// against 2k: 9.9x CPU, 9.8x instructions (goal at most 11x). The
+// benchmark's own repetitions (3): 132 ms and 1306 ms CPU, cv under 0.5 %.
+// pikepdf and qpdf ran in the same session, by hand:
+//   /usr/bin/time /usr/bin/python3 read_every_key.py media_20k.pdf
+//   /usr/bin/time qpdf --json=2 media_20k.pdf >/dev/null
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "folian/adp/core/Document.h"
+#include "folian/adp/core/Module.h"
+#include "folian/adp/media/Dictionary_Rendition.h"
+#include "folian/cos/File.h"
+#include "folian/cos/Object.h"
+#include "folian/filters/StandardSecurityHandler.h"
+#include "quelm/Text.h"
+
+namespace {
+
+using namespace Zorvane;
+using namespace Zorvane::Folian;
+
+std::string Input(const char* name)
+{
+    const char* dir = std::getenv("PLOTMERE_BENCH_DIR");
+    return (std::filesystem::path(dir ? dir : ADP_BENCH_DIR) / name).string();
+}
+
+// Opens the file and builds every rendition (objects 3 on).
+long BuildAll(const std::string& path, long count)
+{
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    ADP::Document document(std::make_shared<IO::File>(wide), std::make_shared<COS::StandardSecurityHandler>(""),
+                           nullptr);
+    long built = 0;
+    for (long i = 0; i < count; ++i) {
+        ADP::SwapablePtr<ADP::Dictionary_Rendition> rendition(&document, COS::MakeReference(COS::ObjID(3 + i, 0)));
+        built += rendition->subtype == ADP::Dictionary_Rendition::Media && rendition->C.IsSet();
+    }
+    return built;
+}
+
+void Renditions(benchmark::State& state, const char* name, long count)
+{
+    const std::string path = Input(name);
+    for (auto _ : state) {
+        const long built = BuildAll(path, count);
+        if (built != count)
+            state.SkipWithError("a rendition did not build");
+        benchmark::DoNotOptimize(built);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK_CAPTURE(Renditions, media_2k, "media_2k.pdf", 2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Renditions, media_20k, "media_20k.pdf", 20000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Quelm::WString libDir;
+    Quelm::U8ToU16(PLOTMERE_LIB_DIR, libDir);
+    if (ADP::Initialize({libDir}, u"").HasErrors())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ADP::UnInitialize();
+    return 0;
+}
