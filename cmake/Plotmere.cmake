@@ -12,15 +12,23 @@ endfunction()
 # Test executables are compiled for a short build: the test code at -O1 with
 # line tables only (-g1: backtraces and sanitizer reports keep file and line;
 # full debug info of GoogleTest's expansions was a third of a test's compile;
-# the libraries under test keep their own flags) and one precompiled header
-# of GoogleTest and the standard headers most tests use, made once for all
-# test executables of the same compile options (plotmere_test_headers).
+# the libraries under test keep their own flags) and, for targets of some
+# size, one precompiled header of GoogleTest and the standard headers most
+# tests use, made once for all test executables of the same compile options
+# (plotmere_test_headers).
 # Benchmarks and corpus probes are not test code in this sense: they time or
 # walk at full optimisation.
 function(plotmere_test_code name)
   set_property(GLOBAL APPEND PROPERTY PLOTMERE_TEST_TARGETS ${name})
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
+  # Only targets of some size take the precompiled header: with it, GCC
+  # inlines differently and warns of things it does not warn of without.
+  get_target_property(sources ${name} SOURCES)
+  list(LENGTH sources count)
+  if(count GREATER_EQUAL 4)
+    set_property(TARGET ${name} PROPERTY PLOTMERE_TAKES_PCH ON)
   endif()
 endfunction()
 
@@ -78,7 +86,8 @@ function(plotmere_test_headers)
   set(count 0)
   foreach(test ${tests})
     get_target_property(type ${test} TYPE)
-    if(NOT type STREQUAL "EXECUTABLE")
+    get_target_property(wanted ${test} PLOTMERE_TAKES_PCH)
+    if(NOT type STREQUAL "EXECUTABLE" OR NOT wanted)
       continue()
     endif()
     plotmere_links_openmp(${test} openmp)
