@@ -14,23 +14,164 @@ endfunction()
 # full debug info of GoogleTest's expansions was a third of a test's compile;
 # the libraries under test keep their own flags) and, for targets of some
 # size, one precompiled header of GoogleTest and the standard headers most
-# tests use. Benchmarks and corpus probes are not test code in this sense:
-# they time or walk at full optimisation.
+# tests use, made once for all test executables of the same compile options
+# (plotmere_test_headers).
+# Benchmarks and corpus probes are not test code in this sense: they time or
+# walk at full optimisation.
 function(plotmere_test_code name)
+  set_property(GLOBAL APPEND PROPERTY PLOTMERE_TEST_TARGETS ${name})
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     target_compile_options(${name} PRIVATE -O1 -g1)
   endif()
+  # Only targets of some size take the precompiled header: with it, GCC
+  # inlines differently and warns of things it does not warn of without.
   get_target_property(sources ${name} SOURCES)
   list(LENGTH sources count)
-  if(PLOTMERE_TEST_PCH AND count GREATER_EQUAL 4)
-    target_precompile_headers(${name} PRIVATE
-      <gtest/gtest.h> <filesystem> <fstream> <functional> <map> <random> <set> <sstream> <string> <vector>)
+  if(count GREATER_EQUAL 4)
+    set_property(TARGET ${name} PROPERTY PLOTMERE_TAKES_PCH ON)
+  endif()
+endfunction()
+
+# True in `out` when `target` links OpenMP, directly or through its
+# libraries: -fopenmp defines _OPENMP, so a precompiled header made without
+# it is not one to use with it.
+function(plotmere_links_openmp target out)
+  set(seen "")
+  set(queue ${target})
+  set(found FALSE)
+  while(queue)
+    list(POP_FRONT queue t)
+    # (Imported targets are seen only in their folders: the name tells.)
+    if(t STREQUAL "OpenMP::OpenMP_CXX")
+      set(found TRUE)
+      break()
+    endif()
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(l ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+      list(APPEND queue ${l})
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# plotmere_test_headers()
+# The precompiled header of the test executables, made once for each kind
+# of them (their compile options, OpenMP or not) and reused by all of that
+# kind. GCC takes a header only where every macro defined when it was made
+# is defined alike, so each is made by a program of its own that defines
+# none of the tests' macros (an empty main).
+function(plotmere_test_headers)
+  if(NOT PLOTMERE_TEST_PCH)
+    return()
+  endif()
+  get_property(tests GLOBAL PROPERTY PLOTMERE_TEST_TARGETS)
+  set(main ${CMAKE_BINARY_DIR}/plotmere_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+  set(count 0)
+  foreach(test ${tests})
+    get_target_property(type ${test} TYPE)
+    get_target_property(wanted ${test} PLOTMERE_TAKES_PCH)
+    if(NOT type STREQUAL "EXECUTABLE" OR NOT wanted)
+      continue()
+    endif()
+    plotmere_links_openmp(${test} openmp)
+    get_target_property(options ${test} COMPILE_OPTIONS)
+    string(MAKE_C_IDENTIFIER "pch_${openmp}_${options}" kind)
+    if(NOT DEFINED ${kind})
+      math(EXPR count "${count} + 1")
+      set(${kind} plotmere_test_pch_${count})
+      add_executable(${${kind}} ${main})
+      target_link_libraries(${${kind}} PRIVATE GTest::gtest)
+      if(openmp)
+        find_package(OpenMP REQUIRED COMPONENTS CXX)
+        target_link_libraries(${${kind}} PRIVATE OpenMP::OpenMP_CXX)
+      endif()
+      if(options)
+        target_compile_options(${${kind}} PRIVATE ${options})
+      endif()
+      if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${${kind}} PRIVATE -fpch-preprocess)
+      endif()
+      target_precompile_headers(${${kind}} PRIVATE
+        <gtest/gtest.h> <filesystem> <fstream> <functional> <map> <random> <set> <sstream> <string> <vector>)
+    endif()
+    target_precompile_headers(${test} REUSE_FROM ${${kind}})
     if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # ccache can cache a TU that uses a precompiled header only when the
       # header is named with -include and preprocessed through -fpch-preprocess.
-      target_compile_options(${name} PRIVATE -fpch-preprocess)
+      target_compile_options(${test} PRIVATE -fpch-preprocess)
     endif()
-  endif()
+  endforeach()
+endfunction()
+
+# plotmere_share_test_sources(SOURCE:LIBRARY ...)
+# Test support sources that several test executables list (paths from the
+# top of the tree, each with the library whose headers it needs) are
+# compiled once: each into an object library of its own, as test code, whose
+# objects then stand where the source stood in every executable of
+# plotmere_test_code that lists it. One library per source, so that a global
+# test environment (AdpEnvironment.cpp) is still in exactly the executables
+# that listed it. Called once, after every folder is added.
+function(plotmere_share_test_sources)
+  get_property(tests GLOBAL PROPERTY PLOTMERE_TEST_TARGETS)
+  foreach(entry ${ARGN})
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 source)
+    list(GET entry 1 library)
+    set(path ${CMAKE_SOURCE_DIR}/${source})
+    string(MAKE_C_IDENTIFIER "shared_${source}" shared)
+    set(users "")
+    foreach(test ${tests})
+      get_target_property(sources ${test} SOURCES)
+      get_target_property(dir ${test} SOURCE_DIR)
+      set(kept "")
+      set(found FALSE)
+      foreach(s ${sources})
+        get_filename_component(absolute "${s}" ABSOLUTE BASE_DIR "${dir}")
+        if(absolute STREQUAL path)
+          set(found TRUE)
+          list(APPEND kept "$<TARGET_OBJECTS:${shared}>")
+        else()
+          list(APPEND kept "${s}")
+        endif()
+      endforeach()
+      if(found)
+        list(REMOVE_DUPLICATES kept)
+        list(APPEND users ${test})
+        set(kept_${test} "${kept}")
+      endif()
+    endforeach()
+    list(LENGTH users count)
+    if(count LESS 2)
+      continue()
+    endif()
+    add_library(${shared} OBJECT ${path})
+    target_link_libraries(${shared} PRIVATE ${library} GTest::gtest)
+    target_compile_definitions(${shared} PRIVATE
+      PLOTMERE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      PLOTMERE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      PLOTMERE_LIB_DIR="${PLOTMERE_OUTPUT_DIR}")
+    plotmere_test_code(${shared})
+    foreach(test ${users})
+      set_property(TARGET ${test} PROPERTY SOURCES "${kept_${test}}")
+    endforeach()
+  endforeach()
 endfunction()
 
 # plotmere_tests(NAME SOURCES ... [DEPS ...] [LABELS ...] [CORPUS FILTER]

@@ -4,9 +4,11 @@ by readers that are not ours.
 
 Each file runs in a child of its own (the example program, through the
 public header) under a CPU limit and a wall-clock limit, with its first
-known password (passwords.tsv). Every DXF it writes goes through
+known password (passwords.tsv). Every DXF written then goes through
 vexel/writer/testing/dxf_check.py: ezdxf's auditor and LibreCAD's dxf2pdf,
-whose PDF must be there and not empty. The CAD plots (cad/NAME.pdf beside
+whose PDF must be there and not empty; both take many drawings a run, and
+drawings with the same bytes (the same pages of files that differ in their
+structure only) are judged once. The CAD plots (cad/NAME.pdf beside
 NAME.dxf) are also judged by cad_fidelity.py: at least 99% of the source's
 straight segments come back.
 
@@ -24,6 +26,7 @@ regular expression) walks only the files whose corpus path matches it.
 """
 import concurrent.futures
 import csv
+import hashlib
 import os
 import pathlib
 import re
@@ -74,35 +77,69 @@ def librecad(files, pdfs, seconds):
     return opened
 
 
-def check_drawings(files, pdfs):
-    """dxf_check.py's findings per file (entities, audit errors), and
-    whether LibreCAD printed it to a PDF that is not empty: all of a
-    file's drawings in one run of dxf2pdf, then each one it did not print
-    on its own (a drawing it cannot read stops it on a dialog, so the
-    timeout is the failure)."""
+def ezdxf_findings(files, pdfs):
+    """dxf_check.py's findings (entities, audit errors) for each file, in
+    order, from one run over all of them."""
     done = subprocess.run(["/usr/bin/python3", str(DXF_CHECK), "--no-librecad", str(pdfs)] + [str(f) for f in files],
                           capture_output=True, timeout=120 + 10 * len(files))
     printed = done.stdout.decode("utf-8", "replace")
     if done.returncode != 0:
         raise RuntimeError(f"dxf_check.py exited {done.returncode}: {printed[-300:]}"
                            f"{done.stderr.decode('utf-8', 'replace')[-300:]}")
-    found, current = {}, None
+    found = []
     for line in printed.splitlines():
         key, _, value = line.partition(" ")
         if key == "file":
-            current = found.setdefault(value, {})
-        elif current is not None and key in ("entities", "audit_errors"):
-            current[key] = int(value)
-    opened = librecad(files, pdfs, 60 + 5 * len(files))
-    for f in files:
-        if f.name not in opened:
-            opened |= librecad([f], pdfs, 60)
-    for f in files:
-        finding = found.get(f.name)
-        if finding is None or "audit_errors" not in finding:
-            raise RuntimeError(f"dxf_check.py said nothing of {f.name}")
-        finding["opened"] = f.name in opened
-    return [found[f.name] for f in files]
+            found.append({"name": value})
+        elif found and key in ("entities", "audit_errors"):
+            found[-1][key] = int(value)
+    if len(found) != len(files) or any(f.name != g["name"] or "audit_errors" not in g for f, g in zip(files, found)):
+        raise RuntimeError(f"dxf_check.py said nothing of some of {len(files)} files")
+    return found
+
+
+def chunks(items, count, most):
+    """items cut into at least `count` runs of neighbours, each of at most
+    `most`."""
+    size = max(1, min(most, -(-len(items) // count)))
+    return [items[i:i + size] for i in range(0, len(items), size)]
+
+
+def check_drawings(drawings, judge, pool):
+    """The verdict on each drawing: dxf_check.py's findings and whether
+    LibreCAD printed it to a PDF that is not empty. A drawing is a path of
+    the judge folder, named by its index there, so that names never clash.
+    Python children and LibreCAD runs each take many drawings (ezdxf is
+    imported once a child, Qt started once a run); a run that fails is
+    repeated drawing by drawing, so that a fault is laid at the right
+    drawing's door and none hides another. LibreCAD stops on a dialog at a
+    drawing it cannot read, so its timeout is that drawing's failure.
+    Returns {drawing: finding or error text}."""
+    pdfs = judge / "pdf"
+    pdfs.mkdir(parents=True)
+
+    def readers(part):
+        try:
+            return list(zip(part, ezdxf_findings(part, pdfs)))
+        except (RuntimeError, subprocess.TimeoutExpired) as e:
+            if len(part) == 1:
+                return [(part[0], str(e))]
+            return [pair for one in part for pair in readers([one])]
+
+    verdicts = {}
+    for done in pool.map(readers, chunks(drawings, CHILDREN, 120)):
+        verdicts.update(done)
+    parts = chunks(drawings, CHILDREN, 25)
+    opened = set()
+    for printed in pool.map(lambda part: librecad(part, pdfs, 60 + 5 * len(part)), parts):
+        opened |= printed
+    missing = [d for d in drawings if d.name not in opened]
+    for printed in pool.map(lambda d: librecad([d], pdfs, 60), missing):
+        opened |= printed
+    for d in drawings:
+        if isinstance(verdicts[d], dict):
+            verdicts[d]["opened"] = d.name in opened
+    return verdicts
 
 
 def fidelity(source, plot, files):
@@ -115,40 +152,78 @@ def fidelity(source, plot, files):
     return int(values["recovered"]), int(values["segments"])
 
 
-def judge(program, corpus, work, index, path, password):
-    out = work / f"{index:04d}"
-    shutil.rmtree(out, ignore_errors=True)
-    (out / "pdf").mkdir(parents=True)
-    row, problems = judge_in(program, corpus, out, path, password)
-    # Only the folders of the files at fault are kept, to look at.
-    if not problems:
-        shutil.rmtree(out, ignore_errors=True)
-    return row, problems
-
-
-def judge_in(program, corpus, out, path, password):
+def first_look(program, corpus, out, path, password):
+    """The conversion of one file and what its outcome alone says; the
+    drawings (out/*.dxf) wait for the readers."""
     name = path.relative_to(corpus).as_posix()
     problems = []
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
     outcome, code, err = convert(program, path, password, out)
     files = sorted(out.glob("*.dxf"))
     row = {"file": name, "outcome": outcome, "code": "-" if code is None else code, "dxf_files": len(files),
            "dxf_entities": 0, "dxf_audit_errors": 0, "librecad_open": 0, **dwg_walk.NOT_CHECKED}
     if outcome in ("timeout", "crash"):
         problems.append(f"{name}: {outcome} {code} {err}")
-        return row, problems
-    if outcome == "error":
+    elif outcome == "error":
         if code == 1 or code >= 9000:
             problems.append(f"{name}: a code that says nothing: {err.strip()}")
         if files:
             problems.append(f"{name}: code {code}, yet {len(files)} drawings left")
-        return row, problems
-    if not files:
+    elif not files:
         problems.append(f"{name}: success without a drawing")
-        return row, problems
-    try:
-        findings = check_drawings(files, out / "pdf")
-    except (RuntimeError, subprocess.TimeoutExpired) as e:
-        problems.append(f"{name}: {e}")
+    judged = outcome == "ok" and bool(files)
+    return row, problems, files if judged else []
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def walk(program, corpus, work, files, passwords):
+    """Every file converted, then every drawing judged. Drawings with the
+    same bytes (the same pages in files that differ only in their
+    structure: encryption, cross-references, linearization) are judged
+    once: the readers see the same input, so they give the same verdict."""
+    with concurrent.futures.ThreadPoolExecutor(CHILDREN) as pool:
+        jobs = [pool.submit(first_look, program, corpus, work / f"{i:04d}", p,
+                            passwords.get(p.relative_to(corpus).as_posix())) for i, p in enumerate(files)]
+        looked = [job.result() for job in jobs]
+        unique, same = {}, {}
+        judge = work / "judge"
+        for _, _, drawings in looked:
+            for d in drawings:
+                key = digest(d)
+                if key not in unique:
+                    unique[key] = judge / f"{len(unique):05d}.dxf"
+                    unique[key].parent.mkdir(exist_ok=True)
+                    os.link(d, unique[key])
+                same[d] = unique[key]
+        verdicts = check_drawings(list(unique.values()), judge, pool) if unique else {}
+
+        def finish(index, look):
+            row, problems, drawings = look
+            if drawings:
+                row, problems = judge_drawings(row, problems, files[index], drawings,
+                                               [verdicts[same[d]] for d in drawings])
+            # Only the folders of the files at fault are kept, to look at.
+            if not problems:
+                shutil.rmtree(work / f"{index:04d}", ignore_errors=True)
+            return row, problems
+
+        finished = list(pool.map(finish, range(len(looked)), looked))
+    if not any(p for _, p in finished):
+        shutil.rmtree(work / "judge", ignore_errors=True)
+    return finished
+
+
+def judge_drawings(row, problems, path, files, findings):
+    name = row["file"]
+    for f, finding in zip(files, findings):
+        if not isinstance(finding, dict):
+            problems.append(f"{name}: {f.name}: {finding}")
+    if len(problems):
         return row, problems
     row["dxf_entities"] = sum(f["entities"] for f in findings)
     row["dxf_audit_errors"] = sum(f["audit_errors"] for f in findings)
@@ -215,13 +290,9 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     rows, problems = [], []
-    with concurrent.futures.ThreadPoolExecutor(CHILDREN) as pool:
-        jobs = [pool.submit(judge, program, corpus, work, i, p, passwords.get(p.relative_to(corpus).as_posix()))
-                for i, p in enumerate(files)]
-        for job in jobs:
-            r, p = job.result()
-            rows.append(r)
-            problems.extend(p)
+    for r, p in walk(program, corpus, work, files, passwords):
+        rows.append(r)
+        problems.extend(p)
     with open(report, "w", newline="", encoding="utf-8") as f:
         w = csv.writer(f, delimiter="\t", lineterminator="\n")
         w.writerow(["file", "outcome", "code"] + COLUMNS + ["fidelity"])

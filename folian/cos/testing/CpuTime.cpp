@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -185,6 +186,17 @@ ChildEnd RunProgram(const std::vector<std::string>& argv, ChildLimits limits, co
     if (group.Spawn(0, argv, output, errors))
         group.Wait(tag, end);
     return end;
+}
+
+std::string FindTool(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0)
+            return folder + "/" + name;
+    return {};
 }
 
 unsigned ChildJobs(unsigned cap)

@@ -89,6 +89,9 @@ ChildEnd RunInChild(const std::function<int()>& body, ChildLimits limits = {});
 ChildEnd RunProgram(const std::vector<std::string>& argv, ChildLimits limits, const std::string& output = {},
                     const std::string& errors = {});
 
+// The path of a program on PATH; empty when there is none.
+std::string FindTool(const std::string& name);
+
 // How many children a test runs at once: the cores this process may use
 // (its affinity, which taskset narrows), at most `cap`, the test's CTest
 // PROCESSORS.

@@ -27,17 +27,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string FindTool(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0)
-            return folder + "/" + name;
-    return {};
-}
-
 // A run judged by its CPU time; false when it fails.
 bool Run(const std::vector<std::string>& argv)
 {
@@ -134,7 +123,7 @@ std::string MakeFile(const Case& k, const std::string& data)
 // tool cannot run.
 bool PopplerMask(const Case& k, const std::string& file, std::uint32_t& width, std::uint32_t& height, Bytes& mask)
 {
-    const std::string tool = FindTool(k.source == Source::ColorKey ? "pdftocairo" : "pdfimages");
+    const std::string tool = Folian::Testing::FindTool(k.source == Source::ColorKey ? "pdftocairo" : "pdfimages");
     if (tool.empty())
         return false;
     char folder[] = "/tmp/plotmere-masks-XXXXXX";

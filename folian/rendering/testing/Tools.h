@@ -7,8 +7,7 @@
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
-// The path of a program on PATH; empty when there is none.
-std::string FindTool(const std::string& name);
+using Folian::Testing::FindTool;
 
 // Runs a program found on PATH under a CPU bound, standard output to
 // `output`; the end says how it went (Started false when it is missing).
