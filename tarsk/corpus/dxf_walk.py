@@ -205,8 +205,11 @@ def walk(program, corpus, work, files, passwords):
         def finish(index, look):
             row, problems, drawings = look
             if drawings:
-                row, problems = judge_drawings(row, problems, files[index], drawings,
-                                               [verdicts[same[d]] for d in drawings])
+                path = files[index]
+                row, problems = judge_drawings(row, problems, path, drawings,
+                                               [verdicts[same[d]] for d in drawings], program,
+                                               passwords.get(path.relative_to(corpus).as_posix()),
+                                               work / f"{index:04d}")
             # Only the folders of the files at fault are kept, to look at.
             if not problems:
                 shutil.rmtree(work / f"{index:04d}", ignore_errors=True)
@@ -218,7 +221,7 @@ def walk(program, corpus, work, files, passwords):
     return finished
 
 
-def judge_drawings(row, problems, path, files, findings):
+def judge_drawings(row, problems, path, files, findings, program, password, out):
     name = row["file"]
     for f, finding in zip(files, findings):
         if not isinstance(finding, dict):
