@@ -1,4 +1,4 @@
-#include "folian/rendering/testing/PictureDriver.h"
+#include "folian/rendering/images/DrawImage.h"
 
 #include <agg_span_allocator.h>
 #include <agg_trans_affine.h>
@@ -12,7 +12,7 @@
 #include "folian/rendering/images/DrawPictures.h"
 #include "folian/rendering/images/SpanGenerators.h"
 
-namespace Zorvane::Folian::DAL::Rendering::Testing {
+namespace Zorvane::Folian::DAL::Rendering {
 
 namespace {
 
@@ -34,7 +34,7 @@ bool Minified(const agg::trans_affine& toPicture)
 }
 
 template <class FR>
-void Draw(Renderer& r, FR& fr, Colors& colors, const TestPicture& p, const Renderer::RenderOptions& options,
+void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer::RenderOptions& options,
           PictureReport& report)
 {
     using Color = typename FR::color_type;
@@ -68,8 +68,10 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const TestPicture& p, const Rende
 
     Interpolator interpolator(toImage);
     agg::span_allocator<Color> allocator;
+    const std::uint8_t* bytes = p.data ? p.data : p.samples.data();
+    const std::size_t size = p.data ? p.dataSize : p.samples.size();
 
-    if (p.kind == TestPicture::Glyph) {
+    if (p.kind == Picture::Glyph) {
         agg::rendering_buffer rows(const_cast<std::uint8_t*>(p.samples.data()), p.width, p.height,
                                    int(p.width * (ColorChannels<Color>::count + 1)));
         typename Family::bitmap bitmap(rows);
@@ -79,9 +81,8 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const TestPicture& p, const Rende
         r.DrawGlyphClipped(shape, fr.base, allocator, g);
         return;
     }
-    if (p.kind == TestPicture::Stencil) {
-        const ImagePixelFormat source(p.samples.data(), p.samples.size(), p.width, p.height,
-                                      std::int32_t((p.width + 7) / 8), 1, 1);
+    if (p.kind == Picture::Stencil) {
+        const ImagePixelFormat source(bytes, size, p.width, p.height, std::int32_t((p.width + 7) / 8), 1, 1);
         image_accessor_mask accessor(source);
         const std::uint16_t polarity = p.decode.size() == 2 && p.decode[0] == 1 && p.decode[1] == 0 ? 255 : 0;
         const Color fill = MakeColor(static_cast<const Color*>(nullptr), p.fill.data(), 1);
@@ -97,7 +98,7 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const TestPicture& p, const Rende
 
     const std::uint8_t n = Colors::GetCompNum(p.space);
     const auto stride = std::int32_t(Helpers::GetRowSize(p.width, n, p.bits));
-    const ImagePixelFormat source(p.samples.data(), p.samples.size(), p.width, p.height, stride, n, p.bits);
+    const ImagePixelFormat source(bytes, size, p.width, p.height, stride, n, p.bits);
     std::vector<std::uint8_t>* holder = nullptr;
     std::uint64_t held = 0;
     if (r.wholeImage) {
@@ -162,7 +163,7 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const TestPicture& p, const Rende
 
 } // namespace
 
-PictureReport DrawPicture(Renderer& r, Colors& colors, const TestPicture& picture,
+PictureReport DrawPicture(Renderer& r, Colors& colors, const Picture& picture,
                           const Renderer::RenderOptions& options)
 {
     PictureReport report;
@@ -178,4 +179,127 @@ PictureReport DrawPicture(Renderer& r, Colors& colors, const TestPicture& pictur
     return report;
 }
 
-} // namespace Zorvane::Folian::DAL::Rendering::Testing
+} // namespace Zorvane::Folian::DAL::Rendering
+
+// ---- The core's image handlers.
+
+#include "folian/ErrorCodes.h"
+#include "folian/adp/content/ImageOperators.h"
+#include "folian/adp/graphics/Stream_XObject_Image.h"
+#include "folian/dal/document/Core.h"
+#include "folian/dal/paint/ColorSpaceHelpers.h"
+#include "folian/dal/paint/MaskBitmap.h"
+#include "folian/rendering/core/Walk.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+namespace {
+
+constexpr const char* kInline = "Zorvane::Folian::DAL::Rendering::Renderer::ProcessOperator_BI_ID_EI";
+constexpr const char* kMask = "Zorvane::Folian::DAL::Rendering::Renderer::DrawImageMask";
+
+// Device spaces give way to the resources' default spaces.
+ColorSpacePtr Substituted(const ColorSpacePtr& space, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                          const Core& core)
+{
+    switch (space->family) {
+    case ADP::ColorSpace::DeviceGray: return GetDefaultGray(resources, core);
+    case ADP::ColorSpace::DeviceRGB: return GetDefaultRGB(resources, core);
+    case ADP::ColorSpace::DeviceCMYK: return GetDefaultCMYK(resources, core);
+    default: return space;
+    }
+}
+
+} // namespace
+
+void Renderer::DrawImageMask(Walk& walk, std::uint32_t width, std::uint32_t height, const std::uint8_t* data,
+                             std::size_t size, const std::vector<double>& decode, const void* identity)
+{
+    if (!decode.empty() && !(decode.size() == 2 && ((decode[0] == 0 && decode[1] == 1) ||
+                                                    (decode[0] == 1 && decode[1] == 0))))
+        Folian::Raise(ERR_PDF_SYNTAX, kMask, 2440);
+    Picture p;
+    p.kind = Picture::Stencil;
+    p.width = width;
+    p.height = height;
+    p.bits = 1;
+    p.data = data;
+    p.dataSize = size;
+    p.decode = decode;
+    p.fill = solidFill;
+    p.identity = identity;
+    DrawPicture(*this, walk.document.GetColors(), p, walk.options);
+}
+
+void Renderer::ProcessOperator_BI_ID_EI(Walk& walk, const ADP::Content::Operator_BI_ID_EI& op, bool suppress)
+{
+    if (pathUnderConstruction || clipPending || textObjectOpen || suppress)
+        return;
+    ColorSpacePtr space = op.colorSpace;
+    if (!space.IsSet() && !op.colorSpaceName.empty()) {
+        if (ignoreColorOperators)
+            return;
+        if (!walk.resources.IsSet())
+            Folian::Raise(ERR_PDF_STRUCTURE, kInline, 8160);
+        const auto& spaces = walk.resources->ColorSpace.entries;
+        const auto found = spaces.find(op.colorSpaceName);
+        if (found == spaces.end())
+            Folian::Raise(ERR_PDF_STRUCTURE, kInline, 8167);
+        space = found->second;
+    }
+    if (op.width <= 0 || op.height <= 0)
+        return;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(op.data.data());
+    if (!space.IsSet()) {
+        if (!op.imageMask)
+            Folian::Raise(ERR_PDF_RESOURCE_DAMAGED, kInline, 8187);
+        op.GetExpectedDataSize(1);
+        DrawImageMask(walk, std::uint32_t(op.width), std::uint32_t(op.height), bytes, op.data.size(), op.decode,
+                      &op);
+        return;
+    }
+    if (ignoreColorOperators)
+        return;
+    op.GetExpectedDataSize(Colors::GetCompNum(space));
+    Picture p;
+    p.width = std::uint32_t(op.width);
+    p.height = std::uint32_t(op.height);
+    p.bits = op.bitsPerComponent;
+    p.space = Substituted(space, walk.resources, walk.document);
+    p.decode = op.decode;
+    p.data = bytes;
+    p.dataSize = op.data.size();
+    p.identity = &op;
+    DrawPicture(*this, walk.document.GetColors(), p, walk.options);
+}
+
+void Renderer::DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_XObject_Image>& image)
+{
+    const ADP::Stream_XObject_Image& i = *image.operator->();
+    Picture p;
+    p.width = i.Width;
+    p.height = i.Height;
+    p.bits = i.BitsPerComponent;
+    p.space = Substituted(i.ColorSpace, walk.resources, walk.document);
+    p.decode = i.Decode;
+    p.data = reinterpret_cast<const std::uint8_t*>(i.data.data());
+    p.dataSize = i.data.size();
+    p.identity = image.GetRep();
+    if (i.Mask.IsSet() || !i.MaskColorKey.empty() || i.SMask.IsSet()) {
+        std::uint32_t rowLength = 0;
+        std::uint8_t bits = 8;
+        std::uint8_t* block = nullptr;
+        std::size_t blockSize = 0;
+        const std::uint8_t* mask = nullptr;
+        ScopeExit release([&block] { std::free(block); });
+        GenerateMaskBitmap(image, p.maskWidth, bits, rowLength, p.maskHeight, block, blockSize, mask);
+        if (mask && p.maskWidth && p.maskHeight) {
+            p.mask.resize(std::size_t(p.maskWidth) * p.maskHeight);
+            for (std::uint32_t y = 0; y < p.maskHeight; ++y)
+                std::copy_n(mask + std::size_t(y) * rowLength, p.maskWidth, p.mask.data() + std::size_t(y) * p.maskWidth);
+        }
+    }
+    DrawPicture(*this, walk.document.GetColors(), p, walk.options);
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering
