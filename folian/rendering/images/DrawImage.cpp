@@ -189,6 +189,8 @@ PictureReport DrawPicture(Renderer& r, Colors& colors, const Picture& picture,
 #include "folian/dal/document/Core.h"
 #include "folian/dal/paint/ColorSpaceHelpers.h"
 #include "folian/dal/paint/MaskBitmap.h"
+#include "folian/rendering/images/DownSampling.h"
+#include "quelm/Limits.h"
 #include "folian/rendering/core/Walk.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -285,6 +287,32 @@ void Renderer::DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_X
     p.data = reinterpret_cast<const std::uint8_t*>(i.data.data());
     p.dataSize = i.data.size();
     p.identity = image.GetRep();
+    // Far more samples than device pixels are averaged down first, which
+    // bounds the conversion and the filter's work.
+    agg::trans_affine toImage = ToDevice(*this, p.width, p.height);
+    toImage.invert();
+    const double sx = std::hypot(toImage.sx, toImage.shx), sy = std::hypot(toImage.shy, toImage.sy);
+    if (walk.options.imageOption && sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy)) {
+        const double fx = std::floor(0.75 * std::min(sx, 1e9)), fy = std::floor(0.75 * std::min(sy, 1e9));
+        // An indexed Decode names indices of the old depth: such images
+        // stay as they are.
+        const bool indexed = p.space->family == ADP::ColorSpace::Indexed;
+        if (fx > 1 && fy > 1 && !(indexed && !p.decode.empty())) {
+            const std::uint8_t n = Colors::GetCompNum(p.space);
+            const std::uint64_t w = std::uint64_t(std::ceil(p.width / fx)), h = std::uint64_t(std::ceil(p.height / fy));
+            if (w * h * n > Quelm::GetLimits().imageCacheBytes)
+                Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, "Zorvane::Folian::DAL::Rendering::Renderer::DrawImageXObject",
+                              1);
+            p.samples.assign(w * h * n, 0);
+            DownSampling(p.data, p.dataSize, p.samples.data(), p.width, p.height, 0, 0, n, p.bits, int(fx), int(fy),
+                         indexed);
+            p.width = std::uint32_t(w);
+            p.height = std::uint32_t(h);
+            p.bits = 8;
+            p.data = nullptr;
+            p.dataSize = 0;
+        }
+    }
     if (i.Mask.IsSet() || !i.MaskColorKey.empty() || i.SMask.IsSet()) {
         std::uint32_t rowLength = 0;
         std::uint8_t bits = 8;

@@ -90,6 +90,8 @@ std::vector<Page> Pages()
         {"rotated_30", 1, "q 17.32 10 -10 17.32 15 3 cm /Im0 Do Q", "/XObject << " + one + " >>", {gray}},
         {"minified", 1, "q 15 0 0 15 10 10 cm /Im0 Do Q", "/XObject << " + one + " >>",
          {ImageObject("/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8", Checker(64))}},
+        {"downsampled", 1, "q 8 0 0 8 10 10 cm /Im0 Do Q", "/XObject << " + one + " >>",
+         {ImageObject("/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8", Checker(64))}},
         {"smask", 3, "0.2 0.3 0.9 rg 0 0 40 40 re f q 30 0 0 30 5 5 cm /Im0 Do Q", "/XObject << " + one + " >>",
          {ImageObject("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
                       {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 40, 40, 40}),
