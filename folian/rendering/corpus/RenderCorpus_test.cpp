@@ -274,7 +274,8 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
         if (ends[i][0].Code != 2 && reason.rfind("r < 0.98: a reference", 0) != 0) {
             const ChildEnd listed = Testing::RunTool(
                 {"pdfimages", "-list", "-f", "1", "-l", "1", (corpus / p.file).string()}, 30, base + ".images");
-            ASSERT_TRUE(listed.Exited && listed.Code == 0) << "pdfimages failed on " << p.file << ": " << listed.Describe();
+            ASSERT_TRUE(listed.Exited && listed.Code == 0)
+                << "pdfimages failed on " << p.file << ": " << listed.Describe();
             const std::string list = Slurp(base + ".images");
             images = std::max(0, int(std::count(list.begin(), list.end(), '\n')) - 2);
         }

@@ -70,14 +70,15 @@ void DownSampling(const std::uint8_t* source, std::size_t sourceSize, std::uint8
                 for (std::int64_t j = y; j < rowEnd; ++j) {
                     const std::uint64_t start = std::uint64_t(j) * stride;
                     const std::size_t available = std::size_t(std::uint64_t(sourceSize) - start);
-                    const std::uint64_t samples = bits == 16 ? available / 2 : std::uint64_t(available) * 8 / unsigned(bits);
-                    if (samples <= unsigned(c))
+                    const std::uint64_t n = unsigned(components), k = unsigned(c);
+                    const std::uint64_t samples =
+                        bits == 16 ? available / 2 : std::uint64_t(available) * 8 / unsigned(bits);
+                    if (samples <= k)
                         continue;
-                    const std::int64_t filled = std::int64_t((samples - unsigned(c) + unsigned(components) - 1) / unsigned(components));
+                    const auto filled = std::int64_t((samples - k + n - 1) / n);
                     const std::int64_t columnEnd = std::min<std::int64_t>(indexed ? x + 1 : xEnd, filled);
                     for (std::int64_t i = x; i < columnEnd; ++i)
-                        sum += Sample(source + start, available, std::uint64_t(i) * unsigned(components) + unsigned(c), bits) *
-                               scale;
+                        sum += Sample(source + start, available, std::uint64_t(i) * n + k, bits) * scale;
                 }
                 *out++ = std::uint8_t(sum / count);
             }

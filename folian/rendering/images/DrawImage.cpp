@@ -7,10 +7,19 @@
 #include <cmath>
 #include <type_traits>
 
+#include "folian/ErrorCodes.h"
+#include "folian/adp/content/ImageOperators.h"
+#include "folian/adp/graphics/Stream_XObject_Image.h"
 #include "folian/dal/colors/Samples.h"
+#include "folian/dal/document/Core.h"
+#include "folian/dal/paint/ColorSpaceHelpers.h"
+#include "folian/dal/paint/MaskBitmap.h"
 #include "folian/rendering/Raster.h"
+#include "folian/rendering/core/Walk.h"
+#include "folian/rendering/images/DownSampling.h"
 #include "folian/rendering/images/DrawPictures.h"
 #include "folian/rendering/images/SpanGenerators.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
 
@@ -183,16 +192,6 @@ PictureReport DrawPicture(Renderer& r, Colors& colors, const Picture& picture,
 
 // ---- The core's image handlers.
 
-#include "folian/ErrorCodes.h"
-#include "folian/adp/content/ImageOperators.h"
-#include "folian/adp/graphics/Stream_XObject_Image.h"
-#include "folian/dal/document/Core.h"
-#include "folian/dal/paint/ColorSpaceHelpers.h"
-#include "folian/dal/paint/MaskBitmap.h"
-#include "folian/rendering/images/DownSampling.h"
-#include "quelm/Limits.h"
-#include "folian/rendering/core/Walk.h"
-
 namespace Zorvane::Folian::DAL::Rendering {
 
 namespace {
@@ -324,7 +323,8 @@ void Renderer::DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_X
         if (mask && p.maskWidth && p.maskHeight) {
             p.mask.resize(std::size_t(p.maskWidth) * p.maskHeight);
             for (std::uint32_t y = 0; y < p.maskHeight; ++y)
-                std::copy_n(mask + std::size_t(y) * rowLength, p.maskWidth, p.mask.data() + std::size_t(y) * p.maskWidth);
+                std::copy_n(mask + std::size_t(y) * rowLength, p.maskWidth,
+                            p.mask.data() + std::size_t(y) * p.maskWidth);
         }
     }
     DrawPicture(*this, walk.document.GetColors(), p, walk.options);

@@ -69,7 +69,8 @@ struct Page {
 
 std::vector<Page> Pages()
 {
-    const std::string gray = ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(16, 17));
+    const std::string gray =
+        ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(16, 17));
     const std::string rgb =
         ImageObject("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                     {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 40, 40, 40});
@@ -83,7 +84,8 @@ std::vector<Page> Pages()
          {ImageObject("/Width 8 /Height 8 /ImageMask true", kCross)}},
         {"stencil_decode", 0, "0.1 0.2 0.9 rg q 30 0 0 30 5 5 cm /Im0 Do Q", "/XObject << " + one + " >>",
          {ImageObject("/Width 8 /Height 8 /ImageMask true /Decode [1 0]", kCross)}},
-        {"inline", 1, "q 30 0 0 30 5 5 cm BI /W 4 /H 4 /CS /G /BPC 8 /F /AHx ID " + Hex(Ramp(16, 15)) + " EI Q", "", {}},
+        {"inline", 1, "q 30 0 0 30 5 5 cm BI /W 4 /H 4 /CS /G /BPC 8 /F /AHx ID " + Hex(Ramp(16, 15)) + " EI Q", "",
+         {}},
         {"inline_stencil", 0, "0 0.5 0 rg q 30 0 0 30 5 5 cm BI /W 8 /H 8 /IM true /F /AHx ID " + Hex(kCross) + " EI Q",
          "", {}},
         {"rotated_90", 3, "q 0 30 -20 0 30 5 cm /Im0 Do Q", "/XObject << " + one + " >>", {rgb}},
