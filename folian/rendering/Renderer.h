@@ -24,6 +24,7 @@ class ProgressSink;
 namespace Zorvane::Folian::ADP::Content {
 class Operator;
 class Operators;
+class Operator_BI_ID_EI;
 } // namespace Zorvane::Folian::ADP::Content
 namespace Zorvane::Folian::DAL {
 class Core;
@@ -298,6 +299,12 @@ private:
     void ProcessOperator_Tf(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
                             const std::string& name, double size, bool makeFontFromName);
     void ProcessOperator_Do(Walk& walk, const std::string& name, bool suppress);
+    // Images (images/DrawImage.cpp).
+    void ProcessOperator_BI_ID_EI(Walk& walk, const ADP::Content::Operator_BI_ID_EI& op, bool suppress);
+    void DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_XObject_Image>& image);
+    // A 1-bit stencil, rows of whole bytes, top first, in the fill colour.
+    void DrawImageMask(Walk& walk, std::uint32_t width, std::uint32_t height, const std::uint8_t* data,
+                       std::size_t size, const std::vector<double>& decode, const void* identity);
     void ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, bool skip);
     void SelectColorSpace(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
                           const std::string& name, bool stroke);

@@ -30,12 +30,7 @@ void Renderer::Dispatch(Walk& walk, const ADP::Content::Operator& op, bool suppr
             Folian::Raise(ERR_PDF_SYNTAX, kShading, 8116);
         // The shading pipelines land with their own issue.
         Folian::Raise(ERR_NOT_IMPLEMENTED, "Zorvane::Folian::DAL::Rendering::DrawShading", 1);
-    case kBI_ID_EI:
-        // Images are drawn by the image pipelines, which are not here yet:
-        // the page shows what lies around them.
-        if (!suppress && !pathUnderConstruction && !clipPending && !textObjectOpen)
-            warnings.push_back("an inline image is not drawn");
-        return;
+    case kBI_ID_EI: ProcessOperator_BI_ID_EI(walk, static_cast<const Operator_BI_ID_EI&>(op), suppress); return;
     case kDo: ProcessOperator_Do(walk, static_cast<const Operator_Do&>(op).xobjectName, suppress); return;
     default: return;
     }

@@ -2,8 +2,8 @@
 // dpi, gray and RGB. Per page, s(X, Y) is the share of pixel channels
 // within 16 levels; r = s(mutool, pdftoppm), o = the better of s(ours,
 // mutool) and s(ours, pdftoppm). Pages the two references disagree on (r <
-// 0.98) and pages that need what the renderer does not draw yet (images,
-// shadings, transparency groups, soft masks: the tool says so) are listed
+// 0.98) and pages that need what the renderer does not draw yet (shadings,
+// transparency groups, soft masks: the tool says so) are listed
 // with their reason and not counted; of the rest, 95% must reach o >= 0.98.
 // Every page under 0.98 goes to render-report.tsv with one reason. A sample
 // of the corpus (one page in a few) keeps the run short.
@@ -129,6 +129,8 @@ struct Row {
     std::string file, model;
     double r = 0, o = 0, psnr = 0;
     std::string reason;
+    // Images the page shows, per pdfimages.
+    int images = 0;
 };
 
 TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
@@ -232,8 +234,8 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
                 o = std::max(oMu, oPp);
                 psnr = std::max(psnrMu, psnrPp);
                 const Image& ref = oMu >= oPp ? mu : pp;
-                if (err.find("ERR_NOT_IMPLEMENTED") != std::string::npos || err.find("not drawn") != std::string::npos)
-                    reason = "waiting for the image, shading and transparency issues: " + err.substr(0, err.find('\n'));
+                if (err.find("ERR_NOT_IMPLEMENTED") != std::string::npos)
+                    reason = "waiting for the shading and transparency issues: " + err.substr(0, err.find('\n'));
                 else if (err.find("error ") != std::string::npos)
                     reason = "render error: " + err.substr(0, err.find('\n'));
                 else if (r < kShare)
@@ -266,7 +268,18 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
                     reason = kDepartures.at(p.file);
             }
         }
-        rows.push_back({p.file, p.model, r, o, psnr, reason});
+        // pdfimages lists one image a line below its two header lines; pages
+        // the references could not read are not asked.
+        int images = 0;
+        if (ends[i][0].Code != 2 && reason.rfind("r < 0.98: a reference", 0) != 0) {
+            const ChildEnd listed = Testing::RunTool(
+                {"pdfimages", "-list", "-f", "1", "-l", "1", (corpus / p.file).string()}, 30, base + ".images");
+            ASSERT_TRUE(listed.Exited && listed.Code == 0)
+                << "pdfimages failed on " << p.file << ": " << listed.Describe();
+            const std::string list = Slurp(base + ".images");
+            images = std::max(0, int(std::count(list.begin(), list.end(), '\n')) - 2);
+        }
+        rows.push_back({p.file, p.model, r, o, psnr, reason, images});
     }
     // Gray pages of coloured content that match in RGB: the gray of a
     // colour comes from the library's ICC conversion, the references use
@@ -277,12 +290,12 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
             rows[i].reason = "a kept departure: gray of colours through the ICC profiles";
 
     std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "render-report.tsv");
-    report << "file\tmodel\tr\to\tpsnr\treason\n";
+    report << "file\tmodel\tr\to\tpsnr\treason\timages\n";
     // The share is asked of the pages without font substitution (which
     // installed font stands in for one not embedded is the font mapping's
     // choice) and without a ruled or kept departure (a difference made on
     // purpose), besides all of them in the output.
-    std::size_t counted = 0, agreeing = 0, embedded = 0;
+    std::size_t counted = 0, agreeing = 0, embedded = 0, imageCounted = 0, imageAgreeing = 0;
     std::vector<std::string> defects;
     for (const Row& row : rows) {
 
@@ -293,18 +306,21 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
             ++counted;
             agreeing += row.o >= kShare;
             embedded += row.reason != "font substitution" && row.reason.rfind("a ", 0) != 0;
+            imageCounted += row.images > 0;
+            imageAgreeing += row.images > 0 && row.o >= kShare;
         }
         if (row.reason == "defect")
             defects.push_back(row.file + " " + row.model);
         if (!row.reason.empty())
             report << row.file << '\t' << row.model << '\t' << row.r << '\t' << row.o << '\t' << row.psnr << '\t'
-                   << row.reason << '\n';
+                   << row.reason << '\t' << row.images << '\n';
     }
     // Every page that reaches the share has no reason, so it is among
     // them.
     std::cout << agreeing << " of " << counted << " compared pages reach " << kShare << ", " << agreeing << " of "
               << embedded << " without font substitution or a departure; the report is "
-              << (fs::path(PLOTMERE_BINARY_DIR) / "render-report.tsv").string() << "\n";
+              << (fs::path(PLOTMERE_BINARY_DIR) / "render-report.tsv").string() << "\n"
+              << imageAgreeing << " of " << imageCounted << " compared pages with images reach " << kShare << "\n";
     ASSERT_GT(embedded, 20u);
     EXPECT_GE(double(agreeing), kRequired * double(embedded));
     for (const std::string& d : defects)

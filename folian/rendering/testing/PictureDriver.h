@@ -1,44 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "folian/dal/colors/Colors.h"
-#include "folian/rendering/Renderer.h"
+#include "folian/rendering/images/DrawImage.h"
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
-// A picture as the renderer core will hand it to the drawing entry points.
-struct TestPicture {
-    enum Kind { Image, Stencil, Glyph } kind = Image;
-    std::uint32_t width = 0, height = 0;
-    std::uint8_t bits = 8;
-    ColorSpacePtr space;
-    std::vector<double> decode;
-    // Packed samples, rows top first; for a glyph, pixels of the target's
-    // colour type with alpha.
-    std::vector<std::uint8_t> samples;
-    // A soft mask: one byte a pixel, its own size.
-    std::vector<std::uint8_t> mask;
-    std::uint32_t maskWidth = 0, maskHeight = 0;
-    // The stencil's fill colour, components of the target's family.
-    std::vector<double> fill;
-    // What tells the picture apart in a pattern cell.
-    const void* identity = nullptr;
-};
-
-struct PictureReport {
-    bool minified = false, maskMinified = false;
-    std::uint32_t hint = 1, span = 0;
-    std::uint64_t conversions = 0;
-};
-
-// Draws the picture as the core will: the unit square under the renderer's
-// CTM (the image matrix), the parallelogram clipped to the device box, the
-// band hint from the image's turn, the span one device row reaches, the
-// generator by the minification rules; then the entry point of the
-// target's format.
-PictureReport DrawPicture(Renderer& renderer, Colors& colors, const TestPicture& picture,
-                          const Renderer::RenderOptions& options = {});
+// The tests hand pictures straight to the renderer's own set-up.
+using TestPicture = Rendering::Picture;
+using Rendering::DrawPicture;
+using Rendering::PictureReport;
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

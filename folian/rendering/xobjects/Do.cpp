@@ -30,15 +30,16 @@ void Renderer::ProcessOperator_Do(Walk& walk, const std::string& name, bool supp
         const ADP::Stream_XObject_Image& i = *image->second.operator->();
         if (i.Width == 0 || i.Height == 0)
             return;
-        if (!i.ImageMask) {
-            if (ignoreColorOperators)
-                return;
-            if (!i.ColorSpace.IsSet())
-                Folian::Raise(ERR_PDF_RESOURCE_DAMAGED, kDo, 8249);
+        if (i.ImageMask) {
+            DrawImageMask(walk, i.Width, i.Height, reinterpret_cast<const std::uint8_t*>(i.data.data()),
+                          i.data.size(), i.Decode, image->second.GetRep());
+            return;
         }
-        // The image pipelines are not here yet: the page shows what lies
-        // around the image.
-        warnings.push_back("image " + name + " is not drawn");
+        if (ignoreColorOperators)
+            return;
+        if (!i.ColorSpace.IsSet())
+            Folian::Raise(ERR_PDF_RESOURCE_DAMAGED, kDo, 8249);
+        DrawImageXObject(walk, image->second);
         return;
     }
     if (x.secondEntries.count(name))

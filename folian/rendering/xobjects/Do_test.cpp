@@ -83,13 +83,50 @@ TEST(DoTest, RefusesLoopsAndUnknownNames)
               (std::pair<std::string, std::string>{"Folian::ERR_PDF_STRUCTURE", "formNesting"}));
 }
 
-TEST(DoTest, ImagesAreLeftOutForNow)
+// Images paint now; the gates, the zero sizes and the bad operands keep
+// them out as before.
+TEST(DoTest, ImagesPaintBehindTheirGates)
 {
     const std::string image = "stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
-                              "/BitsPerComponent 8|\x00";
-    const PageRender page = RenderContent("20 0 0 20 0 0 cm /Im Do", "/XObject << /Im 5 0 R >>", {image});
+                              "/BitsPerComponent 8|";
+    const std::string images = "/XObject << /Im 5 0 R >>";
+    PageRender page = RenderContent("20 0 0 20 0 0 cm /Im Do", images, {image});
+    EXPECT_EQ(page.Painted(255), 400u);
+    EXPECT_TRUE(page.renderer->warnings.empty());
+    const std::string inlineImage = "BI /W 1 /H 1 /CS /G /BPC 8 /F /AHx ID 00> EI";
+    EXPECT_EQ(RenderContent("20 0 0 20 0 0 cm " + inlineImage).Painted(255), 400u);
+    struct Gate {
+        std::string content, object;
+    };
+    const std::string stencil = "stream:/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true|";
+    for (const Gate& gate : {
+             Gate{"20 0 0 20 0 0 cm BT /Im Do ET", image},
+             Gate{"20 0 0 20 0 0 cm 0 0 m /Im Do n", image},
+             Gate{"20 0 0 20 0 0 cm BT " + std::string(inlineImage) + " ET", image},
+             Gate{"20 0 0 20 0 0 cm /Im Do",
+                  "stream:/Type /XObject /Subtype /Image /Width 0 /Height 1 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8|"},
+             Gate{"20 0 0 20 0 0 cm BI /W 0 /H 1 /CS /G /BPC 8 ID \n EI", image},
+         }) {
+        SCOPED_TRACE(gate.content);
+        EXPECT_EQ(RenderContent(gate.content, images, {gate.object}).Painted(255), 0u);
+    }
+    // A stencil paints its 0 bits in the fill colour, its 1 bits with
+    // Decode [1 0]; any other Decode is refused.
+    page = RenderContent("0.5 g 20 0 0 20 0 0 cm /Im Do", images, {stencil});
+    EXPECT_EQ(page.Painted(255), 400u);
+    EXPECT_EQ(page.At(10, 10)[0], RenderContent("0.5 g 0 0 20 20 re f").At(10, 10)[0]);
+    page = RenderContent("20 0 0 20 0 0 cm /Im Do", images,
+                         {"stream:/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true /Decode [1 0]|"});
     EXPECT_EQ(page.Painted(255), 0u);
-    EXPECT_EQ(page.renderer->warnings.size(), 1u);
+    EXPECT_EQ(Testing::RaisedCode([&] {
+                  RenderContent("20 0 0 20 0 0 cm /Im Do", images,
+                                {"stream:/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true "
+                                 "/Decode [0.5 1]|"});
+              }),
+              "Folian::ERR_PDF_SYNTAX");
+    EXPECT_EQ(Testing::RaisedCode([&] { RenderContent("BI /W 1 /H 1 /CS /Nope /BPC 8 /F /AHx ID 00> EI"); }),
+              "Folian::ERR_PDF_STRUCTURE");
 }
 
 } // namespace
