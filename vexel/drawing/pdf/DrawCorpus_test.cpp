@@ -592,7 +592,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     const double glyphShare = Percent(glyphs.matched, glyphs.traced);
     // Without the glyphs that mutool places by its rounded widths, those
-    // whose width takes Th twice, as kept from the Parts, and those of
+    // whose width takes Th twice, as the drawer keeps it on purpose, and those of
     // annotations.
     const double glyphShareExact =
         Percent(glyphs.matched, glyphs.traced - glyphs.misses[kWholeWidths] - glyphs.misses[kTwiceTh] -
