@@ -60,14 +60,15 @@ const std::string& MakeText(std::size_t megabytes)
         // With a mark, so that it reads as UTF-8.
         std::string text = "\xEF\xBB\xBF";
         text.reserve(megabytes << 20);
-        while (text.size() < (megabytes << 20)) {
+        // At least one line, so that the 0 MB file is the smallest page.
+        do {
             const int count = 4 + random() % 10;
             for (int i = 0; i < count; ++i) {
                 text += words[random() % 10];
                 text += (random() % 5 == 0) ? '\t' : ' ';
             }
             text += "\r\n";
-        }
+        } while (text.size() < (megabytes << 20));
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
@@ -131,31 +132,57 @@ void BM_WcL(benchmark::State& state) { Child(state, "wc -l '" + MakeText(state.r
 // this virtual machine every first touch of a 4 KiB page costs about 35 us,
 // so a fresh process pays for its 200 MB of page texts, while repeated
 // reads in one process mostly reuse freed memory.
+struct ChildRead {
+    double cpu = 0;
+    double peakMb = 0;
+    bool ok = false;
+};
+
+ChildRead ReadInChild(const std::string& path)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const Quelm::WString wide(path.begin(), path.end());
+        Document document(wide, "Courier New", kLetter, kMargins, 0, 10);
+        _exit(document.GetPageCount() > 0 ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    ChildRead read;
+    read.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    read.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+               usage.ru_stime.tv_usec / 1e6;
+    read.peakMb = usage.ru_maxrss / 1024.0;
+    return read;
+}
+
+// Each iteration also reads a one-line file in a child of its own, right
+// before the large one: a child's fixed cost (the chosen font file read
+// whole, the process itself) is "fixed_cpu_s", and "ms_per_mb_above_fixed"
+// is the per-byte cost that compares across file sizes.
 void PaginateInChild(benchmark::State& state, const std::string& path)
 {
     // The installed-font list is built before the fork, as in Paginate:
     // BM_FontCollector times it (70-270 ms of a child's CPU at load 22).
     Font::FontCollector::GetInstance();
-    double cpu = 0, peak = 0;
+    const std::string& tiny = MakeText(0);
+    double cpu = 0, fixed = 0, peak = 0;
     for (auto _ : state) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const Quelm::WString wide(path.begin(), path.end());
-            Document document(wide, "Courier New", kLetter, kMargins, 0, 10);
-            _exit(document.GetPageCount() > 0 ? 0 : 1);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        const ChildRead small = ReadInChild(tiny);
+        const ChildRead read = ReadInChild(path);
+        if (!small.ok || !read.ok)
             state.SkipWithError("the read failed");
-        cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-               usage.ru_stime.tv_usec / 1e6;
-        peak = std::max(peak, usage.ru_maxrss / 1024.0);
+        fixed += small.cpu;
+        cpu += read.cpu;
+        peak = std::max(peak, read.peakMb);
     }
+    const double n = static_cast<double>(state.iterations());
     const double megabytes = std::filesystem::file_size(path) / 1048576.0;
-    state.counters["child_cpu_s"] = cpu / static_cast<double>(state.iterations());
-    state.counters["child_ms_per_mb"] = 1000 * cpu / static_cast<double>(state.iterations()) / megabytes;
+    state.counters["child_cpu_s"] = cpu / n;
+    state.counters["fixed_cpu_s"] = fixed / n;
+    state.counters["child_ms_per_mb"] = 1000 * cpu / n / megabytes;
+    state.counters["ms_per_mb_above_fixed"] = 1000 * (cpu - fixed) / n / megabytes;
     state.counters["peak_mb"] = peak;
     state.counters["file_mb"] = megabytes;
 }
@@ -260,6 +287,24 @@ BENCHMARK(BM_FcScan)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
+// Figures of 2026-12-17, 00:25-00:27 UTC, load average 15-20 on 8 cores
+// (other builds starting), two or three rounds in turn with iconv; each
+// large read follows a one-line read in a child of its own:
+//   100 MB UTF-8, fresh child: 0.475 / 0.509 / 0.510 s CPU against iconv's
+//   0.392 / 0.404 / 0.390 s: 1.21x / 1.26x / 1.31x (goal at most 2x: met).
+//   Per byte, 10 MB against 100 MB: 5.06 / 5.88 / 5.10 against 4.75 / 5.09
+//   / 5.10 ms/MB: 1.07x / 1.15x / 1.00x (goal within 1.2x: met); above the
+//   one-line read's fixed cost (1.6-2.6 ms here, where the 1 MB child of
+//   the last figures paid 60-130 ms) 4.80 / 5.68 / 4.88 against 4.74 /
+//   5.07 / 5.08 ms/MB.
+//   UTF-16LE (18 and 182 MB): 2.51 / 2.32 against 2.15 / 2.31 ms/MB, 0.39-
+//   0.42 s for 182 MB, peak 207.7 MB; Windows-1252 (9 and 91 MB): 3.85 /
+//   4.02 against 4.04 / 3.87 ms/MB, peak 109.7 MB; UTF-8 peak 117.7 MB
+//   (limit 252).
+//   Instructions (callgrind, Document::Document only, one read in
+//   process): 10 MB 366.59 M, 100 MB 3,659.59 M: 36.66 against 36.60 M a
+//   MB, 1.00x.
+//
 // Figures of 2026-12-16, 19:22-19:26 UTC, load average 19-23 on 8 cores,
 // three rounds in turn with the peers, after the page units moved into
 // huge-page blocks and each page text is decoded on first use (the

@@ -20,6 +20,7 @@
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
 
+#include "folian/rendering/agg/PixelFormats.h"
 #include "quelm/Format.h"
 #include "quelm/ProgressReporter.h"
 #include "vexel/core/ErrorCodes.h"
@@ -249,9 +250,7 @@ void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const M
     clip.Intersect(t.pageRect);
     if (clip.IsEmpty())
         Raise(wrongParam, kRender, 4060);
-    if (t.kind == kCmykPixels)
-        Raise(notImplemented, kRender, 4064);
-    if (t.kind != kGrayPixels && t.kind != kRgbPixels)
+    if (t.kind != kGrayPixels && t.kind != kRgbPixels && t.kind != kCmykPixels)
         Raise(inconsistency, kRender, 4066, ToWString(t.kind));
 
     const double W = t.width, H = t.height;
@@ -354,14 +353,20 @@ void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const M
     // does and its masks are the upright masks turned.
     agg::pixfmt_gray8 grayFormat(target_->buffer);
     agg::pixfmt_rgb24 rgbFormat(target_->buffer);
+    // CMYK through the page renderer's own format: black text is full K.
+    using CmykFormat = Folian::AGG::pixfmt_alpha_blend_cmyk;
+    CmykFormat cmykFormat(target_->buffer);
+    const Folian::AGG::cmyka8 black(0, 0, 0, 255, 255);
     agg::renderer_base<agg::pixfmt_gray8> grayBase(grayFormat);
     agg::renderer_base<agg::pixfmt_rgb24> rgbBase(rgbFormat);
+    agg::renderer_base<CmykFormat> cmykBase(cmykFormat);
     if (drawable) {
         // Whole pixels of the clip, inclusive, as AGG's renderer takes them;
         // it keeps them within the buffer.
         const auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
         grayBase.clip_box(whole(cx1), whole(cy1), whole(cx2 - 1), whole(cy2 - 1));
         rgbBase.clip_box(whole(cx1), whole(cy1), whole(cx2 - 1), whole(cy2 - 1));
+        cmykBase.clip_box(whole(cx1), whole(cy1), whole(cx2 - 1), whole(cy2 - 1));
     }
     agg::rasterizer_scanline_aa<> maskRasterizer;
     maskRasterizer.filling_rule(agg::fill_non_zero);
@@ -417,8 +422,10 @@ void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const M
         const int ix = static_cast<int>(wx), iy = static_cast<int>(wy);
         if (t.kind == kGrayPixels)
             Blend(grayBase, *mask, ix, iy, agg::gray8(0, 255));
-        else
+        else if (t.kind == kRgbPixels)
             Blend(rgbBase, *mask, ix, iy, agg::rgba8(0, 0, 0, 255));
+        else
+            Blend(cmykBase, *mask, ix, iy, black);
         return true;
     };
 
@@ -466,8 +473,10 @@ void Renderer::Render(const Box& clipRect, int rotation, const Box& box, const M
     if (drawable && anyLarge) {
         if (t.kind == kGrayPixels)
             Fill<agg::pixfmt_gray8>(target_->buffer, rasterizer, agg::gray8(0, 255));
-        else
+        else if (t.kind == kRgbPixels)
             Fill<agg::pixfmt_rgb24>(target_->buffer, rasterizer, agg::rgba8(0, 0, 0, 255));
+        else
+            Fill<CmykFormat>(target_->buffer, rasterizer, black);
     }
     progress.SetProgress(static_cast<std::int64_t>(n));
 }

@@ -47,9 +47,9 @@ public:
     // Draws the text laid out on the page box within the clip (parser
     // space), turned by the rotation (0, 90, 180 or 270; anything else draws
     // nothing). Raises "Vexel::wrongParam" when the clip misses the page
-    // rectangle, "Vexel::unknown" for a font without a face, and
-    // "Vexel::notImplemented" for CMYK pixels. A code the face does not map
-    // is not drawn; the pen still advances.
+    // rectangle and "Vexel::unknown" for a font without a face. Text is
+    // black: full K in CMYK. A code the face does not map is not drawn; the
+    // pen still advances.
     void Render(const Box& clip, int rotation, const Box& box, const Margins& margins, double leading,
                 const std::shared_ptr<Font>& font, const Quelm::WString& text, double approximation,
                 Quelm::ProgressSink* sink);

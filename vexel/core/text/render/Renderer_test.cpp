@@ -145,16 +145,49 @@ TEST(TextRenderer, BackgroundsAndStride)
             EXPECT_EQ(cmyk[i + 2], 191);
             EXPECT_EQ(cmyk[i + 3], 255);
         }
-        // Drawing into CMYK waits for its pixel format.
-        EXPECT_TRUE(HasFrames(Raised([&] {
-                                  quarters.Render(kPage, 0, kPage, Testing::kMargins, 0, CourierNew(), u"a\n", 2,
-                                                  nullptr);
-                              }),
-                              {Frame{"Vexel::notImplemented", kRender}}));
     }
     std::vector<unsigned char> rgb(3 * 4 * 2, 0);
     Renderer white(rgb.data(), rgb.size(), 4, 2, kRgbPixels, {}, 12, kPage);
     EXPECT_EQ(rgb, std::vector<unsigned char>(24, 255));
+}
+
+// Text into CMYK is opaque black, full K: where the gray render has ink of
+// cover a, K rises to a and C, M and Y fall by a from the background, for
+// glyphs from masks (a page) and from the page fill (a 30 by 20 pt region
+// at 40 px a pt).
+TEST(TextRenderer, CmykTextIsKOverTheBackground)
+{
+    const struct {
+        Box region;
+        int width, height;
+    } cases[] = {{kPage, 306, 396}, {Box{30, 740, 60, 760}, 1200, 800}};
+    for (const auto& c : cases) {
+        Raster gray(c.width, c.height, 1);
+        Renderer grayRenderer(gray.pixels.data(), gray.pixels.size(), c.width, c.height, kGrayPixels, {}, -c.width,
+                              c.region);
+        grayRenderer.Render(c.region, 0, kPage, Testing::kMargins, 0, CourierNew(), u"HHH abc\nxyz\n", 2.0,
+                            nullptr);
+        std::vector<unsigned char> cmyk(std::size_t(c.width) * c.height * 4);
+        Renderer cmykRenderer(cmyk.data(), cmyk.size(), c.width, c.height, kCmykPixels, {0.25, 0.5, 0.75, 0},
+                              -c.width * 4, c.region);
+        cmykRenderer.Render(c.region, 0, kPage, Testing::kMargins, 0, CourierNew(), u"HHH abc\nxyz\n", 2.0,
+                            nullptr);
+        ASSERT_GT(gray.Ink(), 0);
+        const double background[4] = {64, 128, 191, 0}, target[4] = {0, 0, 0, 255};
+        double worst = 0;
+        long ink = 0;
+        for (std::size_t i = 0; i < gray.pixels.size(); ++i) {
+            const double cover = (255 - gray.pixels[i]) / 255.0;
+            for (int k = 0; k < 4; ++k) {
+                const double expected = background[k] + cover * (target[k] - background[k]);
+                worst = std::max(worst, std::abs(cmyk[4 * i + k] - expected));
+            }
+            ink += cmyk[4 * i + 3];
+        }
+        // AGG's gray blender and the page renderer's round apart by a level.
+        EXPECT_LE(worst, 1.5);
+        EXPECT_NEAR(static_cast<double>(ink) / gray.Ink(), 1.0, 0.01);
+    }
 }
 
 TEST(TextRenderer, RenderFailures)
