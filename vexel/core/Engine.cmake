@@ -18,7 +18,7 @@ foreach(folder IN LISTS VEXEL_ENGINE_FOLDERS)
   list(APPEND engine_tests ${folder_tests})
 endforeach()
 
-plotmere_library(vexel_engine SOURCES ${engine_sources} DEPS vexel_options vexel_util folian_dal)
+plotmere_library(vexel_engine SOURCES ${engine_sources} DEPS vexel_options vexel_util folian_dal folian_rendering)
 # The bitmap export's FreeImage wrapper classes; FreeImage itself comes with
 # the access layer, which starts it.
 find_library(FREEIMAGEPLUS_LIBRARY freeimageplus REQUIRED)
@@ -35,7 +35,9 @@ add_test(NAME vexel_engine_fixtures
   COMMAND ${PLOTMERE_PIKEPDF_PYTHON} ${engine_dir}/pdf/testing/make_fixtures.py ${engine_fixtures})
 set_tests_properties(vexel_engine_fixtures PROPERTIES FIXTURES_SETUP vexel_engine_fixtures)
 
-add_executable(vexel_engine_tests ${engine_tests} ${engine_dir}/pdf/testing/EngineTesting.cpp)
+# The page render is compared with pdftoppm's PPM and PGM files.
+add_executable(vexel_engine_tests ${engine_tests} ${engine_dir}/pdf/testing/EngineTesting.cpp
+  ${CMAKE_SOURCE_DIR}/folian/rendering/testing/Netpbm.cpp)
 target_link_libraries(vexel_engine_tests PRIVATE vexel_engine GTest::gtest GTest::gtest_main)
 plotmere_test_code(vexel_engine_tests)
 target_compile_definitions(vexel_engine_tests PRIVATE

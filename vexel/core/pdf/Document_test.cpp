@@ -1,6 +1,8 @@
 #include "vexel/core/pdf/Document.h"
 
+#include <algorithm>
 #include <ctime>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -8,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "folian/dal/document/Core.h"
+#include "folian/rendering/testing/Netpbm.h"
 #include "vexel/core/bitmap/Bitmap.h"
 #include "vexel/core/pdf/Page.h"
 #include "vexel/core/pdf/SharedRecursiveLock.h"
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/core/testing/Frames.h"
 #include "vexel/options/Options.h"
+#include "vexel/util/testing/Oracle.h"
 
 namespace Zorvane::Vexel::PDF {
 namespace {
@@ -319,13 +323,123 @@ TEST_F(PdfDocument, RenderChecks)
               "Vexel::notEnoughResources");
     EXPECT_EQ(Raised([&] { page->Render(bitmap, {0, 0, 100, 50}, scale, 7, false, nullptr); }).back().Code,
               "Vexel::inconsistency");
-    // No renderer in this build: refused after the checks, the bitmap kept.
-    EXPECT_EQ(Raised([&] { page->Render(bitmap, {0, 0, 100, 50}, scale, 2, false, nullptr); }).back().Code,
-              "Vexel::notImplemented");
     EXPECT_EQ(bitmap.GetWidth(), 1u);
+    // A page with no Resources on its chain fails as the resources lookup
+    // does, after the bitmap was made.
+    EXPECT_EQ(Raised([&] { page->Render(bitmap, {0, 0, 100, 50}, scale, 2, false, nullptr); }).back().Code,
+              "Vexel::pdfStructure");
+    EXPECT_EQ(bitmap.GetWidth(), 200u);
+    // The pixel sizes follow the colour model: 3 bytes a pixel for RGB, 1 for gray.
+    const auto painted = Open("painted.pdf")->GetPage(1);
+    bitmap = Bitmap(1, 3, 1, 2, false);
+    painted->Render(bitmap, {0, 0, 100, 50}, scale, 2, false, nullptr);
+    EXPECT_EQ(bitmap.GetWidth(), 200u);
+    EXPECT_EQ(bitmap.GetHeight(), 100u);
+    EXPECT_EQ(bitmap.GetStride(), 600u);
+    painted->Render(bitmap, {0, 0, 100, 50}, scale, 1, false, nullptr);
+    EXPECT_EQ(bitmap.GetStride(), 200u);
+    EXPECT_EQ(bitmap.GetColorModel(), 1);
     double tiny = 0.001;
     page->Render(bitmap, {0, 0, 100, 50}, tiny, 1, false, nullptr);
     EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+// Whole pages against pdftoppm: upright, turned by Rotate and cropped, in
+// RGB and gray. Our colours go through the colour-managed output models,
+// poppler's do not, so what is compared is where each colour lies: each
+// pixel is labelled by the nearest of its image's four commonest colours,
+// each of ours is paired with the peer colour it falls on most, and the
+// pairs must cover all but the anti-aliased edges.
+namespace {
+
+std::vector<int> Labels(const std::uint8_t* samples, std::size_t stride, int width, int height, int depth)
+{
+    std::map<std::uint32_t, long> counts;
+    const auto at = [&](int x, int y) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < depth; ++k)
+            v = v * 256 + samples[std::size_t(y) * stride + std::size_t(x) * depth + k];
+        return v;
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++counts[at(x, y)];
+    std::vector<std::pair<long, std::uint32_t>> ranked;
+    for (const auto& [colour, count] : counts)
+        ranked.emplace_back(count, colour);
+    std::sort(ranked.rbegin(), ranked.rend());
+    ranked.resize(std::min<std::size_t>(ranked.size(), 4));
+    std::vector<int> labels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = at(x, y);
+            int best = 0;
+            long bestDistance = -1;
+            for (std::size_t i = 0; i < ranked.size(); ++i) {
+                long distance = 0;
+                for (int k = 0; k < depth; ++k) {
+                    const long d = long((v >> (8 * k)) & 255) - long((ranked[i].second >> (8 * k)) & 255);
+                    distance += d * d;
+                }
+                if (bestDistance < 0 || distance < bestDistance) {
+                    bestDistance = distance;
+                    best = int(i);
+                }
+            }
+            labels.push_back(best);
+        }
+    return labels;
+}
+
+} // namespace
+
+TEST_F(PdfDocument, RendersAsPdftoppm)
+{
+    const auto document = Open("painted.pdf");
+    const std::filesystem::path scratch = std::filesystem::path(Testing::FixturePath("painted.pdf")).parent_path();
+    for (int number = 1; number <= 3; ++number) {
+        for (const bool rgb : {true, false}) {
+            const std::string base = (scratch / ("painted-" + std::to_string(number) + (rgb ? "rgb" : "gray"))).string();
+            const std::string command = "pdftoppm -cropbox -r 144 -singlefile -f " + std::to_string(number) +
+                                        " -l " + std::to_string(number) + (rgb ? "" : " -gray") + " '" +
+                                        Testing::FixturePath("painted.pdf") + "' '" + base + "'";
+            ASSERT_EQ(Testing::RunCommand(command), 0) << command;
+            Folian::DAL::Rendering::Testing::Raster peer;
+            ASSERT_TRUE(Folian::DAL::Rendering::Testing::ReadNetpbm(base + (rgb ? ".ppm" : ".pgm"), peer));
+
+            const auto page = document->GetPage(number);
+            const Quelm::Size<Space> size = page->GetSize(false);
+            Bitmap bitmap;
+            double scale = 2;
+            page->Render(bitmap, {0, 0, size.width, size.height}, scale, rgb ? 2 : 1, false, nullptr);
+            ASSERT_EQ(int(bitmap.GetWidth()), peer.width) << number;
+            ASSERT_EQ(int(bitmap.GetHeight()), peer.height) << number;
+            const int depth = rgb ? 3 : 1;
+            const std::vector<int> ours =
+                Labels(bitmap.GetPixels().data(), bitmap.GetStride(), peer.width, peer.height, depth);
+            const std::vector<int> theirs =
+                Labels(peer.samples.data(), std::size_t(peer.width) * depth, peer.width, peer.height, depth);
+            long pairs[4][4] = {};
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                ++pairs[ours[i]][theirs[i]];
+            long matched = 0;
+            for (const auto& row : pairs)
+                matched += *std::max_element(row, row + 4);
+            // Anti-aliased edges are about one per cent of the pixels here; a shift
+            // of 3 pt across the page drops the share below 0.97.
+            EXPECT_GT(double(matched) / double(ours.size()), 0.98) << "page " << number << (rgb ? " rgb" : " gray");
+        }
+    }
+    // A region: the red square alone, 40 by 30 points at 1 pixel a point,
+    // in Space (rows down from the page top, y 100 - 40 = 60 to 90).
+    Bitmap bitmap;
+    double scale = 1;
+    document->GetPage(1)->Render(bitmap, {20, 60, 60, 90}, scale, 2, false, nullptr);
+    ASSERT_EQ(bitmap.GetWidth(), 40u);
+    ASSERT_EQ(bitmap.GetHeight(), 30u);
+    for (std::size_t i = 0; i < bitmap.GetPixels().size(); i += 3)
+        ASSERT_EQ(bitmap.GetPixels()[i] * 65536 + bitmap.GetPixels()[i + 1] * 256 + bitmap.GetPixels()[i + 2],
+                  0xFF0000) << i / 3;
 }
 
 TEST_F(PdfDocument, Passwordless)

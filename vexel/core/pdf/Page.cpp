@@ -11,7 +11,9 @@
 #include "folian/adp/structure/Dictionary_Resource.h"
 #include "folian/adp/values/Values.h"
 #include "folian/dal/document/Core.h"
+#include "folian/rendering/Renderer.h"
 #include "quelm/Limits.h"
+#include "quelm/ProgressReporter.h"
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/core/bitmap/Bitmap.h"
 #include "vexel/core/document/Seams.h"
@@ -219,7 +221,7 @@ ContentInfo Page::GetContentInfo()
 }
 
 Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& scale, int colorModel,
-                     bool useGroup, Quelm::ProgressReporter*)
+                     bool useGroup, Quelm::ProgressReporter* reporter)
 {
     constexpr const char* kFunction = "Zorvane::Vexel::PDF::Page::Render";
     const bool finite = std::isfinite(region.x1) && std::isfinite(region.y1) && std::isfinite(region.x2) &&
@@ -230,7 +232,6 @@ Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& sc
         Raise(wrongParam, kFunction, 291);
     const SharedRecursiveLock lock(core_);
     const Quelm::Box<UserSpace> userBox = GetDefaultMatrix(useGroup).GetInverted().Transform(region);
-    (void)userBox;
     // Pixel sizes in 64 bits: a region far beyond any bitmap is refused,
     // not wrapped round.
     const double height = std::round((region.y2 - region.y1) * scale);
@@ -241,12 +242,27 @@ Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& sc
         Raise(notEnoughResources, kFunction, 305);
     const auto w = static_cast<std::uint32_t>(width);
     const auto h = static_cast<std::uint32_t>(height);
-    Bitmap target(w, components * w, h, colorModel, false);
-    if (target.IsEmpty()) {
-        bitmap = std::move(target);
+    bitmap = Bitmap(w, components * w, h, colorModel, false);
+    if (bitmap.IsEmpty())
         return bitmap;
-    }
-    Raise(notImplemented, kFunction, 316);
+
+    Folian::DAL::Rendering::Renderer::RenderOptions options;
+    options.applyClipping = pdfDocument_->GetOptions().GetUseClippingPath() ? 1 : 0;
+    options.option5 = 0;
+    options.textThreshold = 2.0;
+    options.makeFontFromName = 0;
+    // The parsed contents this render caches go when it ends, also on failure.
+    const Folian::DAL::Core::AutoContentRelease release(core_);
+    const Folian::DAL::ContentPtr content = core_->GetContent(page_);
+    const double pageBox[4] = {userBox.x1, userBox.y1, userBox.x2, userBox.y2};
+    Folian::DAL::Rendering::Renderer renderer(bitmap.GetPixels().data(), w, h,
+                                              Document::GetColorSpaceFolian(colorModel), {}, false,
+                                              -static_cast<std::int32_t>(bitmap.GetStride()), pageBox);
+    double area[4] = {userBox.x1, userBox.y1, userBox.x2, userBox.y2};
+    const std::int16_t rotation = static_cast<std::int16_t>(GetRotation(useGroup));
+    renderer.Render(core_, area, &rotation, 2, content->operators, GetResourcesADP(), &options, nullptr,
+                    reporter ? reporter->Sink() : nullptr);
+    return bitmap;
 }
 
 } // namespace Zorvane::Vexel::PDF

@@ -63,8 +63,8 @@ public:
     // Checks the region (finite, x1 < x2, y1 < y2, else "Vexel::wrongParam")
     // and the scale, sizes the bitmap (64-bit; beyond Limits::bitmapBytes
     // "Vexel::notEnoughResources"). A region of no pixels gives the empty
-    // bitmap. Painting needs the page renderer, which this build lacks:
-    // "Vexel::notImplemented", the bitmap untouched.
+    // bitmap. The page renderer paints the region, over white, under the
+    // document lock; its errors pass on, the bitmap already replaced.
     Bitmap& Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& scale, int colorModel, bool useGroup,
                    Quelm::ProgressReporter* reporter) override;
 

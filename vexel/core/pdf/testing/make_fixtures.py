@@ -242,6 +242,17 @@ def by_hand(path, objects, trailer=b""):
     pathlib.Path(path).write_bytes(bytes(data))
 
 
+def painted(out):
+    # Fills on whole points, so both renderers agree off their edges: a
+    # page upright, the same turned by Rotate 90, and one with a CropBox.
+    pdf = fresh()
+    drawing = ("0.5 g 0 0 200 100 re f 1 0 0 rg 20 10 40 30 re f "
+               "0 0 1 rg 120 60 60 30 re f 0 g 150 5 m 190 45 l 5 w S")
+    pages = [page(pdf, drawing, Resources=Dictionary()), page(pdf, drawing, Rotate=90, Resources=Dictionary()),
+             page(pdf, drawing, CropBox=Array([10, 5, 170, 95]), Resources=Dictionary())]
+    save(pdf, node(pdf, pages, MediaBox=Array([0, 0, 200, 100])), out / "painted.pdf")
+
+
 def main(out):
     out = pathlib.Path(out)
     out.mkdir(parents=True, exist_ok=True)
@@ -249,6 +260,7 @@ def main(out):
     forms(out)
     contents(out)
     information(out)
+    painted(out)
 
 
 if __name__ == "__main__":
