@@ -35,9 +35,11 @@ add_test(NAME vexel_engine_fixtures
   COMMAND ${PLOTMERE_PIKEPDF_PYTHON} ${engine_dir}/pdf/testing/make_fixtures.py ${engine_fixtures})
 set_tests_properties(vexel_engine_fixtures PROPERTIES FIXTURES_SETUP vexel_engine_fixtures)
 
-# The page render is compared with pdftoppm's PPM and PGM files.
+# The page render is compared with pdftoppm's PPM and PGM files (the
+# Netpbm reader runs its peers through Tools.cpp).
 add_executable(vexel_engine_tests ${engine_tests} ${engine_dir}/pdf/testing/EngineTesting.cpp
-  ${CMAKE_SOURCE_DIR}/folian/rendering/testing/Netpbm.cpp)
+  ${CMAKE_SOURCE_DIR}/folian/rendering/testing/Netpbm.cpp ${CMAKE_SOURCE_DIR}/folian/rendering/testing/Tools.cpp
+  ${CMAKE_SOURCE_DIR}/folian/cos/testing/CpuTime.cpp)
 target_link_libraries(vexel_engine_tests PRIVATE vexel_engine GTest::gtest GTest::gtest_main)
 plotmere_test_code(vexel_engine_tests)
 target_compile_definitions(vexel_engine_tests PRIVATE
