@@ -326,14 +326,18 @@ Judged Judge(const Row& row, const Format& f, const std::string& base)
     // A seeded row says what it drew, so that a miss can be drawn again.
     const std::string what = row.name + " in " + f.mutool + " at " + Dpi(row.dpi) + " dpi" +
                              (row.name.rfind("seeded", 0) == 0 ? " (" + row.content + ")" : "");
-    const auto end = Testing::RunTool(
-        {"mutool", "draw", "-q", "-r", Dpi(row.dpi), "-c", f.mutool, "-F", "pam", "-o", base + ".pam", base + ".pdf"},
-        30);
-    EXPECT_TRUE(end.Exited && end.Code == 0) << what << ": mutool " << end.Describe();
+    // A peer's raster; a peer that fails or writes nothing readable fails.
+    const auto peer = [&](const std::vector<std::string>& argv, const std::string& output, Raster& raster) {
+        const auto end = Testing::RunTool(argv, 30);
+        EXPECT_TRUE(end.Exited && end.Code == 0) << what << ": " << argv[0] << " " << end.Describe();
+        const bool read = end.Exited && end.Code == 0 && ReadNetpbm(output, raster);
+        EXPECT_TRUE(read) << what << ": " << argv[0] << "'s output unreadable";
+        return read;
+    };
     Raster mutool;
-    const bool mutoolRead = end.Exited && end.Code == 0 && ReadNetpbm(base + ".pam", mutool);
-    EXPECT_TRUE(mutoolRead) << what << ": mutool's output unreadable";
-    if (!mutoolRead)
+    if (!peer({"mutool", "draw", "-q", "-r", Dpi(row.dpi), "-c", f.mutool, "-F", "pam", "-o", base + ".pam",
+               base + ".pdf"},
+              base + ".pam", mutool))
         return j;
     const Compared m = Compare(ours, mutool, f, what + " against mutool");
     j.mutool = m;
@@ -346,13 +350,8 @@ Judged Judge(const Row& row, const Format& f, const std::string& base)
             argv.push_back(f.pdftoppm);
         argv.push_back(base + ".pdf");
         argv.push_back(base + "_p");
-        const auto pend = Testing::RunTool(argv, 30);
-        EXPECT_TRUE(pend.Exited && pend.Code == 0) << what << ": pdftoppm " << pend.Describe();
         Raster poppler;
-        const bool popplerRead = pend.Exited && pend.Code == 0 &&
-                                 ReadNetpbm(base + "_p" + (f.channels == 1 ? ".pgm" : ".ppm"), poppler);
-        EXPECT_TRUE(popplerRead) << what << ": pdftoppm's output unreadable";
-        if (!popplerRead)
+        if (!peer(argv, base + "_p" + (f.channels == 1 ? ".pgm" : ".ppm"), poppler))
             return j;
         const Compared p = Compare(ours, poppler, f, what + " against pdftoppm");
         j.poppler = p;
