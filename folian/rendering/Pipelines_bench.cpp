@@ -7,7 +7,16 @@
 //    colour, at cover 255 and at mixed covers, beside AGG 2.6's own RGB
 //    format (pixfmt_rgb24). Goal: each at least 0.9x AGG's rate per pixel,
 //    and CMYK at most 1.2x RGB's time per byte.
-// 2. cad_big.pdf through the pipelines: not built (see the closing note).
+// 2. cad_big.pdf (make_bench_pdfs.py --only cad into build/bench, or
+//    PLOTMERE_BENCH_DIR) through Render in gray at 150 and 300 dpi, with and
+//    without a page-wide clip, its 2,048,378 operators read once untimed,
+//    beside mutool draw -c gray -F pnm -o /dev/null -r R less mutool draw
+//    -F bbox (children's CPU time). Goal: at most 1.0x the peer, 300 dpi at
+//    most 4.4x of 150 dpi, peak at most the target + 64 MB. One iteration
+//    each; for the peak run one a process:
+//      build/bin/bench_rendering --benchmark_filter='BM_CadBig_Render/300/0'
+//    Instructions: valgrind --tool=callgrind --toggle-collect='*RenderCad*'
+//    on one, and on the two mutool runs whole.
 // 3. Pattern coverage: 1 cm squares on an A1 page at 300 dpi (7016 x 9933
 //    gray), each laid into the pattern mask, beside the same squares
 //    filled solid. Goal: linear in their pixels and at most 2x solid.
@@ -40,7 +49,36 @@
 //      5000      224 ms    83.6 ms  (78.5 ms interleaved)
 //    Linear in the squares' pixels, and 0.35-0.37x the solid fills: the goal
 //    (at most 2x) is met. The solid fills pay for the mask adaptor's cover
-//    copy and combine, which paint outside tiling cells could skip.
+//    copy and combine, which paint outside tiling cells now skips.
+// 2. cad_big.pdf, CPU ms of one Render against the peer in the same run:
+//      2026-12-17 00:57 UTC, load 18, the mask adaptor still in every paint:
+//        150 dpi  1543 (mutool 2517 - 777 = 1741)  0.89x; with the clip 4257
+//        300 dpi  2254 (mutool 3759 - 834 = 2926)  0.77x; with the clip 5294
+//      01:11 UTC, load 26, paint outside tiling cells without the adaptor:
+//        150 dpi  1392 (mutool 2186 - 746 = 1440)  0.97x; with the clip 3765
+//        300 dpi  1876 (mutool 3636 - 752 = 2885)  0.65x; with the clip 4210
+//      01:12 UTC, load 27, one a process, with the peak over the loaded
+//      content (VmHWM reset before the render):
+//        150 dpi  1400 ms, 35.3 MB (target 16.6 MB)
+//        300 dpi  2350 ms, 135.2 MB (target 66.5 MB)
+//        150 dpi with the clip 4601 ms, 35.6 MB
+//    Instructions (callgrind): Render at 150 dpi 10.26 G with the adaptor,
+//    10.04 G without (PaintSolid 1.67 to 1.45 G; with the renderer's
+//    construction 10.28 G); mutool -F pnm 17.25 G less -F bbox 5.81 G =
+//    11.43 G: 0.88x. At 300 dpi Render 11.18 G (12.15 G with the
+//    construction, which fills the 66.5 MB mask), mutool 27.79 G less
+//    5.81 G = 21.98 G: 0.51x; 300 against 150 dpi 1.18x.
+//    Goals: 1.0x the peer met by CPU (0.65-0.97x) and by instructions
+//    (0.88x and 0.51x);
+//    300 dpi 1.35-1.68x of 150 dpi (goal 4.4x) met; peak: 150 dpi target +
+//    18.7 MB met, 300 dpi target + 68.8 MB NOT met by 4.8 MB: the pattern
+//    mask is one byte a pixel, 66.5 MB at 300 dpi, resident from the
+//    renderer's construction (filled with 255). A page-wide clip costs
+//    2.2-3.3x: every outline goes through Clipper; the rasterizer's clip box
+//    for a rectangular clip, which the goal allows, is not built.
+//    Pattern squares again at 01:13 (load 28), 5000 squares: solid through
+//    the adaptor 340-392 ms, without it 128-227 ms, pattern mask 103-125 ms;
+//    instructions a round, the page's set-up included, 1.63 G and 1.03 G.
 
 #include <benchmark/benchmark.h>
 
