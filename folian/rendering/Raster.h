@@ -39,22 +39,33 @@ private:
 };
 
 // One target format's base renderer over the pattern mask and its two
-// solid renderers (stroke, fill).
+// solid renderers (stroke, fill), and the base renderer without the mask
+// for paint outside tiling cells, where the mask is 255 and its combine
+// (mask x cover + 255) >> 8 gives the cover unchanged.
 template <class PixFmt> struct FormatRenderers {
     using pixfmt_type = PixFmt;
     using color_type = typename PixFmt::color_type;
     using Adaptor = agg::pixfmt_amask_adaptor<PixFmt, agg::amask_no_clip_gray8>;
     using Base = agg::renderer_base<Adaptor>;
     using Solid = agg::renderer_scanline_aa_solid<Base>;
+    using Plain = agg::renderer_base<PixFmt>;
 
     FormatRenderers(agg::rendering_buffer& target, agg::amask_no_clip_gray8& mask)
-        : pixfmt(target), adaptor(pixfmt, mask), base(adaptor), stroke(base), fill(base)
+        : pixfmt(target), adaptor(pixfmt, mask), base(adaptor), stroke(base), fill(base), plain(pixfmt)
     {
+    }
+    // The base renderers take their clip boxes from the views they are
+    // made over, empty until the buffers are attached.
+    void ResetClipping()
+    {
+        base.reset_clipping(true);
+        plain.reset_clipping(true);
     }
     PixFmt pixfmt;
     Adaptor adaptor;
     Base base;
     Solid stroke, fill;
+    Plain plain;
 };
 
 struct RasterState {

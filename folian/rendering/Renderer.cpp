@@ -34,12 +34,12 @@ RasterState::RasterState(const Renderer::Target& t)
     targetBuffer.attach(t.pixels, t.width, t.height, stride);
     maskBuffer.attach(maskBytes.data(), t.width, t.height, int(t.width));
     // The base renderers took their clip boxes from the empty views.
-    grayAlpha.base.reset_clipping(true);
-    gray.base.reset_clipping(true);
-    rgbAlpha.base.reset_clipping(true);
-    rgb.base.reset_clipping(true);
-    cmykAlpha.base.reset_clipping(true);
-    cmyk.base.reset_clipping(true);
+    grayAlpha.ResetClipping();
+    gray.ResetClipping();
+    rgbAlpha.ResetClipping();
+    rgb.ResetClipping();
+    cmykAlpha.ResetClipping();
+    cmyk.ResetClipping();
     for (Rasterizer* r : {&strokeRasterizer, &fillRasterizer, &clipRasterizer})
         r->clip_box(0, 0, t.width, t.height);
 }

@@ -5,8 +5,9 @@
 // fails, the embedded files equal qpdf's listing and data, the signatures
 // pdfsig's (field, SubFilter, byte ranges) and pikepdf's (M, Reason,
 // Location, Name). Then every built object is written back into a spliced
-// copy of its file, which qpdf checks clean and reads with the keys that
-// were written, and which reads back to equal objects.
+// copy of its file, which qpdf checks clean, whose every written value
+// equals qpdf's reading of the original or differs by a named rule of
+// testing/leaf_rules.py, and which reads back to equal objects.
 
 #include <filesystem>
 #include <fstream>
@@ -21,12 +22,15 @@
 
 #include "folian/adp/core/Document.h"
 #include "folian/adp/corpus/LeafWalk.h"
+#include "folian/adp/corpus/WrittenCopy.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/Writer.h"
+#include "folian/cos/testing/DocumentFixtures.h"
 #include "folian/cos/testing/ObjectDump.h"
+#include "folian/adp/testing/AdpFixtures.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusFiles.h"
 #include "folian/filters/corpus/CorpusTools.h"
@@ -98,43 +102,6 @@ std::string Ranges(const std::vector<std::pair<std::int64_t, std::int64_t>>& pai
     return text;
 }
 
-// The file's bytes with the written objects appended as an update.
-std::string Spliced(const std::string& original, COS::Document& file,
-                    const std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>& written, std::int64_t size)
-{
-    std::string bytes = original;
-    if (bytes.empty() || bytes.back() != '\n')
-        bytes += '\n';
-    const auto startxref = original.rfind("startxref");
-    const std::int64_t previous = std::stoll(original.substr(startxref + 9));
-    std::vector<std::pair<COS::ObjID, std::size_t>> offsets;
-    for (const auto& [id, object] : written) {
-        offsets.emplace_back(id, bytes.size());
-        bytes += std::to_string(id.Number) + " " + std::to_string(id.Generation) + " obj\n";
-        std::string text;
-        {
-            COS::Writer writer(std::make_shared<IO::StringBuffer>(&text), 7);
-            writer.Write(*object);
-        }
-        bytes += text + "\nendobj\n";
-    }
-    const std::size_t xref = bytes.size();
-    bytes += "xref\n";
-    for (const auto& [id, offset] : offsets) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%lld 1\n%010zu %05u n \n", static_cast<long long>(id.Number), offset,
-                      static_cast<unsigned>(id.Generation));
-        bytes += line;
-    }
-    bytes += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(file.GetRootID().Number) +
-             " " + std::to_string(file.GetRootID().Generation) + " R";
-    if (file.GetInfoID().Number > 0)
-        bytes += " /Info " + std::to_string(file.GetInfoID().Number) + " " +
-                 std::to_string(file.GetInfoID().Generation) + " R";
-    bytes += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return bytes;
-}
-
 // Files qpdf checks as ok that the file layer refuses, each with its reason.
 const std::map<std::string, std::string>& KnownRefusals()
 {
@@ -151,8 +118,12 @@ const std::map<std::string, std::string>& KnownRefusals()
 
 struct Tally {
     long objects = 0, attachments = 0, signatures = 0, spliced = 0;
-    // Keys of the originals that the written objects leave out.
-    std::set<std::string> dropped;
+    // Written objects equal to the original's, and equal under rules.
+    long equal = 0, byRules = 0;
+    // Objects of encrypted files, not written back.
+    long encryptedObjects = 0;
+    // How many objects each rule explained.
+    std::map<std::string, long> rules;
 };
 
 // One file against its oracle, then its spliced copy.
@@ -188,37 +159,28 @@ void CheckFile(const fs::path& path, const std::string& password, bool encrypted
     EXPECT_EQ(values, expected.SignatureValues);
     tally.signatures += static_cast<long>(walk.SignatureRecords.size());
 
+    // An encrypted file's copy would need its strings encrypted again: its
+    // objects are built and checked above, not written back.
+    if (encrypted) {
+        tally.encryptedObjects += walk.Objects;
+        return;
+    }
+    EXPECT_EQ(walk.Written.size(), static_cast<std::size_t>(walk.Objects));
     if (walk.Written.empty())
         return;
-    // The copy: checked by qpdf, read back to equal objects.
-    // The update's Size is the file's last one, or beyond every object it rewrites.
-    const std::string original = COS::Testing::ReadFileBytes(path);
-    std::int64_t size = 0;
-    if (const auto at = original.rfind("/Size"); at != std::string::npos)
-        size = std::stoll(original.substr(at + 5));
-    for (const auto& [id, object] : walk.Written)
-        size = std::max(size, id.Number + 1);
+    // The copy: checked by qpdf, each written value against the original's
+    // under the named rules, and read back to equal objects.
     const fs::path copy = COS::Testing::FixtureDir("leaf_write_back") / (std::to_string(tally.spliced) + ".pdf");
-    COS::Testing::WriteFileBytes(copy, Spliced(original, document->GetFileDocument(),
-                                               walk.Written, size));
     ++tally.spliced;
-    const auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
-    EXPECT_EQ(check.Status, 0) << check.Output;
-    EXPECT_NE(check.Output.find("No syntax or stream encoding errors found"), std::string::npos) << check.Output;
-    const auto keys = COS::Testing::RunCommand(
-        "/usr/bin/python3 " + COS::Testing::Quote(std::string(PLOTMERE_SOURCE_DIR) +
-                                                  "/folian/adp/testing/leaf_keys.py") +
-        " " + COS::Testing::Quote(path.string()) + " " + COS::Testing::Quote(copy.string()));
-    ASSERT_EQ(keys.Status, 0) << keys.Output;
-    std::map<std::int64_t, std::string> copyKeys, originalKeys;
-    std::istringstream lines(keys.Output);
-    for (std::string line; std::getline(lines, line);) {
-        const std::vector<std::string> f = Cells(line);
-        if (f.size() >= 3) {
-            copyKeys[std::stoll(f[0])] = f[1];
-            originalKeys[std::stoll(f[0])] = f[2];
-        }
-    }
+    const Testing::CopyComparison compared =
+        Testing::CheckWrittenCopy(path, copy, document->GetFileDocument(), walk.Written, "leaf_rules.py");
+    for (const std::string& failure : compared.Failures)
+        ADD_FAILURE() << failure;
+    tally.equal += compared.Equal;
+    tally.byRules += compared.ByRules;
+    for (const auto& [rule, count] : compared.Rules)
+        tally.rules[rule] += count;
+
     auto again = Open(copy, password);
     Testing::LeafWalk reread;
     reread.KeepWritten = true;
@@ -227,38 +189,56 @@ void CheckFile(const fs::path& path, const std::string& password, bool encrypted
     std::map<std::int64_t, std::string> rereadForms;
     for (const auto& [id, object] : reread.Written)
         rereadForms[id.Number] = COS::Testing::Dump(object);
-    for (const auto& [id, object] : walk.Written) {
+    for (const auto& [id, object] : walk.Written)
         EXPECT_EQ(rereadForms[id.Number], COS::Testing::Dump(object)) << id.Number;
-        // qpdf lists a changed object's keys sorted; an unchanged one
-        // not at all.
-        std::set<std::string> keys;
-        for (const auto& entry : object->Entries) {
-            if (entry.Key != "Length")
-                keys.insert(entry.Key);
-        }
-        std::string written;
-        for (const std::string& key : keys)
-            written += (written.empty() ? "" : " ") + key;
-        const auto listed = copyKeys.find(id.Number);
-        if (listed == copyKeys.end())
-            continue;
-        EXPECT_EQ(listed->second, written) << id.Number;
-        // Against the original, keys are added only by the rules: "Type"
-        // written always, and values written also when absent (a
-        // permission's "TF", a target's "R", a bead's "R").
-        std::set<std::string> before;
-        std::istringstream originalCells(originalKeys[id.Number]);
-        for (std::string key; originalCells >> key;)
-            before.insert(key);
-        for (const std::string& key : keys) {
-            if (!before.count(key))
-                EXPECT_TRUE(key == "Type" || key == "TF" || key == "R") << id.Number << " adds " << key;
-        }
-        for (const std::string& key : before) {
-            if (!keys.count(key))
-                tally.dropped.insert(key);
-        }
+}
+
+// The write-back check itself: a written value the rules do not explain,
+// an empty list and a copy of a file qpdf cannot read all fail; the rules
+// explain only what they name.
+TEST(LeafWriteBack, TheComparisonFailsWhatNoRuleExplains)
+{
+    COS::Testing::PdfText t;
+    t.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>").Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    t.Obj(3, "<< /Type /F /F (a.txt) /CI 9 0 R /V false >>").XRef().Trailer("/Size 4 /Root 1 0 R").StartXRef();
+    const fs::path dir = COS::Testing::FixtureDir("leaf_write_back_cases");
+    const fs::path original = dir / "original.pdf";
+    COS::Testing::WriteFileBytes(original, t.Text());
+    auto document = Open(original, "");
+    struct Case {
+        const char* written;
+        long equal, byRules;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"<< /Type /F /F (a.txt) /CI 9 0 R /V false >>", 1, 0, false},
+        {"<< /Type /Filespec /F (a.txt) >>", 0, 1, false},
+        {"<< /Type /Filespec /F (b.txt) >>", 0, 0, true},
+        {"<< /Type /Filespec /F (a.txt) /V true >>", 0, 0, true},
+        {"<< /F (a.txt) >>", 0, 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const Testing::CopyComparison compared =
+            Testing::CheckWrittenCopy(original, dir / (std::to_string(n++) + ".pdf"), document->GetFileDocument(),
+                                      {{COS::ObjID(3, 0), Testing::Parse(c.written)}}, "leaf_rules.py");
+        EXPECT_EQ(!compared.Failures.empty(), c.fails);
+        EXPECT_EQ(compared.Equal, c.equal);
+        EXPECT_EQ(compared.ByRules, c.byRules);
     }
+    EXPECT_FALSE(Testing::CheckWrittenCopy(original, dir / "empty.pdf", document->GetFileDocument(), {},
+                                           "leaf_rules.py")
+                     .Failures.empty());
+    // A copy qpdf cannot read: the original's bytes cut short.
+    const fs::path cut = dir / "cut.pdf";
+    COS::Testing::WriteFileBytes(cut, "%PDF-1.4\nstartxref\n0\n%%EOF\n");
+    EXPECT_FALSE(Testing::CheckWrittenCopy(cut, dir / "cut-copy.pdf", document->GetFileDocument(),
+                                           {{COS::ObjID(3, 0), Testing::Parse("<< /Type /Filespec >>")}},
+                                           "leaf_rules.py")
+                     .Failures.empty());
+    // The reference the fixture parser promises, not a number.
+    EXPECT_TRUE(Testing::Parse("9 0 R")->IsReference());
 }
 
 TEST(LeafCorpus, LeavesAttachmentsAndSignaturesEqualTheOracles)
@@ -293,10 +273,14 @@ TEST(LeafCorpus, LeavesAttachmentsAndSignaturesEqualTheOracles)
     EXPECT_GT(tally.objects, 40);
     EXPECT_GE(tally.attachments, 3);
     EXPECT_GE(tally.signatures, 5);
+    // Every copy compared: at least the corpus's eleven files with leaves.
+    EXPECT_GE(tally.spliced, 11);
+    EXPECT_EQ(tally.equal + tally.byRules, tally.objects - tally.encryptedObjects);
     std::cout << "leaf objects " << tally.objects << ", attachments " << tally.attachments << ", signatures "
-              << tally.signatures << ", spliced copies " << tally.spliced << "; keys left out:";
-    for (const std::string& key : tally.dropped)
-        std::cout << " " << key;
+              << tally.signatures << ", spliced copies " << tally.spliced << "; written objects equal "
+              << tally.equal << ", equal under rules " << tally.byRules << ":";
+    for (const auto& [rule, count] : tally.rules)
+        std::cout << "\n  " << count << " " << rule;
     std::cout << "\n";
 }
 

@@ -34,7 +34,9 @@ COS::ObjectPtr Ref(std::int64_t number, int generation)
 
 COS::ObjectPtr Parse(const std::string& text)
 {
-    COS::Reader reader(COS::Testing::MakeStream(text), nullptr, 7, false);
+    // The reader takes "n g R" at the very end of its data for no
+    // reference: the text ends in a newline, as an object in a file does.
+    COS::Reader reader(COS::Testing::MakeStream(text + "\n"), nullptr, 7, false);
     return reader.Read(false, true);
 }
 

@@ -76,13 +76,20 @@ void Renderer::PaintSolid(Rasterizer& rasterizer, const std::vector<double>& col
     double c[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < need && i < color.size(); ++i)
         c[i] = color[i];
+    // Only paint inside a tiling cell goes through the pattern mask.
+    const auto paint = [&](auto& f) {
+        if (insidePatternCell)
+            RenderSolid(rasterizer, s.scanline, f.base, c, a);
+        else
+            RenderSolid(rasterizer, s.scanline, f.plain, c, a);
+    };
     switch (target.format) {
-    case TargetFormat::GrayAlpha: RenderSolid(rasterizer, s.scanline, s.grayAlpha.base, c, a); break;
-    case TargetFormat::Gray: RenderSolid(rasterizer, s.scanline, s.gray.base, c, a); break;
-    case TargetFormat::RgbAlpha: RenderSolid(rasterizer, s.scanline, s.rgbAlpha.base, c, a); break;
-    case TargetFormat::Rgb: RenderSolid(rasterizer, s.scanline, s.rgb.base, c, a); break;
-    case TargetFormat::CmykAlpha: RenderSolid(rasterizer, s.scanline, s.cmykAlpha.base, c, a); break;
-    case TargetFormat::Cmyk: RenderSolid(rasterizer, s.scanline, s.cmyk.base, c, a); break;
+    case TargetFormat::GrayAlpha: paint(s.grayAlpha); break;
+    case TargetFormat::Gray: paint(s.gray); break;
+    case TargetFormat::RgbAlpha: paint(s.rgbAlpha); break;
+    case TargetFormat::Rgb: paint(s.rgb); break;
+    case TargetFormat::CmykAlpha: paint(s.cmykAlpha); break;
+    case TargetFormat::Cmyk: paint(s.cmyk); break;
     }
 }
 

@@ -88,22 +88,7 @@ int main(int argc, char** argv)
             return 2;
         }
         leaf = leaves[std::size_t(pageNumber - 1)];
-        if (leaf.MediaBox.IsSet()) {
-            const ADP::Rectangle& m = *leaf.MediaBox.operator->();
-            box[0] = std::min(m.llx.AsReal(), m.urx.AsReal());
-            box[1] = std::min(m.lly.AsReal(), m.ury.AsReal());
-            box[2] = std::max(m.llx.AsReal(), m.urx.AsReal());
-            box[3] = std::max(m.lly.AsReal(), m.ury.AsReal());
-        }
-        if (leaf.CropBox.IsSet()) {
-            const ADP::Rectangle& c = *leaf.CropBox.operator->();
-            box[0] = std::max(box[0], std::min(c.llx.AsReal(), c.urx.AsReal()));
-            box[1] = std::max(box[1], std::min(c.lly.AsReal(), c.ury.AsReal()));
-            box[2] = std::min(box[2], std::max(c.llx.AsReal(), c.urx.AsReal()));
-            box[3] = std::min(box[3], std::max(c.lly.AsReal(), c.ury.AsReal()));
-        }
-        if (leaf.Rotate.IsSet())
-            rotate = int(((leaf.Rotate->value % 360) + 360) % 360);
+        DAL::Rendering::Testing::PageBox(leaf, box, rotate);
     } catch (const Quelm::Errors& errors) {
         PrintErrors(errors);
         return 2;

@@ -1,0 +1,143 @@
+#include "folian/adp/corpus/WrittenCopy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "folian/cos/StringBuffer.h"
+#include "folian/cos/Writer.h"
+#include "folian/filters/corpus/CorpusTools.h"
+
+namespace Zorvane::Folian::ADP::Testing {
+
+namespace fs = std::filesystem;
+
+std::string Spliced(const std::string& original, const COS::ObjID& root, const COS::ObjID& info,
+                    const WrittenObjects& written)
+{
+    // The update's Size is the file's last one, or beyond every object it
+    // rewrites.
+    std::int64_t size = 0;
+    if (const auto at = original.rfind("/Size"); at != std::string::npos)
+        size = std::stoll(original.substr(at + 5));
+    for (const auto& [id, object] : written)
+        size = std::max(size, id.Number + 1);
+    std::string bytes = original;
+    if (bytes.empty() || bytes.back() != '\n')
+        bytes += '\n';
+    const auto startxref = original.rfind("startxref");
+    const std::int64_t previous = std::stoll(original.substr(startxref + 9));
+    std::vector<std::pair<COS::ObjID, std::size_t>> offsets;
+    for (const auto& [id, object] : written) {
+        offsets.emplace_back(id, bytes.size());
+        bytes += std::to_string(id.Number) + " " + std::to_string(id.Generation) + " obj\n";
+        std::string text;
+        {
+            COS::Writer writer(std::make_shared<IO::StringBuffer>(&text), 7);
+            writer.Write(*object);
+        }
+        bytes += text + "\nendobj\n";
+    }
+    const std::size_t xref = bytes.size();
+    bytes += "xref\n";
+    for (const auto& [id, offset] : offsets) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%lld 1\n%010zu %05u n \n", static_cast<long long>(id.Number), offset,
+                      static_cast<unsigned>(id.Generation));
+        bytes += line;
+    }
+    bytes += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(root.Number) + " " +
+             std::to_string(root.Generation) + " R";
+    if (info.Number > 0)
+        bytes += " /Info " + std::to_string(info.Number) + " " + std::to_string(info.Generation) + " R";
+    bytes += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return bytes;
+}
+
+CopyComparison CheckWrittenCopy(const fs::path& original, const fs::path& copy, COS::Document& file,
+                                const WrittenObjects& written, const std::string& rules)
+{
+    CopyComparison result;
+    if (written.empty()) {
+        result.Failures.push_back("no written objects to compare");
+        return result;
+    }
+    // The file's Info as qpdf reads the trailer (the file layer reserves a
+    // number for one that is absent).
+    COS::ObjID info(0, 0);
+    const auto trailer =
+        COS::Testing::RunCommand("qpdf --show-object=trailer " + COS::Testing::Quote(original.string()) + " 2>&1");
+    if (trailer.Status != 0 && trailer.Status != 3) {
+        result.Failures.push_back("qpdf --show-object=trailer: status " + std::to_string(trailer.Status) + "\n" +
+                                  trailer.Output);
+        return result;
+    }
+    if (const auto at = trailer.Output.find("/Info "); at != std::string::npos) {
+        std::istringstream in(trailer.Output.substr(at + 6));
+        in >> info.Number >> info.Generation;
+    }
+    COS::Testing::WriteFileBytes(copy, Spliced(COS::Testing::ReadFileBytes(original), file.GetRootID(), info,
+                                               written));
+    const auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
+    if (check.Status != 0 || check.Output.find("No syntax or stream encoding errors found") == std::string::npos)
+        result.Failures.push_back("qpdf --check of the copy: status " + std::to_string(check.Status) + "\n" +
+                                  check.Output);
+
+    std::string command = "/usr/bin/python3 " +
+                          COS::Testing::Quote(std::string(PLOTMERE_SOURCE_DIR) + "/folian/adp/testing/" + rules) +
+                          " " + COS::Testing::Quote(original.string()) + " " + COS::Testing::Quote(copy.string());
+    std::set<std::int64_t> numbers;
+    for (const auto& [id, object] : written) {
+        if (numbers.insert(id.Number).second)
+            command += " " + std::to_string(id.Number);
+    }
+    const auto compared = COS::Testing::RunCommand(command + " 2>&1");
+    if (compared.Status != 0) {
+        result.Failures.push_back(rules + " failed: status " + std::to_string(compared.Status) + "\n" +
+                                  compared.Output);
+        return result;
+    }
+    std::set<std::int64_t> reported;
+    std::istringstream lines(compared.Output);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::stringstream in(line);
+        for (std::string cell; std::getline(in, cell, '\t');)
+            cells.push_back(cell);
+        if (cells.size() < 2) {
+            result.Failures.push_back("unexpected line from " + rules + ": " + line);
+            continue;
+        }
+        const std::int64_t number = std::stoll(cells[0]);
+        if (cells[1] == "unlisted") {
+            result.Failures.push_back(cells[0] + " changed in the copy but was not written");
+            continue;
+        }
+        if (!numbers.count(number)) {
+            result.Failures.push_back("a report of an object not written: " + line);
+            continue;
+        }
+        if (cells[1] == "diff") {
+            result.Failures.push_back(line);
+        } else if (cells[1] == "equal") {
+            ++result.Equal;
+        } else if (cells[1] == "ok" && cells.size() == 3) {
+            ++result.ByRules;
+            std::stringstream names(cells[2]);
+            for (std::string name; std::getline(names, name, '|');)
+                ++result.Rules[name];
+        } else {
+            result.Failures.push_back("unexpected line from " + rules + ": " + line);
+            continue;
+        }
+        reported.insert(number);
+    }
+    for (const std::int64_t number : numbers) {
+        if (!reported.count(number))
+            result.Failures.push_back(std::to_string(number) + " written but not reported by " + rules);
+    }
+    return result;
+}
+
+} // namespace Zorvane::Folian::ADP::Testing
