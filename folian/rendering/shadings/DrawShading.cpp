@@ -134,51 +134,14 @@ template <class Base> struct ShadingDraw {
 
     void Radial()
     {
-        double c[6];
-        bool small = true;
-        for (int i = 0; i < 6; ++i) {
-            c[i] = s.Coords[i];
-            if (!std::isfinite(c[i]))
-                return;
-            small = small && !(c[i] > 10);
-        }
-        // Equal radii are spread in the x100 space too: by 0.02 units,
-        // whatever the coordinates.
-        if (c[2] == c[5])
-            small = true;
-        if (small)
-            for (double& v : c)
-                v *= 100;
-        double x0 = c[0], y0 = c[1], r0 = c[2], x1 = c[3], y1 = c[4], r1 = c[5];
-        if (x0 == x1 && y0 == y1 && r0 == r1)
+        RadialSetup setup;
+        if (!setup.Compute(s.Coords.data(), s.Extend[0], s.Extend[1]))
             return;
-        if (r0 == r1) {
-            r0 -= 2;
-            r1 += 2;
-        }
         TwoCircleGradient gradient;
-        if (!gradient.Setup(x0, y0, r0, x1, y1, r1))
+        if (!gradient.Setup(setup.c[0], setup.c[1], setup.c[2], setup.c[3], setup.c[4], setup.c[5]))
             return;
-        const double distance = std::hypot(x1 - x0, y1 - y0);
-        const bool nested = std::fabs(r1 - r0) >= distance;
-        double start, end;
-        bool reversed;
-        // A reversed table runs from the end circle, so the Extend flags
-        // change places with it.
-        bool e0 = s.Extend[0], e1 = s.Extend[1];
-        if (r1 > r0) {
-            end = r1;
-            reversed = false;
-            start = e0 && !nested ? 0 : r0;
-        } else {
-            end = r0;
-            reversed = true;
-            start = e1 && !nested ? 0 : r1;
-            std::swap(e0, e1);
-        }
-        gradient.SetRootChoice(nested ? false : (r1 > r0 ? s.Extend[1] : s.Extend[0]));
-        const double f = end - start != 0 ? (std::min(r0, r1) - start) / (end - start) : 0;
-        agg::trans_affine m = small ? agg::trans_affine_scaling(0.01) : agg::trans_affine();
+        gradient.SetRootChoice(setup.largerRoot);
+        agg::trans_affine m = setup.scaled ? agg::trans_affine_scaling(0.01) : agg::trans_affine();
         m *= ctm;
         if (!Invertible(m))
             return;
@@ -186,9 +149,9 @@ template <class Base> struct ShadingDraw {
         if (!functions.IsSet())
             Folian::Raise(ERR_PDF_SYNTAX, kDraw, 4631);
         Color table[kShadingTableSize];
-        Table(table, e0, e1, f >= 0 && f < 1 ? f : 0, reversed);
+        Table(table, setup.extendStart, setup.extendEnd, setup.fraction, setup.reversed);
         LinearInterpolator interpolator(m);
-        GradientSpan<Color, TwoCircleGradient> span(interpolator, gradient, table, start, end);
+        GradientSpan<Color, TwoCircleGradient> span(interpolator, gradient, table, setup.start, setup.end);
         PaintThrough(area, bbox, base, span);
     }
 

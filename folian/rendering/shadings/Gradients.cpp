@@ -56,6 +56,54 @@ void EvaluateShadingFunctions(Functions& functions, const ShadingFunctions& f, c
     }
 }
 
+bool RadialSetup::Compute(const double coords[6], bool e0, bool e1)
+{
+    bool small = true;
+    for (int i = 0; i < 6; ++i) {
+        c[i] = coords[i];
+        if (!std::isfinite(c[i]))
+            return false;
+        small = small && !(c[i] > 10);
+    }
+    // Equal radii are spread in the x100 space too: by 0.02 units,
+    // whatever the coordinates.
+    if (c[2] == c[5])
+        small = true;
+    scaled = small;
+    if (small)
+        for (double& v : c)
+            v *= 100;
+    double& r0 = c[2];
+    double& r1 = c[5];
+    if (c[0] == c[3] && c[1] == c[4] && r0 == r1)
+        return false;
+    if (r0 == r1) {
+        r0 -= 2;
+        r1 += 2;
+    }
+    const double distance = std::hypot(c[3] - c[0], c[4] - c[1]);
+    nested = std::fabs(r1 - r0) >= distance;
+    if (r1 > r0) {
+        end = r1;
+        reversed = false;
+        start = e0 && !nested ? 0 : r0;
+        extendStart = e0;
+        extendEnd = e1;
+    } else {
+        end = r0;
+        reversed = true;
+        start = e1 && !nested ? 0 : r1;
+        // The reversed table runs from the end circle: the flags follow.
+        extendStart = e1;
+        extendEnd = e0;
+    }
+    largerRoot = nested ? false : (r1 > r0 ? e1 : e0);
+    fraction = end - start != 0 ? (std::min(r0, r1) - start) / (end - start) : 0;
+    if (!(fraction >= 0 && fraction < 1))
+        fraction = 0;
+    return true;
+}
+
 bool TwoCircleGradient::Setup(double ax0, double ay0, double ar0, double ax1, double ay1, double ar1)
 {
     if (!Sixteenths(ax0, x0) || !Sixteenths(ay0, y0) || !Sixteenths(ar0, r0) || !Sixteenths(ax1, x1) ||

@@ -82,6 +82,23 @@ private:
     bool largerRoot_ = false;
 };
 
+// The set-up of a radial shading from its Coords and Extend: the six
+// numbers (x100 when none exceeds 10, or when the radii are equal, which
+// are then spread by 2 at that scale), the table's range and start
+// fraction, whether it runs reversed (the start circle the larger), the
+// Extend flags as the table sees them (swapped when reversed) and the
+// root choice. False for a degenerate shading, which paints nothing.
+struct RadialSetup {
+    double c[6] = {};
+    bool scaled = false;
+    bool nested = false;
+    double start = 0, end = 0, fraction = 0;
+    bool reversed = false;
+    bool extendStart = false, extendEnd = false;
+    bool largerRoot = false;
+    bool Compute(const double coords[6], bool e0, bool e1);
+};
+
 // Every pixel's colour from a table of 1024 through a gradient function:
 // the table index is formed in 64 bits, so long axes at the x100 scale
 // never wrap.

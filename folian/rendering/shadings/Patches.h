@@ -112,9 +112,11 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
 // Paints one patch: split into quarters until a piece is uniform in
 // colour, small against the top area (threshold in percent), or smaller
 // than a pixel both ways; each piece is filled flat in its first corner's
-// colour, as binary spans times the area's cover.
+// colour, as binary spans times the area's cover. Returns the pieces
+// painted.
 template <class Base>
-void FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold)
+std::size_t FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea,
+                      double threshold)
 {
     bool flat = PatchDetail::Uniform(p, components);
     if (!flat) {
@@ -128,12 +130,14 @@ void FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int components, 
     }
     if (flat) {
         PatchDetail::PaintFlat(p, target);
-        return;
+        return 1;
     }
     PatchRecord quarters[4];
     SplitPatch(p, quarters);
+    std::size_t pieces = 0;
     for (const PatchRecord& q : quarters)
-        FillPatch(q, target, components, topArea, threshold);
+        pieces += FillPatch(q, target, components, topArea, threshold);
+    return pieces;
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering
