@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "folian/cos/testing/CpuTime.h"
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/Netpbm.h"
 #include "folian/rendering/testing/RenderFixture.h"
 #include "folian/rendering/testing/Tools.h"
+#include "quelm/Errors.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
 namespace {
@@ -478,6 +481,155 @@ TEST(ShadingsPeer, DefaultSpacesOnlyForSh)
     EXPECT_EQ(red(plain), (std::vector<int>{255, 0, 0}));
     EXPECT_NE(red(defaulted), red(plain));
     EXPECT_EQ(red(pattern), red(plain));
+}
+
+// Renders in a child: 0 when it ended cleanly (drawn or a clean error), 3
+// when it painted where nothing may be painted.
+Folian::Testing::ChildEnd RenderInChild(const std::string& pdf, bool paintsNothing)
+{
+    return Folian::Testing::RunInChild(
+        [&] {
+            RenderRequest request;
+            request.scale = 2;
+            PageRender page;
+            try {
+                Testing::RenderFirstPage(page, pdf, request);
+            } catch (const Quelm::Errors& e) {
+                return e.empty() ? 2 : 0;
+            }
+            return paintsNothing && page.Painted(255) ? 3 : 0;
+        },
+        Folian::Testing::CpuLimit(5));
+}
+
+// Hostile shadings, each in a child under 5 s of CPU and 300 MB.
+TEST(ShadingsPeer, HostileInputsEndCleanly)
+{
+    const Family& rgb = kFamilies[1];
+    const std::string huge = std::string("1") + std::string(300, '0');
+    std::string bigDecode;
+    {
+        Bits b;
+        for (int i = 0; i < 3; ++i) {
+            b.Put(0, 8);
+            b.Put(i == 1 ? 0xFFFFFFFFu : 0, 32);
+            b.Put(i == 2 ? 0xFFFFFFFFu : 0x80000000u, 32);
+            b.Put(200, 8);
+        }
+        bigDecode = MeshStream("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 32 /BitsPerComponent 8 "
+                               "/BitsPerFlag 8 /Decode [-1e30 1e30 -1e30 1e30 0 1]",
+                               b);
+    }
+    std::string bigPatch;
+    {
+        Bits b;
+        b.Put(0, 8);
+        for (int i = 0; i < 12; ++i) {
+            b.Put(i * 0x15555555u, 32);
+            b.Put(0xFFFFFFFFu - i * 0x11111111u, 32);
+        }
+        for (int i = 0; i < 4; ++i)
+            b.Put(i * 80, 8);
+        bigPatch = MeshStream("/ShadingType 6 /ColorSpace /DeviceGray /BitsPerCoordinate 32 /BitsPerComponent 8 "
+                              "/BitsPerFlag 8 /Decode [-1e30 1e30 -1e30 1e30 0 1]",
+                              b);
+    }
+    const auto firstFlag = [&](int flag) {
+        std::string t = Patches(rgb, 6);
+        const std::size_t bar = t.find('|');
+        t[bar + 1] = '0';
+        t[bar + 2] = char('0' + flag);
+        return t;
+    };
+    std::string shortDecode = Type4(rgb);
+    shortDecode.replace(shortDecode.find(MeshDecode(3)), MeshDecode(3).size(), "/Decode [0 144 0 144 0 1]");
+    std::string truncated = Type5(rgb);
+    truncated.resize(truncated.size() - 9);
+    truncated += ">";
+    struct Case {
+        const char* name;
+        std::string content, resources;
+        std::vector<std::string> objects;
+        bool paintsNothing = false;
+    } cases[] = {
+        {"truncated lattice", "/S sh", "/Shading << /S 5 0 R >>", {truncated}},
+        {"short Decode", "/S sh", "/Shading << /S 5 0 R >>", {shortDecode}},
+        {"first flag 1", "/S sh", "/Shading << /S 5 0 R >>", {firstFlag(1)}},
+        {"first flag 2", "/S sh", "/Shading << /S 5 0 R >>", {firstFlag(2)}},
+        {"first flag 3", "/S sh", "/Shading << /S 5 0 R >>", {firstFlag(3)}},
+        {"32-bit coordinates with Decode 1e30", "/S sh", "/Shading << /S 5 0 R >>", {bigDecode}},
+        {"a Coons patch at 1e30", "/S sh", "/Shading << /S 5 0 R >>", {bigPatch}},
+        {"VerticesPerRow 2^32 - 1", "/S sh", "/Shading << /S 5 0 R >>",
+         {[&] {
+             std::string t = Type5(rgb);
+             t.replace(t.find("/VerticesPerRow 4"), 17, "/VerticesPerRow 4294967295");
+             return t;
+         }()},
+         true},
+        {"an infinite CTM", huge + " 0 0 " + huge + " 0 0 cm " + huge + " 0 0 " + huge + " 0 0 cm /S sh",
+         "/Shading << /S 5 0 R >>", {Type4(rgb)}, true},
+        {"a huge CTM on an axial", huge + " 0 0 " + huge + " 0 0 cm /S sh",
+         "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function " + Exponential(rgb) +
+             " >> >>",
+         {}},
+        {"a singular type-1 Matrix", "/S sh",
+         "/Shading << /S << /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 0 0] /Function " +
+             Exponential(rgb) + " >> >>",
+         {},
+         true},
+        {"coincident axial points", "/S sh",
+         "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5 5] /Extend [true true] /Function " +
+             Exponential(rgb) + " >> >>",
+         {},
+         true},
+        {"axial sixteenths past 32 bits", "/S sh",
+         "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1e7 0] /Extend [true true] "
+         "/Function " + Exponential(rgb) + " >> >>",
+         {},
+         true},
+        {"tiling XStep 1e-9", "/Pattern cs /P scn 0 0 20 20 re f", "/Pattern << /P 5 0 R >>",
+         {"stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 0.000000001 /YStep 1 "
+          "/Resources << >>|0 0 1 1 re f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto end = RenderInChild(Testing::OnePagePdf(c.content, c.resources, c.objects), c.paintsNothing);
+        EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
+        EXPECT_LE(end.PeakKiBAboveParent(), 300L * 1024);
+    }
+
+    // Seeded mutations of the four mesh fixtures: bytes of the data
+    // changed, cut short or the entries' numbers swapped.
+    std::mt19937 random(46);
+    std::vector<std::string> meshes = {Type4(rgb), Type5(rgb), Patches(rgb, 6), Patches(rgb, 7)};
+    const auto end = Folian::Testing::RunInChild(
+        [&] {
+            for (int i = 0; i < 200; ++i) {
+                std::string m = meshes[std::size_t(i) % meshes.size()];
+                const std::size_t bar = m.find('|');
+                std::uniform_int_distribution<std::size_t> at(bar + 1, m.size() - 2);
+                static const char* hex = "0123456789ABCDEF";
+                for (int k = 0; k < 1 + i % 7; ++k)
+                    m[at(random)] = hex[random() % 16];
+                if (i % 5 == 0)
+                    m = m.substr(0, at(random)) + ">";
+                if (i % 11 == 0)
+                    m.replace(m.find("/BitsPerCoordinate 16"), 21, "/BitsPerCoordinate 32");
+                RenderRequest request;
+                PageRender page;
+                try {
+                    Testing::RenderFirstPage(page, Testing::OnePagePdf("/S sh", "/Shading << /S 5 0 R >>", {m}, 144,
+                                                                       144),
+                                             request);
+                } catch (const Quelm::Errors& e) {
+                    if (e.empty())
+                        return 2;
+                }
+            }
+            return 0;
+        },
+        Folian::Testing::CpuLimit(20));
+    EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
 }
 
 } // namespace
