@@ -36,7 +36,8 @@ struct ProbeRun {
 // each as name=value, so a layer adds its counts here and in the probe.
 const std::vector<std::string> kCountColumns = {
     "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
-    "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "operators",
+    "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "shadings_drawn",
+    "shading_errors", "operators",
     "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
     "leaf_objects", "leaf_errors", "embedded_files", "signatures",
 };

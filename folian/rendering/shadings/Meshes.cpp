@@ -30,26 +30,10 @@ void MeshDetail::ConvertRecords(const MeshContext& mc, const std::vector<double>
     const std::size_t m = Colors::GetCompNum(mc.kind);
     std::vector<double> components;
     const std::vector<double>* source = &inputs;
-    if (useFunctions && mc.functions.single.IsSet()) {
+    // With a function (or an array of them, one per component) a record
+    // carries one parametric value.
+    if (useFunctions && mc.functions.IsSet()) {
         EvaluateShadingFunctions(mc.evaluator, mc.functions, inputs.data(), count, 1, n, components);
-        source = &components;
-    } else if (useFunctions && mc.functions.array.IsSet()) {
-        // Component k from function k on the record's value k.
-        const ADP::Memory::AutoLockPtr lock(mc.functions.array);
-        const auto& items = mc.functions.array->items;
-        if (items.size() < n)
-            Folian::Raise(ERR_OUT_OF_RANGE, kDraw, 6, ToWString(std::uint64_t(items.size())));
-        components.assign(count * n, 0.0);
-        std::vector<double> column(count), row(count);
-        for (std::size_t k = 0; k < n; ++k) {
-            if (!items[k].IsSet() || GetFuncN(items[k]) != 1 || GetFuncM(items[k]) != 1)
-                Folian::Raise(ERR_WRONG_PARAM, kDraw, 7);
-            for (std::size_t j = 0; j < count; ++j)
-                column[j] = inputs[j * n + k];
-            mc.evaluator.Execute(items[k], column.data(), count, row.data(), count);
-            for (std::size_t j = 0; j < count; ++j)
-                components[j * n + k] = row[j];
-        }
         source = &components;
     }
     out.assign(count * m, 0.0);

@@ -81,10 +81,8 @@ struct Vertex {
     double c[4] = {0, 0, 0, 0};
 };
 
-// The colours of `count` records of `values` inputs each (one parametric
-// value with a single function, one per component with an array, else the
-// components; patches always carry the components) into the model, m a
-// record.
+// The colours of `count` records (one parametric value each when the
+// shading has functions, else the components) into the model, m a record.
 void ConvertRecords(const MeshContext& mc, const std::vector<double>& inputs, std::size_t count, bool useFunctions,
                     std::vector<double>& out);
 

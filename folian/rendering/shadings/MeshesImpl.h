@@ -26,7 +26,7 @@ template <class Base> void DrawTriangleMesh(const MeshContext& mc, Base& base)
     const unsigned bc = s.BitsPerCoordinate, bk = s.BitsPerComponent, bf = freeForm ? s.BitsPerFlag : 0;
     const std::size_t n = Colors::GetCompNum(mc.space);
     const int m = Colors::GetCompNum(mc.kind);
-    const std::size_t values = mc.functions.single.IsSet() ? 1 : n;
+    const std::size_t values = mc.functions.IsSet() ? 1 : n;
     const std::int64_t bitsPer = std::int64_t(bf) + 2 * std::int64_t(bc) + std::int64_t(values) * bk;
     const std::uint64_t bytesPer = std::uint64_t(bitsPer + 7) / 8;
     const std::uint64_t count = s.data.size() / bytesPer;
@@ -128,6 +128,8 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
     const unsigned bc = s.BitsPerCoordinate, bk = s.BitsPerComponent, bf = s.BitsPerFlag;
     const std::size_t n = Colors::GetCompNum(mc.space);
     const int m = Colors::GetCompNum(mc.kind);
+    // A function makes each corner's colour one parametric value.
+    const std::size_t values = mc.functions.IsSet() ? 1 : n;
     Rasterizer piece;
     piece.clip_box(mc.clipBox[0], mc.clipBox[1], mc.clipBox[2], mc.clipBox[3]);
     PatchTarget<Base> target{base, mc.rows, piece};
@@ -146,7 +148,7 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
     const auto flush = [&] {
         if (batch.empty())
             return;
-        ConvertRecords(mc, inputs, inputs.size() / n, false, converted);
+        ConvertRecords(mc, inputs, inputs.size() / values, true, converted);
         for (const Pending& pd : batch) {
             double c[4][4] = {};
             const auto take = [&](int corner, std::size_t index) {
@@ -208,7 +210,7 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
         const bool full = flag == 0;
         const int points = full ? (tensor ? 16 : 12) : (tensor ? 12 : 8);
         const int colours = full ? 4 : 2;
-        const std::int64_t bits = std::int64_t(points) * 2 * bc + std::int64_t(colours) * std::int64_t(n) * bk + bf;
+        const std::int64_t bits = std::int64_t(points) * 2 * bc + std::int64_t(colours) * std::int64_t(values) * bk + bf;
         if (p + bits > total)
             break; // a record cut short is dropped
         if (flag > 3)
@@ -236,9 +238,9 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
             pd.x[at] = x;
             pd.y[at] = y;
         }
-        pd.firstColor = inputs.size() / n;
-        for (int k = 0; k < colours; ++k, q += std::int64_t(n) * bk)
-            ReadColorValues(reader, q, bk, n, inputs);
+        pd.firstColor = inputs.size() / values;
+        for (int k = 0; k < colours; ++k, q += std::int64_t(values) * bk)
+            ReadColorValues(reader, q, bk, values, inputs);
         if (!tensor) {
             // The inner points of a Coons patch from its boundary.
             for (double* v : {pd.x, pd.y}) {
@@ -253,7 +255,7 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
         std::memcpy(prevX, pd.x, sizeof prevX);
         std::memcpy(prevY, pd.y, sizeof prevY);
         batch.push_back(pd);
-        if (inputs.size() / n >= kBatch)
+        if (inputs.size() / values >= kBatch)
             flush();
         p = next;
     }
