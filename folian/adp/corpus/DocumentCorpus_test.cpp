@@ -269,6 +269,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (o["image_pixels_differ"] > 0)
                 failures.push_back(label + ": " + std::to_string(o["image_pixels_differ"]) +
                                    " drawn pixels differ from the samples");
+            // Every shading of a well-formed file's pages draws alone.
+            if (qpdfOk && o["shading_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["shading_errors"]) + " shadings fail to draw: " +
+                                   Describe(o));
             // Pages: the typed catalog's page tree has qpdf's page count.
             if (qpdfOk && o.Kind == "ok" && (o["page_errors"] > 0 || std::to_string(o["pages"]) != m->second.QpdfPages))
                 failures.push_back(label + ": " + std::to_string(o["pages"]) + " pages (" +

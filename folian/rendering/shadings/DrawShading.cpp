@@ -15,6 +15,7 @@
 #include "folian/dal/paint/ColorSpaceHelpers.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/core/Walk.h"
+#include "folian/rendering/images/DrawImage.h"
 #include "folian/rendering/shadings/Gradients.h"
 #include "folian/rendering/shadings/Meshes.h"
 #include "quelm/Format.h"
@@ -34,6 +35,15 @@ bool Invertible(const agg::trans_affine& m)
             return false;
     const double det = m.sx * m.sy - m.shy * m.shx;
     return det != 0 && std::isfinite(1 / det);
+}
+
+// Inverts `m` in place; false when it has no finite inverse.
+bool Invert(agg::trans_affine& m)
+{
+    if (!Invertible(m))
+        return false;
+    m.invert();
+    return true;
 }
 
 agg::trans_affine Affine(const double* m) { return agg::trans_affine(m[0], m[1], m[2], m[3], m[4], m[5]); }
@@ -86,9 +96,8 @@ template <class Base> struct ShadingDraw {
         const agg::trans_affine matrix(s.Matrix.a, s.Matrix.b, s.Matrix.c, s.Matrix.d, s.Matrix.e, s.Matrix.f);
         agg::trans_affine m = matrix;
         m *= ctm;
-        if (!Invertible(m))
+        if (!Invert(m))
             return;
-        m.invert();
         double domain[4] = {0, 1, 0, 1};
         if (s.Domain.size() == 4)
             for (int i = 0; i < 4; ++i)
@@ -119,9 +128,8 @@ template <class Base> struct ShadingDraw {
         m *= agg::trans_affine_translation(X0, Y0);
         m *= agg::trans_affine_scaling(0.01);
         m *= ctm;
-        if (!Invertible(m))
+        if (!Invert(m))
             return;
-        m.invert();
         if (!functions.IsSet())
             Folian::Raise(ERR_PDF_SYNTAX, kDraw, 4470);
         Color table[kShadingTableSize];
@@ -143,9 +151,8 @@ template <class Base> struct ShadingDraw {
         gradient.SetRootChoice(setup.largerRoot);
         agg::trans_affine m = setup.scaled ? agg::trans_affine_scaling(0.01) : agg::trans_affine();
         m *= ctm;
-        if (!Invertible(m))
+        if (!Invert(m))
             return;
-        m.invert();
         if (!functions.IsSet())
             Folian::Raise(ERR_PDF_SYNTAX, kDraw, 4631);
         Color table[kShadingTableSize];
@@ -197,18 +204,6 @@ template <class Base> struct ShadingDraw {
     }
 };
 
-// Device spaces of "sh" give way to the resources' default spaces.
-ColorSpacePtr DefaultFor(const ColorSpacePtr& space, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
-                         const Core& core)
-{
-    switch (space->family) {
-    case ADP::ColorSpace::DeviceGray: return GetDefaultGray(resources, core);
-    case ADP::ColorSpace::DeviceRGB: return GetDefaultRGB(resources, core);
-    case ADP::ColorSpace::DeviceCMYK: return GetDefaultCMYK(resources, core);
-    default: return space;
-    }
-}
-
 } // namespace
 
 void Renderer::DrawShading(const RenderOptions& options, Core& document,
@@ -223,7 +218,7 @@ void Renderer::DrawShading(const RenderOptions& options, Core& document,
         Folian::Raise(ERR_PDF_SYNTAX, kDraw, 3);
     ColorSpacePtr space = s.ColorSpace;
     if (forOperator)
-        space = DefaultFor(space, resources, document);
+        space = Substituted(space, resources, document);
     ShadingFunctions functions;
     if (s.Function.IsSet())
         functions.single = s.Function;

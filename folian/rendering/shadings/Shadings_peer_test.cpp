@@ -273,32 +273,6 @@ std::vector<Fixture> Fixtures(const Family& f)
     return out;
 }
 
-// PSNR of two rasters of the same size and depth after averaging 4 x 4
-// blocks; 99 when equal.
-double Psnr4(const Raster& a, const Raster& b)
-{
-    if (a.width != b.width || a.height != b.height || a.depth != b.depth || a.width < 4 || a.height < 4)
-        return -1;
-    double sum = 0;
-    std::size_t count = 0;
-    for (int by = 0; by + 4 <= a.height; by += 4)
-        for (int bx = 0; bx + 4 <= a.width; bx += 4)
-            for (int c = 0; c < a.depth; ++c) {
-                double sa = 0, sb = 0;
-                for (int y = by; y < by + 4; ++y)
-                    for (int x = bx; x < bx + 4; ++x) {
-                        const std::size_t i = (std::size_t(y) * a.width + x) * a.depth + c;
-                        sa += a.samples[i];
-                        sb += b.samples[i];
-                    }
-                const double d = (sa - sb) / 16;
-                sum += d * d;
-                ++count;
-            }
-    const double mse = sum / double(count);
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 Raster Ours(const PageRender& page)
 {
     Raster r;
@@ -336,7 +310,7 @@ TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
                 ASSERT_TRUE(end.Exited && end.Code == 0) << end.Describe();
                 Raster mutool;
                 ASSERT_TRUE(Testing::ReadNetpbm(pam, mutool));
-                const double m = Psnr4(ours, mutool);
+                const double m = Testing::Psnr4x4(ours, mutool);
                 double p = 99;
                 if (f.n != 4) {
                     const std::string stem = (dir / "poppler").string();
@@ -349,7 +323,7 @@ TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
                     ASSERT_TRUE(pend.Exited && pend.Code == 0) << pend.Describe();
                     Raster poppler;
                     ASSERT_TRUE(Testing::ReadNetpbm(stem + (f.n == 1 ? ".pgm" : ".ppm"), poppler));
-                    p = Psnr4(ours, poppler);
+                    p = Testing::Psnr4x4(ours, poppler);
                 }
                 const char* note = x.deviation ? x.deviation : x.tiling ? x.tiling : "";
                 std::printf("%-45s %-4s %3d dpi  mutool %5.1f dB  pdftoppm %5.1f dB  %s\n", x.name.c_str(), f.name,
