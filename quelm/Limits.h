@@ -125,6 +125,9 @@ struct Limits {
     // bands of the image being drawn and the whole images kept for the
     // pattern cell being painted.
     std::uint64_t imageCacheBytes = std::uint64_t(1) << 30;
+    // Bytes one mesh shading works in: its decoded vertex rows and the
+    // stored rows of the area it paints.
+    std::uint64_t shadingMeshBytes = std::uint64_t(256) << 20;
 };
 
 // The limits in force. Changed only by ScopedLimits, which tests use.

@@ -74,6 +74,7 @@
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusWalk.h"
 #include "folian/rendering/images/corpus/ImageDraws.h"
+#include "folian/rendering/shadings/corpus/ShadingDraws.h"
 #include "quelm/Text.h"
 
 using namespace Zorvane;
@@ -783,6 +784,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     PaintResult paint;
     ADP::Testing::ImageWalk images;
     DAL::Rendering::Testing::ImageDrawWalk draws;
+    DAL::Rendering::Testing::ShadingDrawWalk shadingDraws;
     ContentColumns content;
     PagesResult pages;
     DAL::Testing::CMapWalk cmaps;
@@ -828,6 +830,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
                 ADP::Document drawing(open(), handler, nullptr);
                 DAL::Rendering::Testing::WalkImageDraws(drawing, found, draws);
             }
+            // Each shading drawn alone, in a document of its own.
+            DAL::Rendering::Testing::WalkShadingDraws(open(), handler, shadingDraws);
             // Pages through the access layer, in a document of their own.
             WalkPages(open, handler, pages);
             // The interactive and media leaves, each record built as its class.
@@ -843,6 +847,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
         draws = DAL::Rendering::Testing::ImageDrawWalk();
+        shadingDraws = DAL::Rendering::Testing::ShadingDrawWalk();
         content = ContentColumns();
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
@@ -857,6 +862,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         paint = PaintResult();
         images = ADP::Testing::ImageWalk();
         draws = DAL::Rendering::Testing::ImageDrawWalk();
+        shadingDraws = DAL::Rendering::Testing::ShadingDrawWalk();
         content = ContentColumns();
         pages = PagesResult();
         cmaps = DAL::Testing::CMapWalk();
@@ -892,6 +898,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("images_drawn", draws.Drawn);
     column("image_draw_errors", draws.Errors);
     column("image_pixels_differ", draws.PixelsDiffer);
+    column("shadings_drawn", shadingDraws.Drawn);
+    column("shading_errors", shadingDraws.Errors);
     column("operators", content.Operators);
     column("content_errors", content.Errors);
     column("pages", pages.Pages);
@@ -908,6 +916,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         notes << "font object " << failure << '\n';
     for (const std::string& failure : draws.Notes)
         notes << "image draw " << failure << '\n';
+    for (const std::string& failure : shadingDraws.Notes)
+        notes << "shading draw " << failure << '\n';
     for (const std::string& failure : leaves.Failures)
         notes << "leaf " << failure << '\n';
     out << std::endl;

@@ -178,6 +178,21 @@ public:
                           ADP::SwapablePtr<ADP::Stream_Pattern_Type1> pattern,
                           ADP::SwapablePtr<ADP::ColorSpace> colorSpace);
 
+    // Shadings (shadings/): one shading over the area's coverage (the clip
+    // for "sh", with the resources' default spaces; a path's outline for a
+    // pattern), a shading pattern under its matrix, and fill-then-stroke
+    // with a Pattern side.
+    void DrawShading(const RenderOptions& options, Core& document,
+                     const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources, bool forOperator,
+                     ADP::SwapablePtr<ADP::Shading> shading, Rasterizer& area);
+    void FillShadingPattern(const RenderOptions& options, Core& document,
+                            ADP::SwapablePtr<ADP::Dictionary_Pattern_Type2> pattern, Rasterizer& area);
+    void FillAndStroke(const RenderOptions& options, Core& document,
+                       const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources, bool nonZero);
+    void ProcessOperator_sh(const RenderOptions& options, Core& document,
+                            const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                            const ADP::SwapablePtr<ADP::Shading>& shading);
+
     // The library's colour format code and the target's colour model (20,
     // 30, 40) and alpha.
     std::int32_t colorFormat = 3;

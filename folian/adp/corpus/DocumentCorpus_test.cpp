@@ -36,7 +36,8 @@ struct ProbeRun {
 // each as name=value, so a layer adds its counts here and in the probe.
 const std::vector<std::string> kCountColumns = {
     "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
-    "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "operators",
+    "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "shadings_drawn",
+    "shading_errors", "operators",
     "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
     "leaf_objects", "leaf_errors", "embedded_files", "signatures",
 };
@@ -268,6 +269,10 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (o["image_pixels_differ"] > 0)
                 failures.push_back(label + ": " + std::to_string(o["image_pixels_differ"]) +
                                    " drawn pixels differ from the samples");
+            // Every shading of a well-formed file's pages draws alone.
+            if (qpdfOk && o["shading_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["shading_errors"]) + " shadings fail to draw: " +
+                                   Describe(o));
             // Pages: the typed catalog's page tree has qpdf's page count.
             if (qpdfOk && o.Kind == "ok" && (o["page_errors"] > 0 || std::to_string(o["pages"]) != m->second.QpdfPages))
                 failures.push_back(label + ": " + std::to_string(o["pages"]) + " pages (" +

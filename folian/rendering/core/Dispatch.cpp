@@ -26,10 +26,15 @@ void Renderer::Dispatch(Walk& walk, const ADP::Content::Operator& op, bool suppr
             return;
         if (!walk.resources.IsSet())
             Folian::Raise(ERR_PDF_STRUCTURE, kShading, 8058);
-        if (!walk.resources->Shading.entries.count(static_cast<const Operator_sh&>(op).shadingName))
-            Folian::Raise(ERR_PDF_SYNTAX, kShading, 8116);
-        // The shading pipelines land with their own issue.
-        Folian::Raise(ERR_NOT_IMPLEMENTED, "Zorvane::Folian::DAL::Rendering::DrawShading", 1);
+        {
+            const auto& shadings = walk.resources->Shading.entries;
+            const auto found = shadings.find(static_cast<const Operator_sh&>(op).shadingName);
+            if (found == shadings.end())
+                Folian::Raise(ERR_PDF_SYNTAX, kShading, 8116);
+            const ADP::SwapablePtr<ADP::Shading> shading = found->second;
+            ProcessOperator_sh(walk.options, walk.document, walk.resources, shading);
+        }
+        return;
     case kBI_ID_EI: ProcessOperator_BI_ID_EI(walk, static_cast<const Operator_BI_ID_EI&>(op), suppress); return;
     case kDo: ProcessOperator_Do(walk, static_cast<const Operator_Do&>(op).xobjectName, suppress); return;
     default: return;

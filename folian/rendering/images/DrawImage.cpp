@@ -199,7 +199,8 @@ namespace {
 constexpr const char* kInline = "Zorvane::Folian::DAL::Rendering::Renderer::ProcessOperator_BI_ID_EI";
 constexpr const char* kMask = "Zorvane::Folian::DAL::Rendering::Renderer::DrawImageMask";
 
-// Device spaces give way to the resources' default spaces.
+} // namespace
+
 ColorSpacePtr Substituted(const ColorSpacePtr& space, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
                           const Core& core)
 {
@@ -210,8 +211,6 @@ ColorSpacePtr Substituted(const ColorSpacePtr& space, const ADP::SwapablePtr<ADP
     default: return space;
     }
 }
-
-} // namespace
 
 void Renderer::DrawImageMask(Walk& walk, std::uint32_t width, std::uint32_t height, const std::uint8_t* data,
                              std::size_t size, const std::vector<double>& decode, const void* identity)

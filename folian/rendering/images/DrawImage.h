@@ -45,4 +45,9 @@ struct PictureReport {
 PictureReport DrawPicture(Renderer& renderer, Colors& colors, const Picture& picture,
                           const Renderer::RenderOptions& options = {});
 
+// Device spaces give way to the resources' default spaces (images and
+// "sh").
+ColorSpacePtr Substituted(const ColorSpacePtr& space, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+                          const Core& core);
+
 } // namespace Zorvane::Folian::DAL::Rendering

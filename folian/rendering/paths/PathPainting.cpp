@@ -110,8 +110,9 @@ void Renderer::PaintArea(const RenderOptions& options, Core& document,
                              u"formNesting");
             return;
         }
-        if ((stroke ? state.strokeShadingPattern : state.fillShadingPattern).IsSet())
-            Folian::Raise(ERR_NOT_IMPLEMENTED, "Zorvane::Folian::DAL::Rendering::Renderer::FillShadingPattern", 1);
+        const auto shading = stroke ? state.strokeShadingPattern : state.fillShadingPattern;
+        if (shading.IsSet())
+            FillShadingPattern(options, document, shading, rasterizer);
         return;
     }
     const double a = alpha ? (stroke ? state.strokeAlpha : state.fillAlpha) : 1.0;
@@ -176,7 +177,7 @@ void Renderer::StrokeAndFillPath(const RenderOptions& options, Core& document,
     const bool fillPattern = isPattern(state.fillColorSpace), strokePattern = isPattern(state.strokeColorSpace);
     if ((fillPattern && state.fillShadingPattern.IsSet() && !state.fillTilingPattern.IsSet()) ||
         (strokePattern && state.strokeShadingPattern.IsSet() && !state.strokeTilingPattern.IsSet()))
-        Folian::Raise(ERR_NOT_IMPLEMENTED, "Zorvane::Folian::DAL::Rendering::Renderer::FillAndStroke", 1);
+        return FillAndStroke(options, document, resources, nonZero);
     // Solid sides and tiling patterns: the fill, then the stroke over it.
     FillPath(options, document, resources, nonZero);
     StrokePath(options, document, resources);

@@ -1,5 +1,6 @@
 #include "folian/rendering/testing/Netpbm.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -37,6 +38,29 @@ bool ReadNetpbm(const std::string& path, Raster& out)
     in.get();
     out.samples.assign(std::istreambuf_iterator<char>(in), {});
     return out.width > 0 && out.samples.size() == std::size_t(out.width) * out.height * out.depth;
+}
+
+double Psnr4x4(const Raster& a, const Raster& b)
+{
+    if (a.width != b.width || a.height != b.height || a.depth != b.depth)
+        return -1;
+    double sum = 0;
+    std::size_t count = 0;
+    for (int by = 0; by + 4 <= a.height; by += 4)
+        for (int bx = 0; bx + 4 <= a.width; bx += 4)
+            for (int c = 0; c < a.depth; ++c) {
+                double d = 0;
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const std::size_t i = (std::size_t(y) * a.width + x) * a.depth + c;
+                        d += double(a.samples[i]) - b.samples[i];
+                    }
+                d /= 16;
+                sum += d * d;
+                ++count;
+            }
+    const double mse = count ? sum / double(count) : 0;
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

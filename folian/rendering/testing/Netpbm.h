@@ -16,4 +16,8 @@ struct Raster {
 // other, or a short one.
 bool ReadNetpbm(const std::string& path, Raster& out);
 
+// PSNR over every channel after averaging 4 x 4 blocks; 99 when equal, -1
+// for rasters of different shapes.
+double Psnr4x4(const Raster& a, const Raster& b);
+
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

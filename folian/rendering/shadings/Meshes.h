@@ -1,0 +1,137 @@
+#pragma once
+
+#include <agg_renderer_scanline.h>
+#include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
+#include <agg_span_gouraud_gray.h>
+#include <agg_span_gouraud_rgba.h>
+#include <agg_trans_affine.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "folian/adp/graphics/Shading.h"
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/shadings/AreaRows.h"
+#include "folian/rendering/shadings/ColorTable.h"
+#include "folian/rendering/shadings/GouraudCmyka.h"
+#include "folian/rendering/shadings/Patches.h"
+
+// The four mesh types: the packed records read only inside the data,
+// points mapped to device space, colours converted in batches, triangles
+// through the Gouraud generators and patches through FillPatch, all
+// inside the stored rows of the area.
+namespace Zorvane::Folian::DAL::Rendering {
+
+// What one mesh is drawn with.
+struct MeshContext {
+    const ADP::Shading& shading;
+    ColorSpacePtr space;
+    ShadingFunctions functions;
+    Functions& evaluator;
+    Colors& colors;
+    std::int32_t kind;
+    agg::trans_affine ctm;
+    const AreaRows& rows;
+    // The device box the triangle and piece rasterizers clip to.
+    double clipBox[4];
+    // The patch threshold in percent of the patch's corner area.
+    double threshold;
+};
+
+// The packed fields of the data, never read past its end.
+class MeshReader {
+public:
+    MeshReader(const ADP::Shading& s) : s_(s), bits_(std::int64_t(s.data.size()) * 8) {}
+    std::int64_t Bits() const { return bits_; }
+    std::uint32_t Raw(std::int64_t from, unsigned width) const;
+    // The field decoded with Decode pair `pair` ([0 1] when it is missing).
+    double Value(std::int64_t from, unsigned width, std::size_t pair) const;
+
+private:
+    const ADP::Shading& s_;
+    std::int64_t bits_;
+};
+
+namespace MeshDetail {
+
+template <class Color> struct Gouraud;
+template <> struct Gouraud<AGG::gray8> {
+    using type = agg::span_gouraud_gray<AGG::gray8>;
+};
+template <> struct Gouraud<AGG::rgba8> {
+    using type = agg::span_gouraud_rgba<AGG::rgba8>;
+};
+template <> struct Gouraud<AGG::cmyka8> {
+    using type = AGG::span_gouraud_cmyka;
+};
+
+// Far beyond any target, a vertex's sixteenths still fit the generators'
+// integers.
+inline bool Paintable(double x, double y)
+{
+    return std::fabs(x) <= 16777216.0 && std::fabs(y) <= 16777216.0;
+}
+
+// A decoded vertex: device point and the model's components.
+struct Vertex {
+    double x = 0, y = 0;
+    double c[4] = {0, 0, 0, 0};
+};
+
+// The colours of `count` records (one parametric value each when the
+// shading has functions, else the components) into the model, m a record.
+void ConvertRecords(const MeshContext& mc, const std::vector<double>& inputs, std::size_t count, bool useFunctions,
+                    std::vector<double>& out);
+
+template <class Base> class TrianglePainter {
+public:
+    using Color = typename Base::color_type;
+    TrianglePainter(Base& base, const MeshContext& mc) : base_(base), mc_(mc)
+    {
+        ras_.clip_box(mc.clipBox[0], mc.clipBox[1], mc.clipBox[2], mc.clipBox[3]);
+    }
+    void Paint(const Vertex& a, const Vertex& b, const Vertex& c)
+    {
+        if (!Paintable(a.x, a.y) || !Paintable(b.x, b.y) || !Paintable(c.x, c.y))
+            return;
+        const Color* none = nullptr;
+        typename Gouraud<Color>::type gen;
+        gen.colors(OpaqueColor(none, a.c), OpaqueColor(none, b.c), OpaqueColor(none, c.c));
+        gen.triangle(a.x, a.y, b.x, b.y, c.x, c.y, 1.0);
+        ras_.reset();
+        ras_.add_path(gen);
+        if (!ras_.rewind_scanlines())
+            return;
+        agg::renderer_scanline_aa<Base, agg::span_allocator<Color>, typename Gouraud<Color>::type> ren(base_, alloc_,
+                                                                                                       gen);
+        ren.prepare();
+        agg::scanline_u8 sl;
+        sl.reset(ras_.min_x(), ras_.max_x());
+        out_.reset(ras_.min_x(), ras_.max_x());
+        while (ras_.sweep_scanline(sl))
+            mc_.rows.RenderIntersected(sl, out_, ren);
+    }
+
+private:
+    Base& base_;
+    const MeshContext& mc_;
+    Rasterizer ras_;
+    agg::span_allocator<Color> alloc_;
+    agg::scanline_u8 out_;
+};
+
+constexpr std::size_t kBatch = 4096;
+
+} // namespace MeshDetail
+
+// Types 4 and 5.
+template <class Base> void DrawTriangleMesh(const MeshContext& mc, Base& base);
+// Types 6 and 7.
+template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base);
+
+} // namespace Zorvane::Folian::DAL::Rendering
+
+#include "folian/rendering/shadings/MeshesImpl.h"

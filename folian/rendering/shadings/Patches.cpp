@@ -1,0 +1,115 @@
+#include "folian/rendering/shadings/Patches.h"
+
+#include <agg_curves.h>
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+double ControlPolygonArea(const PatchBoundaryPath& path)
+{
+    const PatchRecord& r = path.Record();
+    static const int corners[5] = {0, 3, 15, 12, 0};
+    double sum = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int a = corners[i], b = corners[i + 1];
+        sum += r.x[a] * r.y[b] - r.x[b] * r.y[a];
+    }
+    return std::fabs(sum * 0.5);
+}
+
+namespace {
+
+// de Casteljau at one half: the first half into a[0..3], the second into
+// b[0..3].
+void Halve(const double p[4], double a[4], double b[4])
+{
+    const double p01 = (p[0] + p[1]) * 0.5, p12 = (p[1] + p[2]) * 0.5, p23 = (p[2] + p[3]) * 0.5;
+    const double p012 = (p01 + p12) * 0.5, p123 = (p12 + p23) * 0.5, m = (p012 + p123) * 0.5;
+    a[0] = p[0];
+    a[1] = p01;
+    a[2] = p012;
+    a[3] = m;
+    b[0] = m;
+    b[1] = p123;
+    b[2] = p23;
+    b[3] = p[3];
+}
+
+// One coordinate grid split into its four quarters.
+void SplitGrid(const double* g, double* q0, double* q1, double* q2, double* q3)
+{
+    // Rows first: each row's two halves.
+    double left[16], right[16];
+    for (int r = 0; r < 4; ++r)
+        Halve(g + 4 * r, left + 4 * r, right + 4 * r);
+    // Then each half-row column: the upper and lower quarter's rows.
+    for (int half = 0; half < 2; ++half) {
+        const double* h = half ? right : left;
+        double* upper = half ? q2 : q0;
+        double* lower = half ? q3 : q1;
+        for (int c = 0; c < 4; ++c) {
+            const double column[4] = {h[c], h[4 + c], h[8 + c], h[12 + c]};
+            double a[4], b[4];
+            Halve(column, a, b);
+            for (int r = 0; r < 4; ++r) {
+                upper[4 * r + c] = a[r];
+                lower[4 * r + c] = b[r];
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SplitPatch(const PatchRecord& p, PatchRecord q[4])
+{
+    // Order: first rows first columns, second rows first columns, first
+    // rows second columns, both second.
+    SplitGrid(p.x, q[0].x, q[1].x, q[2].x, q[3].x);
+    SplitGrid(p.y, q[0].y, q[1].y, q[2].y, q[3].y);
+    for (int k = 0; k < 4; ++k) {
+        const unsigned c0 = p.color[0][k], c1 = p.color[1][k], c2 = p.color[2][k], c3 = p.color[3][k];
+        const unsigned m01 = (c0 + c1) >> 1, m13 = (c1 + c3) >> 1, m23 = (c2 + c3) >> 1, m02 = (c0 + c2) >> 1;
+        const unsigned centre = (m02 + m13) >> 1;
+        const unsigned quarter[4][4] = {
+            {c0, m01, m02, centre}, {m02, centre, c2, m23}, {m01, c1, centre, m13}, {centre, m13, m23, c3}};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                q[i].color[j][k] = std::uint8_t(quarter[i][j]);
+    }
+}
+
+void PatchDetail::AddOutline(const PatchRecord& p, Rasterizer& ras)
+{
+    PatchBoundaryPath boundary(p);
+    boundary.rewind(0);
+    double x[13], y[13];
+    for (int i = 0; i < 13; ++i)
+        boundary.vertex(&x[i], &y[i]);
+    ras.move_to_d(x[0], y[0]);
+    for (int k = 0; k < 12; k += 3) {
+        const double* cx = x + k;
+        const double* cy = y + k;
+        const auto [x0, x1] = std::minmax({cx[0], cx[1], cx[2], cx[3]});
+        const auto [y0, y1] = std::minmax({cy[0], cy[1], cy[2], cy[3]});
+        if (x1 - x0 <= 65536 && y1 - y0 <= 65536) {
+            agg::curve4_div curve(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3]);
+            curve.rewind(0);
+            double vx, vy;
+            bool first = true;
+            while (!agg::is_stop(curve.vertex(&vx, &vy))) {
+                if (!first)
+                    ras.line_to_d(vx, vy);
+                first = false;
+            }
+            continue;
+        }
+        for (int i = 1; i <= 64; ++i) {
+            const double t = i / 64.0, u = 1 - t;
+            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+            ras.line_to_d(a * cx[0] + b * cx[1] + c * cx[2] + d * cx[3], a * cy[0] + b * cy[1] + c * cy[2] + d * cy[3]);
+        }
+    }
+    ras.close_polygon();
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering

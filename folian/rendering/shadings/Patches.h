@@ -1,0 +1,143 @@
+#pragma once
+
+#include <agg_scanline_bin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/shadings/AreaRows.h"
+#include "folian/rendering/shadings/ColorTable.h"
+
+// Coons and tensor patches: the record, its outline, its corner area and
+// the adaptive fill.
+namespace Zorvane::Folian::DAL::Rendering {
+
+// A 4 x 4 grid of control points in device pixels, point (r, c) at 4r + c,
+// and the colours of the corners (0, 0), (0, 3), (3, 0), (3, 3) as bytes in
+// the target model's order.
+struct PatchRecord {
+    double x[16], y[16];
+    std::uint8_t color[4][4];
+};
+
+// The patch's boundary as a vertex source: a move to corner (0, 0) and four
+// cubics through the boundary control points back to it.
+class PatchBoundaryPath {
+public:
+    explicit PatchBoundaryPath(const PatchRecord& record) : record_(record) {}
+    void rewind(unsigned) { position_ = 0; }
+    unsigned vertex(double* x, double* y)
+    {
+        if (position_ >= 14)
+            return agg::path_cmd_stop;
+        const Entry& e = kTable[position_++];
+        *x = record_.x[e.row * 4 + e.column];
+        *y = record_.y[e.row * 4 + e.column];
+        return e.command;
+    }
+    const PatchRecord& Record() const { return record_; }
+
+private:
+    struct Entry {
+        std::uint8_t row, column, command;
+    };
+    static constexpr Entry kTable[14] = {{0, 0, 1}, {0, 1, 4}, {0, 2, 4}, {0, 3, 4}, {1, 3, 4}, {2, 3, 4}, {3, 3, 4},
+                                         {3, 2, 4}, {3, 1, 4}, {3, 0, 4}, {2, 0, 4}, {1, 0, 4}, {0, 0, 4}, {0, 0, 0}};
+    const PatchRecord& record_;
+    unsigned position_ = 0;
+};
+
+// The absolute area of the quadrilateral of the four corner points.
+double ControlPolygonArea(const PatchBoundaryPath& path);
+
+// The quarters of a record split at half of both parameters, in the order
+// they are painted.
+void SplitPatch(const PatchRecord& p, PatchRecord quarters[4]);
+
+// Where the patch pieces go: the target's base renderer, the area rows and
+// the piece rasterizer, clipped to the device box.
+template <class Base> struct PatchTarget {
+    Base& base;
+    const AreaRows& rows;
+    // Reset for each piece.
+    Rasterizer& piece;
+};
+
+namespace PatchDetail {
+
+inline bool Uniform(const PatchRecord& p, int components)
+{
+    static const int cycle[5] = {0, 1, 3, 2, 0};
+    for (int k = 0; k < components; ++k)
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(int(p.color[cycle[i]][k]) - int(p.color[cycle[i + 1]][k])) > 2)
+                return false;
+    return true;
+}
+
+// The boundary's cubics flattened by AGG's subdivision; one whose control
+// points span more than 2^16 pixels (far outside any target) in 64 equal
+// steps, since the subdivision's work grows with the curve's size.
+void AddOutline(const PatchRecord& p, Rasterizer& ras);
+
+template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& target)
+{
+    using Color = typename Base::color_type;
+    double c[4];
+    for (int k = 0; k < 4; ++k)
+        c[k] = p.color[0][k] / 255.0;
+    const Color color = OpaqueColor(static_cast<const Color*>(nullptr), c);
+    Rasterizer& ras = target.piece;
+    ras.reset();
+    AddOutline(p, ras);
+    if (!ras.rewind_scanlines())
+        return;
+    agg::scanline_bin sl;
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl)) {
+        const int y = sl.y();
+        auto span = sl.begin();
+        for (unsigned n = sl.num_spans(); n; --n, ++span)
+            target.rows.Overlap(y, span->x, std::abs(int(span->len)), [&](int x, int len, const std::uint8_t* covers) {
+                target.base.blend_solid_hspan(x, y, len, color, covers);
+            });
+    }
+}
+
+} // namespace PatchDetail
+
+// Paints one patch: split into quarters until a piece is uniform in
+// colour, small against the top area (threshold in percent), or smaller
+// than a pixel both ways; each piece is filled flat in its first corner's
+// colour, as binary spans times the area's cover. Returns the pieces
+// painted.
+template <class Base>
+std::size_t FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea,
+                      double threshold)
+{
+    bool flat = PatchDetail::Uniform(p, components);
+    if (!flat) {
+        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
+        flat = std::isfinite(ratio) && threshold >= ratio;
+    }
+    if (!flat) {
+        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        flat = *x1 - *x0 < 1 && *y1 - *y0 < 1;
+    }
+    if (flat) {
+        PatchDetail::PaintFlat(p, target);
+        return 1;
+    }
+    PatchRecord quarters[4];
+    SplitPatch(p, quarters);
+    std::size_t pieces = 0;
+    for (const PatchRecord& q : quarters)
+        pieces += FillPatch(q, target, components, topArea, threshold);
+    return pieces;
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering

@@ -1,0 +1,163 @@
+// The CMYK Gouraud generator against AGG's RGBA one, and the patch split
+// and fill rules.
+
+#include <gtest/gtest.h>
+
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_span_gouraud_rgba.h>
+
+#include <random>
+#include <vector>
+
+#include "folian/rendering/shadings/GouraudCmyka.h"
+#include "folian/rendering/shadings/Patches.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+// 5,000 seeded triangles, colours with any alpha: every span, edge pixels
+// and spans longer than the triangle included, gives (c, m, y, a) equal to
+// AGG's (r, g, b, a).
+TEST(GouraudCmyka, EqualsAggRgbaSpans)
+{
+    std::mt19937 random(4417);
+    std::uniform_real_distribution<double> position(-20, 120);
+    std::uniform_int_distribution<int> channel(0, 255), flat(0, 9);
+    int differing = 0;
+    for (int t = 0; t < 5000; ++t) {
+        double p[6];
+        for (double& v : p)
+            v = position(random);
+        if (flat(random) == 0)
+            p[3] = p[5] = p[1]; // all three vertices on one row
+        agg::rgba8 rgb[3];
+        AGG::cmyka8 cmyk[3];
+        for (int i = 0; i < 3; ++i) {
+            const int r = channel(random), g = channel(random), b = channel(random), a = channel(random);
+            rgb[i] = agg::rgba8(r, g, b, a);
+            cmyk[i] = AGG::cmyka8(r, g, b, channel(random), a);
+        }
+        agg::span_gouraud_rgba<agg::rgba8> theirs;
+        AGG::span_gouraud_cmyka ours;
+        theirs.colors(rgb[0], rgb[1], rgb[2]);
+        ours.colors(cmyk[0], cmyk[1], cmyk[2]);
+        theirs.triangle(p[0], p[1], p[2], p[3], p[4], p[5], 1.0);
+        ours.triangle(p[0], p[1], p[2], p[3], p[4], p[5], 1.0);
+        theirs.prepare();
+        ours.prepare();
+        const int y0 = int(std::floor(std::min({p[1], p[3], p[5]}))) - 2;
+        const int y1 = int(std::ceil(std::max({p[1], p[3], p[5]}))) + 2;
+        const int x0 = int(std::floor(std::min({p[0], p[2], p[4]}))) - 3;
+        const unsigned len = unsigned(std::ceil(std::max({p[0], p[2], p[4]})) - x0) + 6;
+        std::vector<agg::rgba8> a(len);
+        std::vector<AGG::cmyka8> b(len);
+        for (int y = y0; y <= y1; ++y) {
+            theirs.generate(a.data(), x0, y, len);
+            ours.generate(b.data(), x0, y, len);
+            for (unsigned i = 0; i < len; ++i)
+                if (a[i].r != b[i].c || a[i].g != b[i].m || a[i].b != b[i].y || a[i].a != b[i].a)
+                    ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// Counts pieces' spans instead of painting.
+struct CountingBase {
+    using color_type = AGG::gray8;
+    std::size_t spans = 0;
+    std::vector<int> values;
+    void blend_solid_hspan(int, int, int, const color_type& c, const std::uint8_t*)
+    {
+        ++spans;
+        values.push_back(c.v);
+    }
+};
+
+struct Painted {
+    std::size_t pieces;
+    CountingBase base;
+};
+
+Painted Fill(const PatchRecord& p, double threshold)
+{
+    Rasterizer all;
+    all.move_to_d(-3e3, -3e3);
+    all.line_to_d(3e3, -3e3);
+    all.line_to_d(3e3, 3e3);
+    all.line_to_d(-3e3, 3e3);
+    AreaRows rows;
+    agg::scanline_u8 sl;
+    agg::render_scanlines(all, sl, rows);
+    Rasterizer piece;
+    piece.clip_box(-3e3, -3e3, 3e3, 3e3);
+    Painted out{0, {}};
+    PatchTarget<CountingBase> target{out.base, rows, piece};
+    out.pieces = FillPatch(p, target, 1, ControlPolygonArea(PatchBoundaryPath(p)), threshold);
+    return out;
+}
+
+// A square of `size` pixels on a bilinear grid with one component per
+// corner.
+PatchRecord Square(double size, std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3)
+{
+    PatchRecord p{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            p.x[4 * r + c] = size * c / 3;
+            p.y[4 * r + c] = size * r / 3;
+        }
+    const std::uint8_t colors[4] = {c0, c1, c2, c3};
+    for (int i = 0; i < 4; ++i)
+        p.color[i][0] = colors[i];
+    return p;
+}
+
+TEST(PatchFill, SplitsByColourAreaAndPixel)
+{
+    // Uniform within 2 around the cycle: one piece in colour 0.
+    Painted one = Fill(Square(500, 10, 12, 11, 12), 0.01);
+    EXPECT_EQ(one.pieces, 1u);
+    ASSERT_FALSE(one.base.values.empty());
+    EXPECT_EQ(one.base.values.front(), 10);
+    // A difference of 3 forces one split, into uniform quarters.
+    EXPECT_EQ(Fill(Square(500, 0, 0, 0, 3), 0.01).pieces, 4u);
+    // Threshold 0.05 on a colour ramp: depth 5 (ratio 0.098) still
+    // splits, depth 6 (0.024) paints: 4^6 pieces.
+    EXPECT_EQ(Fill(Square(1000, 0, 255, 0, 255), 0.05).pieces, 4096u);
+    // Below a pixel both ways a piece is not split further.
+    EXPECT_EQ(Fill(Square(0.5, 0, 255, 0, 255), 0.01).pieces, 1u);
+    EXPECT_EQ(Fill(Square(6, 0, 255, 0, 255), 0.01).pieces, 64u);
+    // A patch spanning no area (all points on a line) is never small:
+    // only the colours end the split, within 7 levels.
+    PatchRecord line = Square(1000, 0, 0, 0, 253);
+    for (double& y : line.y)
+        y = 5;
+    const Painted folded = Fill(line, 0.5);
+    EXPECT_GT(folded.pieces, 4u);
+    EXPECT_LE(folded.pieces, 16384u);
+}
+
+TEST(PatchFill, QuarterColours)
+{
+    PatchRecord q[4];
+    SplitPatch(Square(8, 0, 0, 1, 3), q);
+    // m02 = 0, m13 = 1: the centre is (m02 + m13) >> 1 = 0.
+    EXPECT_EQ(q[0].color[3][0], 0);
+    EXPECT_EQ(q[1].color[1][0], 0);
+    EXPECT_EQ(q[2].color[2][0], 0);
+    EXPECT_EQ(q[3].color[0][0], 0);
+    // The second quarter (second rows, first columns) starts at m02 and
+    // ends at colour 2.
+    EXPECT_EQ(q[1].color[2][0], 1);
+    EXPECT_EQ(q[2].color[3][0], 1);
+    // The quarters' grids: first rows and second columns is the top right.
+    EXPECT_DOUBLE_EQ(q[2].x[0], 4);
+    EXPECT_DOUBLE_EQ(q[2].y[0], 0);
+    EXPECT_DOUBLE_EQ(q[1].x[0], 0);
+    EXPECT_DOUBLE_EQ(q[1].y[0], 4);
+    EXPECT_DOUBLE_EQ(ControlPolygonArea(PatchBoundaryPath(q[3])), 16);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering

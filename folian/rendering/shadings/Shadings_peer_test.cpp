@@ -1,0 +1,610 @@
+// Whole pages of shadings and patterns through Render beside mutool and
+// pdftoppm: the seven shading types in gray, RGB and CMYK at 150 and 300
+// dpi, shading and tiling patterns, and the mesh decoding's own rules.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folian/cos/testing/CpuTime.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/Netpbm.h"
+#include "folian/rendering/testing/RenderFixture.h"
+#include "folian/rendering/testing/Tools.h"
+#include "quelm/Errors.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+using Testing::PageRender;
+using Testing::Raster;
+using Testing::RenderRequest;
+
+// Packed fields, most significant bit first.
+class Bits {
+public:
+    void Put(std::uint32_t value, int width)
+    {
+        for (int i = width - 1; i >= 0; --i) {
+            if (used_ % 8 == 0)
+                bytes_.push_back(0);
+            if ((value >> i) & 1)
+                bytes_.back() = char(bytes_.back() | (0x80 >> (used_ % 8)));
+            ++used_;
+        }
+    }
+    void Align() { used_ = (used_ + 7) / 8 * 8; }
+    std::string Hex() const
+    {
+        static const char* digits = "0123456789ABCDEF";
+        std::string out;
+        for (char c : bytes_) {
+            out += digits[(std::uint8_t(c) >> 4) & 15];
+            out += digits[std::uint8_t(c) & 15];
+        }
+        return out + ">";
+    }
+    std::size_t Size() const { return bytes_.size(); }
+
+private:
+    std::string bytes_;
+    std::size_t used_ = 0;
+};
+
+struct Family {
+    const char* name;   // mutool's -c
+    const char* space;  // the shading's colour space
+    int format;         // the renderer's colour format
+    int n;
+};
+const Family kFamilies[] = {{"gray", "/DeviceGray", 1, 1}, {"rgb", "/DeviceRGB", 3, 3}, {"cmyk", "/DeviceCMYK", 6, 4}};
+
+// Two colours of the family, for ramps.
+std::string Color(const Family& f, int which)
+{
+    static const char* gray[2] = {"0.1", "0.9"};
+    static const char* rgb[2] = {"1 0.2 0", "0 0.4 1"};
+    static const char* cmyk[2] = {"0 0.8 1 0", "1 0.3 0 0.2"};
+    return f.n == 1 ? gray[which] : f.n == 3 ? rgb[which] : cmyk[which];
+}
+
+std::string Exponential(const Family& f)
+{
+    return "<< /FunctionType 2 /Domain [0 1] /C0 [" + Color(f, 0) + "] /C1 [" + Color(f, 1) + "] /N 1 >>";
+}
+
+// A value of the ramp, component k, at t.
+double Ramp(const Family& f, int k, double t)
+{
+    std::istringstream a(Color(f, 0)), b(Color(f, 1));
+    double x = 0, y = 0;
+    for (int i = 0; i <= k; ++i)
+        a >> x, b >> y;
+    return x + t * (y - x);
+}
+
+// A mesh's Decode: coordinates 0..144, then one pair per component.
+std::string MeshDecode(int components)
+{
+    std::string d = "/Decode [0 144 0 144";
+    for (int i = 0; i < components; ++i)
+        d += " 0 1";
+    return d + "]";
+}
+
+void PutPoint(Bits& b, double x, double y)
+{
+    b.Put(std::uint32_t(std::lround(x / 144 * 65535)), 16);
+    b.Put(std::uint32_t(std::lround(y / 144 * 65535)), 16);
+}
+
+void PutColor(Bits& b, const Family& f, double t)
+{
+    for (int k = 0; k < f.n; ++k)
+        b.Put(std::uint32_t(std::lround(Ramp(f, k, t) * 255)), 8);
+}
+
+std::string MeshStream(const std::string& entries, const Bits& b)
+{
+    return "stream:" + entries + " /Filter /ASCIIHexDecode|" + b.Hex();
+}
+
+// Free-form triangles: a fan of four around the centre.
+std::string Type4(const Family& f)
+{
+    Bits b;
+    // The fan covers the page, so the outline's one-pixel dilation falls
+    // outside it.
+    const double pts[5][2] = {{72, 72}, {0, 0}, {144, 0}, {144, 144}, {0, 144}};
+    const double ts[5] = {0.5, 0, 0.3, 1, 0.7};
+    const int order[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
+    for (const auto& tri : order)
+        for (int v : tri) {
+            b.Put(0, 8);
+            PutPoint(b, pts[v][0], pts[v][1]);
+            PutColor(b, f, ts[v]);
+        }
+    return MeshStream(std::string("/ShadingType 4 /ColorSpace ") + f.space +
+                          " /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 " + MeshDecode(f.n),
+                      b);
+}
+
+// A lattice of 4 x 3, slightly sheared.
+std::string Type5(const Family& f)
+{
+    Bits b;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            PutPoint(b, c * 48 + (r == 1 && c % 3 ? 6 : 0), r * 72);
+            PutColor(b, f, ((r + c) % 3) / 2.0);
+        }
+    return MeshStream(std::string("/ShadingType 5 /ColorSpace ") + f.space +
+                          " /BitsPerCoordinate 16 /BitsPerComponent 8 /VerticesPerRow 4 " + MeshDecode(f.n),
+                      b);
+}
+
+// Two Coons or tensor patches, the second sharing the first's right edge
+// (flag 1). The boundary of each bulges.
+std::string Patches(const Family& f, int type)
+{
+    Bits b;
+    const auto patch = [&](double x0, bool first) {
+        const double w = 72;
+        // p00 p01 p02 p03 p13 p23 p33 p32 p31 p30 p20 p10, x right, y up;
+        // the page's edges are straight, the shared edge bulges.
+        const double bend = x0 == 0 ? 0 : 1;
+        const double bx[12] = {x0, x0 + w / 3, x0 + 2 * w / 3, x0 + w, x0 + w, x0 + w, x0 + w,
+                               x0 + 2 * w / 3, x0 + w / 3, x0, x0 + 12 * bend, x0 - 12 * bend};
+        const double by[12] = {0, 0, 0, 0, 48, 96, 144, 144, 144, 144, 96, 48};
+        b.Put(first ? 0 : 1, 8);
+        for (int i = first ? 0 : 4; i < 12; ++i)
+            PutPoint(b, bx[i], by[i]);
+        if (type == 7)
+            for (int i = 0; i < 4; ++i)
+                PutPoint(b, x0 + w / 3 + (i % 2) * w / 3 + 6, 48 + (i / 2) * 48);
+        const double ts[4] = {0, 0.4, 1, 0.6};
+        for (int i = first ? 0 : 2; i < 4; ++i)
+            PutColor(b, f, ts[i]);
+        b.Align();
+    };
+    patch(0, true);
+    patch(72, false);
+    return MeshStream("/ShadingType " + std::to_string(type) + " /ColorSpace " + f.space +
+                          " /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 " + MeshDecode(f.n),
+                      b);
+}
+
+struct Fixture {
+    std::string name;
+    std::string content, resources;
+    std::vector<std::string> objects;
+    bool mesh = false;
+    // On the deviation list: figures printed, not asserted.
+    const char* deviation = nullptr;
+    // Tiling patterns, painted by the renderer core: asserted at a lower
+    // floor, with the reason printed.
+    const char* tiling = nullptr;
+};
+
+std::vector<Fixture> Fixtures(const Family& f)
+{
+    const std::string fn = Exponential(f);
+    const std::string space = std::string(" /ColorSpace ") + f.space;
+    const auto sh = [&](const std::string& dict) { return "/Shading << /S " + dict + " >>"; };
+    std::string calc;
+    if (f.n == 1)
+        calc = "{ add 2 div }";
+    else if (f.n == 3)
+        calc = "{ 2 copy add 2 div }";
+    else
+        calc = "{ 2 copy mul 2 copy add 2 div }";
+    std::vector<std::string> range;
+    for (int i = 0; i < f.n; ++i)
+        range.push_back("0 1");
+    std::string rangeText;
+    for (const auto& r : range)
+        rangeText += r + " ";
+    // Cells paint in the family's own device colours.
+    const std::string fill = f.n == 1 ? "g" : f.n == 3 ? "rg" : "k";
+    const std::string type4Fn = "stream:/FunctionType 4 /Domain [0 1 0 1] /Range [" + rangeText + "]|" + calc;
+    std::vector<Fixture> out = {
+        {"function-based", "/S sh", sh("<< /ShadingType 1" + space + " /Matrix [144 0 0 144 0 0] /Function 5 0 R >>"),
+         {type4Fn}},
+        {"function-based matrix and domain", "/S sh",
+         sh("<< /ShadingType 1" + space +
+            " /Domain [0.2 0.8 0 1] /Matrix [100 40 -40 100 30 0] /Function 5 0 R >>"),
+         {type4Fn}},
+        {"axial extended", "/S sh", sh("<< /ShadingType 2" + space + " /Coords [20 30 120 100] /Extend [true true] "
+                                       "/Function " + fn + " >>")},
+        {"axial not extended", "/S sh",
+         sh("<< /ShadingType 2" + space + " /Coords [20 30 120 100] /Function " + fn + " >>")},
+        {"axial with BBox and Domain", "/S sh",
+         sh("<< /ShadingType 2" + space + " /Coords [0 0 144 0] /Domain [0.3 0.6] /Extend [true true] "
+                                          "/BBox [20 20 110 120] /Function " + fn + " >>")},
+        {"radial nested", "/S sh", sh("<< /ShadingType 3" + space + " /Coords [60 60 5 72 72 65] /Extend [true true] "
+                                      "/Function " + fn + " >>")},
+        {"radial disjoint", "/S sh", sh("<< /ShadingType 3" + space + " /Coords [30 40 10 110 100 30] "
+                                        "/Extend [true true] /Function " + fn + " >>")},
+        {"radial r1 < r0", "/S sh", sh("<< /ShadingType 3" + space + " /Coords [72 72 60 80 64 8] "
+                                       "/Extend [true false] /Function " + fn + " >>")},
+        {"radial small coordinates", "10 0 0 10 0 0 cm /S sh",
+         sh("<< /ShadingType 3" + space + " /Coords [5 5 1 8 9 5] /Extend [true false] /Function " + fn + " >>")},
+        {"radial equal radii", "/S sh", sh("<< /ShadingType 3" + space + " /Coords [30 72 20 110 72 20] "
+                                           "/Function " + fn + " >>"),
+         {}, false, "64-step equal-radius radials"},
+        {"free-form triangles", "/S sh", "/Shading << /S 5 0 R >>", {Type4(f)}, true},
+        {"lattice", "/S sh", "/Shading << /S 5 0 R >>", {Type5(f)}, true},
+        {"Coons patches", "/S sh", "/Shading << /S 5 0 R >>", {Patches(f, 6)}, true},
+        {"tensor patches", "/S sh", "/Shading << /S 5 0 R >>", {Patches(f, 7)}, true},
+        {"clipped sh", "30 30 80 60 re W n /S sh",
+         sh("<< /ShadingType 2" + space + " /Coords [0 0 144 144] /Extend [true true] /Function " + fn + " >>")},
+        {"axial pattern fills a small path", "/Pattern cs /P scn 40 40 m 100 50 l 70 110 l f",
+         "/Pattern << /P << /PatternType 2 /Matrix [0.5 0 0 0.5 20 10] /Shading << /ShadingType 2" + space +
+             " /Coords [0 0 200 0] /Extend [true true] /Function " + fn + " >> >> >>"},
+        {"triangle pattern fills a small path", "/Pattern cs /P scn 20 20 m 120 40 l 72 130 l f",
+         "/Pattern << /P << /PatternType 2 /Shading 5 0 R >> >>", {Type4(f)}, true},
+        {"Coons pattern fills a small path", "/Pattern cs /P scn 30 30 90 70 re f",
+         "/Pattern << /P << /PatternType 2 /Shading 5 0 R >> >>", {Patches(f, 6)}, true},
+        {"B with pattern fill and pattern stroke",
+         "/Pattern cs /P scn /Pattern CS /P SCN 8 w 30 30 m 110 40 l 40 110 l h B",
+         "/Pattern << /P << /PatternType 2 /Shading << /ShadingType 3" + space +
+             " /Coords [72 72 0 72 72 70] /Extend [true true] /Function " + fn + " >> >> >>"},
+        {"tiling coloured at 45 degrees", "/Pattern cs /P scn 10 10 124 124 re f",
+         "/Pattern << /P 5 0 R >>",
+         {"stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 40] /XStep 40 /YStep 40 "
+          "/Matrix [0.7071 0.7071 -0.7071 0.7071 0 0] /Resources << >>|" + Color(f, 0) + " " + fill + " 0 0 20 20 re f " +
+          Color(f, 1) + " " + fill + " 20 20 20 20 re f"},
+         false, nullptr, "anti-aliased cell seams at 45 degrees"},
+        {"tiling uncoloured, negative XStep, even-odd",
+         "/CS cs " + Color(f, 1) + " /P scn 20 20 m 120 20 l 20 120 l 120 120 l f*",
+         "/Pattern << /P 5 0 R >> /ColorSpace << /CS [/Pattern " + std::string(f.space) + "] >>",
+         {"stream:/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep -20 /YStep 20 "
+          "/Resources << >>|0 0 10 10 re f"},
+         false, nullptr, "a negative XStep empties the cell range (the vector pipelines' ruling)"},
+    };
+    return out;
+}
+
+Raster Ours(const PageRender& page)
+{
+    Raster r;
+    r.width = int(page.width);
+    r.height = int(page.height);
+    r.depth = page.bytesPerPixel;
+    r.samples = page.pixels;
+    return r;
+}
+
+TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
+{
+    const std::filesystem::path dir = std::filesystem::path(PLOTMERE_BINARY_DIR) / "shadings_peer";
+    std::filesystem::create_directories(dir);
+    int compared = 0;
+    for (const Family& f : kFamilies) {
+        for (const Fixture& x : Fixtures(f)) {
+            const std::string pdf = Testing::OnePagePdf(x.content, x.resources, x.objects, 144, 144);
+            const std::string file = (dir / (std::string(f.name) + ".pdf")).string();
+            std::ofstream(file, std::ios::binary) << pdf;
+            for (const int dpi : {150, 300}) {
+                SCOPED_TRACE(x.name + " " + f.name + " " + std::to_string(dpi));
+                RenderRequest request;
+                request.colorFormat = f.format;
+                request.scale = dpi / 72.0;
+                PageRender page;
+                ASSERT_NO_THROW(Testing::RenderFirstPage(page, pdf, request));
+                const Raster ours = Ours(page);
+
+                const std::string pam = (dir / "mutool.pam").string();
+                const auto end = Testing::RunTool({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", f.name,
+                                                   "-F", "pam", "-o", pam, file, "1"},
+                                                  30);
+                ASSERT_TRUE(end.Started) << "mutool is missing";
+                ASSERT_TRUE(end.Exited && end.Code == 0) << end.Describe();
+                Raster mutool;
+                ASSERT_TRUE(Testing::ReadNetpbm(pam, mutool));
+                const double m = Testing::Psnr4x4(ours, mutool);
+                double p = 99;
+                if (f.n != 4) {
+                    const std::string stem = (dir / "poppler").string();
+                    std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-singlefile"};
+                    if (f.n == 1)
+                        argv.push_back("-gray");
+                    argv.push_back(file);
+                    argv.push_back(stem);
+                    const auto pend = Testing::RunTool(argv, 30);
+                    ASSERT_TRUE(pend.Exited && pend.Code == 0) << pend.Describe();
+                    Raster poppler;
+                    ASSERT_TRUE(Testing::ReadNetpbm(stem + (f.n == 1 ? ".pgm" : ".ppm"), poppler));
+                    p = Testing::Psnr4x4(ours, poppler);
+                }
+                const char* note = x.deviation ? x.deviation : x.tiling ? x.tiling : "";
+                std::printf("%-45s %-4s %3d dpi  mutool %5.1f dB  pdftoppm %5.1f dB  %s\n", x.name.c_str(), f.name,
+                            dpi, m, p, note);
+                ++compared;
+                if (x.deviation)
+                    continue;
+                if (x.tiling) {
+                    // Both peers agree with each other there.
+                    if (std::string(x.tiling).find("XStep") != std::string::npos)
+                        EXPECT_EQ(page.Painted(f.n == 4 ? 0 : 255), 0u);
+                    else
+                        EXPECT_GE(m, dpi == 150 ? 27 : 32);
+                    continue;
+                }
+                EXPECT_GE(m, x.mesh ? 30 : 35);
+                EXPECT_GE(p, 30);
+            }
+        }
+    }
+    EXPECT_EQ(compared, 3 * 21 * 2);
+}
+
+// The mesh decoding's rules, pixel by pixel on small pages.
+TEST(ShadingsPeer, MeshDecodingRules)
+{
+    const Family& gray = kFamilies[0];
+    const auto page = [&](const std::string& shading) {
+        RenderRequest request;
+        request.colorFormat = 1;
+        PageRender out = Testing::RenderContent("/S sh", "/Shading << /S 5 0 R >>", {shading}, request);
+        return out;
+    };
+    const auto dark = [](const PageRender& p, double x, double y) {
+        return p.At(std::uint32_t(x), std::uint32_t(20 - y))[0] < 128;
+    };
+    // Flags 0 0 0 1 2 over a, b, c, d, e: triangles (a b c), (b c d), (b d e).
+    {
+        Bits b;
+        const double pts[5][2] = {{1, 1}, {1, 10}, {10, 1}, {10, 10}, {1, 19}};
+        const int flags[5] = {0, 0, 0, 1, 2};
+        for (int i = 0; i < 5; ++i) {
+            b.Put(flags[i], 8);
+            b.Put(std::uint32_t(pts[i][0] * 10), 8);
+            b.Put(std::uint32_t(pts[i][1] * 10), 8);
+            b.Put(0, 8);
+        }
+        const PageRender p = page(MeshStream("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                             "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 25.5 0 25.5 0 1]",
+                                             b));
+        EXPECT_TRUE(dark(p, 3, 3));   // a b c
+        EXPECT_TRUE(dark(p, 7, 7));   // b c d
+        EXPECT_TRUE(dark(p, 4, 12));  // b d e
+        EXPECT_FALSE(dark(p, 14, 14)); // nothing right of d
+    }
+    // 2.5 vertices: two are read, nothing painted.
+    {
+        Bits b;
+        for (int i = 0; i < 2; ++i) {
+            b.Put(0, 8);
+            b.Put(10 * i, 8);
+            b.Put(100, 8);
+            b.Put(0, 8);
+        }
+        b.Put(0, 8);
+        b.Put(50, 8);
+        const PageRender p = page(MeshStream("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                             "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 25.5 0 25.5 0 1]",
+                                             b));
+        EXPECT_EQ(p.Painted(255), 0u);
+    }
+    // A lattice of 3 per row and 7 vertices: two rows, four triangles; the
+    // seventh vertex (far right) is ignored.
+    {
+        Bits b;
+        for (int i = 0; i < 7; ++i) {
+            b.Put(i == 6 ? 190 : (i % 3) * 40 + 10, 8);
+            b.Put(i < 3 ? 10 : i < 6 ? 90 : 190, 8);
+            b.Put(0, 8);
+        }
+        const PageRender p = page(MeshStream("/ShadingType 5 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                             "/BitsPerComponent 8 /VerticesPerRow 3 /Decode [0 25.5 0 25.5 0 1]",
+                                             b));
+        EXPECT_TRUE(dark(p, 5, 5));
+        EXPECT_TRUE(dark(p, 8, 8));
+        EXPECT_FALSE(dark(p, 12, 15));
+        EXPECT_FALSE(dark(p, 18, 18));
+    }
+    // A BBox smaller than the mesh keeps the triangles inside it.
+    {
+        Bits b;
+        const double pts[3][2] = {{0, 0}, {25, 0}, {0, 25}};
+        for (const auto& pt : pts) {
+            b.Put(0, 8);
+            b.Put(std::uint32_t(pt[0] * 10), 8);
+            b.Put(std::uint32_t(pt[1] * 10), 8);
+            b.Put(0, 8);
+        }
+        const PageRender p = page(MeshStream("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                             "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 25.5 0 25.5 0 1] "
+                                             "/BBox [2 2 8 8]",
+                                             b));
+        EXPECT_TRUE(dark(p, 5, 5));
+        EXPECT_FALSE(dark(p, 1, 1));
+        EXPECT_FALSE(dark(p, 10, 3));
+        EXPECT_EQ(p.Painted(255), 36u);
+    }
+    (void)gray;
+}
+
+// DefaultRGB stands in for DeviceRGB under "sh" only; a pattern fill with
+// the same shading keeps DeviceRGB. (Listed against the peers: Debian's
+// mutool has no colour management.)
+TEST(ShadingsPeer, DefaultSpacesOnlyForSh)
+{
+    const std::string shading = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 20 0] /Extend [true true] "
+                                "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >> >>";
+    const std::string calibrated = "/ColorSpace << /DefaultRGB [/CalRGB << /WhitePoint [0.9505 1 1.089] "
+                                   "/Gamma [1.8 1.8 1.8] /Matrix [0.1 0.1 0.8 0.3 0.6 0.1 0.6 0.3 0.1] >>] >>";
+    const auto red = [](const PageRender& p) {
+        const std::uint8_t* px = p.At(10, 10);
+        return std::vector<int>{px[0], px[1], px[2]};
+    };
+    const PageRender plain = Testing::RenderContent("/S sh", "/Shading << /S " + shading + " >>");
+    const PageRender defaulted = Testing::RenderContent("/S sh", "/Shading << /S " + shading + " >> " + calibrated);
+    const PageRender pattern = Testing::RenderContent(
+        "/Pattern cs /P scn 0 0 20 20 re f", "/Pattern << /P << /PatternType 2 /Shading " + shading + " >> >> " +
+                                                 calibrated);
+    EXPECT_EQ(red(plain), (std::vector<int>{255, 0, 0}));
+    EXPECT_NE(red(defaulted), red(plain));
+    EXPECT_EQ(red(pattern), red(plain));
+}
+
+// Renders in a child: 0 when it ended cleanly (drawn or a clean error), 3
+// when it painted where nothing may be painted.
+Folian::Testing::ChildEnd RenderInChild(const std::string& pdf, bool paintsNothing)
+{
+    return Folian::Testing::RunInChild(
+        [&] {
+            RenderRequest request;
+            request.scale = 2;
+            PageRender page;
+            try {
+                Testing::RenderFirstPage(page, pdf, request);
+            } catch (const Quelm::Errors& e) {
+                return e.empty() ? 2 : 0;
+            }
+            return paintsNothing && page.Painted(255) ? 3 : 0;
+        },
+        Folian::Testing::CpuLimit(5));
+}
+
+// Hostile shadings, each in a child under 5 s of CPU and 300 MB.
+TEST(ShadingsPeer, HostileInputsEndCleanly)
+{
+    const Family& rgb = kFamilies[1];
+    const std::string huge = std::string("1") + std::string(300, '0');
+    std::string bigDecode;
+    {
+        Bits b;
+        for (int i = 0; i < 3; ++i) {
+            b.Put(0, 8);
+            b.Put(i == 1 ? 0xFFFFFFFFu : 0, 32);
+            b.Put(i == 2 ? 0xFFFFFFFFu : 0x80000000u, 32);
+            b.Put(200, 8);
+        }
+        bigDecode = MeshStream("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 32 /BitsPerComponent 8 "
+                               "/BitsPerFlag 8 /Decode [-1e30 1e30 -1e30 1e30 0 1]",
+                               b);
+    }
+    std::string bigPatch;
+    {
+        Bits b;
+        b.Put(0, 8);
+        for (int i = 0; i < 12; ++i) {
+            b.Put(i * 0x15555555u, 32);
+            b.Put(0xFFFFFFFFu - i * 0x11111111u, 32);
+        }
+        for (int i = 0; i < 4; ++i)
+            b.Put(i * 80, 8);
+        bigPatch = MeshStream("/ShadingType 6 /ColorSpace /DeviceGray /BitsPerCoordinate 32 /BitsPerComponent 8 "
+                              "/BitsPerFlag 8 /Decode [-1e30 1e30 -1e30 1e30 0 1]",
+                              b);
+    }
+    const auto firstFlag = [&](int flag) {
+        std::string t = Patches(rgb, 6);
+        const std::size_t bar = t.find('|');
+        t[bar + 1] = '0';
+        t[bar + 2] = char('0' + flag);
+        return t;
+    };
+    std::string shortDecode = Type4(rgb);
+    shortDecode.replace(shortDecode.find(MeshDecode(3)), MeshDecode(3).size(), "/Decode [0 144 0 144 0 1]");
+    std::string truncated = Type5(rgb);
+    truncated.resize(truncated.size() - 9);
+    truncated += ">";
+    struct Case {
+        const char* name;
+        std::string content, resources;
+        std::vector<std::string> objects;
+        bool paintsNothing = false;
+    } cases[] = {
+        {"truncated lattice", "/S sh", "/Shading << /S 5 0 R >>", {truncated}},
+        {"short Decode", "/S sh", "/Shading << /S 5 0 R >>", {shortDecode}},
+        {"first flag 1", "/S sh", "/Shading << /S 5 0 R >>", {firstFlag(1)}},
+        {"first flag 2", "/S sh", "/Shading << /S 5 0 R >>", {firstFlag(2)}},
+        {"first flag 3", "/S sh", "/Shading << /S 5 0 R >>", {firstFlag(3)}},
+        {"32-bit coordinates with Decode 1e30", "/S sh", "/Shading << /S 5 0 R >>", {bigDecode}},
+        {"a Coons patch at 1e30", "/S sh", "/Shading << /S 5 0 R >>", {bigPatch}},
+        {"VerticesPerRow 2^32 - 1", "/S sh", "/Shading << /S 5 0 R >>",
+         {[&] {
+             std::string t = Type5(rgb);
+             t.replace(t.find("/VerticesPerRow 4"), 17, "/VerticesPerRow 4294967295");
+             return t;
+         }()},
+         true},
+        {"an infinite CTM", huge + " 0 0 " + huge + " 0 0 cm " + huge + " 0 0 " + huge + " 0 0 cm /S sh",
+         "/Shading << /S 5 0 R >>", {Type4(rgb)}, true},
+        {"a huge CTM on an axial", huge + " 0 0 " + huge + " 0 0 cm /S sh",
+         "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] /Function " + Exponential(rgb) +
+             " >> >>",
+         {}},
+        {"a singular type-1 Matrix", "/S sh",
+         "/Shading << /S << /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 0 0] /Function " +
+             Exponential(rgb) + " >> >>",
+         {},
+         true},
+        {"coincident axial points", "/S sh",
+         "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [5 5 5 5] /Extend [true true] /Function " +
+             Exponential(rgb) + " >> >>",
+         {},
+         true},
+        {"axial sixteenths past 32 bits", "/S sh",
+         "/Shading << /S << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1e7 0] /Extend [true true] "
+         "/Function " + Exponential(rgb) + " >> >>",
+         {},
+         true},
+        {"tiling XStep 1e-9", "/Pattern cs /P scn 0 0 20 20 re f", "/Pattern << /P 5 0 R >>",
+         {"stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 0.000000001 /YStep 1 "
+          "/Resources << >>|0 0 1 1 re f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto end = RenderInChild(Testing::OnePagePdf(c.content, c.resources, c.objects), c.paintsNothing);
+        EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
+        EXPECT_LE(end.PeakKiBAboveParent(), 300L * 1024);
+    }
+
+    // Seeded mutations of the four mesh fixtures: bytes of the data
+    // changed, cut short or the entries' numbers swapped.
+    std::mt19937 random(46);
+    std::vector<std::string> meshes = {Type4(rgb), Type5(rgb), Patches(rgb, 6), Patches(rgb, 7)};
+    const auto end = Folian::Testing::RunInChild(
+        [&] {
+            for (int i = 0; i < 200; ++i) {
+                std::string m = meshes[std::size_t(i) % meshes.size()];
+                const std::size_t bar = m.find('|');
+                std::uniform_int_distribution<std::size_t> at(bar + 1, m.size() - 2);
+                static const char* hex = "0123456789ABCDEF";
+                for (int k = 0; k < 1 + i % 7; ++k)
+                    m[at(random)] = hex[random() % 16];
+                if (i % 5 == 0)
+                    m = m.substr(0, at(random)) + ">";
+                if (i % 11 == 0)
+                    m.replace(m.find("/BitsPerCoordinate 16"), 21, "/BitsPerCoordinate 32");
+                RenderRequest request;
+                PageRender page;
+                try {
+                    Testing::RenderFirstPage(page, Testing::OnePagePdf("/S sh", "/Shading << /S 5 0 R >>", {m}, 144,
+                                                                       144),
+                                             request);
+                } catch (const Quelm::Errors& e) {
+                    if (e.empty())
+                        return 2;
+                }
+            }
+            return 0;
+        },
+        Folian::Testing::CpuLimit(20));
+    EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering
