@@ -98,6 +98,17 @@ std::vector<Page> Pages()
          {ImageObject("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
                       {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 40, 40, 40}),
           ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", {255, 0, 128, 255})}},
+        // Colours pre-blended with white as the soft mask's Matte says.
+        {"smask_matte", 3, "0.2 0.3 0.9 rg 0 0 40 40 re f q 30 0 0 30 5 5 cm /Im0 Do Q", "/XObject << " + one + " >>",
+         {ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
+                      {255, 127, 127, 0, 0, 255, 191, 255, 191, 255, 255, 255}),
+          ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [1 1 1]",
+                      {128, 255, 64, 0})}},
+        // A soft mask of many more samples than device pixels, averaged
+        // down by its own matrix.
+        {"smask_downsampled", 1, "0.2 g 0 0 40 40 re f q 12 0 0 12 10 10 cm /Im0 Do Q", "/XObject << " + one + " >>",
+         {ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R", Ramp(16, 17)),
+          ImageObject("/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8", Checker(64))}},
     };
 }
 

@@ -1,6 +1,13 @@
 #include "folian/rendering/testing/PageResources.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "folian/ErrorCodes.h"
 #include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/dal/document/Core.h"
+#include "folian/rendering/Renderer.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
@@ -12,6 +19,50 @@ ADP::SwapablePtr<ADP::Dictionary_Resource> PageResources(const ADP::PageTreeLeaf
         if (node->Resources.IsSet())
             return node->Resources;
     return {};
+}
+
+void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
+                PageRaster& out)
+{
+    double box[4] = {0, 0, 612, 792};
+    if (leaf.MediaBox.IsSet()) {
+        const ADP::Rectangle& m = *leaf.MediaBox.operator->();
+        box[0] = std::min(m.llx.AsReal(), m.urx.AsReal());
+        box[1] = std::min(m.lly.AsReal(), m.ury.AsReal());
+        box[2] = std::max(m.llx.AsReal(), m.urx.AsReal());
+        box[3] = std::max(m.lly.AsReal(), m.ury.AsReal());
+    }
+    if (leaf.CropBox.IsSet()) {
+        const ADP::Rectangle& c = *leaf.CropBox.operator->();
+        box[0] = std::max(box[0], std::min(c.llx.AsReal(), c.urx.AsReal()));
+        box[1] = std::max(box[1], std::min(c.lly.AsReal(), c.ury.AsReal()));
+        box[2] = std::min(box[2], std::max(c.llx.AsReal(), c.urx.AsReal()));
+        box[3] = std::min(box[3], std::max(c.lly.AsReal(), c.ury.AsReal()));
+    }
+    const int rotate = leaf.Rotate.IsSet() ? int(((leaf.Rotate->value % 360) + 360) % 360) : 0;
+    const bool turned = rotate == 90 || rotate == 270;
+    const double scale = dpi / 72;
+    const double bw = (box[2] - box[0]) * scale, bh = (box[3] - box[1]) * scale;
+    out.width = std::uint32_t(std::clamp(std::ceil((turned ? bh : bw) - 1e-3), 1.0, 1e9));
+    out.height = std::uint32_t(std::clamp(std::ceil((turned ? bw : bh) - 1e-3), 1.0, 1e9));
+    out.components = components;
+    // The renderer checks the size too, but only after this buffer.
+    if (std::uint64_t(out.width) * out.height > Quelm::GetLimits().renderPixels)
+        Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, "Zorvane::Folian::DAL::Rendering::Testing::RenderLeaf", 1,
+                      u"renderPixels");
+    out.pixels.assign(std::size_t(out.width) * out.height * std::size_t(components), 0);
+    const std::int32_t format = components == 1 ? 1 : components == 3 ? 3 : 6;
+    Renderer renderer(out.pixels.data(), out.width, out.height, format, {}, false, 0, box);
+    out.started = true;
+    const auto rotation = std::int16_t(rotate);
+    double area[4] = {box[0], box[1], box[2], box[3]};
+    struct Warnings {
+        Renderer& r;
+        PageRaster& out;
+        ~Warnings() { out.warnings = r.warnings; }
+    } keep{renderer, out};
+    const ContentPtr content = core->GetContent(leaf.page);
+    renderer.Render(core, area, &rotation, 2, content->operators, PageResources(leaf), nullptr, nullptr, nullptr);
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

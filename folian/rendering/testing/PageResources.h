@@ -1,10 +1,36 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
+
+namespace Zorvane::Folian::DAL {
+class Core;
+}
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
 // The page's resources, its own or the nearest ancestor's.
 ADP::SwapablePtr<ADP::Dictionary_Resource> PageResources(const ADP::PageTreeLeaf& leaf);
+
+// One page rendered whole as the peers render it: the MediaBox narrowed by
+// the CropBox, turned by Rotate, at `dpi`, top row first.
+struct PageRaster {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0, height = 0;
+    int components = 1;
+    // The renderer took the buffer (and cleared it to the paper).
+    bool started = false;
+    std::vector<std::string> warnings;
+};
+
+// `components` 1 gray, 3 RGB, 4 CMYK. A page past Limits::renderPixels
+// raises "Folian::ERR_NOT_ENOUGH_RESOURCES" before any buffer; the
+// renderer's errors pass on, with what was painted kept in `out`.
+void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
+                PageRaster& out);
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

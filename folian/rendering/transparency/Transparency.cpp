@@ -37,13 +37,10 @@ ColorModel ModelOf(std::int32_t format, const char* function, int line)
     return GetColorModel(format);
 }
 
+// The six formats run gray, RGB, CMYK, each with alpha first.
 TargetFormat FormatOf(ColorModel model, bool alpha)
 {
-    if (model == 20)
-        return alpha ? TargetFormat::GrayAlpha : TargetFormat::Gray;
-    if (model == 30)
-        return alpha ? TargetFormat::RgbAlpha : TargetFormat::Rgb;
-    return alpha ? TargetFormat::CmykAlpha : TargetFormat::Cmyk;
+    return TargetFormat(2 * (model / 10 - 2) + (alpha ? 0 : 1));
 }
 
 // Counts a buffer against Limits::renderBufferBytes while it lives.
