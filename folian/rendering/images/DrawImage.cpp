@@ -262,7 +262,40 @@ void Renderer::DrawImageMask(Walk& walk, std::uint32_t width, std::uint32_t heig
     p.decode = decode;
     p.fill = solidFill;
     p.identity = identity;
-    DrawPicture(*this, walk.document.GetColors(), p, walk.options);
+    const bool tiling = state.fillColorSpace.IsSet() && state.fillColorSpace->family == ADP::ColorSpace::Pattern &&
+                        state.fillTilingPattern.IsSet() && !insidePatternCell;
+    if (!tiling) {
+        DrawPicture(*this, walk.document.GetColors(), p, walk.options);
+        return;
+    }
+    // Under a tiling pattern the cells paint through the stencil: its
+    // coverage (white where it paints, through the clip) scales the
+    // pattern mask its footprint makes.
+    std::vector<std::uint8_t> coverage(std::size_t(target.width) * target.height, 0);
+    Renderer cover(Target{coverage.data(), target.width, target.height, std::int32_t(target.width), TargetFormat::Gray,
+                          scaleX, scaleY});
+    cover.state = state;
+    std::copy(deviceClipBox, deviceClipBox + 4, cover.deviceClipBox);
+    p.fill = {1.0};
+    DrawPicture(cover, walk.document.GetColors(), p, walk.options);
+    PathStorage footprint;
+    footprint.move_to(0, 0);
+    footprint.line_to(1, 0);
+    footprint.line_to(1, 1);
+    footprint.line_to(0, 1);
+    footprint.close_polygon();
+    Rasterizer& ras = FillRasterizer();
+    ras.reset();
+    ras.filling_rule(agg::fill_non_zero);
+    FillWithPatternOrClip(footprint, ras, true);
+    const std::int32_t* r = patternMaskRect;
+    for (std::int32_t y = r[1]; y <= r[3] && r[0] <= r[2]; ++y) {
+        std::uint8_t* m = Raster().maskBuffer.row_ptr(y);
+        const std::uint8_t* c = coverage.data() + std::size_t(y) * target.width;
+        for (std::int32_t x = r[0]; x <= r[2]; ++x)
+            m[x] = std::uint8_t((unsigned(m[x]) * c[x] + 127) / 255);
+    }
+    PaintArea(walk.options, walk.document, walk.resources, ras, false);
 }
 
 void Renderer::ProcessOperator_BI_ID_EI(Walk& walk, const ADP::Content::Operator_BI_ID_EI& op, bool suppress)

@@ -65,6 +65,8 @@ struct Page {
     int family;
     std::string content, resources;
     std::vector<std::string> objects;
+    // Where pdftoppm parts from the rest: ours against mutool at least.
+    double mutoolFloor = 0;
 };
 
 std::vector<Page> Pages()
@@ -98,6 +100,13 @@ std::vector<Page> Pages()
          {ImageObject("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
                       {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 40, 40, 40}),
           ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", {255, 0, 128, 255})}},
+        // A stencil filled with a tiling pattern: the cells show through it.
+        {"stencil_pattern", 0, "/Pattern cs /P scn q 30 0 0 30 5 5 cm /Im0 Do Q",
+         "/Pattern << /P 6 0 R >> /XObject << " + one + " >>",
+         {ImageObject("/Width 8 /Height 8 /ImageMask true", kCross),
+          "stream:/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6 "
+          "/Resources << >>|1 0 0 rg 0 0 3 3 re f 0 0 1 rg 3 3 3 3 re f"},
+         22},
         // Colours pre-blended with white as the soft mask's Matte says.
         {"smask_matte", 3, "0.2 0.3 0.9 rg 0 0 40 40 re f q 30 0 0 30 5 5 cm /Im0 Do Q", "/XObject << " + one + " >>",
          {ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
@@ -181,6 +190,7 @@ TEST(DrawImageRenderTest, PagesMatchMutoolAndPdftoppm)
             const double m = Psnr(mine, mutool), p = Psnr(mine, poppler), r = Psnr(mutool, poppler);
             std::printf("%-16s %-4s mutool %5.1f dB  pdftoppm %5.1f dB  (peers %5.1f dB)\n", page.name,
                         grayModel ? "gray" : "rgb", m, p, r);
+            EXPECT_GE(m, page.mutoolFloor) << what;
             const bool sameFamily = page.family == 0 || page.family == (grayModel ? 1 : 3);
             if (sameFamily)
                 EXPECT_GE(std::max(m, p), std::min(30.0, r - 1)) << what;
