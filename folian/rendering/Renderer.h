@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -335,6 +336,10 @@ private:
     struct Binding;
     std::unique_ptr<Binding> BindOffscreen(Core& document, std::uint8_t* pixels, std::int32_t format, bool withAlpha);
     void RestoreBinding(std::unique_ptr<Binding> saved);
+    // Runs `content` on a saved state drawing into `pixels` as above, opaque,
+    // Normal and unmasked; everything is put back on the way out.
+    void DrawOffscreen(Core& document, std::uint8_t* pixels, std::int32_t format, bool withAlpha,
+                       const std::function<void()>& content);
     // Images (images/DrawImage.cpp).
     void ProcessOperator_BI_ID_EI(Walk& walk, const ADP::Content::Operator_BI_ID_EI& op, bool suppress);
     void DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_XObject_Image>& image);

@@ -22,7 +22,7 @@ ADP::SwapablePtr<ADP::Dictionary_Resource> PageResources(const ADP::PageTreeLeaf
 }
 
 void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
-                PageRaster& out)
+                PageRaster& out, const ADP::Content::Operators* operators)
 {
     double box[4] = {0, 0, 612, 792};
     if (leaf.MediaBox.IsSet()) {
@@ -61,8 +61,9 @@ void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf
         PageRaster& out;
         ~Warnings() { out.warnings = r.warnings; }
     } keep{renderer, out};
-    const ContentPtr content = core->GetContent(leaf.page);
-    renderer.Render(core, area, &rotation, 2, content->operators, PageResources(leaf), nullptr, nullptr, nullptr);
+    const ContentPtr content = operators ? nullptr : core->GetContent(leaf.page);
+    renderer.Render(core, area, &rotation, 2, operators ? *operators : content->operators, PageResources(leaf),
+                    nullptr, nullptr, nullptr);
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

@@ -10,6 +10,9 @@
 namespace Zorvane::Folian::DAL {
 class Core;
 }
+namespace Zorvane::Folian::ADP::Content {
+class Operators;
+}
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
@@ -27,10 +30,11 @@ struct PageRaster {
     std::vector<std::string> warnings;
 };
 
-// `components` 1 gray, 3 RGB, 4 CMYK. A page past Limits::renderPixels
-// raises "Folian::ERR_NOT_ENOUGH_RESOURCES" before any buffer; the
-// renderer's errors pass on, with what was painted kept in `out`.
+// `components` 1 gray, 3 RGB, 4 CMYK; `operators` in place of the page's
+// content when given. A page past Limits::renderPixels raises
+// "Folian::ERR_NOT_ENOUGH_RESOURCES" before any buffer; the renderer's
+// errors pass on, with what was painted kept in `out`.
 void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
-                PageRaster& out);
+                PageRaster& out, const ADP::Content::Operators* operators = nullptr);
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

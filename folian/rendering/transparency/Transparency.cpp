@@ -167,6 +167,29 @@ void Renderer::RestoreBinding(std::unique_ptr<Binding> saved)
     colorCache.clear();
 }
 
+void Renderer::DrawOffscreen(Core& document, std::uint8_t* pixels, std::int32_t format, bool withAlpha,
+                             const std::function<void()>& content)
+{
+    std::unique_ptr<SavedState> saved = SaveState();
+    std::unique_ptr<Binding> binding;
+    ScopeExit restore([this, &saved, &binding] {
+        if (binding)
+            RestoreBinding(std::move(binding));
+        RestoreState(std::move(saved));
+    });
+    binding = BindOffscreen(document, pixels, format, withAlpha);
+    knockout = false;
+    // The content paints opaque, Normal and unmasked: what the Do or the gs
+    // applies is applied once, at the composite or the mask.
+    state.strokeAlpha = state.fillAlpha = 1;
+    state.alphaIsShape = false;
+    state.blendMode = kBlendNormal;
+    state.softMask = {};
+    state.softMaskBytes.reset();
+    state.softMaskWidth = state.softMaskHeight = 0;
+    content();
+}
+
 void Renderer::DrawGroupForm(Walk& walk, const std::string& name, const ADP::Stream_XObject_Form& form,
                              const ADP::Content::Operators& operators)
 {
@@ -183,26 +206,10 @@ void Renderer::DrawGroupForm(Walk& walk, const std::string& name, const ADP::Str
     const BufferBudget budget(transparencyBytes, bytes, kDo, 8531);
     std::vector<std::uint8_t> buffer(bytes, 0);
     const bool enclosingKnockout = knockout;
-    {
-        std::unique_ptr<SavedState> saved = SaveState();
-        std::unique_ptr<Binding> binding;
-        ScopeExit restore([this, &saved, &binding] {
-            if (binding)
-                RestoreBinding(std::move(binding));
-            RestoreState(std::move(saved));
-        });
-        binding = BindOffscreen(walk.document, buffer.data(), format, true);
+    DrawOffscreen(walk.document, buffer.data(), format, true, [&] {
         knockout = group.K.IsSet() && group.K->value;
-        // The group's content starts opaque, Normal and unmasked, so that
-        // what the Do applies is applied once, at the composite.
-        state.strokeAlpha = state.fillAlpha = 1;
-        state.alphaIsShape = false;
-        state.blendMode = kBlendNormal;
-        state.softMask = {};
-        state.softMaskBytes.reset();
-        state.softMaskWidth = state.softMaskHeight = 0;
         RunForm(walk, name, form, operators);
-    }
+    });
     UnweightColors(buffer.data(), std::size_t(target.width) * target.height, channels);
     DrawTransparentForm(walk.document, format, buffer.data(), state.softMaskBytes.get(), enclosingKnockout);
 }
@@ -305,27 +312,11 @@ void Renderer::LoadSoftMask(const RenderOptions& options, Core& document,
         std::memcpy(offscreen.data() + i, backdrop, std::size_t(bytesPerPixel));
 
     const ContentPtr content = document.GetContent(form);
-    {
-        std::unique_ptr<SavedState> saved = SaveState();
-        std::unique_ptr<Binding> binding;
-        ScopeExit restore([this, &saved, &binding] {
-            if (binding)
-                RestoreBinding(std::move(binding));
-            RestoreState(std::move(saved));
-        });
-        binding = BindOffscreen(document, offscreen.data(), format, group);
+    DrawOffscreen(document, offscreen.data(), format, group, [&] {
         std::copy(backdrop, backdrop + 4, paper);
-        knockout = false;
-        // The mask's content paints opaque, Normal and unmasked.
-        state.strokeAlpha = state.fillAlpha = 1;
-        state.alphaIsShape = false;
-        state.blendMode = kBlendNormal;
-        state.softMask = {};
-        state.softMaskBytes.reset();
-        state.softMaskWidth = state.softMaskHeight = 0;
         Walk walk{options, document, resources, nullptr};
         RunForm(walk, {}, g, content->operators);
-    }
+    });
 
     // Memory rows top first, as the target's with its negative stride.
     const agg::rendering_buffer rows = Rows(offscreen.data(), w, h, -int(w) * bytesPerPixel);

@@ -302,21 +302,10 @@ TEST(TransparencyRenderTest, PagesMatchMutoolAndPdftoppm)
             Testing::RenderFirstPage(ours, pdf, request);
             Raster mine{int(ours.width), int(ours.height), grayModel ? 1 : 3, ours.pixels};
 
-            const std::string mu = base + (grayModel ? "_mu.pgm" : "_mu.ppm");
-            const auto mend = Testing::RunTool({"mutool", "draw", "-q", "-r", "144", "-c", grayModel ? "gray" : "rgb",
-                                                "-F", "pnm", "-o", mu, base + ".pdf", "1"},
-                                               30);
-            ASSERT_TRUE(mend.Exited && mend.Code == 0) << what << ": mutool " << mend.Describe();
-            std::vector<std::string> argv = {"pdftoppm", "-r", "144", "-singlefile"};
-            if (grayModel)
-                argv.push_back("-gray");
-            argv.push_back(base + ".pdf");
-            argv.push_back(base + "_p");
-            const auto pend = Testing::RunTool(argv, 30);
-            ASSERT_TRUE(pend.Exited && pend.Code == 0) << what << ": pdftoppm " << pend.Describe();
             Raster mutool, poppler;
-            ASSERT_TRUE(Testing::ReadNetpbm(mu, mutool)) << what;
-            ASSERT_TRUE(Testing::ReadNetpbm(base + (grayModel ? "_p.pgm" : "_p.ppm"), poppler)) << what;
+            const std::string failed =
+                Testing::RenderWithPeers(base + ".pdf", base, grayModel, 144, mutool, poppler);
+            ASSERT_TRUE(failed.empty()) << what << ": " << failed;
             ASSERT_EQ(mutool.samples.size(), mine.samples.size()) << what;
             ASSERT_EQ(poppler.samples.size(), mine.samples.size()) << what;
             const double m = Close(mine, mutool), p = Close(mine, poppler), r = Close(mutool, poppler);
