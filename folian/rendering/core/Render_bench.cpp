@@ -156,8 +156,9 @@ int main(int argc, char** argv)
         images.pages.push_back({(bench / "images.pdf").string(), p});
     sets.push_back(images);
     Set text{"corpus text", {}};
-    for (const char* f : {"pypdf-samples/GeoTopo.pdf", "pdfjs/160F-2019.pdf", "pdfjs/TAMReview.pdf",
-                          "pdfjs/alphatrans.pdf", "pypdf-samples/multicolumn.pdf"})
+    for (const char* f : {"pypdf-samples/GeoTopo-komprimiert.pdf", "pdfjs/160F-2019.pdf",
+                          "pypdf-samples/pdflatex-4-pages.pdf", "pypdf-samples/google-doc-document.pdf",
+                          "pypdf-samples/crazyones-pdfa.pdf", "pypdf-samples/multicolumn.pdf"})
         if (fs::exists(corpus / f))
             text.pages.push_back({(corpus / f).string(), 1});
     sets.push_back(text);

@@ -315,6 +315,48 @@ TEST(TransparencyRenderTest, PagesMatchMutoolAndPdftoppm)
         }
 }
 
+// DeviceCMYK groups on a CMYK page beside mutool: blend modes on inks,
+// constant alpha, a soft mask.
+TEST(TransparencyRenderTest, CmykGroupsMatchMutool)
+{
+    ASSERT_FALSE(Testing::FindTool("mutool").empty()) << "mutool is missing";
+    const std::string dir = ::testing::TempDir() + "transparency_cmyk_" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    const std::string group = "/Group << /S /Transparency /I true /CS /DeviceCMYK >>";
+    std::string content = "0.8 0 0 0 k 0 0 40 20 re f 0 0.5 0.2 0 k 0 20 40 20 re f ";
+    std::string states;
+    const char* modes[] = {"Normal", "Multiply", "Screen", "Darken", "Lighten", "Difference"};
+    for (int i = 0; i < 6; ++i) {
+        content += "q 0.3 0 0 0.3 " + std::to_string(13 * (i % 3)) + " " + std::to_string(20 * (i / 3)) + " cm /B" +
+                   std::to_string(i) + " gs /Fm0 Do Q ";
+        states += "/B" + std::to_string(i) + " << /BM /" + modes[i] + (i == 0 ? " /ca 0.5" : "") + " >> ";
+    }
+    content += "/S gs /Fm0 Do";
+    states += "/S << /SMask << /S /Luminosity /G 6 0 R >> >> ";
+    const std::string pdf = Testing::OnePagePdf(
+        content, "/ExtGState << " + states + " >> /XObject << /Fm0 5 0 R >>",
+        {Form(group, "0 0.9 0 0 k 4 4 32 16 re f 0 0 0.7 0.1 k 4 20 32 16 re f"),
+         Form("/Group << /S /Transparency /CS /DeviceGray >>", "1 g 30 30 10 10 re f")},
+        40, 40);
+    std::ofstream(dir + "cmyk.pdf", std::ios::binary) << pdf;
+    const auto end = Testing::RunTool(
+        {"mutool", "draw", "-q", "-r", "144", "-c", "cmyk", "-F", "pam", "-o", dir + "cmyk.pam", dir + "cmyk.pdf", "1"},
+        30);
+    ASSERT_TRUE(end.Exited && end.Code == 0) << end.Describe();
+    Raster mutool;
+    ASSERT_TRUE(Testing::ReadNetpbm(dir + "cmyk.pam", mutool));
+    RenderRequest request;
+    request.colorFormat = 6;
+    request.scale = 2;
+    Testing::PageRender ours;
+    Testing::RenderFirstPage(ours, pdf, request);
+    const Raster mine{int(ours.width), int(ours.height), 4, ours.pixels};
+    ASSERT_EQ(mutool.samples.size(), mine.samples.size());
+    const double share = Close(mine, mutool);
+    std::printf("cmyk groups: mutool %.4f\n", share);
+    EXPECT_GE(share, 0.98);
+}
+
 // Hostile transparency: each ends cleanly within 5 s of CPU and 300 MB.
 TEST(TransparencyRenderTest, HostilePagesEndCleanly)
 {
