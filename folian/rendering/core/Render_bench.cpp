@@ -174,4 +174,28 @@ int main(int argc, char** argv)
     return 0;
 }
 
-// Figures: (to be measured)
+// Figures, 2026-12-17, RelWithDebInfo, gcc 12, one run each; the machine
+// shared with the other engineers' builds and tests (uptime load 17-24), so
+// every CPU time is noisy. Median page, CPU ms:
+//   set                      model   ours    mutool (pnm - bbox)   ratio
+//   pages_1000 1-50          gray    23.3     14.8                 1.58
+//   pages_1000 1-50          rgb     27.6     10.1                 2.75
+//   cad_big                  gray  1665     2689                   0.62
+//   cad_big                  rgb   2026     1717                   1.18
+//   cad_big first quarter    gray   530      (whole page)
+//   cad_big first quarter    rgb    549      (whole page)
+//   images (4 pages)         gray  1887      230                   8.2
+//   images (4 pages)         rgb    591      292                   2.0
+//   corpus text (6 pages)    gray    36.9     23.5                 1.57
+//   corpus text (6 pages)    rgb     51.9     14.8                 3.5
+// By instructions (callgrind, page 1 of pages_1000, RGB, plotmere-render at
+// 150 dpi less the same at 1 dpi, against mutool pnm less bbox): 439 M -
+// 288 M = 152 M against 76 M - 44 M = 32 M, 4.7x.
+// Against the goals:
+// - 1.0x mutool: met on cad_big in gray only; the other sets take 1.2-8x.
+//   Images in gray pay the ICC conversion of RGB samples into gray.
+// - Linear in operators: the first quarter of cad_big takes 0.32x (gray)
+//   and 0.27x (RGB) of the whole page: met.
+// - Peak RSS on images.pdf at 150 dpi RGB (/usr/bin/time on plotmere-render,
+//   one page a process): 105, 91, 304 and 72 MB; the fax page (9933 x 7016,
+//   1 bit) is the one over target + bands + 64 MB.
