@@ -197,5 +197,6 @@ int main(int argc, char** argv)
 // - Linear in operators: the first quarter of cad_big takes 0.32x (gray)
 //   and 0.27x (RGB) of the whole page: met.
 // - Peak RSS on images.pdf at 150 dpi RGB (/usr/bin/time on plotmere-render,
-//   one page a process): 105, 91, 304 and 72 MB; the fax page (9933 x 7016,
-//   1 bit) is the one over target + bands + 64 MB.
+//   one page a process): 105, 91, 304 and 72 MB, the decoded samples the
+//   typed layer holds included; not yet set against target + mask + bands
+//   + 64 MB.
