@@ -24,8 +24,8 @@ constexpr std::size_t kContentCap = 64 << 10;
 const Folian::Testing::FuzzEntry kEntries[] = {{"render", FuzzRender}};
 
 // The page around the input: resources that reach text, states, soft
-// masks, patterns, forms and transparency groups (the forms draw
-// themselves when asked twice over).
+// masks, patterns, forms, transparency groups (the forms draw themselves
+// when asked twice over) and an image with a soft mask.
 std::string PageAround(const std::string& content)
 {
     COS::Testing::PdfText pdf;
@@ -35,7 +35,7 @@ std::string PageAround(const std::string& content)
                "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
                "/ExtGState << /G << /LW 2 /CA 0.5 /ca 0.5 /BM /Multiply >> "
                "/S << /SMask << /S /Luminosity /G 8 0 R /BC [0.5] >> >> /A << /SMask << /S /Alpha /G 7 0 R >> >> >> "
-               "/Pattern << /P 5 0 R >> /XObject << /Fm 6 0 R /Tg 7 0 R >> "
+               "/Pattern << /P 5 0 R >> /XObject << /Fm 6 0 R /Tg 7 0 R /Im 9 0 R >> "
                "/ColorSpace << /CS0 [/Pattern /DeviceRGB] /CS1 [/Indexed /DeviceRGB 1 <FF000000FF00>] >> >> >>");
     pdf.Stream(4, "", content);
     pdf.Stream(5, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8 "
@@ -50,7 +50,16 @@ std::string PageAround(const std::string& content)
                "/G gs 1 0 0 rg 4 4 20 20 re f /Fm Do");
     pdf.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 64 64] /Group << /S /Transparency /CS /DeviceGray >>",
                "1 g 8 8 40 40 re f");
-    pdf.XRef().Trailer("/Size 9 /Root 1 0 R").StartXRef();
+    // An image with a soft mask of many more samples than it has.
+    pdf.Stream(9, "/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                  "/SMask 10 0 R",
+               std::string(16, '\x60'));
+    std::string mask(64 * 64, '\0');
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = char(((i / 4 + i / 256) % 2) ? 230 : 20);
+    pdf.Stream(10, "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8",
+               mask);
+    pdf.XRef().Trailer("/Size 11 /Root 1 0 R").StartXRef();
     return pdf.Text();
 }
 
