@@ -12,7 +12,8 @@
 // to build, then the painting resources (see PaintWalk), then the image
 // XObjects reachable from the pages and those that failed, and so on for
 // each layer as named cells (the CMaps of those fonts among them; the
-// interactive and media leaves with the embedded files and signatures).
+// interactive and media leaves with the embedded files and signatures, the
+// first pages rendered).
 //
 // On pdfjs/scan-bad.pdf (one 2550 x 3300 RGB JPEG, 25 MB decoded), beside
 // folian_corpus_probe, CPU time and peak memory with /usr/bin/time, median
@@ -75,6 +76,7 @@
 #include "folian/filters/corpus/CorpusWalk.h"
 #include "folian/rendering/images/corpus/ImageDraws.h"
 #include "folian/rendering/shadings/corpus/ShadingDraws.h"
+#include "folian/rendering/testing/PageResources.h"
 #include "quelm/Text.h"
 
 using namespace Zorvane;
@@ -771,6 +773,47 @@ void WalkPages(const Census::StreamFactory& open, const std::shared_ptr<COS::Sec
     }
 }
 
+// Renders: the first kRenderedPages pages through the renderer core, in gray
+// at kRenderDpi; render_ok the pages drawn whole, render_errors those whose
+// render raised. A page that reaches painting not built yet (the stand-ins
+// raise "Folian::ERR_NOT_IMPLEMENTED") counts as neither.
+constexpr std::size_t kRenderedPages = 20;
+constexpr double kRenderDpi = 18;
+
+struct RenderResult {
+    long Ok = 0, Errors = 0;
+    std::vector<std::string> Notes;
+};
+
+void WalkRenders(const Census::StreamFactory& open, const std::shared_ptr<COS::SecurityHandler>& handler,
+                 RenderResult& r)
+{
+    std::shared_ptr<DAL::Document> document;
+    try {
+        document = std::make_shared<DAL::Document>(open(), handler, DAL::DocumentSettings{});
+    } catch (const Quelm::Errors&) {
+        return; // page_errors has it
+    }
+    // One thread: the walk is judged by CPU time, and idle OpenMP workers
+    // spin between the many small conversions of a page.
+    document->GetCore()->GetColors().SetThreadCount(1);
+    const auto& leaves = document->GetCore()->GetPageLeaves();
+    for (std::size_t i = 0; i < leaves.size() && i < kRenderedPages; ++i) {
+        DAL::Rendering::Testing::PageRaster page;
+        try {
+            DAL::Rendering::Testing::RenderLeaf(document->GetCore(), leaves[i], kRenderDpi, 1, page);
+            ++r.Ok;
+        } catch (const Quelm::Errors& errors) {
+            if (!errors.empty() && std::string(errors.back().Code) == "Folian::ERR_NOT_IMPLEMENTED")
+                continue;
+            ++r.Errors;
+            if (!errors.empty())
+                r.Notes.push_back("page " + std::to_string(i + 1) + ": " + std::string(errors.back().Code) + " " +
+                                  errors.back().Function + " " + std::to_string(errors.back().Line));
+        }
+    }
+}
+
 } // namespace
 
 namespace Zorvane::Folian::Census {
@@ -790,6 +833,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     DAL::Testing::CMapWalk cmaps;
     DAL::Testing::FontObjectWalk fontObjects;
     ADP::Testing::LeafWalk leaves;
+    RenderResult renders;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -834,6 +878,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
             DAL::Rendering::Testing::WalkShadingDraws(open(), handler, shadingDraws);
             // Pages through the access layer, in a document of their own.
             WalkPages(open, handler, pages);
+            // The pages rendered, in a document of their own.
+            WalkRenders(open, handler, renders);
             // The interactive and media leaves, each record built as its class.
             ADP::Document leafDocument(open(), handler, nullptr);
             ADP::Testing::WalkLeaves(leafDocument, leaves);
@@ -853,6 +899,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
+        renders = RenderResult();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -868,6 +915,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
+        renders = RenderResult();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -912,6 +960,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("leaf_errors", leaves.Errors);
     column("embedded_files", leaves.EmbeddedFiles);
     column("signatures", leaves.Signatures);
+    column("render_ok", renders.Ok);
+    column("render_errors", renders.Errors);
     for (const std::string& failure : fontObjects.Failures)
         notes << "font object " << failure << '\n';
     for (const std::string& failure : draws.Notes)
@@ -920,6 +970,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         notes << "shading draw " << failure << '\n';
     for (const std::string& failure : leaves.Failures)
         notes << "leaf " << failure << '\n';
+    for (const std::string& failure : renders.Notes)
+        notes << "render " << failure << '\n';
     out << std::endl;
     return 0;
 }

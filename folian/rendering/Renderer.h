@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "folian/adp/fonts/Dictionary_Font.h"
 #include "folian/adp/graphics/Dictionary_SoftMask.h"
 #include "folian/adp/graphics/Function.h"
+#include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/adp/structure/Dictionary_Resource.h"
 #include "folian/rendering/images/ImageHolders.h"
 #include "folian/rendering/state/GraphicsState.h"
@@ -77,6 +79,11 @@ public:
         double textRise = 0;
         std::int32_t blendMode = 1;
         ADP::SwapablePtr<ADP::Dictionary_SoftMask> softMask;
+        // The mask the SMask dictionary rendered to: one byte a target
+        // pixel, rows as the target's (row i covers target row i); empty
+        // without a mask. Copies share it.
+        std::shared_ptr<const std::vector<std::uint8_t>> softMaskBytes;
+        std::uint32_t softMaskWidth = 0, softMaskHeight = 0;
         double strokeAlpha = 1, fillAlpha = 1;
         bool alphaIsShape = false;
         ADP::SwapablePtr<ADP::Function> blackGeneration, undercolorRemoval;
@@ -216,6 +223,23 @@ public:
     std::uint64_t operatorsRun = 0;
     // q operators past Limits::graphicsStateNesting, ignored with their Q.
     std::uint64_t ignoredPushes = 0;
+
+    // ---- Transparency (transparency/Transparency.cpp).
+    // Renders the graphics state's SMask dictionary into its soft mask.
+    void LoadSoftMask(const RenderOptions& options, Core& document,
+                      const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources);
+    // Composites a group's buffer (the target's size, the group's colour
+    // format with alpha, rows as the target's) onto the current target with
+    // the state's ca, soft mask and blend mode; Normal when the enclosing
+    // group knocks out.
+    void DrawTransparentForm(Core& document, std::int32_t groupFormat, const std::uint8_t* group,
+                             const std::vector<std::uint8_t>* softMask, bool knockoutGroup);
+    // The knockout flag of the group being drawn.
+    bool knockout = false;
+    // The target's colour bytes where nothing is painted.
+    std::uint8_t paper[4] = {255, 255, 255, 255};
+    // Group and soft-mask buffers alive now (Limits::renderBufferBytes).
+    std::uint64_t transparencyBytes = 0;
     // ---- end of the renderer core
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -314,6 +338,23 @@ private:
     void ProcessOperator_Tf(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
                             const std::string& name, double size, bool makeFontFromName);
     void ProcessOperator_Do(Walk& walk, const std::string& name, bool suppress);
+    // A form's content under its matrix and BBox, the monitor told; the
+    // caller saved the state.
+    void RunForm(Walk& walk, const std::string& name, const ADP::Stream_XObject_Form& form,
+                 const ADP::Content::Operators& operators);
+    // A transparency group form, through its own buffer.
+    void DrawGroupForm(Walk& walk, const std::string& name, const ADP::Stream_XObject_Form& form,
+                       const ADP::Content::Operators& operators);
+    // Draws the next painting into `pixels` (the target's size, rows as the
+    // target's) in the colour format with or without alpha until the
+    // returned binding is restored.
+    struct Binding;
+    std::unique_ptr<Binding> BindOffscreen(Core& document, std::uint8_t* pixels, std::int32_t format, bool withAlpha);
+    void RestoreBinding(std::unique_ptr<Binding> saved);
+    // Runs `content` on a saved state drawing into `pixels` as above, opaque,
+    // Normal and unmasked; everything is put back on the way out.
+    void DrawOffscreen(Core& document, std::uint8_t* pixels, std::int32_t format, bool withAlpha,
+                       const std::function<void()>& content);
     // Images (images/DrawImage.cpp).
     void ProcessOperator_BI_ID_EI(Walk& walk, const ADP::Content::Operator_BI_ID_EI& op, bool suppress);
     void DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_XObject_Image>& image);

@@ -3,8 +3,9 @@
 // once (PLOTMERE_CORPUS_TIMEOUT sets the limit in seconds). Writes
 // corpus-report.tsv into the build folder and fails on a crash or a hang,
 // on a file qpdf checks as ok that does not open or fails to decode a
-// stream qpdf decodes too (or an object), and on encrypted files that do
-// not open with their known password or open with a wrong one.
+// stream qpdf decodes too (or an object), on a page of such a file that
+// fails to render, and on encrypted files that do not open with their known
+// password or open with a wrong one.
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,7 +40,7 @@ const std::vector<std::string> kCountColumns = {
     "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "shadings_drawn",
     "shading_errors", "operators",
     "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
-    "leaf_objects", "leaf_errors", "embedded_files", "signatures",
+    "leaf_objects", "leaf_errors", "embedded_files", "signatures", "render_ok", "render_errors",
 };
 
 struct Outcome {
@@ -133,6 +134,16 @@ bool IsKnownRefusal(const Outcome& o)
 long KnownImageFailures(const std::string& file)
 {
     static const std::map<std::string, long> known = {{"pdfjs/issue4575.pdf", 1}};
+    const auto it = known.find(file);
+    return it == known.end() ? 0 : it->second;
+}
+
+// Pages of qpdf-ok files whose render fails by rule: the image above, and a
+// Type 3 glyph met inside itself (the renderer fails such a loop at once).
+long KnownRenderFailures(const std::string& file)
+{
+    static const std::map<std::string, long> known = {{"pdfjs/issue4575.pdf", 1},
+                                                      {"pdfjs/ContentStreamCycleType3insideType3.pdf", 1}};
     const auto it = known.find(file);
     return it == known.end() ? 0 : it->second;
 }
@@ -291,6 +302,11 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.Kind == "ok" && o["leaf_errors"] > 0)
                 failures.push_back(label + ": " + std::to_string(o["leaf_errors"]) + " of " +
                                    std::to_string(o["leaf_objects"]) + " leaf dictionaries fail");
+            // Pages: each of the first ones of a well-formed file renders
+            // (painting not built yet aside).
+            if (qpdfOk && o.Kind == "ok" && o["render_errors"] != KnownRenderFailures(run.File))
+                failures.push_back(label + ": " + std::to_string(o["render_errors"]) + " pages fail to render (" +
+                                   std::to_string(o["render_ok"]) + " render)");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&

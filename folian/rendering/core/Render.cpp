@@ -109,6 +109,8 @@ Renderer::Renderer(std::uint8_t* pixels, std::uint32_t width, std::uint32_t heig
     colorModel = GetColorModel(format);
     alpha = withAlpha;
     std::copy(box, box + 4, pageBox);
+    for (std::size_t c = 0; c < paper.size() && c < 4; ++c)
+        this->paper[c] = std::uint8_t(std::lround(paper[c] * 255));
 }
 
 NestingLevel::NestingLevel(Renderer& renderer, const void* object, const char* function, int line, bool type3)
@@ -144,6 +146,7 @@ void Renderer::ResetState()
     state = GraphicsState{};
     pathUnderConstruction = clipPending = textObjectOpen = false;
     ignoreColorOperators = uncoloredPatternCell = insidePatternCell = false;
+    knockout = false;
     std::fill(raster_->maskBytes.begin(), raster_->maskBytes.end(), 255);
     currentPath.remove_all();
     textClipPath.remove_all();

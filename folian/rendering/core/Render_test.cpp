@@ -317,10 +317,11 @@ TEST(RenderCoreTest, FillAndStrokeAlphaOnAlphaTargets)
             EXPECT_EQ(page.At(6, 10)[2], 127); // half blue over red
         }
     }
-    // Without alpha CA does nothing.
+    // Without alpha CA weighs the stroke over the paper as well.
     const PageRender page = RenderContent(content, resources);
     EXPECT_EQ(page.At(4, 10)[2], 255);
-    EXPECT_EQ(page.At(4, 10)[0], 0);
+    EXPECT_EQ(page.At(4, 10)[0], 127);
+    EXPECT_EQ(page.At(6, 10)[2], 127);
 }
 
 TEST(RenderCoreTest, SavedStatesPastTheLimitAreIgnoredWithTheirQ)

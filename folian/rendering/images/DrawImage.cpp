@@ -10,6 +10,7 @@
 #include "folian/ErrorCodes.h"
 #include "folian/adp/content/ImageOperators.h"
 #include "folian/adp/graphics/Stream_XObject_Image.h"
+#include "folian/dal/colors/ImageMasks.h"
 #include "folian/dal/colors/Samples.h"
 #include "folian/dal/document/Core.h"
 #include "folian/dal/paint/ColorSpaceHelpers.h"
@@ -146,6 +147,8 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
     MaskAccessor maskAccessor(maskFormat);
     agg::trans_affine toMask = ToDevice(r, p.maskWidth, p.maskHeight);
     toMask.invert();
+    if (p.deviceMask)
+        toMask = agg::trans_affine(1, 0, 0, -1, 0, double(p.maskHeight));
     Interpolator maskInterpolator(toMask);
     report.maskMinified = Minified(toMask);
     const auto withMask = [&](auto& colour) {
@@ -198,6 +201,36 @@ namespace {
 
 constexpr const char* kInline = "Zorvane::Folian::DAL::Rendering::Renderer::ProcessOperator_BI_ID_EI";
 constexpr const char* kMask = "Zorvane::Folian::DAL::Rendering::Renderer::DrawImageMask";
+constexpr const char* kXObject = "Zorvane::Folian::DAL::Rendering::Renderer::DrawImageXObject";
+
+// Block-averages a width x height picture of n components to 8 bits when
+// the CTM shrinks it well below its samples (factor floor(0.75 x samples
+// per pixel) on both axes, each above 1): `samples` then holds it, `data`
+// and `size` point there, and width and height are the new ones.
+bool DownSampled(const Renderer& r, std::uint32_t& width, std::uint32_t& height, std::uint8_t n, std::uint8_t& bits,
+                 bool indexed, const std::uint8_t*& data, std::size_t& size, std::vector<std::uint8_t>& samples)
+{
+    agg::trans_affine toImage = ToDevice(r, width, height);
+    toImage.invert();
+    const double sx = std::hypot(toImage.sx, toImage.shx), sy = std::hypot(toImage.shy, toImage.sy);
+    if (!(sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy)))
+        return false;
+    const double fx = std::floor(0.75 * std::min(sx, 1e9)), fy = std::floor(0.75 * std::min(sy, 1e9));
+    if (!(fx > 1 && fy > 1))
+        return false;
+    const std::uint64_t w = std::uint64_t(std::ceil(width / fx)), h = std::uint64_t(std::ceil(height / fy));
+    if (w * h * n > Quelm::GetLimits().imageCacheBytes)
+        Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, kXObject, 1);
+    std::vector<std::uint8_t> out(w * h * n, 0);
+    DownSampling(data, size, out.data(), width, height, 0, 0, n, bits, int(fx), int(fy), indexed);
+    samples = std::move(out);
+    width = std::uint32_t(w);
+    height = std::uint32_t(h);
+    bits = 8;
+    data = samples.data();
+    size = samples.size();
+    return true;
+}
 
 } // namespace
 
@@ -228,7 +261,40 @@ void Renderer::DrawImageMask(Walk& walk, std::uint32_t width, std::uint32_t heig
     p.decode = decode;
     p.fill = solidFill;
     p.identity = identity;
-    DrawPicture(*this, walk.document.GetColors(), p, walk.options);
+    const bool tiling = state.fillColorSpace.IsSet() && state.fillColorSpace->family == ADP::ColorSpace::Pattern &&
+                        state.fillTilingPattern.IsSet() && !insidePatternCell;
+    if (!tiling) {
+        DrawPicture(*this, walk.document.GetColors(), p, walk.options);
+        return;
+    }
+    // Under a tiling pattern the cells paint through the stencil: its
+    // coverage (white where it paints, through the clip) scales the
+    // pattern mask its footprint makes.
+    std::vector<std::uint8_t> coverage(std::size_t(target.width) * target.height, 0);
+    Renderer cover(Target{coverage.data(), target.width, target.height, std::int32_t(target.width), TargetFormat::Gray,
+                          scaleX, scaleY});
+    cover.state = state;
+    std::copy(deviceClipBox, deviceClipBox + 4, cover.deviceClipBox);
+    p.fill = {1.0};
+    DrawPicture(cover, walk.document.GetColors(), p, walk.options);
+    PathStorage footprint;
+    footprint.move_to(0, 0);
+    footprint.line_to(1, 0);
+    footprint.line_to(1, 1);
+    footprint.line_to(0, 1);
+    footprint.close_polygon();
+    Rasterizer& ras = FillRasterizer();
+    ras.reset();
+    ras.filling_rule(agg::fill_non_zero);
+    FillWithPatternOrClip(footprint, ras, true);
+    const std::int32_t* r = patternMaskRect;
+    for (std::int32_t y = r[1]; y <= r[3] && r[0] <= r[2]; ++y) {
+        std::uint8_t* m = Raster().maskBuffer.row_ptr(y);
+        const std::uint8_t* c = coverage.data() + std::size_t(y) * target.width;
+        for (std::int32_t x = r[0]; x <= r[2]; ++x)
+            m[x] = std::uint8_t((unsigned(m[x]) * c[x] + 127) / 255);
+    }
+    PaintArea(walk.options, walk.document, walk.resources, ras, false);
 }
 
 void Renderer::ProcessOperator_BI_ID_EI(Walk& walk, const ADP::Content::Operator_BI_ID_EI& op, bool suppress)
@@ -285,32 +351,31 @@ void Renderer::DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_X
     p.data = reinterpret_cast<const std::uint8_t*>(i.data.data());
     p.dataSize = i.data.size();
     p.identity = image.GetRep();
+    const ADP::Memory::AutoLockPtr maskLock(i.Mask), softMaskLock(i.SMask);
+    const std::uint8_t n = Colors::GetCompNum(p.space);
+    // Colours pre-blended with the soft mask's Matte are taken back out first.
+    std::vector<std::uint8_t> dematted;
+    if (i.SMask.IsSet() && !i.SMask->Matte.empty()) {
+        const ADP::Stream_XObject_Image& m = *i.SMask.operator->();
+        const std::uint64_t size = std::uint64_t(p.height) * Helpers::GetRowSize(p.width, n, p.bits);
+        if (size > Quelm::GetLimits().imageCacheBytes)
+            Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, kXObject, 2);
+        dematted.assign(size, 0);
+        Helpers::DecodeAndDeblend(p.width, p.height, n, p.decode, m.Matte, p.bits, p.data, p.dataSize, m.Width,
+                                  m.Height, m.Decode, m.BitsPerComponent,
+                                  reinterpret_cast<const std::uint8_t*>(m.data.data()), m.data.size(),
+                                  dematted.data(), dematted.size());
+        p.data = dematted.data();
+        p.dataSize = dematted.size();
+        p.decode.clear();
+    }
     // Far more samples than device pixels are averaged down first, which
     // bounds the conversion and the filter's work.
-    agg::trans_affine toImage = ToDevice(*this, p.width, p.height);
-    toImage.invert();
-    const double sx = std::hypot(toImage.sx, toImage.shx), sy = std::hypot(toImage.shy, toImage.sy);
-    if (walk.options.imageOption && sx >= 1.5 && sy >= 1.5 && std::isfinite(sx) && std::isfinite(sy)) {
-        const double fx = std::floor(0.75 * std::min(sx, 1e9)), fy = std::floor(0.75 * std::min(sy, 1e9));
-        // An indexed Decode names indices of the old depth: such images
-        // stay as they are.
-        const bool indexed = p.space->family == ADP::ColorSpace::Indexed;
-        if (fx > 1 && fy > 1 && !(indexed && !p.decode.empty())) {
-            const std::uint8_t n = Colors::GetCompNum(p.space);
-            const std::uint64_t w = std::uint64_t(std::ceil(p.width / fx)), h = std::uint64_t(std::ceil(p.height / fy));
-            if (w * h * n > Quelm::GetLimits().imageCacheBytes)
-                Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, "Zorvane::Folian::DAL::Rendering::Renderer::DrawImageXObject",
-                              1);
-            p.samples.assign(w * h * n, 0);
-            DownSampling(p.data, p.dataSize, p.samples.data(), p.width, p.height, 0, 0, n, p.bits, int(fx), int(fy),
-                         indexed);
-            p.width = std::uint32_t(w);
-            p.height = std::uint32_t(h);
-            p.bits = 8;
-            p.data = nullptr;
-            p.dataSize = 0;
-        }
-    }
+    const bool indexed = p.space->family == ADP::ColorSpace::Indexed;
+    // An indexed Decode names indices of the old depth: such images stay as
+    // they are.
+    if (walk.options.imageOption && !(indexed && !p.decode.empty()))
+        DownSampled(*this, p.width, p.height, n, p.bits, indexed, p.data, p.dataSize, p.samples);
     if (i.Mask.IsSet() || !i.MaskColorKey.empty() || i.SMask.IsSet()) {
         std::uint32_t rowLength = 0;
         std::uint8_t bits = 8;
@@ -324,7 +389,23 @@ void Renderer::DrawImageXObject(Walk& walk, const ADP::SwapablePtr<ADP::Stream_X
             for (std::uint32_t y = 0; y < p.maskHeight; ++y)
                 std::copy_n(mask + std::size_t(y) * rowLength, p.maskWidth,
                             p.mask.data() + std::size_t(y) * p.maskWidth);
+            // The mask by its own matrix, as the image by its own.
+            if (walk.options.imageOption) {
+                std::vector<std::uint8_t> reduced;
+                const std::uint8_t* bytes = p.mask.data();
+                std::size_t size = p.mask.size();
+                std::uint8_t eight = 8;
+                if (DownSampled(*this, p.maskWidth, p.maskHeight, 1, eight, false, bytes, size, reduced))
+                    p.mask = std::move(reduced);
+            }
         }
+    } else if (state.softMaskBytes && state.softMaskWidth == target.width && state.softMaskHeight == target.height) {
+        // Without a mask of its own the image takes the graphics state's
+        // soft mask, which lies on the target pixel for pixel.
+        p.mask = *state.softMaskBytes;
+        p.maskWidth = state.softMaskWidth;
+        p.maskHeight = state.softMaskHeight;
+        p.deviceMask = true;
     }
     DrawPicture(*this, walk.document.GetColors(), p, walk.options);
 }

@@ -26,6 +26,9 @@ struct Picture {
     // A soft mask: one byte a pixel, its own size.
     std::vector<std::uint8_t> mask;
     std::uint32_t maskWidth = 0, maskHeight = 0;
+    // The mask covers the target pixel for pixel (the graphics state's soft
+    // mask, rows top first) rather than the picture's unit square.
+    bool deviceMask = false;
     // The stencil's fill colour, components of the target's family.
     std::vector<double> fill;
     // What tells the picture apart in a pattern cell.

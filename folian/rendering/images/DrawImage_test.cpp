@@ -65,6 +65,8 @@ struct Page {
     int family;
     std::string content, resources;
     std::vector<std::string> objects;
+    // Where pdftoppm parts from the rest: ours against mutool at least.
+    double mutoolFloor = 0;
 };
 
 std::vector<Page> Pages()
@@ -98,6 +100,24 @@ std::vector<Page> Pages()
          {ImageObject("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
                       {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 40, 40, 40}),
           ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", {255, 0, 128, 255})}},
+        // A stencil filled with a tiling pattern: the cells show through it.
+        {"stencil_pattern", 0, "/Pattern cs /P scn q 30 0 0 30 5 5 cm /Im0 Do Q",
+         "/Pattern << /P 6 0 R >> /XObject << " + one + " >>",
+         {ImageObject("/Width 8 /Height 8 /ImageMask true", kCross),
+          "stream:/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 6 6] /XStep 6 /YStep 6 "
+          "/Resources << >>|1 0 0 rg 0 0 3 3 re f 0 0 1 rg 3 3 3 3 re f"},
+         22},
+        // Colours pre-blended with white as the soft mask's Matte says.
+        {"smask_matte", 3, "0.2 0.3 0.9 rg 0 0 40 40 re f q 30 0 0 30 5 5 cm /Im0 Do Q", "/XObject << " + one + " >>",
+         {ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 6 0 R",
+                      {255, 127, 127, 0, 0, 255, 191, 255, 191, 255, 255, 255}),
+          ImageObject("/Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Matte [1 1 1]",
+                      {128, 255, 64, 0})}},
+        // A soft mask of many more samples than device pixels, averaged
+        // down by its own matrix.
+        {"smask_downsampled", 1, "0.2 g 0 0 40 40 re f q 12 0 0 12 10 10 cm /Im0 Do Q", "/XObject << " + one + " >>",
+         {ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R", Ramp(16, 17)),
+          ImageObject("/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8", Checker(64))}},
     };
 }
 
@@ -148,21 +168,10 @@ TEST(DrawImageRenderTest, PagesMatchMutoolAndPdftoppm)
             EXPECT_TRUE(ours.renderer->warnings.empty()) << what << ": " << ours.renderer->warnings.front();
             Raster mine{int(ours.width), int(ours.height), grayModel ? 1 : 3, ours.pixels};
 
-            const std::string mu = base + (grayModel ? "_mu.pgm" : "_mu.ppm");
-            const auto mend = Testing::RunTool({"mutool", "draw", "-q", "-r", "144", "-c", grayModel ? "gray" : "rgb",
-                                                "-F", "pnm", "-o", mu, base + ".pdf", "1"},
-                                               30);
-            ASSERT_TRUE(mend.Exited && mend.Code == 0) << what << ": mutool " << mend.Describe();
-            std::vector<std::string> argv = {"pdftoppm", "-r", "144", "-singlefile"};
-            if (grayModel)
-                argv.push_back("-gray");
-            argv.push_back(base + ".pdf");
-            argv.push_back(base + "_p");
-            const auto pend = Testing::RunTool(argv, 30);
-            ASSERT_TRUE(pend.Exited && pend.Code == 0) << what << ": pdftoppm " << pend.Describe();
             Raster mutool, poppler;
-            ASSERT_TRUE(Testing::ReadNetpbm(mu, mutool)) << what;
-            ASSERT_TRUE(Testing::ReadNetpbm(base + (grayModel ? "_p.pgm" : "_p.ppm"), poppler)) << what;
+            const std::string failed =
+                Testing::RenderWithPeers(base + ".pdf", base, grayModel, 144, mutool, poppler);
+            ASSERT_TRUE(failed.empty()) << what << ": " << failed;
             ASSERT_EQ(mutool.width, mine.width);
             ASSERT_EQ(mutool.height, mine.height);
             ASSERT_EQ(poppler.width, mine.width);
@@ -170,6 +179,7 @@ TEST(DrawImageRenderTest, PagesMatchMutoolAndPdftoppm)
             const double m = Psnr(mine, mutool), p = Psnr(mine, poppler), r = Psnr(mutool, poppler);
             std::printf("%-16s %-4s mutool %5.1f dB  pdftoppm %5.1f dB  (peers %5.1f dB)\n", page.name,
                         grayModel ? "gray" : "rgb", m, p, r);
+            EXPECT_GE(m, page.mutoolFloor) << what;
             const bool sameFamily = page.family == 0 || page.family == (grayModel ? 1 : 3);
             if (sameFamily)
                 EXPECT_GE(std::max(m, p), std::min(30.0, r - 1)) << what;

@@ -81,10 +81,12 @@ inline void WithinLimit(std::uint64_t bytes, std::uint64_t held)
 // alpha, converted lazily one band of rows (or columns) at a time; the
 // current band (A) and the one before it (B) are kept. In a pattern cell the
 // whole image goes into the renderer's holder instead, converted once for
-// every cell.
+// every cell. Over a format with alpha (a transparency group's buffer into
+// another family) the source carries an alpha byte after its colour and the
+// converted pixels keep it.
 template <class TargetPixFmt, class Source = ImagePixelFormat> class ImageCache {
 public:
-    enum { bpp = TargetPixFmt::channels };
+    enum { bpp = TargetPixFmt::pix_width, withAlpha = TargetPixFmt::has_alpha };
     static constexpr std::uint32_t kBandSize = 3000;
 
     // `hint` 1: rows run along device rows (row bands); 0: columns do.
@@ -99,7 +101,9 @@ public:
           width_(width), height_(height), hint_(hint), wholeImage_(wholeImage && holder), holder_(holder)
     {
         using namespace ImageCacheDetail;
-        kind_ = bpp == 1 ? colors.bestGray : bpp == 3 ? colors.bestRGB : colors.bestCMYK;
+        kind_ = TargetPixFmt::channels == 1   ? colors.bestGray
+                : TargetPixFmt::channels == 3 ? colors.bestRGB
+                                              : colors.bestCMYK;
         // The converter's strides are 32-bit.
         if (Product(std::max(width, std::max(kBandSize, span)), bpp) > std::uint64_t(INT32_MAX))
             Raise(ERR_NOT_ENOUGH_RESOURCES, kConstructor, __LINE__, ToWString(std::uint64_t(width)));
@@ -143,6 +147,18 @@ public:
             order_ = std::llabs(x) >= std::llabs(std::int64_t(x) - width_) ? 3 : 2;
         const std::int64_t at = RowOrder() ? y : x;
         pending_ = std::clamp<std::int64_t>(at, 0, std::int64_t(Extent()) - 1);
+    }
+
+    // The band order chosen before the first access, for a reader that
+    // walks the rows (or columns) in one direction: 0 forward from the
+    // first, else backward from the last; then the first band is filled.
+    void Prepare(int direction)
+    {
+        if (!wholeImage_ && !ownWhole_) {
+            order_ = hint_ == 1 ? (direction == 0 ? 0 : 1) : (direction == 0 ? 2 : 3);
+            pending_ = direction == 0 ? 0 : std::int64_t(Extent()) - 1;
+        }
+        Fill();
     }
 
     // Converts the first band (or the whole image).
@@ -248,6 +264,8 @@ private:
     // reads only the rectangle it is given.
     void ConvertRows(std::uint32_t first, std::uint32_t rows, std::uint8_t* target)
     {
+        if (withAlpha)
+            return ConvertWithAlpha(0, width_, first, rows, target);
         const std::int32_t stride = std::int32_t(std::uint64_t(width_) * bpp);
         colors_->ConvertImage(width_, height_, 0, width_, first, rows, space_, 0, decode_, bits_, source_->stride(),
                               source_->data(), source_->size(), kind_, false, 8, stride, target,
@@ -256,10 +274,43 @@ private:
     }
     void ConvertColumns(std::uint32_t first, std::uint32_t columns, std::uint8_t* target)
     {
+        if (withAlpha)
+            return ConvertWithAlpha(first, columns, 0, height_, target);
         const std::int32_t stride = std::int32_t(std::uint64_t(columns) * bpp);
         colors_->ConvertImage(width_, height_, first, columns, 0, height_, space_, 0, decode_, bits_,
                               source_->stride(), source_->data(), source_->size(), kind_, false, 8, stride, target,
                               std::size_t(height_) * std::size_t(stride), {}, {}, slot_);
+        ++conversions_;
+    }
+    // 8-bit pixels with an alpha byte after the colour: the converter
+    // takes the colour alone, and each converted pixel gets its source
+    // pixel's alpha byte back.
+    void ConvertWithAlpha(std::uint32_t column, std::uint32_t columns, std::uint32_t row, std::uint32_t rows,
+                          std::uint8_t* target)
+    {
+        const std::uint32_t n = Colors::GetCompNum(space_), m = TargetPixFmt::channels;
+        const std::size_t count = std::size_t(columns) * rows;
+        std::vector<std::uint8_t> colour(count * n), converted(count * m);
+        const std::uint8_t* data = source_->data();
+        const std::size_t stride = std::size_t(std::abs(source_->stride()));
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const std::uint8_t* p = data + (std::size_t(row) + y) * stride + std::size_t(column) * (n + 1);
+            std::uint8_t* q = colour.data() + std::size_t(y) * columns * n;
+            for (std::uint32_t x = 0; x < columns; ++x, p += n + 1, q += n)
+                std::copy_n(p, n, q);
+        }
+        colors_->ConvertImage(columns, rows, 0, columns, 0, rows, space_, 0, {}, 8, std::int32_t(columns * n),
+                              colour.data(), colour.size(), kind_, false, 8, std::int32_t(columns * m),
+                              converted.data(), converted.size(), {}, {}, slot_);
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const std::uint8_t* a = data + (std::size_t(row) + y) * stride + std::size_t(column) * (n + 1) + n;
+            const std::uint8_t* c = converted.data() + std::size_t(y) * columns * m;
+            std::uint8_t* out = target + std::size_t(y) * columns * bpp;
+            for (std::uint32_t x = 0; x < columns; ++x, a += n + 1, c += m, out += bpp) {
+                std::copy_n(c, m, out);
+                out[m] = *a;
+            }
+        }
         ++conversions_;
     }
 
@@ -286,5 +337,9 @@ private:
 using ImageCacheGray = ImageCache<AGG::pixfmt_alpha_blend_gray>;
 using ImageCacheRgb = ImageCache<AGG::pixfmt_alpha_blend_rgb>;
 using ImageCacheCmyk = ImageCache<AGG::pixfmt_alpha_blend_cmyk>;
+// A transparency group's buffer into another family, alpha kept.
+using ImageCacheGrayAlpha = ImageCache<AGG::pixfmt_alpha_blend_graya>;
+using ImageCacheRgbAlpha = ImageCache<AGG::pixfmt_alpha_blend_rgba>;
+using ImageCacheCmykAlpha = ImageCache<AGG::pixfmt_alpha_blend_cmyka>;
 
 } // namespace Zorvane::Folian::DAL::Rendering

@@ -177,7 +177,10 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
     std::int64_t sum = 0;
     int yh = ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >> agg::image_subpixel_shift;
     const int xh0 = ((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >> agg::image_subpixel_shift;
-    const std::uint8_t* p = source.span(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift, 1);
+    // The accessor must be told the window's width: it walks next_x past a
+    // shorter span without looking, over the row's end.
+    const unsigned width = unsigned((diameter * rx + agg::image_subpixel_mask) >> agg::image_subpixel_shift);
+    const std::uint8_t* p = source.span(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift, width);
     for (;;) {
         const int wyWeight = lut[yh];
         int xh = xh0;

@@ -115,7 +115,8 @@ void Renderer::PaintArea(const RenderOptions& options, Core& document,
             FillShadingPattern(options, document, shading, rasterizer);
         return;
     }
-    const double a = alpha ? (stroke ? state.strokeAlpha : state.fillAlpha) : 1.0;
+    // The constant alpha weights the paint on every target.
+    const double a = stroke ? state.strokeAlpha : state.fillAlpha;
     PaintSolid(rasterizer, stroke ? solidStroke : solidFill, a);
 }
 

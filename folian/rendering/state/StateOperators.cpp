@@ -131,7 +131,8 @@ void Renderer::ProcessOperator_Tf(Core& document, const ADP::SwapablePtr<ADP::Di
     state.fontSize = size;
 }
 
-void Renderer::ProcessOperator_gs(const RenderOptions&, Core&, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
+void Renderer::ProcessOperator_gs(const RenderOptions& options, Core& document,
+                                  const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
                                   const std::string& name)
 {
     if (!resources.IsSet())
@@ -215,9 +216,11 @@ void Renderer::ProcessOperator_gs(const RenderOptions&, Core&, const ADP::Swapab
         if (g.SMaskName->value != "None")
             Folian::Raise(ERR_PDF_SYNTAX, kGs, 11);
         state.softMask = {};
+        state.softMaskBytes.reset();
+        state.softMaskWidth = state.softMaskHeight = 0;
     } else if (g.SMaskDictionary.IsSet()) {
-        // Soft masks land with the transparency issue.
-        Folian::Raise(ERR_NOT_IMPLEMENTED, "Zorvane::Folian::DAL::Rendering::Renderer::LoadSoftMask", 1);
+        state.softMask = g.SMaskDictionary;
+        LoadSoftMask(options, document, resources);
     }
 }
 

@@ -1,8 +1,13 @@
 #include "folian/rendering/testing/PageResources.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "folian/ErrorCodes.h"
 #include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/dal/document/Core.h"
+#include "folian/rendering/Renderer.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
@@ -35,6 +40,38 @@ void PageBox(const ADP::PageTreeLeaf& leaf, double box[4], int& rotate)
         box[3] = std::min(box[3], std::max(c.lly.AsReal(), c.ury.AsReal()));
     }
     rotate = leaf.Rotate.IsSet() ? int(((leaf.Rotate->value % 360) + 360) % 360) : 0;
+}
+
+void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
+                PageRaster& out, const ADP::Content::Operators* operators)
+{
+    double box[4];
+    int rotate = 0;
+    PageBox(leaf, box, rotate);
+    const bool turned = rotate == 90 || rotate == 270;
+    const double scale = dpi / 72;
+    const double bw = (box[2] - box[0]) * scale, bh = (box[3] - box[1]) * scale;
+    out.width = std::uint32_t(std::clamp(std::ceil((turned ? bh : bw) - 1e-3), 1.0, 1e9));
+    out.height = std::uint32_t(std::clamp(std::ceil((turned ? bw : bh) - 1e-3), 1.0, 1e9));
+    out.components = components;
+    // The renderer checks the size too, but only after this buffer.
+    if (std::uint64_t(out.width) * out.height > Quelm::GetLimits().renderPixels)
+        Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, "Zorvane::Folian::DAL::Rendering::Testing::RenderLeaf", 1,
+                      u"renderPixels");
+    out.pixels.assign(std::size_t(out.width) * out.height * std::size_t(components), 0);
+    const std::int32_t format = components == 1 ? 1 : components == 3 ? 3 : 6;
+    Renderer renderer(out.pixels.data(), out.width, out.height, format, {}, false, 0, box);
+    out.started = true;
+    const auto rotation = std::int16_t(rotate);
+    double area[4] = {box[0], box[1], box[2], box[3]};
+    struct Warnings {
+        Renderer& r;
+        PageRaster& out;
+        ~Warnings() { out.warnings = r.warnings; }
+    } keep{renderer, out};
+    const ContentPtr content = operators ? nullptr : core->GetContent(leaf.page);
+    renderer.Render(core, area, &rotation, 2, operators ? *operators : content->operators, PageResources(leaf),
+                    nullptr, nullptr, nullptr);
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

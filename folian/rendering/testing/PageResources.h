@@ -1,6 +1,18 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
+
+namespace Zorvane::Folian::DAL {
+class Core;
+}
+namespace Zorvane::Folian::ADP::Content {
+class Operators;
+}
 
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
@@ -10,5 +22,23 @@ ADP::SwapablePtr<ADP::Dictionary_Resource> PageResources(const ADP::PageTreeLeaf
 // The page's box, its MediaBox (else Letter) cut to its CropBox, and its
 // Rotate in 0..359.
 void PageBox(const ADP::PageTreeLeaf& leaf, double box[4], int& rotate);
+
+// One page rendered whole as the peers render it: the MediaBox narrowed by
+// the CropBox, turned by Rotate, at `dpi`, top row first.
+struct PageRaster {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0, height = 0;
+    int components = 1;
+    // The renderer took the buffer (and cleared it to the paper).
+    bool started = false;
+    std::vector<std::string> warnings;
+};
+
+// `components` 1 gray, 3 RGB, 4 CMYK; `operators` in place of the page's
+// content when given. A page past Limits::renderPixels raises
+// "Folian::ERR_NOT_ENOUGH_RESOURCES" before any buffer; the renderer's
+// errors pass on, with what was painted kept in `out`.
+void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
+                PageRaster& out, const ADP::Content::Operators* operators = nullptr);
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

@@ -78,8 +78,6 @@ int main(int argc, char** argv)
     }
     std::shared_ptr<DAL::Document> document;
     ADP::PageTreeLeaf leaf;
-    double box[4] = {0, 0, 612, 792};
-    int rotate = 0;
     try {
         document = DAL::Document::OpenFile(path, "", DAL::DocumentSettings{});
         const auto& leaves = document->GetCore()->GetPageLeaves();
@@ -88,44 +86,24 @@ int main(int argc, char** argv)
             return 2;
         }
         leaf = leaves[std::size_t(pageNumber - 1)];
-        DAL::Rendering::Testing::PageBox(leaf, box, rotate);
     } catch (const Quelm::Errors& errors) {
         PrintErrors(errors);
         return 2;
     }
-    const bool turned = rotate == 90 || rotate == 270;
-    const double scale = dpi / 72;
-    const double bw = (box[2] - box[0]) * scale, bh = (box[3] - box[1]) * scale;
-    const std::uint32_t width = std::uint32_t(std::max(1.0, std::ceil((turned ? bh : bw) - 1e-3)));
-    const std::uint32_t height = std::uint32_t(std::max(1.0, std::ceil((turned ? bw : bh) - 1e-3)));
-    std::vector<std::uint8_t> pixels;
+    DAL::Rendering::Testing::PageRaster page;
     int status = 0;
     try {
-        const std::int32_t format = components == 1 ? 1 : components == 3 ? 3 : 6;
-        // The renderer checks the size too, but only after this buffer.
-        if (std::uint64_t(width) * height > Quelm::GetLimits().renderPixels) {
-            std::cerr << "error Folian::ERR_NOT_ENOUGH_RESOURCES renderPixels " << width << "x" << height << "\n";
-            return 2;
-        }
-        pixels.resize(std::size_t(width) * height * std::size_t(components));
-        DAL::Rendering::Renderer renderer(pixels.data(), width, height, format, {}, false, 0, box);
-        const std::int16_t rotation = std::int16_t(rotate);
-        double area[4] = {box[0], box[1], box[2], box[3]};
-        try {
-            const DAL::ContentPtr content = document->GetCore()->GetContent(leaf.page);
-            renderer.Render(document->GetCore(), area, &rotation, 2, content->operators, DAL::Rendering::Testing::PageResources(leaf), nullptr,
-                            nullptr, nullptr);
-        } catch (const Quelm::Errors& errors) {
-            PrintErrors(errors);
-            status = 3;
-        }
-        for (const std::string& warning : renderer.warnings)
-            std::cerr << "warning " << warning << "\n";
+        DAL::Rendering::Testing::RenderLeaf(document->GetCore(), leaf, dpi, components, page);
     } catch (const Quelm::Errors& errors) {
         PrintErrors(errors);
-        return 2;
+        // Nothing was drawn when the renderer refused the page.
+        if (!page.started)
+            return 2;
+        status = 3;
     }
-    if (!Write(out, pixels, width, height, components)) {
+    for (const std::string& warning : page.warnings)
+        std::cerr << "warning " << warning << "\n";
+    if (!Write(out, page.pixels, page.width, page.height, components)) {
         std::cerr << "error cannot write " << out << "\n";
         return 2;
     }

@@ -50,14 +50,21 @@ void Renderer::ProcessOperator_Do(Walk& walk, const std::string& name, bool supp
     const ADP::SwapablePtr<ADP::Stream_XObject_Form> form = found->second;
     const ADP::Memory::AutoLockPtr lock(form);
     const ADP::Stream_XObject_Form& f = *form.operator->();
-    if (f.Group.IsSet() && f.Group->S == 1)
-        // Transparency groups land with their own issue.
-        Folian::Raise(ERR_NOT_IMPLEMENTED, "Zorvane::Folian::DAL::Rendering::Renderer::DrawTransparentForm", 1);
     const NestingLevel level(*this, form.GetRep(), kDo, 1);
 
     // The content first: a parse failure leaves the state untouched.
     const ContentPtr content = walk.document.GetContent(form);
+    if (f.Group.IsSet() && f.Group->S == 1) {
+        DrawGroupForm(walk, name, f, content->operators);
+        return;
+    }
     ScopeExit restore([this, saved = SaveState()]() mutable { RestoreState(std::move(saved)); });
+    RunForm(walk, name, f, content->operators);
+}
+
+void Renderer::RunForm(Walk& walk, const std::string& name, const ADP::Stream_XObject_Form& f,
+                       const ADP::Content::Operators& operators)
+{
     Multiply(f.Matrix, state.ctm, state.ctm);
     std::copy(state.ctm, state.ctm + 6, baseMatrix);
     if (walk.options.applyClipping && f.hasBBox) {
@@ -73,7 +80,7 @@ void Renderer::ProcessOperator_Do(Walk& walk, const std::string& name, bool supp
     const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources = f.Resources.IsSet() ? f.Resources : walk.resources;
     if (walk.monitor)
         walk.monitor->EnteringXObjectForm(name);
-    ProcessOperators(walk.options, walk.document, resources, content->operators, walk.monitor, nullptr);
+    ProcessOperators(walk.options, walk.document, resources, operators, walk.monitor, nullptr);
     if (walk.monitor)
         walk.monitor->ExitingXObjectForm(name);
 }

@@ -1,0 +1,202 @@
+// bench_render: whole pages through the renderer core at 150 dpi, gray and
+// RGB, beside mutool in the same run; run by hand and never registered with
+// CTest.
+//
+//   python3 ../shared/bench/make_bench_pdfs.py build/bench --only cad,pages,images
+//   build/bin/bench_render build/bench ../shared/corpus --benchmark_repetitions=1
+//
+// Sets: pages 1-50 of pages_1000.pdf, cad_big.pdf (and the first quarter of
+// its operators, for linearity), images.pdf, and the text pages of the
+// corpus listed below. Ours: CPU time of Render (the page's content parsed
+// before, the colour conversions on one thread: idle OpenMP workers spin
+// between a page's small conversions and would be counted). Peer: mutool
+// draw -q -F pnm -o /dev/null -r 150 -c gray|rgb FILE PAGE, CPU time of the
+// child (its start-up included; -F bbox of the same page taken off as its
+// start and parse). Counters: the median page of each, and their ratio.
+// Goal: at most 1.0x mutool on each set (median page), cad_big linear in
+// its operators.
+//
+// Figures: see the end of this file.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folian/adp/content/ContentStream.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/dal/colors/Colors.h"
+#include "folian/dal/document/Core.h"
+#include "folian/dal/document/Document.h"
+#include "folian/dal/module/Module.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/PageResources.h"
+#include "folian/rendering/testing/Tools.h"
+#include "quelm/Errors.h"
+#include "quelm/Text.h"
+
+using namespace Zorvane;
+using namespace Zorvane::Folian;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double CpuNow()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Set {
+    std::string name;
+    std::vector<std::pair<std::string, int>> pages; // file, page (1 on)
+    // Only this share of each page's operators (cad_big's first quarter).
+    double share = 1;
+};
+
+// Our CPU seconds for one page, or a negative value when it failed.
+double Ours(const std::string& file, int page, bool gray, double share)
+{
+    Quelm::WString path;
+    Quelm::U8ToU16(file, path);
+    const auto document = DAL::Document::OpenFile(path, "", DAL::DocumentSettings{});
+    const std::shared_ptr<DAL::Core> core = document->GetCore();
+    core->GetColors().SetThreadCount(1);
+    const ADP::PageTreeLeaf leaf = core->GetPageLeaves().at(std::size_t(page - 1));
+    // Parsed before the clock starts; the first part of the page is a copy
+    // of its first operators.
+    const DAL::ContentPtr content = core->GetContent(leaf.page);
+    ADP::Content::Operators part;
+    const std::size_t keep = std::size_t(double(content->operators.size()) * share);
+    if (share < 1)
+        for (const auto& op : content->operators) {
+            if (part.size() >= keep)
+                break;
+            part.Consume(*op);
+        }
+    DAL::Rendering::Testing::PageRaster raster;
+    const double start = CpuNow();
+    try {
+        DAL::Rendering::Testing::RenderLeaf(core, leaf, 150, gray ? 1 : 3, raster,
+                                            share < 1 ? &part : &content->operators);
+    } catch (const Quelm::Errors&) {
+        return -1;
+    }
+    return CpuNow() - start;
+}
+
+double Mutool(const std::string& file, int page, bool gray, const char* format)
+{
+    const auto end = DAL::Rendering::Testing::RunTool({"mutool", "draw", "-q", "-F", format, "-o", "/dev/null", "-r",
+                                                       "150", "-c", gray ? "gray" : "rgb", file, std::to_string(page)},
+                                                      600);
+    return end.Exited && end.Code == 0 ? end.CpuSeconds : -1;
+}
+
+void RunSet(benchmark::State& state, const Set& set, bool gray)
+{
+    for (auto _ : state) {
+        std::vector<double> ours, peer;
+        for (const auto& [file, page] : set.pages) {
+            const double o = Ours(file, page, gray, set.share);
+            const double m = Mutool(file, page, gray, "pnm") - std::max(0.0, Mutool(file, page, gray, "bbox"));
+            if (o >= 0)
+                ours.push_back(o);
+            if (m >= 0)
+                peer.push_back(m);
+        }
+        const double a = Median(ours), b = Median(peer);
+        state.counters["ours_ms"] = a * 1000;
+        state.counters["mutool_ms"] = b * 1000;
+        state.counters["ratio"] = b > 0 ? a / b : 0;
+        state.counters["pages"] = double(ours.size());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc < 3) {
+        std::cerr << "usage: bench_render BENCH_FOLDER CORPUS_FOLDER [benchmark options]\n";
+        return 1;
+    }
+    const fs::path bench = argv[1], corpus = argv[2];
+    Quelm::WString folder;
+    Quelm::U8ToU16(PLOTMERE_LIB_DIR, folder);
+    if (DAL::Initialize({folder}, u"").HasErrors())
+        return 2;
+    std::vector<Set> sets;
+    Set pages{"pages_1000 1-50", {}};
+    for (int p = 1; p <= 50; ++p)
+        pages.pages.push_back({(bench / "pages_1000.pdf").string(), p});
+    sets.push_back(pages);
+    sets.push_back({"cad_big", {{(bench / "cad_big.pdf").string(), 1}}});
+    sets.push_back({"cad_big first quarter", {{(bench / "cad_big.pdf").string(), 1}}, 0.25});
+    Set images{"images", {}};
+    for (int p = 1; p <= 4; ++p)
+        images.pages.push_back({(bench / "images.pdf").string(), p});
+    sets.push_back(images);
+    Set text{"corpus text", {}};
+    for (const char* f : {"pypdf-samples/GeoTopo-komprimiert.pdf", "pdfjs/160F-2019.pdf",
+                          "pypdf-samples/pdflatex-4-pages.pdf", "pypdf-samples/google-doc-document.pdf",
+                          "pypdf-samples/crazyones-pdfa.pdf", "pypdf-samples/multicolumn.pdf"})
+        if (fs::exists(corpus / f))
+            text.pages.push_back({(corpus / f).string(), 1});
+    sets.push_back(text);
+    for (const Set& set : sets)
+        for (const bool gray : {true, false})
+            benchmark::RegisterBenchmark((set.name + (gray ? " gray" : " rgb")).c_str(),
+                                         [set, gray](benchmark::State& s) { RunSet(s, set, gray); })
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DAL::UnInitialize();
+    return 0;
+}
+
+// Figures, 2026-12-17, RelWithDebInfo, gcc 12, one run each; the machine
+// shared with the other engineers' builds and tests (uptime load 17-24), so
+// every CPU time is noisy. Median page, CPU ms:
+//   set                      model   ours    mutool (pnm - bbox)   ratio
+//   pages_1000 1-50          gray    23.3     14.8                 1.58
+//   pages_1000 1-50          rgb     27.6     10.1                 2.75
+//   cad_big                  gray  1665     2689                   0.62
+//   cad_big                  rgb   2026     1717                   1.18
+//   cad_big first quarter    gray   530      (whole page)
+//   cad_big first quarter    rgb    549      (whole page)
+//   images (4 pages)         gray  1887      230                   8.2
+//   images (4 pages)         rgb    591      292                   2.0
+//   corpus text (6 pages)    gray    36.9     23.5                 1.57
+//   corpus text (6 pages)    rgb     51.9     14.8                 3.5
+// By instructions (callgrind, page 1 of pages_1000, RGB, plotmere-render at
+// 150 dpi less the same at 1 dpi, against mutool pnm less bbox): 439 M -
+// 288 M = 152 M against 76 M - 44 M = 32 M, 4.7x.
+// Against the goals:
+// - 1.0x mutool: met on cad_big in gray only; the other sets take 1.2-8x.
+//   Images in gray pay the ICC conversion of RGB samples into gray.
+// - Linear in operators: the first quarter of cad_big takes 0.32x (gray)
+//   and 0.27x (RGB) of the whole page: met.
+// - Peak RSS on images.pdf at 150 dpi RGB (/usr/bin/time on plotmere-render,
+//   one page a process): 105, 91, 304 and 72 MB, the decoded samples the
+//   typed layer holds included; not yet set against target + mask + bands
+//   + 64 MB.
