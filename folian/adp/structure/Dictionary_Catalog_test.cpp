@@ -201,5 +201,32 @@ TEST(SmallDictionaries, WriteBackTables)
     EXPECT_EQ(Dump(SwapablePtr<Dictionary_NavigationNode>(first)->SaveSerialize()), Canon("<< /Next 4 0 R >>"));
 }
 
+// The document-level entries given by reference stay bare handles: reading
+// the catalog builds none of them, and writing it back gives the references.
+TEST(Catalog, DocumentEntriesByReferenceBuildNothing)
+{
+    auto doc = OpenWith({{3, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                         {4, "<< /First 4 0 R /Count 1 >>"},
+                         {5, "<< /Type /StructTreeRoot /K 5 0 R >>"},
+                         {6, "<< /OCGs [7 0 R] /D << /ON [7 0 R] >> >>"},
+                         {7, "<< /Type /OCG /Name (g) >>"},
+                         {8, "<< /Dests << /Names [(a) [3 0 R /Fit]] >> >>"}});
+    const char* text = "<< /Type /Catalog /Pages 3 0 R /Outlines 4 0 R /StructTreeRoot 5 0 R /OCProperties 6 0 R "
+                       "/Names 8 0 R >>";
+    const std::size_t before = DocumentProbe::BuiltRecords(*doc);
+    const Dictionary_Catalog catalog(doc.get(), Parse(text));
+    EXPECT_EQ(DocumentProbe::BuiltRecords(*doc), before);
+    using Base = const Memory::SwapablePtrBase*;
+    for (Base handle : std::initializer_list<Base>{&catalog.Outlines, &catalog.StructTreeRoot, &catalog.OCProperties,
+                                                   &catalog.Names}) {
+        ASSERT_TRUE(handle->IsIndirect());
+        EXPECT_EQ(handle->GetRep()->Object, nullptr);
+    }
+    EXPECT_EQ(Dump(catalog.SaveSerialize()),
+              Canon("<< /Type /Catalog /Pages 3 0 R /Names 8 0 R /Outlines 4 0 R /StructTreeRoot 5 0 R "
+                    "/OCProperties 6 0 R >>"));
+    EXPECT_EQ(DocumentProbe::BuiltRecords(*doc), before);
+}
+
 } // namespace
 } // namespace Zorvane::Folian::ADP
