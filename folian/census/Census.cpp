@@ -50,6 +50,7 @@
 #include "folian/adp/structure/Dictionary_Catalog.h"
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/content/ContentStream.h"
+#include "folian/adp/corpus/DocumentWalk.h"
 #include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/corpus/LeafWalk.h"
 #include "folian/adp/corpus/WalkHelpers.h"
@@ -788,6 +789,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     DAL::Testing::CMapWalk cmaps;
     DAL::Testing::FontObjectWalk fontObjects;
     ADP::Testing::LeafWalk leaves;
+    ADP::Testing::DocumentWalk documentLevel;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -833,6 +835,9 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
             // The interactive and media leaves, each record built as its class.
             ADP::Document leafDocument(open(), handler, nullptr);
             ADP::Testing::WalkLeaves(leafDocument, leaves);
+            // The document-level trees, through the typed catalog.
+            ADP::Document levelDocument(open(), handler, nullptr);
+            ADP::Testing::WalkDocumentLevel(levelDocument, documentLevel);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -848,6 +853,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
+        documentLevel = ADP::Testing::DocumentWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -862,6 +868,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
+        documentLevel = ADP::Testing::DocumentWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -904,13 +911,42 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("leaf_errors", leaves.Errors);
     column("embedded_files", leaves.EmbeddedFiles);
     column("signatures", leaves.Signatures);
+    column("outline_items", documentLevel.OutlineItems);
+    column("outline_errors", documentLevel.OutlineErrors);
+    column("page_labels", documentLevel.PageLabels);
+    column("oc_groups", documentLevel.OCGroups);
+    column("struct_elements", documentLevel.StructElements);
+    column("struct_errors", documentLevel.StructErrors);
+    column("name_tree_entries", documentLevel.NameTreeEntries);
+    column("name_tree_errors", documentLevel.NameTreeErrors);
+    column("metadata_bytes", documentLevel.MetadataBytes);
+    column("catalog_errors", documentLevel.CatalogErrors);
     for (const std::string& failure : fontObjects.Failures)
         notes << "font object " << failure << '\n';
     for (const std::string& failure : draws.Notes)
         notes << "image draw " << failure << '\n';
     for (const std::string& failure : leaves.Failures)
         notes << "leaf " << failure << '\n';
+    for (const std::string& failure : documentLevel.Failures)
+        notes << "document " << failure << '\n';
     out << std::endl;
+    return 0;
+}
+
+int WalkDocumentListing(const StreamFactory& open, const std::string& password, std::ostream& out)
+{
+    ADP::Testing::DocumentWalk walk;
+    try {
+        ADP::Document document(open(), std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
+        ADP::Testing::WalkDocumentLevel(document, walk);
+    } catch (const Quelm::Errors&) {
+        return 1;
+    }
+    for (const std::string& line : walk.Lines)
+        out << line << '\n';
+    for (const std::string& failure : walk.Failures)
+        out << "failure\t" << failure << '\n';
+    out.flush();
     return 0;
 }
 
