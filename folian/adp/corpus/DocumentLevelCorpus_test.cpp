@@ -20,8 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include "folian/adp/core/Document.h"
+#include "folian/adp/corpus/DocumentWalk.h"
 #include "folian/adp/corpus/ProbeRunner.h"
+#include "folian/adp/corpus/Splice.h"
+#include "folian/cos/File.h"
+#include "folian/cos/testing/ObjectDump.h"
+#include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusFiles.h"
+#include "folian/filters/corpus/CorpusTools.h"
+#include "quelm/Text.h"
 
 namespace Zorvane::Folian::ADP {
 namespace {
@@ -243,6 +251,79 @@ TEST(DocumentLevelCorpus, ListingsAgreeWithPikepdfQpdfAndPdfinfo)
     // The walk compared something of every kind it lists.
     for (const char* kind : {"outline", "qoutline", "label", "ocg", "struct", "pstruct", "name", "metadata"})
         EXPECT_GT(tally.compared[kind], 0) << kind;
+}
+
+std::unique_ptr<Document> Open(const fs::path& path)
+{
+    Quelm::WString wide;
+    Quelm::U8ToU16(path.string(), wide);
+    return std::make_unique<Document>(std::make_shared<IO::File>(wide),
+                                      std::make_shared<COS::StandardSecurityHandler>(""), nullptr);
+}
+
+// Every indirect object the walk built, written back into a copy of its
+// file: qpdf checks the copy clean, and the copy walks to the same listing
+// and the same written objects.
+TEST(DocumentLevelCorpus, WrittenObjectsSpliceCleanAndReadBack)
+{
+    const fs::path corpus = COS::Testing::CorpusDir();
+    long files = 0, objects = 0;
+    for (const auto& [rel, entry] : COS::Testing::ReadManifest(corpus)) {
+        if (entry.QpdfCheck != "ok" || entry.Encrypted)
+            continue;
+        SCOPED_TRACE(rel);
+        std::unique_ptr<Document> document;
+        try {
+            document = Open(corpus / rel);
+        } catch (const Quelm::Errors&) {
+            continue; // the refusals, which the corpus walk judges
+        }
+        Testing::DocumentWalk walk;
+        walk.KeepWritten = true;
+        Testing::WalkDocumentLevel(*document, walk);
+        if (walk.Written.empty())
+            continue;
+        const std::string original = COS::Testing::ReadFileBytes(corpus / rel);
+        // The update's Size: one past the highest object of the file and of
+        // the update.
+        std::int64_t size = 0;
+        std::vector<COS::ObjID> ids;
+        document->GetFileDocument().GetIndirectObjectIDs(ids);
+        for (const COS::ObjID& id : ids)
+            size = std::max(size, id.Number + 1);
+        for (const auto& [id, object] : walk.Written)
+            size = std::max(size, id.Number + 1);
+        const fs::path copy = COS::Testing::FixtureDir("document_write_back") / (std::to_string(files) + ".pdf");
+        COS::Testing::WriteFileBytes(copy, Testing::Spliced(original, document->GetFileDocument(), walk.Written, size));
+        ++files;
+        objects += static_cast<long>(walk.Written.size());
+        // qpdf counts the update's Size against the highest object in use,
+        // which the file layer does not tell: that warning alone is allowed.
+        const auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
+        std::istringstream output(check.Output);
+        bool onlySize = true;
+        for (std::string line; std::getline(output, line);) {
+            if (line.rfind("WARNING:", 0) == 0 && line.find("reported number of objects") == std::string::npos)
+                onlySize = false;
+        }
+        EXPECT_TRUE(onlySize) << check.Output;
+        if (check.Status == 0)
+            EXPECT_NE(check.Output.find("No syntax or stream encoding errors found"), std::string::npos) << check.Output;
+        else
+            EXPECT_EQ(check.Status, 3) << check.Output;
+        auto again = Open(copy);
+        Testing::DocumentWalk reread;
+        reread.KeepWritten = true;
+        Testing::WalkDocumentLevel(*again, reread);
+        EXPECT_EQ(reread.Lines, walk.Lines);
+        std::map<std::int64_t, std::string> forms;
+        for (const auto& [id, object] : reread.Written)
+            forms[id.Number] = COS::Testing::Dump(object);
+        for (const auto& [id, object] : walk.Written)
+            EXPECT_EQ(forms[id.Number], COS::Testing::Dump(object)) << id.Number;
+    }
+    std::cout << "document level write-back: " << objects << " objects in " << files << " spliced copies\n";
+    EXPECT_GT(files, 50);
 }
 
 } // namespace

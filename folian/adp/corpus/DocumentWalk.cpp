@@ -95,6 +95,20 @@ struct Visited {
     }
 };
 
+// The written form of an indirect object just built, once.
+template <class T>
+void Keep(DocumentWalk& walk, const SwapablePtr<T>& handle)
+{
+    if (!walk.KeepWritten || !handle.IsIndirect())
+        return;
+    const COS::ObjID id = handle.GetObjID();
+    for (const auto& [kept, object] : walk.Written) {
+        if (kept.Number == id.Number && kept.Generation == id.Generation)
+            return;
+    }
+    walk.Written.emplace_back(id, handle->SaveSerialize());
+}
+
 // Outline
 
 void WalkOutline(const SwapablePtr<Dictionary_Outline>& root, DocumentWalk& walk)
@@ -105,6 +119,7 @@ void WalkOutline(const SwapablePtr<Dictionary_Outline>& root, DocumentWalk& walk
         visited.First(root);
         if (root->First.IsSet())
             stack.emplace_back(root->First, 1);
+        Keep(walk, root);
     } catch (const Quelm::Errors& errors) {
         ++walk.OutlineErrors;
         walk.Failures.push_back("outline root: " + Frame(errors));
@@ -134,6 +149,7 @@ void WalkOutline(const SwapablePtr<Dictionary_Outline>& root, DocumentWalk& walk
             walk.Lines.push_back(
                 Tabbed({"outline", std::to_string(depth), Object(item), title, dest, count}));
             ++walk.OutlineItems;
+            Keep(walk, item);
             // Siblings after the children: pre-order.
             if (item->Next.IsSet())
                 stack.emplace_back(item->Next, depth);
@@ -307,6 +323,8 @@ void WalkOptionalContent(const SwapablePtr<Dictionary_OC_Properties>& properties
                         intents += (intents.empty() ? "" : ",") + intent;
                 }
                 walk.Lines.push_back(Tabbed({"ocg", Object(group), name, intents}));
+                if (group.IsSet())
+                    Keep(walk, group);
                 ++walk.OCGroups;
             }
         }
@@ -317,7 +335,9 @@ void WalkOptionalContent(const SwapablePtr<Dictionary_OC_Properties>& properties
             const std::string off = d->OFF.IsSet() ? std::to_string(d->OFF->items.size()) : "";
             const std::string order = d->Order.IsSet() ? OrderShape(*d->Order.operator->()) : "";
             walk.Lines.push_back(Tabbed({"ocd", base, on, off, order}));
+            Keep(walk, d);
         }
+        Keep(walk, properties);
     } catch (const Quelm::Errors& errors) {
         walk.Failures.push_back("optional content: " + Frame(errors));
     }
@@ -375,6 +395,7 @@ void WalkStructure(Document& document, const SwapablePtr<Dictionary_StructureTre
     try {
         visited.First(root);
         pushAll(root->K, root->Kids);
+        Keep(walk, root);
     } catch (const Quelm::Errors& errors) {
         ++walk.StructErrors;
         walk.Failures.push_back("structure root: " + Frame(errors));
@@ -389,6 +410,7 @@ void WalkStructure(Document& document, const SwapablePtr<Dictionary_StructureTre
             ++counts.byType[element->S.IsSet() ? element->S->value : ""];
             ++walk.StructElements;
             pushAll(element->K, element->Kids);
+            Keep(walk, element);
         } catch (const Quelm::Errors& errors) {
             ++walk.StructErrors;
             walk.Failures.push_back("structure element " + Object(element) + ": " + Frame(errors));
@@ -428,6 +450,7 @@ void WalkNameTree(const char* tree, const SwapablePtr<Node>& root, DocumentWalk&
             }
             for (std::size_t i = node->kids.size(); i-- > 0;)
                 stack.push_back(node->kids[i]);
+            Keep(walk, node);
         } catch (const Quelm::Errors& errors) {
             ++walk.NameTreeErrors;
             walk.Failures.push_back(std::string("name tree ") + tree + " " + Object(node) + ": " + Frame(errors));
@@ -449,6 +472,7 @@ void WalkNames(const SwapablePtr<Dictionary_Name>& names, DocumentWalk& walk)
         WalkNameTree("EmbeddedFiles", n.EmbeddedFiles, walk);
         WalkNameTree("AlternatePresentations", n.AlternatePresentations, walk);
         WalkNameTree("Renditions", n.Renditions, walk);
+        Keep(walk, names);
     } catch (const Quelm::Errors& errors) {
         ++walk.NameTreeErrors;
         walk.Failures.push_back("names: " + Frame(errors));
@@ -482,6 +506,7 @@ void WalkDocumentLevel(Document& document, DocumentWalk& walk)
         WalkNames(catalog->Names, walk);
     if (catalog->Metadata.IsSet()) {
         try {
+            Keep(walk, catalog->Metadata);
             const std::string& data = catalog->Metadata->data;
             walk.MetadataBytes = static_cast<long>(data.size());
             COS::Md5Context context;

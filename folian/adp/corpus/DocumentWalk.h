@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folian/adp/core/Document.h"
@@ -21,6 +22,10 @@ struct DocumentWalk {
     std::vector<std::string> Lines;
     // "what: last frame" of each failure.
     std::vector<std::string> Failures;
+    // With KeepWritten, the written form of each indirect object the walk
+    // built, once each.
+    bool KeepWritten = false;
+    std::vector<std::pair<COS::ObjID, COS::ObjectPtr>> Written;
 };
 
 // The walk, in a document the caller gives it alone.

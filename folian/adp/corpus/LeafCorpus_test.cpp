@@ -21,6 +21,7 @@
 
 #include "folian/adp/core/Document.h"
 #include "folian/adp/corpus/LeafWalk.h"
+#include "folian/adp/corpus/Splice.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
@@ -98,43 +99,6 @@ std::string Ranges(const std::vector<std::pair<std::int64_t, std::int64_t>>& pai
     return text;
 }
 
-// The file's bytes with the written objects appended as an update.
-std::string Spliced(const std::string& original, COS::Document& file,
-                    const std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>& written, std::int64_t size)
-{
-    std::string bytes = original;
-    if (bytes.empty() || bytes.back() != '\n')
-        bytes += '\n';
-    const auto startxref = original.rfind("startxref");
-    const std::int64_t previous = std::stoll(original.substr(startxref + 9));
-    std::vector<std::pair<COS::ObjID, std::size_t>> offsets;
-    for (const auto& [id, object] : written) {
-        offsets.emplace_back(id, bytes.size());
-        bytes += std::to_string(id.Number) + " " + std::to_string(id.Generation) + " obj\n";
-        std::string text;
-        {
-            COS::Writer writer(std::make_shared<IO::StringBuffer>(&text), 7);
-            writer.Write(*object);
-        }
-        bytes += text + "\nendobj\n";
-    }
-    const std::size_t xref = bytes.size();
-    bytes += "xref\n";
-    for (const auto& [id, offset] : offsets) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%lld 1\n%010zu %05u n \n", static_cast<long long>(id.Number), offset,
-                      static_cast<unsigned>(id.Generation));
-        bytes += line;
-    }
-    bytes += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(file.GetRootID().Number) +
-             " " + std::to_string(file.GetRootID().Generation) + " R";
-    if (file.GetInfoID().Number > 0)
-        bytes += " /Info " + std::to_string(file.GetInfoID().Number) + " " +
-                 std::to_string(file.GetInfoID().Generation) + " R";
-    bytes += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return bytes;
-}
-
 // Files qpdf checks as ok that the file layer refuses, each with its reason.
 const std::map<std::string, std::string>& KnownRefusals()
 {
@@ -199,7 +163,7 @@ void CheckFile(const fs::path& path, const std::string& password, bool encrypted
     for (const auto& [id, object] : walk.Written)
         size = std::max(size, id.Number + 1);
     const fs::path copy = COS::Testing::FixtureDir("leaf_write_back") / (std::to_string(tally.spliced) + ".pdf");
-    COS::Testing::WriteFileBytes(copy, Spliced(original, document->GetFileDocument(),
+    COS::Testing::WriteFileBytes(copy, Testing::Spliced(original, document->GetFileDocument(),
                                                walk.Written, size));
     ++tally.spliced;
     const auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
