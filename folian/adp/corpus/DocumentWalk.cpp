@@ -75,6 +75,12 @@ std::string Object(const Memory::SwapablePtrBase& handle)
     return std::to_string(id.Number) + " " + std::to_string(id.Generation);
 }
 
+void AddLine(DocumentWalk& walk, std::string line)
+{
+    if (walk.KeepLines)
+        walk.Lines.push_back(std::move(line));
+}
+
 std::string Tabbed(std::initializer_list<std::string> cells)
 {
     std::string line;
@@ -146,7 +152,7 @@ void WalkOutline(const SwapablePtr<Dictionary_Outline>& root, DocumentWalk& walk
                 count = value > 0 ? "+" : value < 0 ? "-" : "0";
             }
             const std::string title = item->Title.IsSet() ? Utf8(item->Title->text) : "";
-            walk.Lines.push_back(
+            AddLine(walk, 
                 Tabbed({"outline", std::to_string(depth), Object(item), title, dest, count}));
             ++walk.OutlineItems;
             Keep(walk, item);
@@ -281,7 +287,7 @@ void WalkPageLabels(Document& document, const SwapablePtr<PageLabelTree>& tree, 
             walk.Failures.push_back("page label " + Object(found->second) + ": " + Frame(errors));
             text = std::to_string(page + 1);
         }
-        walk.Lines.push_back(Tabbed({"label", std::to_string(page), text}));
+        AddLine(walk, Tabbed({"label", std::to_string(page), text}));
     }
 }
 
@@ -322,7 +328,7 @@ void WalkOptionalContent(const SwapablePtr<Dictionary_OC_Properties>& properties
                     for (const std::string& intent : group->Intent.names)
                         intents += (intents.empty() ? "" : ",") + intent;
                 }
-                walk.Lines.push_back(Tabbed({"ocg", Object(group), name, intents}));
+                AddLine(walk, Tabbed({"ocg", Object(group), name, intents}));
                 if (group.IsSet())
                     Keep(walk, group);
                 ++walk.OCGroups;
@@ -334,7 +340,7 @@ void WalkOptionalContent(const SwapablePtr<Dictionary_OC_Properties>& properties
             const std::string on = d->ON.IsSet() ? std::to_string(d->ON->items.size()) : "";
             const std::string off = d->OFF.IsSet() ? std::to_string(d->OFF->items.size()) : "";
             const std::string order = d->Order.IsSet() ? OrderShape(*d->Order.operator->()) : "";
-            walk.Lines.push_back(Tabbed({"ocd", base, on, off, order}));
+            AddLine(walk, Tabbed({"ocd", base, on, off, order}));
             Keep(walk, d);
         }
         Keep(walk, properties);
@@ -417,8 +423,8 @@ void WalkStructure(Document& document, const SwapablePtr<Dictionary_StructureTre
         }
     }
     for (const auto& [type, count] : counts.byType)
-        walk.Lines.push_back(Tabbed({"struct", type, std::to_string(count)}));
-    walk.Lines.push_back(Tabbed({"kids", std::to_string(counts.mcids), std::to_string(counts.mcrs),
+        AddLine(walk, Tabbed({"struct", type, std::to_string(count)}));
+    AddLine(walk, Tabbed({"kids", std::to_string(counts.mcids), std::to_string(counts.mcrs),
                                  std::to_string(counts.objrs)}));
 }
 
@@ -445,7 +451,7 @@ void WalkNameTree(const char* tree, const SwapablePtr<Node>& root, DocumentWalk&
             continue;
         try {
             for (const auto& entry : node->names) {
-                walk.Lines.push_back(Tabbed({"name", tree, Hex(entry.name), EntryValue(entry)}));
+                AddLine(walk, Tabbed({"name", tree, Hex(entry.name), EntryValue(entry)}));
                 ++walk.NameTreeEntries;
             }
             for (std::size_t i = node->kids.size(); i-- > 0;)
@@ -489,7 +495,7 @@ void WalkDocumentLevel(Document& document, DocumentWalk& walk)
     } catch (const Quelm::Errors& errors) {
         ++walk.CatalogErrors;
         walk.Failures.push_back("catalog: " + Frame(errors));
-        walk.Lines.push_back(Tabbed({"catalog", "error", Frame(errors)}));
+        AddLine(walk, Tabbed({"catalog", "error", Frame(errors)}));
         return;
     }
     // Hold the catalog while the trees load.
@@ -514,7 +520,7 @@ void WalkDocumentLevel(Document& document, DocumentWalk& walk)
             COS::Md5Update(context, data.data(), static_cast<std::int32_t>(data.size()));
             std::uint8_t digest[16];
             COS::Md5Final(context, digest);
-            walk.Lines.push_back(Tabbed({"metadata", std::to_string(data.size()),
+            AddLine(walk, Tabbed({"metadata", std::to_string(data.size()),
                                          Hex(std::string(reinterpret_cast<const char*>(digest), 16))}));
         } catch (const Quelm::Errors& errors) {
             ++walk.CatalogErrors;

@@ -18,7 +18,9 @@ namespace Zorvane::Folian::ADP::Testing {
 struct DocumentWalk {
     long OutlineItems = 0, OutlineErrors = 0, PageLabels = 0, OCGroups = 0, StructElements = 0, StructErrors = 0,
          NameTreeEntries = 0, NameTreeErrors = 0, MetadataBytes = 0, CatalogErrors = 0;
-    // The lines of the probe's --document listing (see DocumentWalk.cpp).
+    // The lines of the probe's --document listing (see DocumentWalk.cpp),
+    // unless KeepLines is cleared.
+    bool KeepLines = true;
     std::vector<std::string> Lines;
     // "what: last frame" of each failure.
     std::vector<std::string> Failures;
