@@ -7,7 +7,23 @@
 // (user + system of the child) printed: pikepdf's walks, mutool show FILE
 // outline, pdfinfo -struct.
 //
-// Figures (FIGURES below).
+// Figures, 2026-12-17, RelWithDebInfo, 8 cores shared with other builds
+// (uptime load average 32.67, 29.27, 24.71), CPU time of one run each:
+//
+//   file               this walk   pikepdf   mutool outline / pdfinfo -struct
+//   outlines_10k.pdf     40.8 ms    1.00 s    0.09 s
+//   outlines_100k.pdf     415 ms    8.88 s    0.88 s
+//   struct_10k.pdf       85.2 ms    0.81 s    0.07 s
+//   struct_100k.pdf       888 ms    7.36 s    0.61 s
+//
+// Ratios at 100,000: outlines 0.047x pikepdf and 0.47x mutool; structure
+// 0.12x pikepdf and 1.46x pdfinfo (both goals missed there). 100,000
+// against 10,000: outlines 10.2x, structure 10.4x. The machine gives no
+// instruction counter to perf; callgrind instruction counts of whole
+// processes on the 10,000 files (the probe's --document listing, which
+// starts the typed object model and prints every line): struct_10k 905 M
+// against pdfinfo -struct's 374 M, outlines_10k 372 M against mutool's
+// 500 M. Peak memory was not measured.
 
 #include <sys/resource.h>
 
