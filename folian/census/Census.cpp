@@ -51,6 +51,7 @@
 #include "folian/adp/structure/Dictionary_Catalog.h"
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/content/ContentStream.h"
+#include "folian/adp/corpus/DocumentWalk.h"
 #include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/corpus/LeafWalk.h"
 #include "folian/adp/corpus/WalkHelpers.h"
@@ -834,6 +835,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     DAL::Testing::FontObjectWalk fontObjects;
     ADP::Testing::LeafWalk leaves;
     RenderResult renders;
+    ADP::Testing::DocumentWalk documentLevel;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -883,6 +885,9 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
             // The interactive and media leaves, each record built as its class.
             ADP::Document leafDocument(open(), handler, nullptr);
             ADP::Testing::WalkLeaves(leafDocument, leaves);
+            // The document-level trees, through the typed catalog.
+            ADP::Document levelDocument(open(), handler, nullptr);
+            ADP::Testing::WalkDocumentLevel(levelDocument, documentLevel);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -900,6 +905,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
         renders = RenderResult();
+        documentLevel = ADP::Testing::DocumentWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -916,6 +922,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
         renders = RenderResult();
+        documentLevel = ADP::Testing::DocumentWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -962,6 +969,16 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("signatures", leaves.Signatures);
     column("render_ok", renders.Ok);
     column("render_errors", renders.Errors);
+    column("outline_items", documentLevel.OutlineItems);
+    column("outline_errors", documentLevel.OutlineErrors);
+    column("page_labels", documentLevel.PageLabels);
+    column("oc_groups", documentLevel.OCGroups);
+    column("struct_elements", documentLevel.StructElements);
+    column("struct_errors", documentLevel.StructErrors);
+    column("name_tree_entries", documentLevel.NameTreeEntries);
+    column("name_tree_errors", documentLevel.NameTreeErrors);
+    column("metadata_bytes", documentLevel.MetadataBytes);
+    column("catalog_errors", documentLevel.CatalogErrors);
     for (const std::string& failure : fontObjects.Failures)
         notes << "font object " << failure << '\n';
     for (const std::string& failure : draws.Notes)
@@ -972,7 +989,26 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         notes << "leaf " << failure << '\n';
     for (const std::string& failure : renders.Notes)
         notes << "render " << failure << '\n';
+    for (const std::string& failure : documentLevel.Failures)
+        notes << "document " << failure << '\n';
     out << std::endl;
+    return 0;
+}
+
+int WalkDocumentListing(const StreamFactory& open, const std::string& password, std::ostream& out)
+{
+    ADP::Testing::DocumentWalk walk;
+    try {
+        ADP::Document document(open(), std::make_shared<COS::StandardSecurityHandler>(password), nullptr);
+        ADP::Testing::WalkDocumentLevel(document, walk);
+    } catch (const Quelm::Errors&) {
+        return 1;
+    }
+    for (const std::string& line : walk.Lines)
+        out << line << '\n';
+    for (const std::string& failure : walk.Failures)
+        out << "failure\t" << failure << '\n';
+    out.flush();
     return 0;
 }
 

@@ -25,4 +25,8 @@ using StreamFactory = std::function<IO::StreamPtr()>;
 int WalkCensus(const StreamFactory& open, const std::string& password, bool fontsOnly, std::ostream& out,
                std::ostream& notes);
 
+// The document-level listing of DocumentWalk.cpp, one line per item, then
+// "failure" lines. Returns 1 when the file could not be opened.
+int WalkDocumentListing(const StreamFactory& open, const std::string& password, std::ostream& out);
+
 } // namespace Zorvane::Folian::Census

@@ -1,7 +1,7 @@
 // One file's census as a child process, so that the corpus walk records a
 // crash or a hang for that file alone:
 //
-//     folian_typed_corpus_probe [--fonts] FILE [PASSWORD]
+//     folian_typed_corpus_probe [--fonts | --document] FILE [PASSWORD]
 //
 // (the output is described in Census.cpp).
 #include <iostream>
@@ -19,12 +19,13 @@ using namespace Zorvane::Folian;
 int main(int argc, char** argv)
 {
     const bool fontsOnly = argc > 1 && std::string(argv[1]) == "--fonts";
-    if (fontsOnly) {
+    const bool documentLevel = argc > 1 && std::string(argv[1]) == "--document";
+    if (fontsOnly || documentLevel) {
         --argc;
         ++argv;
     }
     if (argc < 2) {
-        std::cerr << "usage: folian_typed_corpus_probe [--fonts] FILE [PASSWORD]\n";
+        std::cerr << "usage: folian_typed_corpus_probe [--fonts | --document] FILE [PASSWORD]\n";
         return 2;
     }
     Quelm::WString libDir, path;
@@ -37,8 +38,9 @@ int main(int argc, char** argv)
         std::cerr << "initialisation failed: " << start.back().Code << "\n";
         return 3;
     }
-    const int result = Census::WalkCensus([&path] { return std::make_shared<IO::File>(path); }, password,
-                                          fontsOnly, std::cout, std::cerr);
+    const auto open = [&path] { return std::make_shared<IO::File>(path); };
+    const int result = documentLevel ? Census::WalkDocumentListing(open, password, std::cout)
+                                     : Census::WalkCensus(open, password, fontsOnly, std::cout, std::cerr);
     ADP::UnInitialize();
     return result;
 }

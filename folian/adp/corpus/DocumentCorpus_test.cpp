@@ -40,7 +40,9 @@ const std::vector<std::string> kCountColumns = {
     "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "shadings_drawn",
     "shading_errors", "operators",
     "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
-    "leaf_objects", "leaf_errors", "embedded_files", "signatures", "render_ok", "render_errors",
+    "leaf_objects", "leaf_errors", "embedded_files", "signatures", "render_ok", "render_errors", "outline_items",
+    "outline_errors", "page_labels", "oc_groups", "struct_elements", "struct_errors", "name_tree_entries",
+    "name_tree_errors", "metadata_bytes", "catalog_errors",
 };
 
 struct Outcome {
@@ -307,6 +309,15 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.Kind == "ok" && o["render_errors"] != KnownRenderFailures(run.File))
                 failures.push_back(label + ": " + std::to_string(o["render_errors"]) + " pages fail to render (" +
                                    std::to_string(o["render_ok"]) + " render)");
+            // Document-level trees: every item and the typed catalog of a
+            // well-formed file build.
+            if (qpdfOk && o.Kind == "ok" &&
+                o["outline_errors"] + o["struct_errors"] + o["name_tree_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["outline_errors"]) + " outline items, " +
+                                   std::to_string(o["struct_errors"]) + " structure elements, " +
+                                   std::to_string(o["name_tree_errors"]) + " name-tree nodes fail");
+            if (qpdfOk && o.Kind == "ok" && o["catalog_errors"] > 0)
+                failures.push_back(label + ": " + std::to_string(o["catalog_errors"]) + " catalog errors");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&

@@ -270,6 +270,53 @@ bool NestedMatch(const std::string& ours, const std::string& theirs)
     return CompareTexts(Without(ours, types), SingleBlendMode(Without(theirs, defaults)), false) != Match::Different;
 }
 
+// A flat dictionary's text with the entries `drop` refuses taken out; a
+// value is one token or one bracketed array.
+std::string FlatWithout(const std::string& text,
+                        const std::function<bool(const std::string& key, const std::string& value)>& drop)
+{
+    const std::vector<std::string> t = Tokens(text);
+    if (t.size() < 2 || t.front() != "<<" || t.back() != ">>")
+        return text;
+    std::vector<std::string> out = {"<<"};
+    for (std::size_t i = 1; i + 1 < t.size();) {
+        const std::string key = t[i++];
+        std::vector<std::string> value;
+        if (i + 1 < t.size() && t[i] == "[") {
+            while (i + 1 < t.size() && t[i] != "]")
+                value.push_back(t[i++]);
+            if (i + 1 < t.size())
+                value.push_back(t[i++]);
+        } else if (i + 1 < t.size()) {
+            value.push_back(t[i++]);
+        }
+        if (!drop(key, Join(value))) {
+            out.push_back(key);
+            out.insert(out.end(), value.begin(), value.end());
+        }
+    }
+    out.push_back(">>");
+    return Join(out);
+}
+
+// The viewer preferences' defaults and the keys outside their table.
+bool ViewerDefault(const std::string& key, const std::string& value)
+{
+    static const std::set<std::string> flags = {"/HideToolbar", "/HideMenubar", "/HideWindowUI",
+                                                "/FitWindow",   "/CenterWindow", "/DisplayDocTitle"};
+    static const std::set<std::string> boxes = {"/ViewArea", "/ViewClip", "/PrintArea", "/PrintClip"};
+    static const std::set<std::string> others = {"/NonFullScreenPageMode", "/Direction", "/PrintScaling", "/Duplex",
+                                                 "/PickTrayByPDFSize", "/PrintPageRange", "/NumCopies"};
+    if (flags.count(key))
+        return value != "true";
+    if (boxes.count(key))
+        return value == "/CropBox";
+    if (!others.count(key))
+        return true;
+    return (key == "/Direction" && value == "/L2R") || (key == "/NonFullScreenPageMode" && value == "/UseNone") ||
+           (key == "/PrintScaling" && value == "/AppDefault") || (key == "/NumCopies" && value == "1");
+}
+
 // Keys whose values are text strings (decoded, and written back in
 // PDFDocEncoding where every character has a code there).
 bool TextKey(const Difference& d)
@@ -418,6 +465,24 @@ const std::vector<Normalisation>& Normalisations()
          }},
         {"nested typed dictionary: its Type written, its defaults not",
          [](const Difference& d) { return d.hasOurs && d.hasTheirs && NestedMatch(d.ours, d.theirs); }},
+        // The document-level dictionaries write only their tables' keys,
+        // without defaults; page labels write their Type.
+        {"viewer preferences: defaults and keys outside the table not written",
+         [](const Difference& d) {
+             return IsKey(d, kCatalog, {"ViewerPreferences"}) && d.hasOurs && d.hasTheirs &&
+                    CompareTexts(d.ours, FlatWithout(d.theirs, ViewerDefault), false) != Match::Different;
+         }},
+        {"mark information: its Type not written",
+         [](const Difference& d) {
+             return IsKey(d, kCatalog, {"MarkInfo"}) && d.hasOurs && d.hasTheirs &&
+                    CompareTexts(d.ours, Without(d.theirs, {{"/Type", "/MarkInfo"}}), false) != Match::Different;
+         }},
+        {"page labels: Type /PageLabel written",
+         [](const Difference& d) {
+             return IsKey(d, kCatalog, {"PageLabels"}) && d.hasOurs && d.hasTheirs &&
+                    CompareTexts(Without(d.ours, {{"/Type", "/PageLabel"}}), Without(d.theirs, {{"/Type", "/PageLabel"}}),
+                                 false) != Match::Different;
+         }},
         // Text strings are decoded, and encoded again in PDFDocEncoding
         // where every character has a code there.
         {"text strings encoded again",

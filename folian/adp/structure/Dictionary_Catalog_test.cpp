@@ -80,13 +80,26 @@ TEST(Catalog, ReadsAndWritesInTableOrder)
         {"<< /Type /Catalog /Pages 3 0 R /DefaultRGB /DeviceRGB /Lang (en) /NeedsRendering false >>",
          "<< /Type /Catalog /Pages 3 0 R /Lang (en) /NeedsRendering false /DefaultRGB /DeviceRGB >>"},
         {"<< /Type /Catalog /Pages 3 0 R /PageLabels << /Nums [0 << /S /r >> 4 << /S /D /St 5 >>] >> >>",
-         "<< /Type /Catalog /Pages 3 0 R /PageLabels << /Nums [0 << /S /r >> 4 << /S /D /St 5 >>] >> >>"},
+         "<< /Type /Catalog /Pages 3 0 R /PageLabels << /Nums [0 << /Type /PageLabel /S /r >> 4 << /Type /PageLabel /S "
+         "/D /St 5 >>] >> >>"},
         // A label value that is no dictionary is written as null, so the
         // catalog can always be written.
         {"<< /Type /Catalog /Pages 3 0 R /PageLabels << /Nums [0 (x) 2.5 6 0 R 3] /Limits [0 10] >> >>",
          "<< /Type /Catalog /Pages 3 0 R /PageLabels << /Nums [0 null 2.5 6 0 R] /Limits [0 10] >> >>"},
         {"<< /Type /Catalog /Pages 3 0 R /PageLabels << /Kids [6 0 R 7] >> /PieceInfo << /A << /X 1 >> >> >>",
-         "<< /Type /Catalog /Pages 3 0 R /PageLabels << /Kids [6 0 R null] >> /PieceInfo << /A << /X 1 >> >> >>"},
+         "<< /Type /Catalog /Pages 3 0 R /PageLabels << /Kids [6 0 R null] >> /PieceInfo << /A << >> >> >>"},
+        // The document-level entries: a name-tree value that gave nothing is
+        // written as null; output-intent strings stay bytes.
+        {"<< /Type /Catalog /Pages 3 0 R /Names << /EmbeddedFiles << /Names [(a) 12] >> /Type /Names >> >>",
+         "<< /Type /Catalog /Pages 3 0 R /Names << /EmbeddedFiles << /Names [(a) null] >> >> >>"},
+        {"<< /Type /Catalog /Pages 3 0 R /OutputIntents [<< /S /GTS_PDFA1 /OutputConditionIdentifier <FEFF00E9> /X 1 >>] >>",
+         "<< /Type /Catalog /Pages 3 0 R /OutputIntents [<< /S /GTS_PDFA1 /OutputConditionIdentifier <FEFF00E9> >>] >>"},
+        {"<< /Type /Catalog /Pages 3 0 R /Outlines << /Count 2 /First 6 0 R /SE 6 0 R >> /MarkInfo << /Marked true >> >>",
+         "<< /Type /Catalog /Pages 3 0 R /Outlines << /First 6 0 R /Count 2 >> /MarkInfo << /Marked true >> >>"},
+        {"<< /Type /Catalog /Pages 3 0 R /OCProperties << /OCGs [6 0 R] /D << /Order [6 0 R [(L) 6 0 R [6 0 R]]] >> >> >>",
+         "<< /Type /Catalog /Pages 3 0 R /OCProperties << /OCGs [6 0 R] /D << /Order [null [(L) null null]] >> >> >>"},
+        {"<< /Type /Catalog /Pages 3 0 R /StructTreeRoot << /Type /StructTreeRoot /RoleMap << >> /K [6 0 R 4] >> >>",
+         "<< /Type /Catalog /Pages 3 0 R /StructTreeRoot << /Type /StructTreeRoot /K [6 0 R 4] >> >>"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Code([&] { RoundTrip<Dictionary_Catalog>(d, c.in); }), "none") << c.in;
@@ -114,6 +127,12 @@ TEST(Catalog, ReadsAndWritesInTableOrder)
         {"<< /Type /Catalog /Pages 3 0 R /PageLabels << /Limits [0 5 10] >> >>", "Folian::ERR_PDF_SYNTAX"},
         {"<< /Type /Catalog /Pages 3 0 R /PageLabels << /Nums 40 0 R >> >>", "Folian::ERR_OBJECT_NOT_FOUND"},
         {"<< /Type /Catalog /Pages 3 0 R /AcroForm << /Fields << >> >> >>", "Folian::ERR_PDF_SYNTAX"},
+        // The typed catalog is strict: a bad direct document-level entry fails it.
+        {"<< /Type /Catalog /Pages 3 0 R /OutputIntents [<< /S /GTS_PDFX >>] >>", "Folian::ERR_PDF_STRUCTURE"},
+        {"<< /Type /Catalog /Pages 3 0 R /Outlines << /C 5 >> >>", "Folian::ERR_PDF_SYNTAX"},
+        {"<< /Type /Catalog /Pages 3 0 R /Names << /JavaScript << /Names [(a) 4 0 R (b)] >> >> >>",
+         "Folian::ERR_PDF_SYNTAX"},
+        {"<< /Type /Catalog /Pages 3 0 R /URI << /Base /x >> >>", "Folian::ERR_PDF_SYNTAX"},
     };
     for (const auto& c : errors)
         EXPECT_EQ(Code([&] { Dictionary_Catalog(d, Parse(c.text)); }), c.code) << c.text;
@@ -180,6 +199,33 @@ TEST(SmallDictionaries, WriteBackTables)
     auto loop = OpenWith({{3, "<< /Next 4 0 R >>"}, {4, "<< /Next 3 0 R >>"}});
     const SwapablePtr<Dictionary_NavigationNode> first(loop.get(), Ref(3));
     EXPECT_EQ(Dump(SwapablePtr<Dictionary_NavigationNode>(first)->SaveSerialize()), Canon("<< /Next 4 0 R >>"));
+}
+
+// The document-level entries given by reference stay bare handles: reading
+// the catalog builds none of them, and writing it back gives the references.
+TEST(Catalog, DocumentEntriesByReferenceBuildNothing)
+{
+    auto doc = OpenWith({{3, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                         {4, "<< /First 4 0 R /Count 1 >>"},
+                         {5, "<< /Type /StructTreeRoot /K 5 0 R >>"},
+                         {6, "<< /OCGs [7 0 R] /D << /ON [7 0 R] >> >>"},
+                         {7, "<< /Type /OCG /Name (g) >>"},
+                         {8, "<< /Dests << /Names [(a) [3 0 R /Fit]] >> >>"}});
+    const char* text = "<< /Type /Catalog /Pages 3 0 R /Outlines 4 0 R /StructTreeRoot 5 0 R /OCProperties 6 0 R "
+                       "/Names 8 0 R >>";
+    const std::size_t before = DocumentProbe::BuiltRecords(*doc);
+    const Dictionary_Catalog catalog(doc.get(), Parse(text));
+    EXPECT_EQ(DocumentProbe::BuiltRecords(*doc), before);
+    using Base = const Memory::SwapablePtrBase*;
+    for (Base handle : std::initializer_list<Base>{&catalog.Outlines, &catalog.StructTreeRoot, &catalog.OCProperties,
+                                                   &catalog.Names}) {
+        ASSERT_TRUE(handle->IsIndirect());
+        EXPECT_EQ(handle->GetRep()->Object, nullptr);
+    }
+    EXPECT_EQ(Dump(catalog.SaveSerialize()),
+              Canon("<< /Type /Catalog /Pages 3 0 R /Names 8 0 R /Outlines 4 0 R /StructTreeRoot 5 0 R "
+                    "/OCProperties 6 0 R >>"));
+    EXPECT_EQ(DocumentProbe::BuiltRecords(*doc), before);
 }
 
 } // namespace

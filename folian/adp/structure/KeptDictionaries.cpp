@@ -101,28 +101,6 @@ bool Dictionary_Action::Accepts(Document* document, const COS::Object& object)
     return object.IsDictionary() && CheckDictionaryType(document, View(object), "Action", false, true);
 }
 
-// Stream_Metadata
-
-Stream_Metadata::Stream_Metadata(Document* document, const COS::ObjectPtr& object) : StreamBase(document, object)
-{
-    kept.Keep(*object, "Zorvane::Folian::ADP::Stream_Metadata::Stream_Metadata", 24);
-}
-
-COS::ObjectPtr Stream_Metadata::SaveSerialize() const
-{
-    COS::ObjectPtr result = StreamBase::SaveSerialize();
-    kept.WriteInto(*result);
-    for (const char* key : {"Filter", "DecodeParms", "DecodeParams", "Length"})
-        result->Entries.Erase(key);
-    return result;
-}
-
-bool Stream_Metadata::Accepts(Document* document, const COS::Object& object)
-{
-    return object.IsStream() && NameIs(document, object, "Type", "Metadata") &&
-           NameIs(document, object, "Subtype", "XML");
-}
-
 // The kept dictionaries
 
 namespace Detail {
@@ -226,23 +204,6 @@ PLOTMERE_KEPT(Dictionary_AdditionalActions);
 PLOTMERE_KEPT(Dictionary_Appearance);
 PLOTMERE_KEPT(Dictionary_AppearanceCharacteristics);
 PLOTMERE_KEPT(Dictionary_BorderStyle);
-PLOTMERE_KEPT(Dictionary_OC_Group, KeptTest::TypeIs, {"OCG"});
-PLOTMERE_KEPT(Dictionary_OC_Membership, KeptTest::TypeIs, {"OCMD"});
-PLOTMERE_KEPT(Dictionary_Name);
-PLOTMERE_KEPT(Dictionary_ViewerPreferences);
-PLOTMERE_KEPT(Dictionary_MarkInformation);
-PLOTMERE_KEPT(Dictionary_WebCapture_Information);
-PLOTMERE_KEPT(Dictionary_Outline);
-PLOTMERE_KEPT(Dictionary_OC_Properties);
-PLOTMERE_KEPT(Dictionary_Permissions);
-PLOTMERE_KEPT(Dictionary_LegalAttestation);
-PLOTMERE_KEPT(Dictionary_Collection);
-PLOTMERE_KEPT(Dictionary_URI);
-PLOTMERE_KEPT(Dictionary_StructureTreeRoot, KeptTest::TypeIs, {"StructTreeRoot"});
-PLOTMERE_KEPT(Dictionary_PDF_X_OutputIntent);
-PLOTMERE_KEPT(Dictionary_Requirement);
-PLOTMERE_KEPT(Dictionary_PageLabel, KeptTest::TypeAbsentOr, {"PageLabel"});
-PLOTMERE_KEPT(Dictionary_ApplicationData);
 
 #undef PLOTMERE_KEPT
 

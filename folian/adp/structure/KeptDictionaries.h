@@ -87,20 +87,6 @@ public:
     using KeptDictionary::KeptDictionary;
 };
 
-// A metadata stream: "Type" "Metadata" and "Subtype" "XML", both
-// required of a direct stream; a reference is shared unchecked.
-class Stream_Metadata : public StreamBase {
-public:
-    Stream_Metadata(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Stream_Metadata"; }
-    static constexpr bool kUncheckedFactory = true;
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    Detail::KeptEntries kept;
-};
-
 // Additional actions of a page, field or the document.
 class Dictionary_AdditionalActions
     : public Detail::KeptDictionary<Dictionary_AdditionalActions>, public Detail::UncheckedFactory {
@@ -127,120 +113,15 @@ public:
     using KeptDictionary::KeptDictionary;
 };
 
-// An optional-content group: "Type" "OCG" required.
-class Dictionary_OC_Group : public Detail::KeptDictionary<Dictionary_OC_Group> {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// An optional-content membership: "Type" "OCMD" required; a reference is always tested.
-class Dictionary_OC_Membership
-    : public Detail::KeptDictionary<Dictionary_OC_Membership>, public Detail::CheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// The document's name dictionary.
-class Dictionary_Name : public Detail::KeptDictionary<Dictionary_Name>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// Viewer preferences.
-class Dictionary_ViewerPreferences
-    : public Detail::KeptDictionary<Dictionary_ViewerPreferences>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// Mark information.
-class Dictionary_MarkInformation
-    : public Detail::KeptDictionary<Dictionary_MarkInformation>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// Web capture information.
-class Dictionary_WebCapture_Information
-    : public Detail::KeptDictionary<Dictionary_WebCapture_Information>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// The outline root.
-class Dictionary_Outline : public Detail::KeptDictionary<Dictionary_Outline>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// Optional-content properties of the document.
-class Dictionary_OC_Properties
-    : public Detail::KeptDictionary<Dictionary_OC_Properties>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// Permissions.
-class Dictionary_Permissions : public Detail::KeptDictionary<Dictionary_Permissions>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A legal attestation.
-class Dictionary_LegalAttestation
-    : public Detail::KeptDictionary<Dictionary_LegalAttestation>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A portable collection.
-class Dictionary_Collection : public Detail::KeptDictionary<Dictionary_Collection>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// The document's URI dictionary.
-class Dictionary_URI : public Detail::KeptDictionary<Dictionary_URI>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// The structure tree root: a direct one needs "Type" "StructTreeRoot".
-class Dictionary_StructureTreeRoot
-    : public Detail::KeptDictionary<Dictionary_StructureTreeRoot>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// An output intent.
-class Dictionary_PDF_X_OutputIntent
-    : public Detail::KeptDictionary<Dictionary_PDF_X_OutputIntent>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A requirement.
-class Dictionary_Requirement : public Detail::KeptDictionary<Dictionary_Requirement>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A page label: "Type" absent or "PageLabel".
-class Dictionary_PageLabel : public Detail::KeptDictionary<Dictionary_PageLabel>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// The data of one application in a page-piece dictionary.
-class Dictionary_ApplicationData
-    : public Detail::KeptDictionary<Dictionary_ApplicationData>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
 } // namespace Zorvane::Folian::ADP
 
 // The classes that moved to files of their own, for the users of this header.
+#include "folian/adp/document/Dictionary_CatalogEntries.h"
+#include "folian/adp/document/Dictionary_Name.h"
+#include "folian/adp/document/Dictionary_OptionalContent.h"
+#include "folian/adp/document/Dictionary_Outline.h"
+#include "folian/adp/document/Dictionary_StructureTree.h"
+#include "folian/adp/document/Stream_Metadata.h"
 #include "folian/adp/interactive/Dictionary_FileSpecification.h"
 #include "folian/adp/interactive/Dictionary_Measure.h"
 #include "folian/adp/interactive/Dictionary_Signature.h"

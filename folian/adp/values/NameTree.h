@@ -143,9 +143,9 @@ public:
         if (!names.empty()) {
             COS::ObjectPtr array = Detail::NewArray();
             array->Elements.Reserve(names.size() * 2);
+            // An entry whose value gave no handle is written as null, so
+            // that whatever was read can be written back.
             for (const NameEntry& entry : names) {
-                if (!entry.value.IsSet())
-                    Raise(ERR_INCONSISTENCY, function, 177);
                 array->Elements.PushBack(COS::MakeStringObject(entry.name));
                 array->Elements.PushBack(MakeObject(entry.value));
             }
@@ -235,7 +235,7 @@ public:
                 else if (entry.third.IsSet())
                     value = MakeObject(entry.third);
                 else
-                    Raise(ERR_INCONSISTENCY, function, 686);
+                    value = MakeNull();
                 array->Elements.PushBack(COS::MakeStringObject(entry.name));
                 array->Elements.PushBack(value);
             }

@@ -120,13 +120,13 @@ TEST(NameTrees, Failures)
         EXPECT_THROW(Files(d, Parse(node)), Quelm::Errors);
     }
 
-    // A file named by a plain string stands as an empty value; it cannot be
-    // written back.
+    // A file named by a plain string stands as an empty value, written back
+    // as null.
     const Files strings(d, Parse("<< /Names [(f) (file.txt) (g) 5 0 R] >>"));
     ASSERT_EQ(strings.names.size(), 2u);
     EXPECT_FALSE(strings.names[0].value.IsSet());
     EXPECT_TRUE(strings.names[1].value.IsSet()) << "a reference is taken unchecked";
-    EXPECT_TRUE(RaisesFrame([&] { strings.SaveSerialize(); }, "Folian::ERR_INCONSISTENCY", kFilesSave, 177));
+    EXPECT_EQ(Dump(strings.SaveSerialize()), Dump(Parse("<< /Names [(f) null (g) 5 0 R] >>")));
     Files limits(d, Parse("<< >>"));
     limits.limits = {"a"};
     EXPECT_TRUE(RaisesFrame([&] { limits.SaveSerialize(); }, "Folian::ERR_INCONSISTENCY", kFilesSave, 194));

@@ -1,0 +1,330 @@
+// The document-level census of every corpus file that qpdf checks as ok or
+// with warnings (the probe's --document listing, DocumentWalk.cpp) against
+// document_oracle.py: the outline items equal a raw pikepdf walk (title,
+// nesting, object, destination kind, Count sign) and qpdf's outline JSON
+// (title, nesting, object); every page's label equals pikepdf's; the
+// optional-content groups and default configuration equal pikepdf's; the
+// structure elements by "S", the MCIDs, MCRs and OBJRs equal a pikepdf walk,
+// and the element count pdfinfo -struct's; every entry of the ten name trees
+// (key bytes, value object) equals a raw pikepdf walk; the metadata's MD5
+// equals pikepdf's. Each difference is explained by a named rule or fails.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "folian/adp/core/Document.h"
+#include "folian/adp/corpus/DocumentWalk.h"
+#include "folian/adp/corpus/ProbeRunner.h"
+#include "folian/adp/corpus/Splice.h"
+#include "folian/cos/File.h"
+#include "folian/cos/testing/ObjectDump.h"
+#include "folian/filters/StandardSecurityHandler.h"
+#include "folian/filters/corpus/CorpusFiles.h"
+#include "folian/filters/corpus/CorpusTools.h"
+#include "quelm/Text.h"
+
+namespace Zorvane::Folian::ADP {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kProbeCpuSeconds = 60;
+
+using Lines = std::vector<std::vector<std::string>>;
+
+std::vector<std::string> Cells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::string cell;
+    for (const char c : line) {
+        if (c == '\t') {
+            cells.push_back(cell);
+            cell.clear();
+        } else {
+            cell.push_back(c);
+        }
+    }
+    cells.push_back(cell);
+    return cells;
+}
+
+// Per file, its oracle lines by kind.
+std::map<std::string, std::map<std::string, Lines>> ReadOracle()
+{
+    std::map<std::string, std::map<std::string, Lines>> files;
+    std::ifstream in(fs::path(ADP_DOCUMENT_ORACLE_DIR) / "document.tsv");
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells = Cells(line);
+        if (cells.size() == 2 && cells[0] == "file") {
+            files[cells[1]];
+            continue;
+        }
+        if (cells.size() < 2)
+            continue;
+        const std::string file = cells[0];
+        cells.erase(cells.begin());
+        files[file][cells[0]].push_back(cells);
+    }
+    return files;
+}
+
+std::map<std::string, Lines> ReadListing(const fs::path& path)
+{
+    std::map<std::string, Lines> kinds;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> cells = Cells(line);
+        kinds[cells[0]].push_back(cells);
+    }
+    return kinds;
+}
+
+std::string Text(const std::vector<std::string>& cells)
+{
+    std::string out;
+    for (const std::string& c : cells)
+        out += (out.empty() ? "" : " | ") + c;
+    return out;
+}
+
+// Files whose differences have a known cause, by kind.
+const std::map<std::pair<std::string, std::string>, std::string>& KnownDifferences()
+{
+    static const std::map<std::pair<std::string, std::string>, std::string> known = {
+        {{"qpdf/page-labels-num-tree-damaged.pdf", "label"},
+         "a number tree with keys out of order: qpdf repairs the tree before its lookup, the walk takes the "
+         "last range at or below the page in file order"},
+        {{"pypdf-samples/unreadablemetadata.pdf", "catalog"},
+         "a catalog whose Pages is null: the typed catalog is strict and is not built"},
+        {{"pypdf-samples/unreadablemetadata.pdf", "failure"}, "the same catalog, listed among the failures"},
+        {{"qpdf/append-xref-loop.pdf", "outline"},
+         "an xref chain that loops: qpdf reads the outline root as null, the file layer reads its object"},
+        {{"qpdf/append-xref-loop.pdf", "qoutline"}, "the same outline, from qpdf's JSON"},
+    };
+    return known;
+}
+
+struct Tally {
+    std::map<std::string, long> compared;
+    std::map<std::string, long> byRule;
+};
+
+void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
+             const std::map<std::string, Lines>& theirs, Tally& tally)
+{
+    const auto get = [](const std::map<std::string, Lines>& m, const char* kind) {
+        const auto it = m.find(kind);
+        return it == m.end() ? Lines() : it->second;
+    };
+    const auto fail = [&rel](const std::string& kind, const std::string& what) {
+        ADD_FAILURE() << rel << " " << kind << ": " << what;
+    };
+    const auto known = [&](const std::string& kind) {
+        const auto it = KnownDifferences().find({rel, kind});
+        if (it == KnownDifferences().end())
+            return false;
+        ++tally.byRule[it->second];
+        return true;
+    };
+    // Sequences compared line by line.
+    for (const char* kind : {"outline", "label", "ocg", "ocd", "struct", "kids", "metadata"}) {
+        const Lines a = get(ours, kind), b = get(theirs, kind);
+        tally.compared[kind] += static_cast<long>(b.size());
+        if (a != b && !known(kind)) {
+            std::string what = std::to_string(a.size()) + " lines against " + std::to_string(b.size());
+            for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+                const std::string x = i < a.size() ? Text(a[i]) : "-", y = i < b.size() ? Text(b[i]) : "-";
+                if (x != y) {
+                    what += "; first at " + std::to_string(i) + ": ours " + x + ", oracle " + y;
+                    break;
+                }
+            }
+            fail(kind, what);
+        }
+    }
+    // qpdf's outline: title, nesting and object of each item.
+    {
+        Lines a;
+        for (const auto& line : get(ours, "outline"))
+            a.push_back({"qoutline", line[1], line[2], line[3]});
+        const Lines b = get(theirs, "qoutline");
+        tally.compared["qoutline"] += static_cast<long>(b.size());
+        if (a != b && !known("qoutline"))
+            fail("qoutline", std::to_string(a.size()) + " items against qpdf's " + std::to_string(b.size()));
+    }
+    // pdfinfo -struct: the elements it lists.
+    if (const Lines p = get(theirs, "pstruct"); !p.empty()) {
+        long elements = 0;
+        for (const auto& line : get(ours, "struct"))
+            elements += std::stol(line[2]);
+        tally.compared["pstruct"] += 1;
+        if (std::to_string(elements) != p[0][1])
+            fail("pstruct", std::to_string(elements) + " elements against pdfinfo's " + p[0][1]);
+    }
+    // Name-tree entries, as multisets: a direct value the tree's class
+    // does not take gives no handle ("none").
+    {
+        std::multiset<std::string> a, b;
+        for (const auto& line : get(ours, "name"))
+            a.insert(Text(line));
+        for (auto line : get(theirs, "name")) {
+            b.insert(Text(line));
+        }
+        tally.compared["name"] += static_cast<long>(b.size());
+        if (a != b) {
+            std::multiset<std::string> onlyOurs, onlyTheirs;
+            for (const auto& x : a)
+                if (a.count(x) > b.count(x))
+                    onlyOurs.insert(x);
+            for (const auto& x : b)
+                if (b.count(x) > a.count(x))
+                    onlyTheirs.insert(x);
+            long explained = 0;
+            for (const std::string& x : onlyTheirs) {
+                if (x.size() > 6 && x.substr(x.size() - 6) == "direct" &&
+                    onlyOurs.count(x.substr(0, x.size() - 6) + "none")) {
+                    ++explained;
+                    ++tally.byRule["a direct name-tree value its tree's class does not take: no handle"];
+                }
+            }
+            if (explained != static_cast<long>(onlyTheirs.size()) || onlyOurs.size() != onlyTheirs.size())
+                fail("name", std::to_string(onlyOurs.size()) + " entries only ours (" +
+                                 (onlyOurs.empty() ? std::string() : *onlyOurs.begin()) + "), " +
+                                 std::to_string(onlyTheirs.size()) + " only the oracle's (" +
+                                 (onlyTheirs.empty() ? std::string() : *onlyTheirs.begin()) + ")");
+        }
+    }
+    for (const char* kind : {"failure", "catalog"}) {
+        const Lines lines = get(ours, kind);
+        if (!lines.empty() && !known(kind)) {
+            for (const auto& line : lines)
+                fail(kind, Text(line));
+        }
+    }
+}
+
+TEST(DocumentLevelCorpus, ListingsAgreeWithPikepdfQpdfAndPdfinfo)
+{
+    const auto oracle = ReadOracle();
+    ASSERT_FALSE(oracle.empty()) << ADP_DOCUMENT_ORACLE_DIR;
+    const auto passwords = COS::Testing::ReadPasswords(COS::Testing::CorpusDir());
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> args;
+    for (const auto& [rel, lines] : oracle) {
+        files.push_back(rel);
+        args.push_back({"--document", (COS::Testing::CorpusDir() / rel).string()});
+        if (const auto pw = passwords.find(rel); pw != passwords.end() && !pw->second.empty())
+            args.back().push_back(pw->second);
+    }
+    const fs::path scratch = fs::path(PLOTMERE_BINARY_DIR) / "document-probe";
+    const std::vector<COS::Testing::ProbeResult> results =
+        COS::Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kProbeCpuSeconds),
+                                Folian::Testing::ChildJobs(CORPUS_CHILDREN));
+    Tally tally;
+    long unopened = 0, walked = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (results[i].ExitCode == 1) {
+            ++unopened;
+            continue;
+        }
+        if (results[i].End != COS::Testing::ProbeResult::Exited || results[i].ExitCode != 0) {
+            ADD_FAILURE() << files[i] << ": the probe ended in " << results[i].Outcome() << " " << results[i].Death;
+            continue;
+        }
+        ++walked;
+        Compare(files[i], ReadListing(COS::Testing::ProbeOutput(scratch, i)), oracle.at(files[i]), tally);
+    }
+    std::cout << "document level: " << walked << " files walked, " << unopened << " not opened; compared:";
+    for (const auto& [kind, count] : tally.compared)
+        std::cout << " " << kind << " " << count;
+    std::cout << "\n";
+    for (const auto& [rule, count] : tally.byRule)
+        std::cout << "  " << count << "  " << rule << "\n";
+    // The walk compared something of every kind it lists.
+    for (const char* kind : {"outline", "qoutline", "label", "ocg", "struct", "pstruct", "name", "metadata"})
+        EXPECT_GT(tally.compared[kind], 0) << kind;
+}
+
+std::unique_ptr<Document> Open(const fs::path& path)
+{
+    Quelm::WString wide;
+    Quelm::U8ToU16(path.string(), wide);
+    return std::make_unique<Document>(std::make_shared<IO::File>(wide),
+                                      std::make_shared<COS::StandardSecurityHandler>(""), nullptr);
+}
+
+// Every indirect object the walk built, written back into a copy of its
+// file: qpdf checks the copy clean, and the copy walks to the same listing
+// and the same written objects.
+TEST(DocumentLevelCorpus, WrittenObjectsSpliceCleanAndReadBack)
+{
+    const fs::path corpus = COS::Testing::CorpusDir();
+    long files = 0, objects = 0;
+    for (const auto& [rel, entry] : COS::Testing::ReadManifest(corpus)) {
+        if (entry.QpdfCheck != "ok" || entry.Encrypted)
+            continue;
+        SCOPED_TRACE(rel);
+        std::unique_ptr<Document> document;
+        try {
+            document = Open(corpus / rel);
+        } catch (const Quelm::Errors&) {
+            continue; // the refusals, which the corpus walk judges
+        }
+        Testing::DocumentWalk walk;
+        walk.KeepWritten = true;
+        Testing::WalkDocumentLevel(*document, walk);
+        if (walk.Written.empty())
+            continue;
+        const std::string original = COS::Testing::ReadFileBytes(corpus / rel);
+        // The update's Size: one past the highest object of the file and of
+        // the update.
+        std::int64_t size = 0;
+        std::vector<COS::ObjID> ids;
+        document->GetFileDocument().GetIndirectObjectIDs(ids);
+        for (const COS::ObjID& id : ids)
+            size = std::max(size, id.Number + 1);
+        for (const auto& [id, object] : walk.Written)
+            size = std::max(size, id.Number + 1);
+        const fs::path copy = COS::Testing::FixtureDir("document_write_back") / (std::to_string(files) + ".pdf");
+        COS::Testing::WriteFileBytes(copy, Testing::Spliced(original, document->GetFileDocument(), walk.Written, size));
+        ++files;
+        objects += static_cast<long>(walk.Written.size());
+        // qpdf counts the update's Size against the highest object in use,
+        // which the file layer does not tell: that warning alone is allowed.
+        const auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
+        std::istringstream output(check.Output);
+        bool onlySize = true;
+        for (std::string line; std::getline(output, line);) {
+            if (line.rfind("WARNING:", 0) == 0 && line.find("reported number of objects") == std::string::npos)
+                onlySize = false;
+        }
+        EXPECT_TRUE(onlySize) << check.Output;
+        if (check.Status == 0)
+            EXPECT_NE(check.Output.find("No syntax or stream encoding errors found"), std::string::npos) << check.Output;
+        else
+            EXPECT_EQ(check.Status, 3) << check.Output;
+        auto again = Open(copy);
+        Testing::DocumentWalk reread;
+        reread.KeepWritten = true;
+        Testing::WalkDocumentLevel(*again, reread);
+        EXPECT_EQ(reread.Lines, walk.Lines);
+        std::map<std::int64_t, std::string> forms;
+        for (const auto& [id, object] : reread.Written)
+            forms[id.Number] = COS::Testing::Dump(object);
+        for (const auto& [id, object] : walk.Written)
+            EXPECT_EQ(forms[id.Number], COS::Testing::Dump(object)) << id.Number;
+    }
+    std::cout << "document level write-back: " << objects << " objects in " << files << " spliced copies\n";
+    EXPECT_GT(files, 50);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::ADP
