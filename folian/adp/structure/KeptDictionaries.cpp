@@ -57,50 +57,6 @@ COS::ObjectPtr WithKept(COS::ObjectPtr written, const Detail::KeptEntries& kept)
 
 } // namespace
 
-// Destination
-
-Destination::Destination(Document* document, const COS::ObjectPtr& object) : ArrayBase(document, object)
-{
-    Detail::CheckNesting(*object, "Zorvane::Folian::ADP::Destination::Destination", 24);
-    elements = object->Elements;
-}
-
-COS::ObjectPtr Destination::SaveSerialize() const
-{
-    auto result = std::make_shared<COS::Object>(COS::ObjectKind::Array);
-    result->Elements = elements;
-    return result;
-}
-
-bool Destination::Accepts(Document*, const COS::Object& object)
-{
-    return object.IsArray();
-}
-
-// Dictionary_Action
-
-Dictionary_Action::Dictionary_Action(Document* document, const COS::ObjectPtr& object)
-    : DictionaryBase(document, object)
-{
-    const COS::ObjectPtr s = object->Entries.Get("S");
-    if (!s)
-        Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action", 127);
-    GetName(document, s, S, true);
-    kept.Keep(*object, "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action", 131);
-}
-
-COS::ObjectPtr Dictionary_Action::SaveSerialize() const
-{
-    COS::ObjectPtr result = DictionaryBase::SaveSerialize();
-    result->Entries.Set("S", MakeName(S));
-    return WithKept(result, kept);
-}
-
-bool Dictionary_Action::Accepts(Document* document, const COS::Object& object)
-{
-    return object.IsDictionary() && CheckDictionaryType(document, View(object), "Action", false, true);
-}
-
 // Stream_Metadata
 
 Stream_Metadata::Stream_Metadata(Document* document, const COS::ObjectPtr& object) : StreamBase(document, object)
@@ -132,8 +88,6 @@ namespace {
 // What a kept dictionary's factory accepts: a dictionary, and
 enum class KeptTest {
     Dictionary,     // nothing more
-    WithoutS,       // without an "S" entry
-    AnnotationType, // of dictionary type code 1 of family 0
     TypeAbsentOr,   // with "Type" absent or one of the names
     TypeIs,         // with "Type" the first name
 };
@@ -155,10 +109,6 @@ bool Passes(Document* document, const COS::Object& object, const KeptRow& row)
     switch (row.test) {
     case KeptTest::Dictionary:
         return true;
-    case KeptTest::WithoutS:
-        return !object.Entries.Get("S");
-    case KeptTest::AnnotationType:
-        return Detail::HasDictionaryType(document, object, 0, 1);
     case KeptTest::TypeAbsentOr:
         return NameIsAbsentOr(document, object, "Type", row.names);
     case KeptTest::TypeIs:
@@ -220,12 +170,6 @@ bool KeptDictionary<Self>::Accepts(Document* document, const COS::Object& object
     }                                                                                                     \
     template class KeptDictionary<Class>
 
-PLOTMERE_KEPT(Dictionary_Destination, KeptTest::WithoutS);
-PLOTMERE_KEPT(Dictionary_Annotation, KeptTest::AnnotationType, {}, {"Annot"});
-PLOTMERE_KEPT(Dictionary_AdditionalActions);
-PLOTMERE_KEPT(Dictionary_Appearance);
-PLOTMERE_KEPT(Dictionary_AppearanceCharacteristics);
-PLOTMERE_KEPT(Dictionary_BorderStyle);
 PLOTMERE_KEPT(Dictionary_OC_Group, KeptTest::TypeIs, {"OCG"});
 PLOTMERE_KEPT(Dictionary_OC_Membership, KeptTest::TypeIs, {"OCMD"});
 PLOTMERE_KEPT(Dictionary_Name);
