@@ -50,6 +50,7 @@
 #include "folian/adp/structure/Dictionary_Catalog.h"
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/content/ContentStream.h"
+#include "folian/adp/corpus/AnnotationWalk.h"
 #include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/corpus/LeafWalk.h"
 #include "folian/adp/corpus/WalkHelpers.h"
@@ -788,6 +789,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     DAL::Testing::CMapWalk cmaps;
     DAL::Testing::FontObjectWalk fontObjects;
     ADP::Testing::LeafWalk leaves;
+    ADP::Testing::AnnotationWalk annotations;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -833,6 +835,9 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
             // The interactive and media leaves, each record built as its class.
             ADP::Document leafDocument(open(), handler, nullptr);
             ADP::Testing::WalkLeaves(leafDocument, leaves);
+            // Annotations, widgets, actions and destinations from the pages.
+            ADP::Document annotationDocument(open(), handler, nullptr);
+            ADP::Testing::WalkAnnotations(annotationDocument, annotations);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -848,6 +853,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
+        annotations = ADP::Testing::AnnotationWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -862,6 +868,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         cmaps = DAL::Testing::CMapWalk();
         fontObjects = DAL::Testing::FontObjectWalk();
         leaves = ADP::Testing::LeafWalk();
+        annotations = ADP::Testing::AnnotationWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -904,12 +911,21 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("leaf_errors", leaves.Errors);
     column("embedded_files", leaves.EmbeddedFiles);
     column("signatures", leaves.Signatures);
+    column("annotations", annotations.Annotations);
+    column("widgets", annotations.Widgets);
+    column("annotation_errors", annotations.AnnotationErrors);
+    column("actions", annotations.Actions);
+    column("action_errors", annotations.ActionErrors);
+    column("destinations", annotations.Destinations);
+    column("destination_errors", annotations.DestinationErrors);
     for (const std::string& failure : fontObjects.Failures)
         notes << "font object " << failure << '\n';
     for (const std::string& failure : draws.Notes)
         notes << "image draw " << failure << '\n';
     for (const std::string& failure : leaves.Failures)
         notes << "leaf " << failure << '\n';
+    for (const std::string& failure : annotations.Failures)
+        notes << "interactive " << failure << '\n';
     out << std::endl;
     return 0;
 }

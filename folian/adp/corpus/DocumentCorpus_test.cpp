@@ -38,7 +38,8 @@ const std::vector<std::string> kCountColumns = {
     "typed_objects", "typed_failed", "fonts", "font_errors", "shadings", "patterns", "gstates", "paint_errors",
     "images", "image_errors", "images_drawn", "image_draw_errors", "image_pixels_differ", "operators",
     "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
-    "leaf_objects", "leaf_errors", "embedded_files", "signatures",
+    "leaf_objects", "leaf_errors", "embedded_files", "signatures", "annotations", "widgets", "annotation_errors",
+    "actions", "action_errors", "destinations", "destination_errors",
 };
 
 struct Outcome {
