@@ -287,6 +287,15 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             if (qpdfOk && o.Kind == "ok" && o["leaf_errors"] > 0)
                 failures.push_back(label + ": " + std::to_string(o["leaf_errors"]) + " of " +
                                    std::to_string(o["leaf_objects"]) + " leaf dictionaries fail");
+            // Annotations, actions and destinations: all of a well-formed
+            // file build, but a pop-up without "Rect", which fails as the
+            // rule keeps it (firefox_logo.pdf).
+            if (qpdfOk && o.Kind == "ok" &&
+                (o["annotation_errors"] > (run.File == "pdfjs/firefox_logo.pdf" ? 1 : 0) || o["action_errors"] > 0 ||
+                 o["destination_errors"] > 0))
+                failures.push_back(label + ": " + std::to_string(o["annotation_errors"]) + " annotations, " +
+                                   std::to_string(o["action_errors"]) + " actions and " +
+                                   std::to_string(o["destination_errors"]) + " destinations fail");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&
