@@ -158,6 +158,7 @@ private:
         ++walk_.Annotations;
         // Held while the actions below load.
         const Memory::AutoLockPtr lock(handle);
+        Keep(handle, *annotation);
         const auto& r = annotation->rect;
         std::string line = "annot\t" + std::to_string(page) + "\t" + Object(handle) + "\t" +
                            annotation->SubtypeName() + "\t" + Number(r.x1) + "\t" + Number(r.y1) + "\t" +
@@ -229,6 +230,7 @@ private:
                 const Dictionary_Action& action = *handle.operator->();
                 const Memory::AutoLockPtr lock(handle);
                 ++walk_.Actions;
+                Keep(handle, action);
                 std::size_t next = action.Next.IsSet() ? 1 : 0;
                 std::vector<SwapablePtr<Dictionary_Action>> chain;
                 if (action.Next.IsSet())
@@ -281,6 +283,7 @@ private:
         try {
             const Destination& d = *destination.operator->();
             ++walk_.Destinations;
+            Keep(destination, d);
             std::string text = "array ";
             text += d.page.IsSet() ? (d.page.IsIndirect() ? "r" + std::to_string(d.page.GetObjID().Number) : "direct")
                                    : std::to_string(d.pageNumber);
@@ -302,6 +305,12 @@ private:
         return handle.IsIndirect() ? std::to_string(handle.GetObjID().Number) : "0";
     }
 
+    void Keep(const Memory::SwapablePtrBase& handle, const Memory::Swapable& object)
+    {
+        if (walk_.KeepWritten && handle.IsIndirect() && kept_.insert(handle.GetObjID().Number).second)
+            walk_.Written.emplace_back(handle.GetObjID(), object.SaveSerialize());
+    }
+
     void Line(std::string line)
     {
         if (walk_.KeepLines)
@@ -311,6 +320,7 @@ private:
     Document& document_;
     AnnotationWalk& walk_;
     std::set<std::int64_t> actions_;
+    std::set<std::int64_t> kept_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folian/adp/core/Document.h"
@@ -23,6 +24,10 @@ struct AnnotationWalk {
     std::vector<std::string> Lines;
     // "what number: last frame" of each failure.
     std::vector<std::string> Failures;
+    // With KeepWritten, each indirect annotation, action and destination
+    // built, with its written form.
+    bool KeepWritten = false;
+    std::vector<std::pair<COS::ObjID, COS::ObjectPtr>> Written;
 };
 
 void WalkAnnotations(Document& document, AnnotationWalk& walk);
