@@ -5,7 +5,9 @@
 // equal as multisets, numbers within 1e-9. The links' URIs equal
 // `pdfinfo -url` page by page.
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +107,8 @@ struct Oracle {
     std::map<std::string, std::vector<std::string>> Lines;
     std::map<std::string, std::vector<std::string>> Urls; // "page URL"
     std::vector<std::string> UrlFiles;
+    std::map<std::string, std::vector<std::string>> Dests; // "name page kind"
+    std::vector<std::string> DestFiles;
 };
 
 Oracle ReadOracle()
@@ -129,6 +133,14 @@ Oracle ReadOracle()
         else if (c.size() == 3)
             oracle.Urls[c[0]].push_back(c[1] + " " + c[2]);
     }
+    std::ifstream dests(fs::path(ADP_ANNOTATION_ORACLE_DIR) / "dests.tsv");
+    for (std::string line; std::getline(dests, line);) {
+        const std::vector<std::string> c = Cells(line);
+        if (c.size() == 2 && c[0] == "file")
+            oracle.DestFiles.push_back(c[1]);
+        else if (c.size() == 4)
+            oracle.Dests[c[0]].push_back(c[1] + " " + c[2] + " " + c[3]);
+    }
     return oracle;
 }
 
@@ -151,7 +163,8 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
 
     std::vector<std::string> failures;
     long compared = 0, links = 0, urls = 0, refused = 0;
-    std::map<std::string, std::vector<std::string>> ourUrls;
+    std::map<std::string, std::vector<std::string>> ourUrls, ourDests;
+    std::set<std::string> refusedFiles;
     for (std::size_t i = 0; i < oracle.Files.size(); ++i) {
         const std::string& file = oracle.Files[i];
         if (results[i].End != COS::Testing::ProbeResult::Exited) {
@@ -179,6 +192,8 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
             }
             if (c[0] == "annot" || c[0] == "widget" || c[0] == "action")
                 ours.push_back(line);
+            if (c[0] == "dest" && c.size() == 4)
+                ourDests[file].push_back(Unescaped(c[1]) + " " + c[2] + " " + c[3]);
             if (c[0] == "annot" && c.size() == 14 && c[3] == "Link") {
                 ++links;
                 if (c[12] != "-")
@@ -187,6 +202,7 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
         }
         if (refusedHere) {
             ++refused;
+            refusedFiles.insert(file);
             continue;
         }
         const auto expected = oracle.Lines.find(file);
@@ -206,12 +222,42 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
             failures.push_back(file + ": links' URIs differ from pdfinfo -url (" + std::to_string(ours.size()) +
                                " against " + std::to_string(theirs.size()) + ")");
     }
+    // Named destinations: pdfinfo -dests in name, page and kind (names that
+    // are not plain ASCII are left out: pdfinfo prints them converted).
+    long dests = 0;
+    for (const std::string& file : oracle.DestFiles) {
+        if (refusedFiles.count(file))
+            continue;
+        std::vector<std::string> theirs = oracle.Dests.count(file) ? oracle.Dests.at(file) : std::vector<std::string>();
+        std::vector<std::string> ours;
+        for (const std::string& entry : ourDests[file]) {
+            const bool ascii = std::all_of(entry.begin(), entry.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if (ascii)
+                ours.push_back(entry);
+        }
+        std::erase_if(theirs, [](const std::string& entry) {
+            return !std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        });
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        dests += static_cast<long>(theirs.size());
+        if (ours != theirs) {
+            std::vector<std::string> only;
+            std::set_symmetric_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                                          std::back_inserter(only));
+            failures.push_back(file + ": named destinations differ from pdfinfo -dests (" +
+                               std::to_string(ours.size()) + " against " + std::to_string(theirs.size()) +
+                               "), first: " + (only.empty() ? "" : only.front()));
+        }
+    }
     std::cout << "annotations: " << compared << " lines compared over " << oracle.Files.size() << " files, " << links
-              << " links, " << urls << " URIs against pdfinfo, " << refused << " files the library does not open\n";
+              << " links, " << urls << " URIs against pdfinfo, " << dests << " named destinations against pdfinfo, " << refused << " files the library does not open\n";
     // A comparison that skipped its files would pass empty.
     EXPECT_GT(compared, 1500);
     EXPECT_GT(links, 300);
     EXPECT_GT(urls, 50);
+    EXPECT_GT(dests, 1000);
     // The PDF 2.0 and AES-256 files, and damaged ones qpdf reads with warnings.
     EXPECT_LE(refused, 15);
     for (const std::string& failure : failures)

@@ -1,6 +1,7 @@
 #include "folian/adp/corpus/AnnotationWalk.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "folian/adp/interactive/Dictionary_Action.h"
@@ -10,12 +11,17 @@
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/adp/values/NameTree.h"
+#include "folian/cos/Document.h"
 #include "quelm/Text.h"
 
 // The lines, tab-separated:
 //   annot PAGE OBJECT SUBTYPE X1 Y1 X2 Y2 F [QUADS A PA URI DEST]
 //   widget PAGE OBJECT NORMAL ROTATION
 //   action OBJECT TYPE NEXT URI D F
+//   dest NAME PAGE KIND   (named destinations of the catalog's "Dests" and
+//                          of the Dests name tree; PAGE from 1, "-" when
+//                          it names no page of the tree)
 // PAGE from 1; OBJECT the object number, 0 for a direct one; a link's A
 // and PA are action types or "-"; URI percent-escaped bytes; DEST and D
 // the destination's form ("-", "name NAME", "string BYTES", "array PAGE
@@ -78,8 +84,13 @@ public:
         } catch (const Quelm::Errors&) {
             return;
         }
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (pages[i].page.IsSet() && pages[i].page.IsIndirect())
+                pageNumbers_[pages[i].page.GetObjID().Number] = i + 1;
+        }
         for (std::size_t i = 0; i < pages.size(); ++i)
             Page(i + 1, pages[i].page);
+        NamedDestinations(root);
     }
 
 private:
@@ -300,6 +311,77 @@ private:
         }
     }
 
+    using DestTree =
+        Dictionary_NameTreeNode3<SwapablePtr<Destination>, SwapablePtr<Dictionary_Destination>,
+                                 SwapablePtr<Dictionary_Action>>;
+
+    void NamedDestinations(const Dictionary_Catalog& root)
+    {
+        if (root.DestsMap.IsSet()) {
+            try {
+                const auto& dests = *root.DestsMap.operator->();
+                const Memory::AutoLockPtr lock(root.DestsMap);
+                for (const auto& [name, destination] : dests.firstEntries)
+                    Named(name, destination, {});
+                for (const auto& [name, dictionary] : dests.secondEntries)
+                    Named(name, {}, dictionary);
+            } catch (const Quelm::Errors& errors) {
+                Fail(walk_.DestinationErrors, "dests", 0, errors);
+            }
+        }
+        // The name tree, through the file's own objects down to its root.
+        COS::Document& file = document_.GetFileDocument();
+        const auto low = [&file](const COS::ObjectPtr& object) {
+            return object && object->IsReference() ? file.ReadIndirectObjectByID(object->ID) : object;
+        };
+        const COS::ObjectPtr catalog = low(COS::MakeReference(file.GetRootID()));
+        const COS::ObjectPtr names = catalog && catalog->IsDictionary() ? low(catalog->Entries.Get("Names")) : nullptr;
+        const COS::ObjectPtr tree = names && names->IsDictionary() ? names->Entries.Get("Dests") : nullptr;
+        if (!tree)
+            return;
+        std::vector<std::pair<SwapablePtr<DestTree>, int>> pending{{SwapablePtr<DestTree>(&document_, tree), 0}};
+        std::set<std::int64_t> seen;
+        while (!pending.empty()) {
+            auto [node, depth] = pending.back();
+            pending.pop_back();
+            if (!node.IsSet() || depth > 64 || (node.IsIndirect() && !seen.insert(node.GetObjID().Number).second))
+                continue;
+            try {
+                const DestTree& here = *node.operator->();
+                const Memory::AutoLockPtr lock(node);
+                for (const auto& entry : here.names)
+                    Named(entry.name, entry.first, entry.second);
+                for (auto it = here.kids.rbegin(); it != here.kids.rend(); ++it)
+                    pending.emplace_back(*it, depth + 1);
+            } catch (const Quelm::Errors& errors) {
+                Fail(walk_.DestinationErrors, "dest tree", node.GetObjID().Number, errors);
+            }
+        }
+    }
+
+    void Named(const std::string& name, SwapablePtr<Destination> destination,
+               const SwapablePtr<Dictionary_Destination>& dictionary)
+    {
+        try {
+            if (!destination.IsSet() && dictionary.IsSet())
+                destination = dictionary->destination;
+            if (!destination.IsSet())
+                return;
+            const Destination& d = *destination.operator->();
+            ++walk_.Destinations;
+            Keep(destination, d);
+            std::string page = "-";
+            if (d.page.IsSet() && d.page.IsIndirect()) {
+                const auto it = pageNumbers_.find(d.page.GetObjID().Number);
+                if (it != pageNumbers_.end())
+                    page = std::to_string(it->second);
+            }
+            Line("dest\t" + Escaped(name) + "\t" + page + "\t" + DestinationKindName(d.kind));
+        } catch (const Quelm::Errors& errors) {
+            Fail(walk_.DestinationErrors, "named destination", 0, errors);
+        }
+    }
+
     static std::string Object(const Memory::SwapablePtrBase& handle)
     {
         return handle.IsIndirect() ? std::to_string(handle.GetObjID().Number) : "0";
@@ -321,6 +403,7 @@ private:
     AnnotationWalk& walk_;
     std::set<std::int64_t> actions_;
     std::set<std::int64_t> kept_;
+    std::map<std::int64_t, std::size_t> pageNumbers_;
 };
 
 } // namespace

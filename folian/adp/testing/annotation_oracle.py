@@ -4,14 +4,16 @@
 For every file of the corpus manifest that qpdf checks as ok or with
 warnings (an encrypted one with its password), lines of OUT_DIR/annotations.tsv,
 each the file (relative to the corpus) and one line as AnnotationWalk.cpp
-describes them (annot, widget, action), and of OUT_DIR/urls.tsv the file,
-page and URL of each line of `pdfinfo -url`.
+describes them (annot, widget, action), of OUT_DIR/urls.tsv the file,
+page and URL of each line of `pdfinfo -url`, and of OUT_DIR/dests.tsv the
+file, name, page and kind of each line of `pdfinfo -dests`.
 
 Usage: annotation_oracle.py CORPUS_DIR OUT_DIR
 """
 
 import decimal
 import os
+import re
 import subprocess
 import sys
 
@@ -344,8 +346,10 @@ def main():
     corpus, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
     secrets = passwords(corpus)
+    dest_line = re.compile(r'^\s*(\d+)\s+\[\s*(\w+)[^\]]*\]\s+"(.*)"$')
     with open(os.path.join(out_dir, 'annotations.tsv'), 'w', encoding='utf-8') as out, \
-            open(os.path.join(out_dir, 'urls.tsv'), 'w', encoding='utf-8') as urls:
+            open(os.path.join(out_dir, 'urls.tsv'), 'w', encoding='utf-8') as urls, \
+            open(os.path.join(out_dir, 'dests.tsv'), 'w', encoding='utf-8', errors='replace') as dests:
         for row in manifest(corpus, checks=('ok', 'warnings')):
             rel = row['file']
             path = os.path.join(corpus, rel)
@@ -374,6 +378,18 @@ def main():
                 cells = text.split(None, 2)
                 if len(cells) == 3:
                     urls.write('%s\t%s\t%s\n' % (rel, cells[0], cells[2]))
+            args[1] = '-dests'
+            try:
+                done = run_tool(args, cpu_seconds=60)
+            except subprocess.TimeoutExpired:
+                continue
+            if done.returncode != 0:
+                continue
+            dests.write('file\t%s\n' % rel)
+            for text in done.stdout.decode('utf-8', 'replace').splitlines()[1:]:
+                match = dest_line.match(text)
+                if match and '\t' not in match.group(3):
+                    dests.write('%s\t%s\t%s\t%s\n' % (rel, match.group(3), match.group(1), match.group(2)))
 
 
 if __name__ == '__main__':
