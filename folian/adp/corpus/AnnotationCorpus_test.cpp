@@ -109,6 +109,7 @@ struct Oracle {
     std::vector<std::string> UrlFiles;
     std::map<std::string, std::vector<std::string>> Dests; // "name page kind"
     std::vector<std::string> DestFiles;
+    std::map<std::string, std::vector<std::string>> Attachments;
 };
 
 Oracle ReadOracle()
@@ -132,6 +133,14 @@ Oracle ReadOracle()
             oracle.UrlFiles.push_back(c[1]);
         else if (c.size() == 3)
             oracle.Urls[c[0]].push_back(c[1] + " " + c[2]);
+    }
+    std::ifstream attachments(fs::path(ADP_ANNOTATION_ORACLE_DIR) / "attachments.tsv");
+    for (std::string line; std::getline(attachments, line);) {
+        const std::vector<std::string> c = Cells(line);
+        if (c.size() == 2)
+            oracle.Attachments[c[0] == "file" ? c[1] : c[0]];
+        if (c.size() == 2 && c[0] != "file")
+            oracle.Attachments[c[0]].push_back(c[1]);
     }
     std::ifstream dests(fs::path(ADP_ANNOTATION_ORACLE_DIR) / "dests.tsv");
     for (std::string line; std::getline(dests, line);) {
@@ -163,7 +172,7 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
 
     std::vector<std::string> failures;
     long compared = 0, links = 0, urls = 0, refused = 0;
-    std::map<std::string, std::vector<std::string>> ourUrls, ourDests;
+    std::map<std::string, std::vector<std::string>> ourUrls, ourDests, ourAttachments;
     std::set<std::string> refusedFiles;
     for (std::size_t i = 0; i < oracle.Files.size(); ++i) {
         const std::string& file = oracle.Files[i];
@@ -192,6 +201,8 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
             }
             if (c[0] == "annot" || c[0] == "widget" || c[0] == "action")
                 ours.push_back(line);
+            if (c[0] == "attach" && c.size() == 3)
+                ourAttachments[file].push_back(Unescaped(c[2]));
             if (c[0] == "dest" && c.size() == 4)
                 ourDests[file].push_back(Unescaped(c[1]) + " " + c[2] + " " + c[3]);
             if (c[0] == "annot" && c.size() == 14 && c[3] == "Link") {
@@ -222,6 +233,16 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
             failures.push_back(file + ": links' URIs differ from pdfinfo -url (" + std::to_string(ours.size()) +
                                " against " + std::to_string(theirs.size()) + ")");
     }
+    // The file attachments' names: pdfdetach -list beyond the EmbeddedFiles tree.
+    long attached = 0;
+    for (const auto& [file, names] : oracle.Attachments) {
+        std::vector<std::string> ours = ourAttachments[file], theirs = names;
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        attached += static_cast<long>(theirs.size());
+        EXPECT_EQ(ours, theirs) << file;
+    }
+    EXPECT_GE(attached, 1);
     // Named destinations: pdfinfo -dests in name, page and kind (names that
     // are not plain ASCII are left out: pdfinfo prints them converted).
     long dests = 0;

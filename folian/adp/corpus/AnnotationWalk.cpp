@@ -7,6 +7,7 @@
 #include "folian/adp/interactive/Dictionary_Action.h"
 #include "folian/adp/interactive/Dictionary_Annotation.h"
 #include "folian/adp/interactive/Dictionary_Appearance.h"
+#include "folian/adp/interactive/Dictionary_FileSpecification.h"
 #include "folian/adp/structure/Dictionary_Catalog.h"
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_Page.h"
@@ -19,6 +20,7 @@
 //   annot PAGE OBJECT SUBTYPE X1 Y1 X2 Y2 F [QUADS A PA URI DEST]
 //   widget PAGE OBJECT NORMAL ROTATION
 //   action OBJECT TYPE NEXT URI D F
+//   attach PAGE NAME      (a file attachment's "FS": its "UF", else "F")
 //   dest NAME PAGE KIND   (named destinations of the catalog's "Dests" and
 //                          of the Dests name tree; PAGE from 1, "-" when
 //                          it names no page of the tree)
@@ -180,6 +182,18 @@ private:
             line += DestinationForm(link->Dest, link->DestName, link->DestString);
             Action(link->A);
             Action(link->PA);
+        } else if (const auto* attachment = std::get_if<Dictionary_Annotation::FileAttachment>(&annotation->group)) {
+            if (attachment->FS.IsSet()) {
+                try {
+                    const Dictionary_FileSpecification& spec = *attachment->FS.operator->();
+                    std::string name = spec.fileName;
+                    if (!spec.unicodeFileName.empty())
+                        Quelm::U16ToU8(spec.unicodeFileName, name);
+                    Line("attach\t" + std::to_string(page) + "\t" + Escaped(name));
+                } catch (const Quelm::Errors& errors) {
+                    Fail(walk_.AnnotationErrors, "attachment", attachment->FS.GetObjID().Number, errors);
+                }
+            }
         } else if (const auto* screen = std::get_if<Dictionary_Annotation::Screen>(&annotation->group)) {
             Action(screen->A);
             Triggers(screen->AA);

@@ -6,7 +6,10 @@ warnings (an encrypted one with its password), lines of OUT_DIR/annotations.tsv,
 each the file (relative to the corpus) and one line as AnnotationWalk.cpp
 describes them (annot, widget, action), of OUT_DIR/urls.tsv the file,
 page and URL of each line of `pdfinfo -url`, and of OUT_DIR/dests.tsv the
-file, name, page and kind of each line of `pdfinfo -dests`.
+file, name, page and kind of each line of `pdfinfo -dests`, and of
+OUT_DIR/attachments.tsv, for the files with file-attachment annotations,
+the file and each name of `pdfdetach -list` that the EmbeddedFiles tree
+(pikepdf) does not hold.
 
 Usage: annotation_oracle.py CORPUS_DIR OUT_DIR
 """
@@ -162,6 +165,7 @@ class Walk:
         self.pdf = pdf
         self.lines = []
         self.seen = set()
+        self.attachments = False
 
     def action_type(self, value):
         if value is None:
@@ -335,6 +339,8 @@ class Walk:
                 self.action(act)
             if pa is not None:
                 self.action(pa)
+        elif subtype == 'FileAttachment':
+            self.attachments = True
         elif subtype == 'Screen':
             if a.get('/A') is not None:
                 self.action(a.get('/A'))
@@ -349,7 +355,8 @@ def main():
     dest_line = re.compile(r'^\s*(\d+)\s+\[\s*(\w+)[^\]]*\]\s+"(.*)"$')
     with open(os.path.join(out_dir, 'annotations.tsv'), 'w', encoding='utf-8') as out, \
             open(os.path.join(out_dir, 'urls.tsv'), 'w', encoding='utf-8') as urls, \
-            open(os.path.join(out_dir, 'dests.tsv'), 'w', encoding='utf-8', errors='replace') as dests:
+            open(os.path.join(out_dir, 'dests.tsv'), 'w', encoding='utf-8', errors='replace') as dests, \
+            open(os.path.join(out_dir, 'attachments.tsv'), 'w', encoding='utf-8', errors='replace') as attached:
         for row in manifest(corpus, checks=('ok', 'warnings')):
             rel = row['file']
             path = os.path.join(corpus, rel)
@@ -357,15 +364,28 @@ def main():
             if pdf is None:
                 continue
             out.write('file\t%s\n' % rel)
+            in_tree = set()
             try:
                 walk = Walk(pdf)
                 walk.run()
                 for line in walk.lines:
                     out.write('%s\t%s\n' % (rel, line))
+                in_tree = set(pdf.attachments.keys()) if walk.attachments else None
+                for spec in pdf.attachments.values():
+                    in_tree.add(spec.filename)
             except Exception as e:  # noqa: BLE001 - a file pikepdf cannot walk is left out
                 out.write('skip\t%s\t%s\n' % (rel, type(e).__name__))
+                in_tree = None
             finally:
                 pdf.close()
+            if in_tree is not None:
+                args = ['pdfdetach', '-list'] + (['-upw', password] if password else []) + [path]
+                listed = run_tool(args, cpu_seconds=60)
+                attached.write('file\t%s\n' % rel)
+                for text in listed.stdout.decode('utf-8', 'replace').splitlines()[1:]:
+                    name = text.split(': ', 1)[1] if ': ' in text else ''
+                    if name and name not in in_tree:
+                        attached.write('%s\t%s\n' % (rel, name))
             args = ['pdfinfo', '-url'] + (['-upw', password] if password else []) + [path]
             try:
                 done = run_tool(args, cpu_seconds=60)
