@@ -207,17 +207,6 @@ std::span<const Row<R>> RecordRows()
 // "Next": one action (checked), or an array of them.
 constexpr Row<A> kCommon[] = {Handle<&A::Next, true>("Next"), Handle<&A::NextArray, true>("Next")};
 
-template <std::size_t I = 0>
-void EmplaceAt(A::Record& record, std::size_t index)
-{
-    if constexpr (I < std::variant_size_v<A::Record>) {
-        if (index == I)
-            record.emplace<I>();
-        else
-            EmplaceAt<I + 1>(record, index);
-    }
-}
-
 } // namespace
 
 const char* ActionTypeName(Dictionary_Action::ActionType type)

@@ -460,17 +460,6 @@ std::span<const Row<G>> GroupRows()
     else return {};
 }
 
-template <std::size_t I = 0>
-void EmplaceAt(An::Group& group, std::size_t index)
-{
-    if constexpr (I < std::variant_size_v<An::Group>) {
-        if (index == I)
-            group.emplace<I>();
-        else
-            EmplaceAt<I + 1>(group, index);
-    }
-}
-
 // A text entry whose value gave no text (not a string, or one that does
 // not decode) is kept as read; an empty string carries nothing to keep.
 void KeepUnreadText(An& self, const COS::Object& object, const char* key, const Quelm::WString& text)

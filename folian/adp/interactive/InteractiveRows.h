@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "folian/adp/core/EntryTable.h"
@@ -103,6 +105,18 @@ constexpr Row<ClassOf<M>> MaskedFlags(const char* key)
                 if ((self.*M & Mask) != 0)
                     out.Entries.Set(key, MakeInteger(static_cast<std::uint32_t>(self.*M & Mask)));
             }};
+}
+
+// The variant's alternative `index`, default-constructed.
+template <class Variant, std::size_t I = 0>
+void EmplaceAt(Variant& variant, std::size_t index)
+{
+    if constexpr (I < std::variant_size_v<Variant>) {
+        if (index == I)
+            variant.template emplace<I>();
+        else
+            EmplaceAt<Variant, I + 1>(variant, index);
+    }
 }
 
 } // namespace Zorvane::Folian::ADP::Detail

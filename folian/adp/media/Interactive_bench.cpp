@@ -29,12 +29,19 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "folian/adp/core/Document.h"
 #include "folian/adp/core/Module.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
 #include "folian/adp/media/Dictionary_Rendition.h"
+#include "folian/adp/structure/Dictionary_Catalog.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/filters/StandardSecurityHandler.h"
@@ -78,6 +85,83 @@ void Renditions(benchmark::State& state, const char* name, long count)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Every link of every page with its "A", "PA" and "Dest", as the page
+// drawer reads them: subtype, "Rect", "QuadPoints", the actions' type and
+// URI, the destination.
+long WalkLinks(const std::string& path)
+{
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    ADP::Document document(std::make_shared<IO::File>(wide), std::make_shared<COS::StandardSecurityHandler>(""),
+                           nullptr);
+    ADP::SwapablePtr<ADP::Dictionary_Catalog> catalog = document.GetCatalog();
+    long links = 0;
+    double sum = 0;
+    for (const ADP::PageTreeLeaf& leaf : ADP::CollectPages(catalog->Pages)) {
+        const ADP::Memory::AutoLockPtr lockPage(leaf.page);
+        const auto& annots = leaf.page->Annots;
+        if (!annots.IsSet())
+            continue;
+        const ADP::Memory::AutoLockPtr lockAnnots(annots);
+        for (const auto& item : annots->items) {
+            if (!item.second.IsSet())
+                continue;
+            const ADP::Dictionary_Annotation& annotation = *item.second.operator->();
+            const ADP::Memory::AutoLockPtr lock(item.second);
+            const ADP::Dictionary_Annotation::Link* link = annotation.AsLink();
+            if (!link)
+                continue;
+            ++links;
+            sum += annotation.rect.x1 + static_cast<double>(link->QuadCount());
+            for (const auto* action : {&link->A, &link->PA}) {
+                if (action->IsSet()) {
+                    sum += static_cast<double>((*action)->Type());
+                    if (const std::string* uri = (*action)->Uri())
+                        sum += static_cast<double>(uri->size());
+                    if (const auto* go = (*action)->As<ADP::Dictionary_Action::GoTo>(); go && go->D.destination.IsSet())
+                        sum += go->D.destination->top;
+                }
+            }
+            if (link->Dest.IsSet())
+                sum += link->Dest->top;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    return links;
+}
+
+void Links(benchmark::State& state, const char* name, long count)
+{
+    const std::string path = Input(name);
+    for (auto _ : state) {
+        const long links = WalkLinks(path);
+        if (links != count)
+            state.SkipWithError("a link did not build");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The low-level peer for memory: the file opened and every object read.
+void LowLevelOpen(benchmark::State& state, const char* name)
+{
+    const std::string path = Input(name);
+    for (auto _ : state) {
+        Quelm::WString wide;
+        Quelm::U8ToU16(path, wide);
+        ADP::Document document(std::make_shared<IO::File>(wide),
+                               std::make_shared<COS::StandardSecurityHandler>(""), nullptr);
+        std::vector<COS::ObjID> ids;
+        document.GetFileDocument().GetIndirectObjectIDs(ids);
+        std::size_t read = 0;
+        for (const COS::ObjID& id : ids)
+            read += document.GetFileDocument().ReadIndirectObjectByID(id) != nullptr;
+        benchmark::DoNotOptimize(read);
+    }
+}
+
+BENCHMARK_CAPTURE(Links, links_10k, "links_10k.pdf", 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Links, links_100k, "links_100k.pdf", 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LowLevelOpen, links_100k, "links_100k.pdf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Renditions, media_2k, "media_2k.pdf", 2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Renditions, media_20k, "media_20k.pdf", 20000)->Unit(benchmark::kMillisecond);
 

@@ -348,6 +348,17 @@ class Walk:
         self.lines.append(line)
 
 
+def poppler_lines(args):
+    """The output lines after the heading of a poppler tool, or None when it fails."""
+    try:
+        done = run_tool(args, cpu_seconds=60)
+    except subprocess.TimeoutExpired:
+        return None
+    if done.returncode != 0:
+        return None
+    return done.stdout.decode('utf-8', 'replace').splitlines()[1:]
+
+
 def main():
     corpus, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
@@ -386,30 +397,21 @@ def main():
                     name = text.split(': ', 1)[1] if ': ' in text else ''
                     if name and name not in in_tree:
                         attached.write('%s\t%s\n' % (rel, name))
-            args = ['pdfinfo', '-url'] + (['-upw', password] if password else []) + [path]
-            try:
-                done = run_tool(args, cpu_seconds=60)
-            except subprocess.TimeoutExpired:
-                continue
-            if done.returncode != 0:
-                continue
-            urls.write('file\t%s\n' % rel)
-            for text in done.stdout.decode('utf-8', 'replace').splitlines()[1:]:
-                cells = text.split(None, 2)
-                if len(cells) == 3:
-                    urls.write('%s\t%s\t%s\n' % (rel, cells[0], cells[2]))
-            args[1] = '-dests'
-            try:
-                done = run_tool(args, cpu_seconds=60)
-            except subprocess.TimeoutExpired:
-                continue
-            if done.returncode != 0:
-                continue
-            dests.write('file\t%s\n' % rel)
-            for text in done.stdout.decode('utf-8', 'replace').splitlines()[1:]:
-                match = dest_line.match(text)
-                if match and '\t' not in match.group(3):
-                    dests.write('%s\t%s\t%s\t%s\n' % (rel, match.group(3), match.group(1), match.group(2)))
+            options = ['-upw', password] if password else []
+            lines = poppler_lines(['pdfinfo', '-url'] + options + [path])
+            if lines is not None:
+                urls.write('file\t%s\n' % rel)
+                for text in lines:
+                    cells = text.split(None, 2)
+                    if len(cells) == 3:
+                        urls.write('%s\t%s\t%s\n' % (rel, cells[0], cells[2]))
+            lines = poppler_lines(['pdfinfo', '-dests'] + options + [path])
+            if lines is not None:
+                dests.write('file\t%s\n' % rel)
+                for text in lines:
+                    match = dest_line.match(text)
+                    if match and '\t' not in match.group(3):
+                        dests.write('%s\t%s\t%s\t%s\n' % (rel, match.group(3), match.group(1), match.group(2)))
 
 
 if __name__ == '__main__':
