@@ -1,3 +1,27 @@
+// bench_interactive, links: every link annotation of a generated file with
+// its "A", "PA" and "Dest" (make_links_bench.py links_100k.pdf 1000 and
+// links_10k.pdf 100: 100 links a page, URI and go-to actions, "QuadPoints").
+//
+// 2026-12-17, the same shared machine, load average 25 to 29 (`uptime`):
+//
+//                                   CPU (user)   peak RSS    instructions
+//   ours, links_10k.pdf               0.21 s                  2.14 G (whole process)
+//   ours, links_100k.pdf              2.58 s      25.9 MB
+//   low-level open, every object read, 100k  0.39 s  26.1 MB
+//   pikepdf (walk_links.py), 10k      2.03 s     116 MB
+//   pikepdf (walk_links.py), 100k    20.1 s      818 MB
+//   pdfinfo -url, 10k                 0.11 s      32.8 MB     0.73 G
+//   pdfinfo -url, 100k                0.95 s     247 MB
+//
+// Against the goals: 0.10x pikepdf's CPU at 10k (goal 0.1x, at the
+// bound), 1.9x pdfinfo -url's (goal 1x: not met; 2.9x by instructions);
+// 100k against 10k 12.2x CPU (goal at most 11x: not met at this load);
+// peak memory 0.99x the low-level open (goal 1.5x, met). Most of the time
+// goes to the file layer reading each annotation's object again: the
+// page's "Annots" array tests every element as a field and as an
+// annotation before the handle loads it (perf: the reader and malloc/free
+// about 60 %).
+//
 // bench_interactive: every rendition of a generated file built through the
 // typed classes (the rendition, its clip, file specification, play and
 // screen parameters, criteria and players: 17 direct dictionaries each).
