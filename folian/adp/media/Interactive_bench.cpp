@@ -16,7 +16,10 @@
 // Against the goals: 0.10x pikepdf's CPU at 10k (goal 0.1x, at the
 // bound), 1.9x pdfinfo -url's (goal 1x: not met; 2.9x by instructions);
 // 100k against 10k 12.2x CPU (goal at most 11x: not met at this load);
-// peak memory 0.99x the low-level open (goal 1.5x, met). Most of the time
+// peak memory 0.99x the low-level open (goal 1.5x, met); a loaded link with
+// its actions and destination holds 1,124 bytes of heap (records
+// included), against a low-level estimate of 4,465 bytes for its object
+// (LinkBytes; goal at most 400 bytes beyond it, met). Most of the time
 // goes to the file layer reading each annotation's object again: the
 // page's "Annots" array tests every element as a field and as an
 // annotation before the handle loads it (perf: the reader and malloc/free
@@ -48,6 +51,8 @@
 // pikepdf and qpdf ran in the same session, by hand:
 //   /usr/bin/time /usr/bin/python3 read_every_key.py media_20k.pdf
 //   /usr/bin/time qpdf --json=2 media_20k.pdf >/dev/null
+
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +170,50 @@ void Links(benchmark::State& state, const char* name, long count)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The heap a loaded link holds beyond the low-level estimate of its object:
+// every link of links_10k.pdf loaded with its actions and destination and
+// kept (the document's budget raised so that none is evicted).
+void LinkBytes(benchmark::State& state)
+{
+    const std::string path = Input("links_10k.pdf");
+    for (auto _ : state) {
+        Quelm::WString wide;
+        Quelm::U8ToU16(path, wide);
+        ADP::Document document(std::make_shared<IO::File>(wide),
+                               std::make_shared<COS::StandardSecurityHandler>(""), nullptr);
+        const std::vector<ADP::PageTreeLeaf> pages = ADP::CollectPages(document.GetCatalog()->Pages);
+        std::vector<ADP::SwapablePtr<ADP::Dictionary_Annotation>> links;
+        for (const ADP::PageTreeLeaf& leaf : pages) {
+            for (const auto& item : leaf.page->Annots->items)
+                links.push_back(item.second);
+        }
+        state.PauseTiming();
+        double estimate = 0;
+        for (const auto& link : links)
+            estimate += static_cast<double>(ADP::Memory::EstimatedBytes(
+                *document.GetFileDocument().ReadIndirectObjectByID(link.GetObjID())));
+        const std::size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        std::vector<std::unique_ptr<ADP::Memory::AutoLockPtr>> locks;
+        for (const auto& link : links) {
+            const ADP::Dictionary_Annotation::Link* group = link->AsLink();
+            locks.push_back(std::make_unique<ADP::Memory::AutoLockPtr>(link));
+            for (const auto* action : {&group->A, &group->PA}) {
+                if (action->IsSet())
+                    benchmark::DoNotOptimize((*action)->Type());
+            }
+            if (group->Dest.IsSet())
+                benchmark::DoNotOptimize(group->Dest->top);
+        }
+        state.PauseTiming();
+        const double held_bytes = static_cast<double>(mallinfo2().uordblks - before);
+        state.counters["bytes_per_link"] = held_bytes / static_cast<double>(links.size());
+        state.counters["estimate_per_link"] = estimate / static_cast<double>(links.size());
+        locks.clear();
+        state.ResumeTiming();
+    }
+}
+
 // The low-level peer for memory: the file opened and every object read.
 void LowLevelOpen(benchmark::State& state, const char* name)
 {
@@ -186,6 +235,7 @@ void LowLevelOpen(benchmark::State& state, const char* name)
 BENCHMARK_CAPTURE(Links, links_10k, "links_10k.pdf", 10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Links, links_100k, "links_100k.pdf", 100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LowLevelOpen, links_100k, "links_100k.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK(LinkBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Renditions, media_2k, "media_2k.pdf", 2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Renditions, media_20k, "media_20k.pdf", 20000)->Unit(benchmark::kMillisecond);
 
