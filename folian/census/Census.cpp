@@ -52,6 +52,7 @@
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/content/ContentStream.h"
 #include "folian/adp/corpus/DocumentWalk.h"
+#include "folian/adp/corpus/AnnotationWalk.h"
 #include "folian/adp/corpus/ImageWalk.h"
 #include "folian/adp/corpus/LeafWalk.h"
 #include "folian/adp/corpus/WalkHelpers.h"
@@ -836,6 +837,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     ADP::Testing::LeafWalk leaves;
     RenderResult renders;
     ADP::Testing::DocumentWalk documentLevel;
+    ADP::Testing::AnnotationWalk annotations;
     try {
         // The engine always hands a handler over, whatever the file.
         auto handler = std::make_shared<COS::StandardSecurityHandler>(password);
@@ -888,6 +890,9 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
             // The document-level trees, through the typed catalog.
             ADP::Document levelDocument(open(), handler, nullptr);
             ADP::Testing::WalkDocumentLevel(levelDocument, documentLevel);
+            // Annotations, widgets, actions and destinations from the pages.
+            ADP::Document annotationDocument(open(), handler, nullptr);
+            ADP::Testing::WalkAnnotations(annotationDocument, annotations);
         } else {
             FontWalker(document, fonts).Run();
         }
@@ -906,6 +911,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         leaves = ADP::Testing::LeafWalk();
         renders = RenderResult();
         documentLevel = ADP::Testing::DocumentWalk();
+        annotations = ADP::Testing::AnnotationWalk();
         low.Outcome = "error";
         COS::Testing::RecordError(low, errors, "open");
     } catch (const std::exception& e) {
@@ -923,6 +929,7 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         leaves = ADP::Testing::LeafWalk();
         renders = RenderResult();
         documentLevel = ADP::Testing::DocumentWalk();
+        annotations = ADP::Testing::AnnotationWalk();
         low.Outcome = "error";
         low.Code = "std::exception";
         low.Note = e.what();
@@ -979,6 +986,13 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
     column("name_tree_errors", documentLevel.NameTreeErrors);
     column("metadata_bytes", documentLevel.MetadataBytes);
     column("catalog_errors", documentLevel.CatalogErrors);
+    column("annotations", annotations.Annotations);
+    column("widgets", annotations.Widgets);
+    column("annotation_errors", annotations.AnnotationErrors);
+    column("actions", annotations.Actions);
+    column("action_errors", annotations.ActionErrors);
+    column("destinations", annotations.Destinations);
+    column("destination_errors", annotations.DestinationErrors);
     for (const std::string& failure : fontObjects.Failures)
         notes << "font object " << failure << '\n';
     for (const std::string& failure : draws.Notes)
@@ -991,6 +1005,8 @@ int WalkCensus(const StreamFactory& open, const std::string& password, bool font
         notes << "render " << failure << '\n';
     for (const std::string& failure : documentLevel.Failures)
         notes << "document " << failure << '\n';
+    for (const std::string& failure : annotations.Failures)
+        notes << "interactive " << failure << '\n';
     out << std::endl;
     return 0;
 }

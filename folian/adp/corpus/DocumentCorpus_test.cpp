@@ -42,7 +42,8 @@ const std::vector<std::string> kCountColumns = {
     "content_errors", "pages", "page_errors", "cmaps", "cmap_errors", "font_objects", "font_object_errors",
     "leaf_objects", "leaf_errors", "embedded_files", "signatures", "render_ok", "render_errors", "outline_items",
     "outline_errors", "page_labels", "oc_groups", "struct_elements", "struct_errors", "name_tree_entries",
-    "name_tree_errors", "metadata_bytes", "catalog_errors",
+    "name_tree_errors", "metadata_bytes", "catalog_errors", "annotations", "widgets", "annotation_errors",
+    "actions", "action_errors", "destinations", "destination_errors",
 };
 
 struct Outcome {
@@ -318,6 +319,15 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
                                    std::to_string(o["name_tree_errors"]) + " name-tree nodes fail");
             if (qpdfOk && o.Kind == "ok" && o["catalog_errors"] > 0)
                 failures.push_back(label + ": " + std::to_string(o["catalog_errors"]) + " catalog errors");
+            // Annotations, actions and destinations: all of a well-formed
+            // file build, but a pop-up without "Rect", which fails as the
+            // rule keeps it (firefox_logo.pdf).
+            if (qpdfOk && o.Kind == "ok" &&
+                (o["annotation_errors"] > (run.File == "pdfjs/firefox_logo.pdf" ? 1 : 0) || o["action_errors"] > 0 ||
+                 o["destination_errors"] > 0))
+                failures.push_back(label + ": " + std::to_string(o["annotation_errors"]) + " annotations, " +
+                                   std::to_string(o["action_errors"]) + " actions and " +
+                                   std::to_string(o["destination_errors"]) + " destinations fail");
             break;
         case ProbeRun::WrongPassword:
             if (o.Kind == "ok" || (o.Kind == "error" && o.Code != "Folian::ERR_PDF_WRONG_PASSWORD" &&

@@ -1,55 +1,21 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "folian/cos/Document.h"
 #include "folian/cos/Object.h"
-#include "folian/cos/StringBuffer.h"
-#include "folian/cos/Writer.h"
 
-// Written objects spliced into a copy of their file, for the write-back
-// checks of the corpus tests.
+// A file's bytes with written objects appended as an incremental update,
+// for the write-back checks of the typed classes: qpdf reads the copy as
+// the original with those objects replaced.
 
 namespace Zorvane::Folian::ADP::Testing {
 
-// The file's bytes with the written objects appended as an update.
-inline std::string Spliced(const std::string& original, COS::Document& file,
-                    const std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>& written, std::int64_t size)
-{
-    std::string bytes = original;
-    if (bytes.empty() || bytes.back() != '\n')
-        bytes += '\n';
-    const auto startxref = original.rfind("startxref");
-    const std::int64_t previous = std::stoll(original.substr(startxref + 9));
-    std::vector<std::pair<COS::ObjID, std::size_t>> offsets;
-    for (const auto& [id, object] : written) {
-        offsets.emplace_back(id, bytes.size());
-        bytes += std::to_string(id.Number) + " " + std::to_string(id.Generation) + " obj\n";
-        std::string text;
-        {
-            COS::Writer writer(std::make_shared<IO::StringBuffer>(&text), 7);
-            writer.Write(*object);
-        }
-        bytes += text + "\nendobj\n";
-    }
-    const std::size_t xref = bytes.size();
-    bytes += "xref\n";
-    for (const auto& [id, offset] : offsets) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%lld 1\n%010zu %05u n \n", static_cast<long long>(id.Number), offset,
-                      static_cast<unsigned>(id.Generation));
-        bytes += line;
-    }
-    bytes += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(file.GetRootID().Number) +
-             " " + std::to_string(file.GetRootID().Generation) + " R";
-    if (file.GetInfoID().Number > 0)
-        bytes += " /Info " + std::to_string(file.GetInfoID().Number) + " " +
-                 std::to_string(file.GetInfoID().Generation) + " R";
-    bytes += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return bytes;
-}
+// `size` the update's Size: the file's own, or beyond every object written.
+std::string Spliced(const std::string& original, COS::Document& file,
+                    const std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>& written, std::int64_t size);
 
 } // namespace Zorvane::Folian::ADP::Testing

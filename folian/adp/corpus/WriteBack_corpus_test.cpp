@@ -483,6 +483,64 @@ const std::vector<Normalisation>& Normalisations()
                     CompareTexts(Without(d.ours, {{"/Type", "/PageLabel"}}), Without(d.theirs, {{"/Type", "/PageLabel"}}),
                                  false) != Match::Different;
          }},
+        // The interactive classes of the widgets and the catalog (their own
+        // tests compare them with pikepdf): appearance characteristics
+        // always write "R"; a border style writes "Type" and leaves out
+        // "W" 1 and "S" /S; actions and file specifications write their
+        // "Type"; an appearance's state entries that are no form XObject
+        // are dropped; an "XYZ" zoom of 0 is written as null; direct
+        // annotations write as their class does.
+        {"appearance characteristics: R always written",
+         [](const Difference& d) {
+             return IsKey(d, kField, {"MK"}) && d.hasOurs && d.hasTheirs &&
+                    CompareTexts(Without(d.ours, {{"/R", "0"}}), Without(d.theirs, {{"/R", "0"}}), true) !=
+                        Match::Different;
+         }},
+        {"border style: Type written, W 1 and S /S not",
+         [](const Difference& d) {
+             return IsKey(d, kField, {"BS"}) && d.hasOurs && d.hasTheirs &&
+                    CompareTexts(Without(d.ours, {{"/Type", "/Border"}}),
+                                 Without(d.theirs, {{"/Type", "/Border"}, {"/W", "1"}, {"/S", "/S"}}), false) !=
+                        Match::Different;
+         }},
+        {"action and file specification: Type written",
+         [](const Difference& d) {
+             const std::vector<std::vector<std::string>> types = {{"/Type", "/Action"}, {"/Type", "/Filespec"}};
+             return (IsKey(d, kField, {"A", "AA"}) || IsKey(d, kCatalog, {"OpenAction", "AA"})) && d.hasOurs &&
+                    d.hasTheirs && CompareTexts(Without(d.ours, types), Without(d.theirs, types), true) !=
+                                       Match::Different;
+         }},
+        {"appearance: state entries that are no form XObject, dropped",
+         [](const Difference& d) {
+             if (!IsKey(d, kField, {"AP"}) || !d.hasOurs || !d.hasTheirs)
+                 return false;
+             std::vector<std::string> t = Tokens(d.theirs), kept;
+             for (std::size_t i = 0; i < t.size(); ++i) {
+                 const bool name = t[i].size() > 1 && t[i][0] == '/' && i > 0 && t[i - 1] != "/N" &&
+                                   t[i - 1] != "/R" && t[i - 1] != "/D";
+                 if (name && i + 1 < t.size() && t[i + 1] == "/null") {
+                     ++i;
+                     continue;
+                 }
+                 if (name && i + 2 < t.size() && t[i + 1] == "<<" && t[i + 2] == ">>") {
+                     i += 2;
+                     continue;
+                 }
+                 kept.push_back(t[i]);
+             }
+             return CompareTexts(d.ours, Join(kept), false) != Match::Different;
+         }},
+        {"destination: XYZ zoom 0 written as null",
+         [](const Difference& d) {
+             return IsKey(d, kCatalog, {"OpenAction"}) && d.hasOurs && d.hasTheirs &&
+                    d.theirs.find("/XYZ") != std::string::npos && d.theirs.size() > 3 &&
+                    d.theirs.compare(d.theirs.size() - 3, 3, " 0]") == 0 &&
+                    d.ours == d.theirs.substr(0, d.theirs.size() - 3) + " null]";
+         }},
+        {"direct annotations written by their class",
+         [](const Difference& d) {
+             return IsKey(d, kPage, {"Annots"}) && d.hasOurs && d.hasTheirs && d.theirs.find("<<") != std::string::npos;
+         }},
         // Text strings are decoded, and encoded again in PDFDocEncoding
         // where every character has a code there.
         {"text strings encoded again",

@@ -1,3 +1,30 @@
+// bench_interactive, links: every link annotation of a generated file with
+// its "A", "PA" and "Dest" (make_links_bench.py links_100k.pdf 1000 and
+// links_10k.pdf 100: 100 links a page, URI and go-to actions, "QuadPoints").
+//
+// 2026-12-17, the same shared machine, load average 25 to 29 (`uptime`):
+//
+//                                   CPU (user)   peak RSS    instructions
+//   ours, links_10k.pdf               0.21 s                  2.14 G (whole process)
+//   ours, links_100k.pdf              2.58 s      25.9 MB
+//   low-level open, every object read, 100k  0.39 s  26.1 MB
+//   pikepdf (walk_links.py), 10k      2.03 s     116 MB
+//   pikepdf (walk_links.py), 100k    20.1 s      818 MB
+//   pdfinfo -url, 10k                 0.11 s      32.8 MB     0.73 G
+//   pdfinfo -url, 100k                0.95 s     247 MB
+//
+// Against the goals: 0.10x pikepdf's CPU at 10k (goal 0.1x, at the
+// bound), 1.9x pdfinfo -url's (goal 1x: not met; 2.9x by instructions);
+// 100k against 10k 12.2x CPU (goal at most 11x: not met at this load);
+// peak memory 0.99x the low-level open (goal 1.5x, met); a loaded link with
+// its actions and destination holds 1,124 bytes of heap (records
+// included), against a low-level estimate of 4,465 bytes for its object
+// (LinkBytes; goal at most 400 bytes beyond it, met). Most of the time
+// goes to the file layer reading each annotation's object again: the
+// page's "Annots" array tests every element as a field and as an
+// annotation before the handle loads it (perf: the reader and malloc/free
+// about 60 %).
+//
 // bench_interactive: every rendition of a generated file built through the
 // typed classes (the rendition, its clip, file specification, play and
 // screen parameters, criteria and players: 17 direct dictionaries each).
@@ -25,16 +52,25 @@
 //   /usr/bin/time /usr/bin/python3 read_every_key.py media_20k.pdf
 //   /usr/bin/time qpdf --json=2 media_20k.pdf >/dev/null
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "folian/adp/core/Document.h"
 #include "folian/adp/core/Module.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
 #include "folian/adp/media/Dictionary_Rendition.h"
+#include "folian/adp/structure/Dictionary_Catalog.h"
+#include "folian/adp/structure/Dictionary_Page.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/cos/Document.h"
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/filters/StandardSecurityHandler.h"
@@ -78,6 +114,128 @@ void Renditions(benchmark::State& state, const char* name, long count)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Every link of every page with its "A", "PA" and "Dest", as the page
+// drawer reads them: subtype, "Rect", "QuadPoints", the actions' type and
+// URI, the destination.
+long WalkLinks(const std::string& path)
+{
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    ADP::Document document(std::make_shared<IO::File>(wide), std::make_shared<COS::StandardSecurityHandler>(""),
+                           nullptr);
+    ADP::SwapablePtr<ADP::Dictionary_Catalog> catalog = document.GetCatalog();
+    long links = 0;
+    double sum = 0;
+    for (const ADP::PageTreeLeaf& leaf : ADP::CollectPages(catalog->Pages)) {
+        const ADP::Memory::AutoLockPtr lockPage(leaf.page);
+        const auto& annots = leaf.page->Annots;
+        if (!annots.IsSet())
+            continue;
+        const ADP::Memory::AutoLockPtr lockAnnots(annots);
+        for (const auto& item : annots->items) {
+            if (!item.second.IsSet())
+                continue;
+            const ADP::Dictionary_Annotation& annotation = *item.second.operator->();
+            const ADP::Memory::AutoLockPtr lock(item.second);
+            const ADP::Dictionary_Annotation::Link* link = annotation.AsLink();
+            if (!link)
+                continue;
+            ++links;
+            sum += annotation.rect.x1 + static_cast<double>(link->QuadCount());
+            for (const auto* action : {&link->A, &link->PA}) {
+                if (action->IsSet()) {
+                    sum += static_cast<double>((*action)->Type());
+                    if (const std::string* uri = (*action)->Uri())
+                        sum += static_cast<double>(uri->size());
+                    if (const auto* go = (*action)->As<ADP::Dictionary_Action::GoTo>(); go && go->D.destination.IsSet())
+                        sum += go->D.destination->top;
+                }
+            }
+            if (link->Dest.IsSet())
+                sum += link->Dest->top;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    return links;
+}
+
+void Links(benchmark::State& state, const char* name, long count)
+{
+    const std::string path = Input(name);
+    for (auto _ : state) {
+        const long links = WalkLinks(path);
+        if (links != count)
+            state.SkipWithError("a link did not build");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The heap a loaded link holds beyond the low-level estimate of its object:
+// every link of links_10k.pdf loaded with its actions and destination and
+// kept (the document's budget raised so that none is evicted).
+void LinkBytes(benchmark::State& state)
+{
+    const std::string path = Input("links_10k.pdf");
+    for (auto _ : state) {
+        Quelm::WString wide;
+        Quelm::U8ToU16(path, wide);
+        ADP::Document document(std::make_shared<IO::File>(wide),
+                               std::make_shared<COS::StandardSecurityHandler>(""), nullptr);
+        const std::vector<ADP::PageTreeLeaf> pages = ADP::CollectPages(document.GetCatalog()->Pages);
+        std::vector<ADP::SwapablePtr<ADP::Dictionary_Annotation>> links;
+        for (const ADP::PageTreeLeaf& leaf : pages) {
+            for (const auto& item : leaf.page->Annots->items)
+                links.push_back(item.second);
+        }
+        state.PauseTiming();
+        double estimate = 0;
+        for (const auto& link : links)
+            estimate += static_cast<double>(ADP::Memory::EstimatedBytes(
+                *document.GetFileDocument().ReadIndirectObjectByID(link.GetObjID())));
+        const std::size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        std::vector<std::unique_ptr<ADP::Memory::AutoLockPtr>> locks;
+        for (const auto& link : links) {
+            const ADP::Dictionary_Annotation::Link* group = link->AsLink();
+            locks.push_back(std::make_unique<ADP::Memory::AutoLockPtr>(link));
+            for (const auto* action : {&group->A, &group->PA}) {
+                if (action->IsSet())
+                    benchmark::DoNotOptimize((*action)->Type());
+            }
+            if (group->Dest.IsSet())
+                benchmark::DoNotOptimize(group->Dest->top);
+        }
+        state.PauseTiming();
+        const double held_bytes = static_cast<double>(mallinfo2().uordblks - before);
+        state.counters["bytes_per_link"] = held_bytes / static_cast<double>(links.size());
+        state.counters["estimate_per_link"] = estimate / static_cast<double>(links.size());
+        locks.clear();
+        state.ResumeTiming();
+    }
+}
+
+// The low-level peer for memory: the file opened and every object read.
+void LowLevelOpen(benchmark::State& state, const char* name)
+{
+    const std::string path = Input(name);
+    for (auto _ : state) {
+        Quelm::WString wide;
+        Quelm::U8ToU16(path, wide);
+        ADP::Document document(std::make_shared<IO::File>(wide),
+                               std::make_shared<COS::StandardSecurityHandler>(""), nullptr);
+        std::vector<COS::ObjID> ids;
+        document.GetFileDocument().GetIndirectObjectIDs(ids);
+        std::size_t read = 0;
+        for (const COS::ObjID& id : ids)
+            read += document.GetFileDocument().ReadIndirectObjectByID(id) != nullptr;
+        benchmark::DoNotOptimize(read);
+    }
+}
+
+BENCHMARK_CAPTURE(Links, links_10k, "links_10k.pdf", 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Links, links_100k, "links_100k.pdf", 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LowLevelOpen, links_100k, "links_100k.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK(LinkBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Renditions, media_2k, "media_2k.pdf", 2000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Renditions, media_20k, "media_20k.pdf", 20000)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/interactive/Dictionary_3D.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
+#include "folian/adp/interactive/Dictionary_Appearance.h"
+#include "folian/adp/interactive/Dictionary_Border.h"
 #include "folian/adp/interactive/Dictionary_FileSpecification.h"
 #include "folian/adp/interactive/Dictionary_Measure.h"
 #include "folian/adp/interactive/Dictionary_Signature.h"
@@ -51,6 +55,11 @@ const std::vector<std::function<void(Document*, const COS::ObjectPtr&)>>& Builde
         &Through<Dictionary_Timespan>,          &Through<Dictionary_Media_Duration>,
         &Through<Dictionary_Media_PlayParameters>, &Through<Dictionary_Media_ScreenParameters>,
         &Through<Dictionary_Media_Criteria>,    &Through<Dictionary_Media_Players>,
+        &Through<Dictionary_Annotation>,        &Through<Dictionary_Action>,
+        &Through<Dictionary_AdditionalActions>, &Through<Dictionary_Appearance>,
+        &Through<Dictionary_AppearanceCharacteristics>, &Through<Destination>,
+        &Through<Dictionary_Destination>,       &Through<Dictionary_BorderStyle>,
+        &Through<Dictionary_BorderEffect>,
     };
     return builders;
 }
@@ -78,6 +87,16 @@ const char* const kFixtures[] = {
     "<< /S /MCS /D << /S /MCD >> /MH << /B << /S /F /F 10 >> /E << /S /T /T << /S /S /V 1 >> >> >> >>",
     "<< /Type /MediaCriteria /D << /V 8 >> /Z << /V [640 480] >> /V [<< /U (u) >>] /P [/1.5] /L [(en)] >>",
     "<< /MU [<< /PID << /U (p) /LI true >> /MH << /V 1 >> >>] >>",
+    "<< /Subtype /Link /Rect [0 0 9 9] /A << /S /URI /URI (u) /Next [<< /S /Named /N /A >>] >> /Dest [3 0 R /XYZ 1 2 0] "
+    "/QuadPoints [0 0 1 0 1 1 0 1] /Border [0 0 1 [3]] /H /P /PA 4 0 R >>",
+    "<< /Subtype /Line /Rect [0 0 9 9] /L [1 2 3 4] /LE [/None /Slash] /IT /LineArrow /Popup 4 0 R /CA 0.5 "
+    "/Contents <FEFF0061> /RC (r) /BS << /W 2 /S /D /D [3 1] >> >>",
+    "<< /Subtype /Ink /Rect [0 0 9 9] /InkList [[1 2 3 4]] /M (D:2020) /OC << /Type /OCMD >> >>",
+    "<< /Subtype /FreeText /Rect [0 0 9 9] /IT /FreeTextCallout /CL [1 2 3 4] /BE << /S /C /I 1 >> /Q 1 >>",
+    "<< /Subtype /Screen /Rect [0 0 9 9] /MK << /R 90 /BC [1 0 0] /IF << /SW /B >> >> /AA << /PO << /S /GoTo /D /x >> >> >>",
+    "<< /S /SetOCGState /State [/ON << /Type /OCG /Name (a) >> /OFF 4 0 R] /PreserveRB false >>",
+    "<< /S /GoToR /F (x.pdf) /D [0 /FitR 1 2 3 4] /NewWindow true >>",
+    "<< /N << /On 3 0 R /Off 3 0 R >> /D 3 0 R >>",
 };
 
 // Token-level edits: a token of the alphabet put in, one taken out, or a

@@ -57,50 +57,6 @@ COS::ObjectPtr WithKept(COS::ObjectPtr written, const Detail::KeptEntries& kept)
 
 } // namespace
 
-// Destination
-
-Destination::Destination(Document* document, const COS::ObjectPtr& object) : ArrayBase(document, object)
-{
-    Detail::CheckNesting(*object, "Zorvane::Folian::ADP::Destination::Destination", 24);
-    elements = object->Elements;
-}
-
-COS::ObjectPtr Destination::SaveSerialize() const
-{
-    auto result = std::make_shared<COS::Object>(COS::ObjectKind::Array);
-    result->Elements = elements;
-    return result;
-}
-
-bool Destination::Accepts(Document*, const COS::Object& object)
-{
-    return object.IsArray();
-}
-
-// Dictionary_Action
-
-Dictionary_Action::Dictionary_Action(Document* document, const COS::ObjectPtr& object)
-    : DictionaryBase(document, object)
-{
-    const COS::ObjectPtr s = object->Entries.Get("S");
-    if (!s)
-        Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action", 127);
-    GetName(document, s, S, true);
-    kept.Keep(*object, "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action", 131);
-}
-
-COS::ObjectPtr Dictionary_Action::SaveSerialize() const
-{
-    COS::ObjectPtr result = DictionaryBase::SaveSerialize();
-    result->Entries.Set("S", MakeName(S));
-    return WithKept(result, kept);
-}
-
-bool Dictionary_Action::Accepts(Document* document, const COS::Object& object)
-{
-    return object.IsDictionary() && CheckDictionaryType(document, View(object), "Action", false, true);
-}
-
 // The kept dictionaries
 
 namespace Detail {
@@ -198,12 +154,6 @@ bool KeptDictionary<Self>::Accepts(Document* document, const COS::Object& object
     }                                                                                                     \
     template class KeptDictionary<Class>
 
-PLOTMERE_KEPT(Dictionary_Destination, KeptTest::WithoutS);
-PLOTMERE_KEPT(Dictionary_Annotation, KeptTest::AnnotationType, {}, {"Annot"});
-PLOTMERE_KEPT(Dictionary_AdditionalActions);
-PLOTMERE_KEPT(Dictionary_Appearance);
-PLOTMERE_KEPT(Dictionary_AppearanceCharacteristics);
-PLOTMERE_KEPT(Dictionary_BorderStyle);
 
 #undef PLOTMERE_KEPT
 

@@ -48,71 +48,6 @@ private:
 
 } // namespace Detail
 
-// An explicit destination: an array.
-class Destination : public ArrayBase {
-public:
-    Destination(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Destination"; }
-    static bool Accepts(Document*, const COS::Object& object);
-
-    // The elements as read (page reference, fit name, numbers).
-    COS::Array elements;
-};
-
-// A destination dictionary: one without an "S" entry. Its factory always
-// tests a reference's target.
-class Dictionary_Destination : public Detail::KeptDictionary<Dictionary_Destination>, public Detail::CheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// An action: "Type" absent or "Action"; "S" is required.
-class Dictionary_Action : public DictionaryBase {
-public:
-    Dictionary_Action(Document* document, const COS::ObjectPtr& object);
-    COS::ObjectPtr SaveSerialize() const override;
-
-    static const char* TypeName() { return "class Zorvane::Folian::ADP::Dictionary_Action"; }
-    static bool Accepts(Document* document, const COS::Object& object);
-
-    std::string S;
-    Detail::KeptEntries kept;
-};
-
-// An annotation: dictionary type code 1 of family 0.
-class Dictionary_Annotation : public Detail::KeptDictionary<Dictionary_Annotation> {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// Additional actions of a page, field or the document.
-class Dictionary_AdditionalActions
-    : public Detail::KeptDictionary<Dictionary_AdditionalActions>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// An appearance dictionary (N, R, D).
-class Dictionary_Appearance : public Detail::KeptDictionary<Dictionary_Appearance>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A widget's appearance characteristics.
-class Dictionary_AppearanceCharacteristics
-    : public Detail::KeptDictionary<Dictionary_AppearanceCharacteristics>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
-// A border style.
-class Dictionary_BorderStyle : public Detail::KeptDictionary<Dictionary_BorderStyle>, public Detail::UncheckedFactory {
-public:
-    using KeptDictionary::KeptDictionary;
-};
-
 } // namespace Zorvane::Folian::ADP
 
 // The classes that moved to files of their own, for the users of this header.
@@ -122,6 +57,10 @@ public:
 #include "folian/adp/document/Dictionary_Outline.h"
 #include "folian/adp/document/Dictionary_StructureTree.h"
 #include "folian/adp/document/Stream_Metadata.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
+#include "folian/adp/interactive/Dictionary_Appearance.h"
+#include "folian/adp/interactive/Dictionary_Border.h"
 #include "folian/adp/interactive/Dictionary_FileSpecification.h"
 #include "folian/adp/interactive/Dictionary_Measure.h"
 #include "folian/adp/interactive/Dictionary_Signature.h"

@@ -83,14 +83,14 @@ TEST(Containers, ArrayKeepsItsLength)
     // A direct element that its class refuses raises out of the container.
     EXPECT_TRUE(RaisesFrame([&] { Array<SwapablePtr<Dictionary_Action>>(d, Parse("[<< /Type /Action >>]")); },
                             "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action",
-                            127));
+                            0));
 }
 
 TEST(Containers, TwoTypeArraysRouteByTheElementClasses)
 {
     auto doc = ElementsFile();
     Document* d = doc.get();
-    const FieldOrAnnot annots(d, Parse("[3 0 R 4 0 R 5 0 R 6 0 R (x) << /FT /Btn >> << /Subtype /Text >> null]"));
+    const FieldOrAnnot annots(d, Parse("[3 0 R 4 0 R 5 0 R 6 0 R (x) << /FT /Btn >> << /Subtype /Text /Rect [0 0 1 1] >> null]"));
     ASSERT_EQ(annots.items.size(), 8u);
     const int expected[8][2] = {{0, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 0}, {1, 0}, {0, 1}, {0, 0}};
     for (int i = 0; i < 8; ++i) {
@@ -101,7 +101,7 @@ TEST(Containers, TwoTypeArraysRouteByTheElementClasses)
     // What is neither stands as null, so the array keeps its length; the
     // annotation writes its Type first.
     EXPECT_EQ(Dump(annots.SaveSerialize()),
-              "[3 0 R 4 0 R 5 0 R null null <</FT /Btn>> <</Type /Annot /Subtype /Text>> null]");
+              "[3 0 R 4 0 R 5 0 R null null <</FT /Btn>> <</Type /Annot /Subtype /Text /Rect [0 0 1 1] /CA 1>> null]");
 
     const Opt opt(d, Parse("[[(a) (b)] (c) 5]"));
     ASSERT_EQ(opt.items.size(), 3u);
@@ -149,7 +149,7 @@ TEST(Containers, FixedPairsDropWhatDoesNotFit)
         std::size_t items;
         const char* written;
     } cases[] = {
-        {"[9 0 R 12 <</S /URI>> 3]", 2, "[9 0 R 12 <</S /URI>> 3]"},
+        {"[9 0 R 12 <</S /URI /URI (u)>> 3]", 2, "[9 0 R 12 <</Type /Action /S /URI /URI \"u\">> 3]"},
         {"[9 0 R 12 10 0 R]", 1, "[9 0 R 12]"},       // last element ignored
         {"[3 0 R 12 9 0 R 5]", 1, "[9 0 R 5]"},       // an annotation is no action
         {"[12 9 0 R]", 0, "[]"},                      // neither fits its place
@@ -200,7 +200,7 @@ TEST(Containers, DestinationsDictionaryRouting)
 {
     auto doc = ElementsFile();
     Document* d = doc.get();
-    const Dests dests(d, Parse("<< /a [11 0 R /Fit] /b 8 0 R /c << /D [] >> /d 10 0 R /e << /S /GoTo >>"
+    const Dests dests(d, Parse("<< /a [11 0 R /Fit] /b 8 0 R /c << /D [11 0 R /FitB] >> /d 10 0 R /e << /S /GoTo >>"
                                " /f 6 0 R /g 5 /h << /S /X /Type /Foo >> /i 9 0 R >>"));
     const auto keys = [](const auto& map) {
         std::string all;
@@ -214,7 +214,7 @@ TEST(Containers, DestinationsDictionaryRouting)
     // unchecked reference to a number lands in the last map.
     EXPECT_EQ(keys(dests.thirdEntries), "efi");
     EXPECT_EQ(Dump(dests.SaveSerialize()),
-              "<</a [11 0 R /Fit] /b 8 0 R /c <</D []>> /d 10 0 R /e <</S /GoTo>> /f 6 0 R /i 9 0 R>>");
+              "<</a [11 0 R /Fit] /b 8 0 R /c <</D [11 0 R /FitB]>> /d 10 0 R /e <</Type /Action /S /GoTo>> /f 6 0 R /i 9 0 R>>");
     EXPECT_TRUE(RaisesFrame([&] { Dests().Fill(d, Parse("[]")); }, "Folian::ERR_PDF_SYNTAX",
                             "Zorvane::Folian::ADP::Dictionary3<class Zorvane::Folian::ADP::Memory::SwapablePtr<class "
                             "Zorvane::Folian::ADP::Destination>,class "
@@ -263,8 +263,8 @@ TEST(Containers, NestingStaysWithinTheReadersLimit)
     const COS::ObjectPtr four = Parse("[[[[1]]]]");
     const COS::ObjectPtr stubOk = Parse("[[<</A 1>>]]");
     const COS::ObjectPtr stubDeep = Parse("[[<</A [1]>>]]");
-    const COS::ObjectPtr actionOk = Parse("<< /S /A /Next [[1]] >>");
-    const COS::ObjectPtr actionDeep = Parse("<< /S /A /Next [[[1]]] >>");
+    const COS::ObjectPtr actionOk = Parse("<< /S /Named /Next << /S /Named >> >>");
+    const COS::ObjectPtr actionDeep = Parse("<< /S /Named /Next << /S /Named /Next << /S /Named /Next << /S /Named >> >> >> >>");
     Quelm::Limits limits;
     limits.directObjectNesting = 3;
     Quelm::ScopedLimits scoped(limits);
@@ -284,7 +284,7 @@ TEST(Containers, NestingStaysWithinTheReadersLimit)
                             "Zorvane::Folian::ADP::Stub::Stub", 27));
     EXPECT_NO_THROW(Dictionary_Action(nullptr, actionOk));
     EXPECT_TRUE(RaisesFrame([&] { Dictionary_Action(nullptr, actionDeep); }, "Folian::ERR_PDF_SYNTAX",
-                            "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action", 131));
+                            "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action", 0));
 }
 
 } // namespace

@@ -147,8 +147,8 @@ TEST(NameTrees, DestinationsRouteByThreeTests)
         EXPECT_EQ(node.names[i].third.IsSet(), expected[i][2] == 1);
     }
     EXPECT_EQ(Dump(node.SaveSerialize()),
-              "<</Names [\"arr\" [13 0 R /XYZ] \"ref\" 7 0 R \"dd\" 8 0 R \"act\" 9 0 R \"dact\" <</S /GoTo /D [13 0 R "
-              "/Fit]>> \"ddir\" <</S /GoTo /D [13 0 R /Fit]>>]>>");
+              "<</Names [\"arr\" [13 0 R /XYZ null null null] \"ref\" 7 0 R \"dd\" 8 0 R \"act\" 9 0 R \"dact\" "
+              "<</Type /Action /S /GoTo /D [13 0 R /Fit]>> \"ddir\" <</Type /Action /S /GoTo /D [13 0 R /Fit]>>]>>");
     const struct {
         const char* node;
         const char* code;
@@ -162,10 +162,10 @@ TEST(NameTrees, DestinationsRouteByThreeTests)
         {"<< /Names 5 >>", "Folian::ERR_PDF_SYNTAX", kDestsCtor, 624},
         {"<< /Kids (k) >>", "Folian::ERR_PDF_SYNTAX", kDestsCtor, 570},
         {"<< /Limits [(a)] >>", "Folian::ERR_PDF_SYNTAX", kDestsCtor, 637},
-        // A direct dictionary without S passes the destination-dictionary
-        // and the action tests; the action then refuses it.
-        {"<< /Names [(n) << /D [] >>] >>", "Folian::ERR_PDF_SYNTAX",
-         "Zorvane::Folian::ADP::Dictionary_Action::Dictionary_Action", 127},
+        // A direct dictionary without S is a destination dictionary, whose
+        // destination refuses an empty array.
+        {"<< /Names [(n) << /D [] >>] >>", "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::ADP::Destination::Destination",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node);
@@ -176,13 +176,13 @@ TEST(NameTrees, DestinationsRouteByThreeTests)
 TEST(NameTrees, DirectKidsStayWithinTheNestingLimit)
 {
     // A chain of direct kids three nodes deep, and one of four.
-    const COS::ObjectPtr three = Parse("<< /Kids [<< /Kids [<< /Names [(a) [1 0 R /Fit]] >>] >>] >>");
+    const COS::ObjectPtr three = Parse("<< /Kids [<< /Kids [<< /Names [(a) [1 /Fit]] >>] >>] >>");
     const COS::ObjectPtr four = Parse("<< /Kids [<< /Kids [<< /Kids [<< >>] >>] >>] >>");
     Quelm::Limits limits;
     limits.directObjectNesting = 3;
     Quelm::ScopedLimits scoped(limits);
     EXPECT_EQ(Dump(Dests(nullptr, three).SaveSerialize()),
-              "<</Kids [<</Kids [<</Names [\"a\" [1 0 R /Fit]]>>]>>]>>");
+              "<</Kids [<</Kids [<</Names [\"a\" [1 /Fit]]>>]>>]>>");
     EXPECT_TRUE(RaisesFrame([&] { Dests(nullptr, four); }, "Folian::ERR_PDF_SYNTAX", kDestsCtor, 551));
     EXPECT_TRUE(RaisesFrame([&] { Files(nullptr, four); }, "Folian::ERR_PDF_SYNTAX", kFilesCtor, 60));
 }
