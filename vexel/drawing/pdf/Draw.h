@@ -17,12 +17,14 @@ namespace Zorvane::Folian::ADP {
 class Dictionary_Font;
 class Dictionary_Resource;
 class Stream_XObject_Form;
+class Stream_XObject_Image;
 } // namespace Zorvane::Folian::ADP
 namespace Zorvane::Folian::ADP::Content {
 class Operator;
 class Operator_TJ;
 class Operator_gs;
 class Operator_Do;
+class Operator_BI_ID_EI;
 } // namespace Zorvane::Folian::ADP::Content
 namespace Zorvane::Folian::DAL {
 class Core;
@@ -40,6 +42,12 @@ class Page;
 
 using ResourcesHandle = Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Resource>;
 using FormHandle = Folian::ADP::SwapablePtr<Folian::ADP::Stream_XObject_Form>;
+using ImageHandle = Folian::ADP::SwapablePtr<Folian::ADP::Stream_XObject_Image>;
+
+// An image's clip polygons with their holes spliced in: while a polygon's
+// first point lies inside another (within the tolerance), it joins that one
+// at their closest vertices. Each pair is tried once.
+void SpliceHoles(std::vector<std::vector<PlanePoint>>& polygons, double tolerance);
 
 // The drawer of one PDF page: walks the page's content operators with a
 // graphics-state stack and the marked-content stack, puts every shown glyph
@@ -82,6 +90,11 @@ public:
     // (fill-and-stroke counts once each), forms included.
     std::uint64_t GetFillsPainted() const { return fillsPainted_; }
     std::uint64_t GetStrokesPainted() const { return strokesPainted_; }
+    // The bitmap tokens the drawer's walks made, and the first and last
+    // drawing order among them (0 before the first).
+    std::uint64_t GetBitmapTokens() const { return bitmapTokens_; }
+    std::int32_t GetFirstBitmapOrder() const { return firstBitmapOrder_; }
+    std::int32_t GetLastBitmapOrder() const { return lastBitmapTokenOrder_; }
 
 private:
     void Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
@@ -113,6 +126,21 @@ private:
     // Colour (Draw_Colour.cpp).
     void ColorOperator(const Folian::ADP::Content::Operator& op);
     bool ClipPathIsComplex() const;
+
+    // Images (Draw_Images.cpp): the handlers answer whether the renderer
+    // paints the operator too.
+    bool DrawImageXObject(const Folian::ADP::Content::Operator_Do& op);
+    bool DrawInlineImage(const Folian::ADP::Content::Operator_BI_ID_EI& op);
+    bool SubFunc_DrawOperators_Do_and_BI(const Folian::ADP::Content::Operator& op, std::uint32_t width,
+                                         std::uint32_t height, bool imageMask);
+    Bitmap RenderImage(const Folian::ADP::Content::Operator& op, const ResourcesHandle& merged,
+                       const double userBox[4], double resolution, double deviceWidth, double deviceHeight,
+                       bool direct);
+    void AddImageClipPoints(double left, double top, double width, double height, bool& hasClip,
+                            std::int32_t& clipId);
+    // The resources in force with those of the forms around, the inner
+    // definition first.
+    ResourcesHandle MergedResources() const;
 
     // Forms (Draw_Forms.cpp).
     bool DrawOperator_Do(const Folian::ADP::Content::Operator_Do& op);
@@ -154,6 +182,9 @@ private:
     std::uint64_t fillsPainted_ = 0;
     std::uint64_t strokesPainted_ = 0;
     bool rotated_ = false;
+    std::uint64_t bitmapTokens_ = 0;
+    std::int32_t firstBitmapOrder_ = 0;
+    std::int32_t lastBitmapTokenOrder_ = 0;
 };
 
 // The factories the engine core calls through its PageDrawers seam.

@@ -387,6 +387,9 @@ void Draw::DispatchOperator(const Content::Operator& op)
     case Content::kDo:
         DrawOperator_Do(static_cast<const Content::Operator_Do&>(op));
         break;
+    case Content::kBI_ID_EI:
+        DrawInlineImage(static_cast<const Content::Operator_BI_ID_EI&>(op));
+        break;
     case Content::kBMC:
         markedContent_.BeginMarkedContent(static_cast<const Content::Operator_BMC&>(op));
         break;
@@ -397,8 +400,7 @@ void Draw::DispatchOperator(const Content::Operator& op)
         markedContent_.EndMarkedContent();
         break;
     default:
-        // J, j, M, ri, i, ET, d0, d1, MP, DP, BX, EX, inline images (until
-        // images are drawn) and unknown operators change nothing.
+        // J, j, M, ri, i, ET, d0, d1, MP, DP, BX, EX and unknown operators change nothing.
         break;
     }
 }

@@ -13,12 +13,13 @@ namespace Content = Folian::ADP::Content;
 
 bool Draw::DrawOperator_Do(const Content::Operator_Do& op)
 {
-    // Image XObjects are drawn by the image support; until then they change
-    // nothing, and a name in neither map is no error.
+    // A name in neither map is no error.
     const FormHandle form = GetForm(op.xobjectName);
-    if (form)
+    if (form) {
         DrawForm(form);
-    return true;
+        return true;
+    }
+    return DrawImageXObject(op);
 }
 
 std::uint64_t Draw::FormCost(const FormHandle& form, const ResourcesHandle& inherited, std::uint32_t depth)

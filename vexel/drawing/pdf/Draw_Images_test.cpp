@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quelm/Errors.h"
+#include "vexel/core/bitmap/Bitmap.h"
+#include "vexel/core/fonts/FontTrackers.h"
+#include "vexel/core/pdf/Document.h"
+#include "vexel/core/pdf/Page.h"
+#include "vexel/core/pdf/testing/EngineTesting.h"
+#include "vexel/drawing/DrawerFactories.h"
+#include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/testing/PageFixture.h"
+#include "vexel/options/Options.h"
+#include "vexel/tokens/token/BitmapToken.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+// An RGB image whose sample (x, y) is (8x, 8y, 100), rows top first.
+std::string RgbSamples(int width, int height)
+{
+    std::string data;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            data += static_cast<char>(8 * x % 256);
+            data += static_cast<char>(8 * y % 256);
+            data += static_cast<char>(100);
+        }
+    return data;
+}
+
+std::string ImageEntries(int width, int height)
+{
+    return "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+           " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+}
+
+// A circle of four Bezier arcs, as a path.
+std::string Circle(double cx, double cy, double r)
+{
+    const double k = 0.5523 * r;
+    auto n = [](double v) { return std::to_string(v) + " "; };
+    return n(cx + r) + n(cy) + "m " + n(cx + r) + n(cy + k) + n(cx + k) + n(cy + r) + n(cx) + n(cy + r) + "c " +
+           n(cx - k) + n(cy + r) + n(cx - r) + n(cy + k) + n(cx - r) + n(cy) + "c " + n(cx - r) + n(cy - k) +
+           n(cx - k) + n(cy - r) + n(cx) + n(cy - r) + "c " + n(cx + k) + n(cy - r) + n(cx + r) + n(cy - k) +
+           n(cx + r) + n(cy) + "c h ";
+}
+
+class PdfImages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        engine_ = new Vexel::Testing::EngineScope;
+        InstallDrawerFactories();
+    }
+    static void TearDownTestSuite()
+    {
+        delete engine_;
+        Vexel::Testing::RemoveScratchFolderIfPassed();
+    }
+
+    struct Drawn {
+        std::unique_ptr<Document> document;
+        std::shared_ptr<Vexel::Draw> draw;
+        std::shared_ptr<Tokenizer> tokenizer;
+        std::vector<const BitmapToken*> bitmaps;
+    };
+
+    // The page with image /Im1 (width x height samples) and the content.
+    static Drawn DrawImage(const std::string& content, const std::string& name, int width = 20, int height = 20,
+                           Options options = Default())
+    {
+        Vexel::Testing::PageFixture f;
+        f.resources = "/Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >>";
+        f.content = content;
+        f.streams = {{ImageEntries(width, height), RgbSamples(width, height)}};
+        return DrawFixture(f, name, options);
+    }
+
+    static Drawn DrawFixture(const Vexel::Testing::PageFixture& f, const std::string& name, const Options& options)
+    {
+        Drawn d;
+        d.document = std::make_unique<Document>(options, Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, name)),
+                                                "");
+        d.draw = d.document->GetPDFPage(1)->CreateDraw();
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        try {
+            d.tokenizer = d.draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+        } catch (const Quelm::Errors& e) {
+            for (const Quelm::Error& frame : e)
+                std::cerr << "  frame " << frame.Code << " " << frame.Function << " " << frame.Line << "\n";
+            throw;
+        }
+        for (Token* t = d.tokenizer->GetChainHead(); t; t = t->next)
+            if (t->type == Token::kBitmap)
+                d.bitmaps.push_back(&t->AsBitmap());
+        return d;
+    }
+
+    // Native resolution, so that a sample is a pixel.
+    static Options Default()
+    {
+        Options options;
+        options.SetDownsampleImages(false);
+        return options;
+    }
+
+    static std::vector<ClipPoint> ClipPoints(const Tokenizer& t)
+    {
+        if (!t.clipPoints)
+            return {};
+        return {t.clipPoints->begin(), t.clipPoints->end()};
+    }
+
+    // Mean absolute difference of the bitmap's colour channels against the
+    // samples of RgbSamples from (x0, y0) on.
+    static double MeanDifference(const Bitmap& b, int x0, int y0)
+    {
+        const int bytes = b.HasAlpha() ? 4 : 3;
+        double sum = 0;
+        std::size_t n = 0;
+        for (std::uint32_t y = 0; y < b.GetHeight(); ++y)
+            for (std::uint32_t x = 0; x < b.GetWidth(); ++x) {
+                const std::uint8_t* p = b.GetPixels().data() + y * b.GetStride() + x * bytes;
+                const int want[3] = {8 * (int(x) + x0) % 256, 8 * (int(y) + y0) % 256, 100};
+                for (int c = 0; c < 3; ++c, ++n)
+                    sum += std::abs(int(p[c]) - want[c]);
+            }
+        return n ? sum / double(n) : 1e9;
+    }
+
+    static Vexel::Testing::EngineScope* engine_;
+};
+
+Vexel::Testing::EngineScope* PdfImages::engine_ = nullptr;
+
+// An upright image becomes one token over its box, its pixels the samples.
+TEST_F(PdfImages, UprightImageGivesItsSamples)
+{
+    const Drawn d = DrawImage("q 200 0 0 200 100 100 cm /Im1 Do Q", "upright");
+    ASSERT_EQ(d.bitmaps.size(), 1u);
+    const BitmapToken& t = *d.bitmaps[0];
+    EXPECT_DOUBLE_EQ(t.box.x1, 100);
+    EXPECT_DOUBLE_EQ(t.box.x2, 300);
+    EXPECT_DOUBLE_EQ(t.box.y1, 792 - 300);
+    EXPECT_DOUBLE_EQ(t.box.y2, 792 - 100);
+    ASSERT_EQ(t.bitmap.GetWidth(), 20u);
+    ASSERT_EQ(t.bitmap.GetHeight(), 20u);
+    EXPECT_LE(MeanDifference(t.bitmap, 0, 0), 2.0);
+    EXPECT_FALSE(t.clipped);
+    EXPECT_EQ(t.clipGroup, -1);
+    EXPECT_EQ(static_cast<std::uint32_t>(t.fillColor) >> 24, 0xFFu);
+    EXPECT_EQ(d.tokenizer->statistics.images, 1u);
+    EXPECT_EQ(static_cast<const Draw&>(*d.draw).GetFirstBitmapOrder(), t.drawOrder);
+}
+
+// Half off the page on the left: the token starts at 0 and keeps the
+// visible half of the pixels; one over the bottom keeps its top rows.
+TEST_F(PdfImages, OffThePageIsCropped)
+{
+    {
+        const Drawn d = DrawImage("q 200 0 0 200 -100 100 cm /Im1 Do Q", "half_left");
+        ASSERT_EQ(d.bitmaps.size(), 1u);
+        const BitmapToken& t = *d.bitmaps[0];
+        EXPECT_DOUBLE_EQ(t.box.x1, 0);
+        EXPECT_DOUBLE_EQ(t.box.x2, 100);
+        EXPECT_EQ(t.bitmap.GetWidth(), 10u);
+        EXPECT_EQ(t.bitmap.GetHeight(), 20u);
+        EXPECT_LE(MeanDifference(t.bitmap, 10, 0), 2.0);
+    }
+    {
+        const Drawn d = DrawImage("q 200 0 0 200 100 -100 cm /Im1 Do Q", "half_bottom");
+        ASSERT_EQ(d.bitmaps.size(), 1u);
+        const BitmapToken& t = *d.bitmaps[0];
+        EXPECT_DOUBLE_EQ(t.box.y2, 792);
+        EXPECT_EQ(t.bitmap.GetHeight(), 10u);
+        EXPECT_LE(MeanDifference(t.bitmap, 0, 0), 2.0);
+    }
+    {
+        // Wholly off the page, a million points away: nothing, and no
+        // picture is drawn for it.
+        const Drawn d = DrawImage("q 200 0 0 200 1000000 100 cm /Im1 Do Q", "far_off");
+        EXPECT_TRUE(d.bitmaps.empty());
+    }
+}
+
+// The clip: a rectangle gives the box and no points; a circle one polygon
+// with the far corner first; a ring one polygon with its hole spliced in.
+TEST_F(PdfImages, ClipPoints)
+{
+    {
+        const Drawn d = DrawImage("q 150 150 100 100 re W n 200 0 0 200 100 100 cm /Im1 Do Q", "clip_rect");
+        ASSERT_EQ(d.bitmaps.size(), 1u);
+        EXPECT_TRUE(ClipPoints(*d.tokenizer).empty());
+        EXPECT_FALSE(d.bitmaps[0]->clipped);
+        EXPECT_DOUBLE_EQ(d.bitmaps[0]->box.x1, 150);
+        EXPECT_DOUBLE_EQ(d.bitmaps[0]->box.x2, 250);
+        EXPECT_EQ(d.bitmaps[0]->bitmap.GetWidth(), 10u);
+        EXPECT_LE(MeanDifference(d.bitmaps[0]->bitmap, 5, 5), 2.0);
+    }
+    {
+        const Drawn d = DrawImage("q " + Circle(200, 200, 50) + "W n 200 0 0 200 100 100 cm /Im1 Do Q", "clip_circle");
+        ASSERT_EQ(d.bitmaps.size(), 1u);
+        const std::vector<ClipPoint> points = ClipPoints(*d.tokenizer);
+        ASSERT_GT(points.size(), 8u);
+        EXPECT_TRUE(d.bitmaps[0]->clipped);
+        EXPECT_EQ(d.bitmaps[0]->clipGroup, 0);
+        EXPECT_EQ(points.front().x, 100);
+        EXPECT_EQ(points.front().y, 100);
+        for (const ClipPoint& p : points) {
+            EXPECT_EQ(p.polygon, 0);
+            EXPECT_EQ(p.clipId, 0);
+            EXPECT_EQ(p.pointCount, static_cast<std::int32_t>(points.size()) - 1);
+            EXPECT_GE(p.x, 0);
+            EXPECT_LE(p.x, 100);
+        }
+        EXPECT_TRUE(d.tokenizer->clipPointIterator.HasItem());
+    }
+    {
+        const Drawn d = DrawImage("q " + Circle(200, 200, 90) + Circle(200, 200, 40) +
+                                      "W* n 200 0 0 200 100 100 cm /Im1 Do Q",
+                                  "clip_ring");
+        ASSERT_EQ(d.bitmaps.size(), 1u);
+        const std::vector<ClipPoint> points = ClipPoints(*d.tokenizer);
+        ASSERT_FALSE(points.empty());
+        for (const ClipPoint& p : points)
+            EXPECT_EQ(p.polygon, 0);
+    }
+}
+
+// Splicing: a hole joins its polygon once; two polygons side by side stay
+// apart, and a pair that cannot join is not tried again (the loop ends).
+TEST(SpliceHoles, Cases)
+{
+    std::vector<std::vector<PlanePoint>> ring = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                                 {{4, 4}, {6, 4}, {6, 6}, {4, 6}}};
+    SpliceHoles(ring, 0.01);
+    ASSERT_EQ(ring.size(), 1u);
+    EXPECT_EQ(ring[0].size(), 4u + 4u + 2u);
+    std::vector<std::vector<PlanePoint>> apart = {{{0, 0}, {1, 0}, {1, 1}}, {{5, 5}, {6, 5}, {6, 6}}};
+    SpliceHoles(apart, 0.01);
+    EXPECT_EQ(apart.size(), 2u);
+    // The second's first point lies inside, its vertex nearest the first
+    // polygon does not.
+    std::vector<std::vector<PlanePoint>> stuck = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                                                  {{5, 5}, {11, 4}, {11, 6}}};
+    SpliceHoles(stuck, 0.01);
+    EXPECT_EQ(stuck.size(), 2u);
+}
+
+// Small images, rendering modes, masks and colour alphas.
+TEST_F(PdfImages, TokenRules)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        int width, height;
+        std::size_t tokens;
+        bool unplaceable;
+    };
+    const std::string place = "q 200 0 0 200 100 100 cm /Im1 Do Q";
+    const Case cases[] = {
+        {"1 x 1", place, 1, 1, 0, true},
+        {"10 x 10", place, 10, 10, 0, true},
+        {"11 x 10", place, 11, 10, 1, false},
+        {"Tr 7", "BT 7 Tr ET " + place, 20, 20, 0, false},
+        {"Tr 3", "BT 3 Tr ET " + place, 20, 20, 1, false},
+        {"twice at one order", place + " " + place, 20, 20, 2, false},
+        {"turned 30 degrees", "q 173.2 100 -100 173.2 200 200 cm /Im1 Do Q", 20, 20, 1, true},
+        {"inside DoNotConvert", "/Vexel::DoNotConvert BMC " + place + " EMC", 20, 20, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawn d = DrawImage(c.content, std::string("rules_") + std::to_string(&c - cases), c.width, c.height);
+        EXPECT_EQ(d.bitmaps.size(), c.tokens);
+        EXPECT_EQ(d.tokenizer->statistics.unplaceableImage, c.unplaceable);
+    }
+}
+
+// An image mask takes the fill colour with alpha 0; a fill alpha below 200
+// does too; both mark the page's graphics complex.
+TEST_F(PdfImages, MaskAndAlphaColours)
+{
+    {
+        Vexel::Testing::PageFixture f;
+        f.resources = "/XObject << /M 6 0 R >>";
+        f.content = "1 0 0 rg q 200 0 0 200 100 100 cm /M Do Q";
+        f.streams = {{"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", std::string(32, '\x55')}};
+        const Drawn d = DrawFixture(f, "mask", Default());
+        ASSERT_EQ(d.bitmaps.size(), 1u);
+        EXPECT_EQ(static_cast<std::uint32_t>(d.bitmaps[0]->fillColor), 0x00FF0000u);
+        EXPECT_TRUE(d.tokenizer->statistics.complexGraphics);
+    }
+    {
+        Vexel::Testing::PageFixture f;
+        f.resources = "/XObject << /Im1 7 0 R >> /ExtGState << /A 6 0 R >>";
+        f.content = "/A gs q 200 0 0 200 100 100 cm /Im1 Do Q";
+        f.objects = {"<< /Type /ExtGState /ca 0.5 >>"};
+        f.streams = {{ImageEntries(20, 20), RgbSamples(20, 20)}};
+        const Drawn d = DrawFixture(f, "alpha", Default());
+        ASSERT_EQ(d.bitmaps.size(), 1u);
+        EXPECT_EQ(static_cast<std::uint32_t>(d.bitmaps[0]->fillColor) >> 24, 0u);
+    }
+}
+
+// Through the monitor, inside two forms under a clip that is no rectangle,
+// the image paints alone: the fills before and after it leave no trace,
+// and where the clip lets it through its pixels are the direct path's.
+TEST_F(PdfImages, MonitorPathPaintsOnlyItsOperator)
+{
+    Vexel::Testing::PageFixture f;
+    f.resources = "/XObject << /F1 6 0 R >>";
+    f.content = "1 0 0 rg 0 0 612 792 re f /F1 Do 0 g 0 0 612 792 re f";
+    f.streams = {
+        {"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /F2 7 0 R >> >>",
+         "0 0 1 rg 0 0 50 50 re f /F2 Do"},
+        {"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /Im1 8 0 R >> >>",
+         "q " + Circle(200, 200, 120) + "W n 200 0 0 200 100 100 cm /Im1 Do Q 0 1 0 rg 0 0 612 792 re f"},
+        {ImageEntries(20, 20), RgbSamples(20, 20)},
+    };
+    const Drawn d = DrawFixture(f, "monitor", Default());
+    ASSERT_EQ(d.bitmaps.size(), 1u);
+    const Bitmap& b = d.bitmaps[0]->bitmap;
+    ASSERT_TRUE(b.HasAlpha());
+    ASSERT_EQ(b.GetWidth(), 20u);
+    ASSERT_EQ(b.GetHeight(), 20u);
+    // The centre lies inside the circle, the corners outside it.
+    const std::uint8_t* corner = b.GetPixels().data();
+    EXPECT_EQ(corner[3], 0);
+    double sum = 0;
+    int n = 0;
+    for (std::uint32_t y = 5; y < 15; ++y)
+        for (std::uint32_t x = 5; x < 15; ++x) {
+            const std::uint8_t* p = b.GetPixels().data() + y * b.GetStride() + x * 4;
+            EXPECT_EQ(p[3], 255);
+            const int want[3] = {8 * int(x), 8 * int(y), 100};
+            for (int c = 0; c < 3; ++c, ++n)
+                sum += std::abs(int(p[c]) - want[c]);
+        }
+    EXPECT_LE(sum / n, 2.0);
+    EXPECT_TRUE(d.bitmaps[0]->clipped);
+}
+
+// Downsampled to ImageSPI: a 20-sample image over 200 pt at 150 dpi.
+TEST_F(PdfImages, DownsampledToTheImageResolution)
+{
+    Options options;
+    options.SetImageSPI(144);
+    const Drawn d = DrawImage("q 200 0 0 200 100 100 cm /Im1 Do Q", "downsampled", 20, 20, options);
+    ASSERT_EQ(d.bitmaps.size(), 1u);
+    EXPECT_NEAR(d.bitmaps[0]->bitmap.GetWidth(), 400, 1);
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::PDF
