@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "folian/adp/core/Memory.h"
+#include "folian/rendering/Renderer.h"
 #include "vexel/core/geometry/Path.h"
 #include "vexel/core/pdf/MCStack.h"
 #include "vexel/drawing/base/Draw.h"
@@ -54,15 +55,15 @@ void SpliceHoles(std::vector<std::vector<PlanePoint>>& polygons, double toleranc
 // into the character list and every painted path into shapes, vector
 // lines and filled rectangles, and walks form XObjects as page content.
 // Holds the document lock for each walk. Used by one thread at a time.
-class Draw : public Vexel::Draw {
+class Draw : public Vexel::Draw, public Folian::DAL::Rendering::Renderer::Monitor {
 public:
     // A null document raises the base's "Vexel::wrongParam". Waits while
     // another thread holds the document.
     Draw(Document* document, std::shared_ptr<Page> page);
     ~Draw() override;
 
-    // Modes 0 and 1 collect into the tokenizer; mode 2 (the page raster)
-    // needs the page renderer and raises "Vexel::notImplemented". A
+    // Modes 0 and 1 collect into the tokenizer; mode 2 rasters the page
+    // into `out` through the renderer, with this drawer as its monitor. A
     // standard exception ends the page with the frame
     // "Vexel::PDF::Draw::DrawThePage" line 680, anything else with
     // "Vexel::unknown" line 684; the lock and the walk's state are
@@ -73,6 +74,15 @@ public:
 
     // One typed operator applied to the walk's state.
     void DispatchOperator(const Folian::ADP::Content::Operator& op);
+
+    // The renderer's monitor in raster mode (Draw_Monitor.cpp): each
+    // operator goes through the collecting walk's handlers, and the answer
+    // says whether the renderer paints it too. Forms mirror the collecting
+    // walk's entry and exit; an exit without an entry raises
+    // "Vexel::inconsistency" (line 4945).
+    bool OnOperator(const Folian::ADP::Content::Operator& op) override;
+    void EnteringXObjectForm(const std::string& name) override;
+    void ExitingXObjectForm(const std::string& name) override;
 
     // Resource lookups of the current resources; empty names and missing
     // resources give empty handles (a missing colour space DeviceGray).
@@ -95,12 +105,23 @@ public:
     std::uint64_t GetBitmapTokens() const { return bitmapTokens_; }
     std::int32_t GetFirstBitmapOrder() const { return firstBitmapOrder_; }
     std::int32_t GetLastBitmapOrder() const { return lastBitmapTokenOrder_; }
+    // Images of more than 10 x 10 samples left without a token because
+    // nothing of them is visible or the text rendering mode hides them.
+    std::uint64_t GetImagesPassedOver() const { return imagesPassedOver_; }
 
 private:
-    void Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
+    void Walk(Bitmap& out, int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
               const ConversionSwitches* switches, Quelm::ProgressSink* sink);
     void ResetWalk();
     void StartState();
+
+    // Dispatch (Draw_Dispatch.cpp): the count, the progress and the
+    // switches' filters (false: the operator is left out), then the
+    // handlers, whose answer the renderer's monitor passes on.
+    bool CountAndFilter(const Folian::ADP::Content::Operator& op);
+    bool HandleOperator(const Folian::ADP::Content::Operator& op);
+    // The page into `out` (Draw_Monitor.cpp).
+    void RasterPage(Bitmap& out, const Folian::ADP::Content::Operators& operators, Quelm::ProgressSink* sink);
 
     // Dispatch (Draw_Dispatch.cpp).
     void GetObjectNamedExtGState(const Folian::ADP::Content::Operator_gs& op);
@@ -165,6 +186,8 @@ private:
     bool countBitmaps_ = true;
     ResourcesHandle resources_;
     std::vector<ResourcesHandle> resourcesStack_;
+    // The formBaseDepth of the walk around each form the renderer entered.
+    std::vector<std::size_t> formBases_;
     std::vector<std::shared_ptr<GraphicsState>> stateStack_;
     std::size_t formBaseDepth_ = 0;
     std::shared_ptr<GraphicsState> state_;
@@ -183,6 +206,7 @@ private:
     std::uint64_t strokesPainted_ = 0;
     bool rotated_ = false;
     std::uint64_t bitmapTokens_ = 0;
+    std::uint64_t imagesPassedOver_ = 0;
     std::int32_t firstBitmapOrder_ = 0;
     std::int32_t lastBitmapTokenOrder_ = 0;
 };

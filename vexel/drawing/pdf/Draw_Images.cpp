@@ -286,9 +286,13 @@ bool Draw::SubFunc_DrawOperators_Do_and_BI(const Content::Operator& op, std::uin
     GraphicsState& gs = *state_;
     if (countBitmaps_)
         ++stats.images;
-    if (width == 0 || height == 0 || (gs.renderMode >= 4 && gs.renderMode <= 7))
-        return false;
     const bool tiny = width <= 10 && height <= 10;
+    if (width == 0 || height == 0)
+        return false;
+    if (gs.renderMode >= 4 && gs.renderMode <= 7) {
+        imagesPassedOver_ += tiny ? 0 : 1;
+        return false;
+    }
     const bool drawnFlag = switches.IsSet(ConversionSwitches::kImagesDrawn) || GetFlags().writerFlag != 0 || tiny;
     if (lastBitmapOrder_ == drawingOrder_)
         return false;
@@ -378,8 +382,10 @@ bool Draw::SubFunc_DrawOperators_Do_and_BI(const Content::Operator& op, std::uin
             cropHeight -= (top + vh - size.height) / h;
         vh = size.height - top;
     }
-    if (cropWidth <= 0 || vw <= 0 || vh <= 0 || cropHeight <= 0)
+    if (cropWidth <= 0 || vw <= 0 || vh <= 0 || cropHeight <= 0) {
+        imagesPassedOver_ += tiny ? 0 : 1;
         return false;
+    }
 
     // Clip polygons, unless the clip is its own bounding rectangle.
     bool hasClip = false;

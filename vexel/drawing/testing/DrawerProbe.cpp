@@ -9,7 +9,11 @@
 // line: "ok", then name=value fields, tab-separated, summed over the
 // pages: glyphs (collected), tokens (visible text tokens), shapes (of that
 // pass), hlines, vlines, filled_rects,
-// content_dropped_operators and draw_error (the first page error's code,
+// content_dropped_operators, bitmap_tokens, image_placements (per page,
+// comma-separated: bitmap tokens and the images of more than 10 x 10
+// samples left out as invisible or hidden by the text rendering mode, what
+// pdfimages -list lists of those; "E" for a page that ends with an error)
+// and draw_error (the first page error's code,
 // "-" if none; "open:" before it when the file does not open). Exits 0
 // whenever it got that far.
 #include <iostream>
@@ -35,6 +39,8 @@ namespace {
 
 struct Totals {
     std::size_t glyphs = 0, tokens = 0, shapes = 0, hlines = 0, vlines = 0, filledRects = 0, dropped = 0;
+    std::size_t bitmaps = 0;
+    std::string placements;
     std::string error = "-";
 };
 
@@ -54,6 +60,7 @@ void DrawAll(const Quelm::WString& path, const std::string& password, Totals& to
     const auto fonts = std::make_shared<FontTrackers>();
     const std::uint32_t pages = static_cast<std::uint32_t>(document->GetPageCount());
     for (std::uint32_t n = 1; n <= pages; ++n) {
+        std::string placed = "E";
         try {
             PDF::Draw draw(document.get(), document->GetPDFPage(n));
             ConversionSwitches switches = ConversionSwitches::FromOptions(options);
@@ -71,10 +78,13 @@ void DrawAll(const Quelm::WString& path, const std::string& password, Totals& to
             totals.vlines += tokenizer->vertLines.size();
             totals.filledRects += tokenizer->filledRects.size();
             totals.shapes += tokenizer->shapes ? tokenizer->shapes->size() : 0;
+            totals.bitmaps += draw.GetBitmapTokens();
+            placed = std::to_string(draw.GetBitmapTokens() + draw.GetImagesPassedOver());
         } catch (const Quelm::Errors& e) {
             if (totals.error == "-")
                 totals.error = Code(e);
         }
+        totals.placements += (n > 1 ? "," : "") + placed;
     }
 }
 
@@ -99,7 +109,9 @@ int main(int argc, char** argv)
     DrawAll(path, argc > 2 ? argv[2] : "", t);
     std::cout << "ok\tglyphs=" << t.glyphs << "\ttokens=" << t.tokens << "\tshapes=" << t.shapes << "\thlines=" << t.hlines
               << "\tvlines=" << t.vlines << "\tfilled_rects=" << t.filledRects
-              << "\tcontent_dropped_operators=" << t.dropped << "\tdraw_error=" << t.error << std::endl;
+              << "\tcontent_dropped_operators=" << t.dropped << "\tbitmap_tokens=" << t.bitmaps
+              << "\timage_placements=" << (t.placements.empty() ? "-" : t.placements) << "\tdraw_error=" << t.error
+              << std::endl;
     UnInitialize();
     return 0;
 }
