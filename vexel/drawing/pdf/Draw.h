@@ -114,6 +114,9 @@ private:
               const ConversionSwitches* switches, Quelm::ProgressSink* sink);
     void ResetWalk();
     void StartState();
+    // The page's Link annotations with a URI into the tokenizer's link
+    // areas, in page space.
+    void CollectLinkAreas();
 
     // Dispatch (Draw_Dispatch.cpp): the count, the progress and the
     // switches' filters (false: the operator is left out), then the

@@ -155,7 +155,8 @@ void Draw::Walk(Bitmap& out, int mode, const Options* options, const std::shared
             stats.graphicsMinX = stats.graphicsMaxX = stats.graphicsMinY = stats.graphicsMaxY = -1;
             tokenizer.backgroundRegions.clear();
         }
-        // Link areas and widgets come with the annotation support.
+        if (mode == kDrawModeCollect && tokenizer.GetOptions().GetProcessAnnots() && tokenizer.linkAreas.empty())
+            CollectLinkAreas();
         {
             const Folian::DAL::Core::AutoContentRelease guard(core_);
             const auto content = core_->GetContent(page_->GetPageADP());

@@ -84,13 +84,15 @@ protected:
         return DrawFixture(f, name, options);
     }
 
-    static Drawn DrawFixture(const Vexel::Testing::PageFixture& f, const std::string& name, const Options& options)
+    static Drawn DrawFixture(const Vexel::Testing::PageFixture& f, const std::string& name, const Options& options,
+                             bool drawingOutput = false)
     {
         Drawn d;
         d.document = std::make_unique<Document>(options, Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, name)),
                                                 "");
         d.draw = d.document->GetPDFPage(1)->CreateDraw();
         ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        switches.Set(ConversionSwitches::kDrawingOutput, drawingOutput);
         try {
             d.tokenizer = d.draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
         } catch (const Quelm::Errors& e) {
@@ -356,6 +358,50 @@ TEST_F(PdfImages, DownsampledToTheImageResolution)
     const Drawn d = DrawImage("q 200 0 0 200 100 100 cm /Im1 Do Q", "downsampled", 20, 20, options);
     ASSERT_EQ(d.bitmaps.size(), 1u);
     EXPECT_NEAR(d.bitmaps[0]->bitmap.GetWidth(), 400, 1);
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::PDF
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+// Link areas: one rectangle per quadrilateral in page space, the Rect when
+// a quadrilateral sticks out of it; none without QuadPoints or a URI, and
+// none in mode 0.
+TEST_F(PdfImages, LinkAreas)
+{
+    Vexel::Testing::PageFixture f;
+    f.content = "BT /F1 12 Tf 100 700 Td (link) Tj ET";
+    f.pageEntries = "/Annots [6 0 R 7 0 R 8 0 R 9 0 R]";
+    f.objects = {
+        "<< /Type /Annot /Subtype /Link /Rect [100 690 300 720] /QuadPoints [100 700 150 700 150 710 100 710 "
+        "160 690 200 690 200 700 160 700] /A << /S /URI /URI (http://a.example/) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 50 50] /A << /S /URI /URI (http://b.example/) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 100 50 120] /QuadPoints [0 100 60 100 60 110 0 110] "
+        "/A 10 0 R /PA << /S /URI /URI (http://c.example/) >> >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 200 50 220] /QuadPoints [10 200 50 200 50 210 10 210] "
+        "/A << /S /GoTo /D [3 0 R /Fit] >> >>",
+        "<< /S /URI /URI (http://not-this.example/) >>",
+    };
+    Options options;
+    const Drawn d = DrawFixture(f, "links", options);
+    const auto& areas = d.tokenizer->linkAreas;
+    ASSERT_EQ(areas.size(), 3u);
+    EXPECT_EQ(areas[0].target, u"http://a.example/");
+    EXPECT_DOUBLE_EQ(std::min(areas[0].x0, areas[0].x1), 100);
+    EXPECT_DOUBLE_EQ(std::max(areas[0].x0, areas[0].x1), 150);
+    EXPECT_DOUBLE_EQ(std::min(areas[0].y0, areas[0].y1), 792 - 710);
+    EXPECT_DOUBLE_EQ(std::max(areas[0].y0, areas[0].y1), 792 - 700);
+    EXPECT_EQ(areas[1].target, u"http://a.example/");
+    EXPECT_DOUBLE_EQ(std::min(areas[1].y0, areas[1].y1), 792 - 700);
+    // Sticking out: the Rect; the PA action wins over A.
+    EXPECT_EQ(areas[2].target, u"http://c.example/");
+    EXPECT_DOUBLE_EQ(std::min(areas[2].x0, areas[2].x1), 10);
+    EXPECT_DOUBLE_EQ(std::max(areas[2].x0, areas[2].x1), 50);
+    EXPECT_DOUBLE_EQ(std::min(areas[2].y0, areas[2].y1), 792 - 120);
+
+    EXPECT_TRUE(DrawFixture(f, "links_mode0", options, true).tokenizer->linkAreas.empty());
 }
 
 } // namespace
