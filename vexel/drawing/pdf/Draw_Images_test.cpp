@@ -12,6 +12,8 @@
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
+#include "vexel/core/pdf/SharedRecursiveLock.h"
+#include "folian/adp/structure/Dictionary_Page.h"
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
@@ -402,6 +404,55 @@ TEST_F(PdfImages, LinkAreas)
     EXPECT_DOUBLE_EQ(std::min(areas[2].y0, areas[2].y1), 792 - 120);
 
     EXPECT_TRUE(DrawFixture(f, "links_mode0", options, true).tokenizer->linkAreas.empty());
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::PDF
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+// An image that is also the page's thumbnail: the object is typed once as
+// either; drawing it and analysing the page end with an error of ours, not
+// a stray standard exception.
+TEST_F(PdfImages, ThumbnailDrawnAsImage)
+{
+    Vexel::Testing::PageFixture f;
+    f.resources = "/XObject << /Im1 6 0 R >>";
+    f.pageEntries = "/Thumb 6 0 R";
+    f.content = "q 200 0 0 200 100 100 cm /Im1 Do Q";
+    f.streams = {{ImageEntries(20, 20), RgbSamples(20, 20)}};
+    const Options options = Default();
+    Document document(options, Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, "thumb")), "");
+    const auto page = document.GetPDFPage(1);
+    // The thumbnail read first, so that the drawing meets the object typed
+    // as a plain stream.
+    {
+        const SharedRecursiveLock lock(document.GetCore());
+        PageHandle handle = page->GetPageADP();
+        const Folian::ADP::Memory::AutoLockPtr pageLock(handle);
+        auto thumb = handle->Thumb;
+        ASSERT_TRUE(thumb);
+        const Folian::ADP::Memory::AutoLockPtr thumbLock(thumb);
+        (void)thumb.operator->();
+    }
+    std::string analysed = "ok";
+    try {
+        (void)page->GetContentInfo();
+    } catch (const Quelm::Errors& e) {
+        analysed = e.back().Code;
+    }
+    std::string drawn = "ok";
+    auto draw = page->CreateDraw();
+    ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+    try {
+        draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+    } catch (const Quelm::Errors& e) {
+        drawn = std::string(e.back().Function) + ":" + std::to_string(e.back().Line);
+    }
+    std::cout << "analysis: " << analysed << "; drawing: " << drawn << "\n";
+    EXPECT_EQ(drawn, "Vexel::PDF::Draw::DrawThePage:680");
+    EXPECT_EQ(analysed, "ok");
 }
 
 } // namespace

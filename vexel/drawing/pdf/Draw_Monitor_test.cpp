@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quelm/Errors.h"
+#include "quelm/Limits.h"
 #include "vexel/core/bitmap/Bitmap.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/pdf/Document.h"
@@ -242,6 +243,51 @@ TEST_F(PdfRaster, FormsCannotLeak)
         pictures[bad] = FromBitmap(out);
     }
     EXPECT_EQ(Psnr(pictures[0], pictures[1]), 99);
+}
+
+// Hostile pages end cleanly in both walks, within the bitmap limits: a
+// UserUnit of 75000 with an image, and a form that draws itself.
+TEST_F(PdfRaster, HostilePages)
+{
+    struct Case {
+        const char* name;
+        Vexel::Testing::PageFixture page;
+    };
+    Vexel::Testing::PageFixture huge = MixedPage();
+    huge.pageEntries = "/UserUnit 75000";
+    Vexel::Testing::PageFixture self;
+    self.resources = "/XObject << /X 6 0 R >>";
+    self.content = "/X Do 0 0 1 rg 10 10 100 100 re f";
+    self.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /X 6 0 R >> >>",
+                     "0 1 0 rg 50 50 50 50 re f /X Do"}};
+    const Case cases[] = {{"UserUnit 75000", huge}, {"self-drawing form", self}};
+    // A small bitmap limit: the huge page is drawn at the resolution that
+    // fits it, as it would be under the real one.
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.bitmapBytes = std::uint64_t(16) << 20;
+    const Quelm::ScopedLimits scoped(limits);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Options options;
+        for (int mode : {kDrawModeCollect, kDrawModeRaster}) {
+            Drawn d = Open(c.page, "hostile", options);
+            ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+            Bitmap out;
+            DrawPageFlags flags;
+            std::string outcome = "ok";
+            try {
+                d.draw->DrawThePage(out, mode, &options, std::make_shared<FontTrackers>(), &switches, &flags,
+                                    nullptr);
+            } catch (const Quelm::Errors& e) {
+                outcome = e.back().Code;
+            }
+            std::cout << c.name << ", mode " << mode << ": " << outcome << ", " << out.GetWidth() << " x "
+                      << out.GetHeight() << "\n";
+            EXPECT_LE(std::uint64_t(out.GetStride()) * out.GetHeight(), Quelm::GetLimits().bitmapBytes);
+            if (mode == kDrawModeRaster && outcome == "ok")
+                EXPECT_GT(out.GetWidth(), 0u);
+        }
+    }
 }
 
 // An exit the renderer never entered is the drawer's inconsistency.
