@@ -7,6 +7,7 @@
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/cos/Object.h"
 #include "folian/dal/document/Core.h"
 
@@ -62,7 +63,77 @@ std::string UriOf(Folian::ADP::Document& document, const COS::ObjectPtr& action)
     return uri && uri->IsString() ? uri->Text : std::string();
 }
 
+// A text string's bytes: UTF-16BE after its byte-order mark, else one
+// unit a byte.
+Quelm::WString TextOf(const COS::ObjectPtr& value)
+{
+    Quelm::WString text;
+    if (!value || !value->IsString())
+        return text;
+    const std::string& b = value->Text;
+    if (b.size() >= 2 && static_cast<unsigned char>(b[0]) == 0xFE && static_cast<unsigned char>(b[1]) == 0xFF) {
+        for (std::size_t i = 2; i + 1 < b.size(); i += 2)
+            text += static_cast<Quelm::WChar>(static_cast<unsigned char>(b[i]) << 8 | static_cast<unsigned char>(b[i + 1]));
+        return text;
+    }
+    for (const char c : b)
+        text += static_cast<Quelm::WChar>(static_cast<unsigned char>(c));
+    return text;
+}
+
 } // namespace
+
+WidgetEntries ReadWidgetEntries(Folian::DAL::Core& core,
+                                const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_InteractiveForm_Field>& widget,
+                                const std::string& state)
+{
+    WidgetEntries entries;
+    Folian::ADP::Document& document = core.GetDocument();
+    COS::ObjectPtr ap, mk;
+    {
+        auto held = widget;
+        const Folian::ADP::Memory::AutoLockPtr lock(held);
+        if (auto appearances = held->AP) {
+            const Folian::ADP::Memory::AutoLockPtr apLock(appearances);
+            ap = appearances->SaveSerialize();
+        }
+        if (auto characteristics = held->MK) {
+            const Folian::ADP::Memory::AutoLockPtr mkLock(characteristics);
+            mk = characteristics->SaveSerialize();
+        }
+    }
+    if (ap && ap->IsDictionary()) {
+        // The unresolved entry: a stream is shared with the document by
+        // its reference.
+        COS::ObjectPtr normal = ap->Entries.Get("N");
+        COS::ObjectPtr resolved = Resolve(document, normal);
+        if (resolved && resolved->IsDictionary()) {
+            normal = state.empty() ? nullptr : resolved->Entries.Get(state);
+            resolved = Resolve(document, normal);
+        }
+        if (resolved && resolved->IsStream()) {
+            entries.appearance = Folian::ADP::SwapablePtr<Folian::ADP::Stream_XObject_Form>(&document, normal, false);
+            const std::vector<double> m = Numbers(document, Resolve(document, resolved->Entries.Get("Matrix")));
+            if (m.size() == 6)
+                std::copy(m.begin(), m.end(), entries.matrix.begin());
+            const std::vector<double> b = Numbers(document, Resolve(document, resolved->Entries.Get("BBox")));
+            if (b.size() == 4) {
+                entries.bbox = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
+                entries.hasBBox = true;
+            }
+        }
+    }
+    if (mk && mk->IsDictionary()) {
+        const COS::ObjectPtr r = Entry(document, mk, "R");
+        if (r && r->IsNumber() && std::isfinite(r->ToDouble())) {
+            entries.rotation = r->ToDouble();
+            entries.hasRotation = true;
+        }
+        entries.caption = TextOf(Entry(document, mk, "CA"));
+        entries.rolloverCaption = TextOf(Entry(document, mk, "RC"));
+    }
+    return entries;
+}
 
 std::vector<LinkAnnotation> ReadLinkAnnotations(Folian::DAL::Core& core, const PageHandle& page)
 {

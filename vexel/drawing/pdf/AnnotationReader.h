@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "quelm/Types.h"
 #include "vexel/core/pdf/Page.h"
 
+namespace Zorvane::Folian::ADP {
+class Stream_XObject_Form;
+}
 namespace Zorvane::Folian::DAL {
 class Core;
 }
@@ -30,5 +34,28 @@ struct LinkAnnotation {
 // The page's Link annotations in Annots order; none without Annots. Entries
 // of the wrong kind count as absent. The caller holds the document lock.
 std::vector<LinkAnnotation> ReadLinkAnnotations(Folian::DAL::Core& core, const PageHandle& page);
+
+// What a widget shows: its normal appearance and the captions and turn of
+// its appearance characteristics (MK).
+struct WidgetEntries {
+    // AP N when it is a stream, else the state of N that AS names; empty
+    // without one.
+    Folian::ADP::SwapablePtr<Folian::ADP::Stream_XObject_Form> appearance;
+    // The appearance's Matrix (identity when missing) and BBox.
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::array<double, 4> bbox{};
+    bool hasBBox = false;
+    // MK R, CA and RC.
+    double rotation = 0;
+    bool hasRotation = false;
+    Quelm::WString caption, rolloverCaption;
+};
+
+// The widget's entries; `state` is its AS name (empty without AS). Entries
+// of the wrong kind count as absent. The caller holds the document lock
+// and pins the widget.
+WidgetEntries ReadWidgetEntries(Folian::DAL::Core& core,
+                                const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_InteractiveForm_Field>& widget,
+                                const std::string& state);
 
 } // namespace Zorvane::Vexel::PDF

@@ -12,7 +12,9 @@
 #include "vexel/core/pdf/MCStack.h"
 #include "vexel/drawing/base/Draw.h"
 #include "vexel/drawing/base/VectorPaths.h"
+#include "vexel/drawing/pdf/AnnotationReader.h"
 #include "vexel/drawing/pdf/GraphicsState.h"
+#include "vexel/tokens/token/Token.h"
 
 namespace Zorvane::Folian::ADP {
 class Dictionary_Font;
@@ -108,6 +110,7 @@ public:
     // Images of more than 10 x 10 samples left without a token because
     // nothing of them is visible or the text rendering mode hides them.
     std::uint64_t GetImagesPassedOver() const { return imagesPassedOver_; }
+    std::uint64_t GetControlTokens() const { return controlTokens_; }
 
 private:
     void Walk(Bitmap& out, int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
@@ -115,8 +118,13 @@ private:
     void ResetWalk();
     void StartState();
     // The page's Link annotations with a URI into the tokenizer's link
-    // areas, in page space.
+    // areas, in page space (Draw_Widgets.cpp).
     void CollectLinkAreas();
+    // The page's form widgets into control tokens (form conversion method
+    // 1) or bitmap tokens of their appearance (method 2).
+    void ConvertWidgets(Quelm::ProgressSink* sink);
+    Bitmap RenderWidget(const WidgetEntries& entries, const TokenBox& rect, const ResourcesHandle& defaults,
+                        int rotation, Quelm::ProgressSink* sink);
 
     // Dispatch (Draw_Dispatch.cpp): the count, the progress and the
     // switches' filters (false: the operator is left out), then the
@@ -210,6 +218,7 @@ private:
     bool rotated_ = false;
     std::uint64_t bitmapTokens_ = 0;
     std::uint64_t imagesPassedOver_ = 0;
+    std::uint64_t controlTokens_ = 0;
     std::int32_t firstBitmapOrder_ = 0;
     std::int32_t lastBitmapTokenOrder_ = 0;
 };

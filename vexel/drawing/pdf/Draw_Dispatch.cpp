@@ -206,6 +206,8 @@ void Draw::Walk(Bitmap& out, int mode, const Options* options, const std::shared
             }
         }
         tokenizer.SetPageSize(page_->GetSize(pageSwitch));
+        if (mode != kDrawModeRaster)
+            ConvertWidgets(sink);
         CompletePageTokenizationProcess(mode);
         if (threshold > 0 && pageFree && !page_->IsDrawn() && tokenizer.GetSwitches().IsSet(ConversionSwitches::kTextDrawn))
             page_->SetDrawn();

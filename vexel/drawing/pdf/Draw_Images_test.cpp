@@ -20,6 +20,7 @@
 #include "vexel/drawing/pdf/testing/PageFixture.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/BitmapToken.h"
+#include "vexel/tokens/token/ControlToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel::PDF {
@@ -453,6 +454,99 @@ TEST_F(PdfImages, ThumbnailDrawnAsImage)
     std::cout << "analysis: " << analysed << "; drawing: " << drawn << "\n";
     EXPECT_EQ(drawn, "Vexel::PDF::Draw::DrawThePage:680");
     EXPECT_EQ(analysed, "ok");
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::PDF
+
+namespace Zorvane::Vexel::PDF {
+namespace {
+
+// Widgets: under method 1 control tokens by the widget table, groups per
+// parent across the page, FT and Ff inherited; under method 2 the
+// appearance as a bitmap.
+TEST_F(PdfImages, Widgets)
+{
+    Vexel::Testing::PageFixture f;
+    f.content = "";
+    // 6 radio parent, 7 8 its kids, 9 second radio parent, 10 its kid, 11 check box without parent, 12 push
+    // button, 13 text field, 14 choice, 15 appearance stream of the push button.
+    f.pageEntries = "/Annots [7 0 R 10 0 R 8 0 R 11 0 R 12 0 R 13 0 R 14 0 R]";
+    f.objects = {
+        "<< /FT /Btn /Ff 49152 /T (r1) /Kids [7 0 R 8 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [10 10 30 30] /AS /On >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /Rect [40 10 60 30] /AS /Off >>",
+        "<< /FT /Btn /Ff 32768 /T (r2) /Kids [10 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 9 0 R /Rect [70 10 90 30] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Rect [100 10 120 30] /AS /Yes >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /Rect [200 100 300 150] "
+        "/MK << /CA (Push) /RC <FEFF00520043> >> /AP << /N 15 0 R >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /Ff 4096 /Rect [10 200 200 220] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 393216 /Rect [10 300 200 320] "
+        "/Opt [(one) [(k2) (two)] [(three)] []] >>",
+        "",
+    };
+    f.objects.pop_back();
+    f.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 100 50]", "1 0 0 rg 0 0 100 50 re f"}};
+    for (int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        const Options options;
+        Drawn d;
+        d.document = std::make_unique<Document>(
+            options, Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, "widgets" + std::to_string(method))),
+            "");
+        d.draw = d.document->GetPDFPage(1)->CreateDraw();
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        switches.SetFormConversionMethod(method);
+        try {
+            d.tokenizer = d.draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+        } catch (const Quelm::Errors& e) {
+            for (const Quelm::Error& frame : e)
+                std::cerr << "  frame " << frame.Code << " " << frame.Function << " " << frame.Line << "\n";
+            throw;
+        }
+        EXPECT_TRUE(d.tokenizer->HasWidgets());
+        std::vector<const ControlToken*> controls;
+        std::vector<const BitmapToken*> bitmaps;
+        for (Token* t = d.tokenizer->GetChainHead(); t; t = t->next) {
+            if (t->type == Token::kControl)
+                controls.push_back(&t->AsControl());
+            if (t->type == Token::kBitmap)
+                bitmaps.push_back(&t->AsBitmap());
+        }
+        if (method == 2) {
+            EXPECT_TRUE(controls.empty());
+            ASSERT_EQ(bitmaps.size(), 1u);
+            const Bitmap& b = bitmaps[0]->bitmap;
+            EXPECT_EQ(b.GetWidth(), 208u);
+            EXPECT_EQ(b.GetHeight(), 104u);
+            const std::uint8_t* p = b.GetPixels().data() + 50 * b.GetStride() + 100 * 3;
+            EXPECT_EQ(p[0], 255);
+            EXPECT_LT(p[1], 20);
+            EXPECT_EQ(static_cast<std::uint32_t>(bitmaps[0]->fillColor), 0xFF000000u);
+            continue;
+        }
+        ASSERT_EQ(controls.size(), 7u);
+        struct Want {
+            std::int32_t kind;
+            int flags, group;
+            std::vector<Quelm::WString> items;
+        };
+        const Want want[] = {
+            {0, 4, 1, {u"On"}},  {0, 2, 2, {u""}},    {0, 4, 1, {u"Off"}},
+            {0, 2, 0, {u"Yes"}}, {0, 1, 0, {u"Push", u"RC"}}, {1, 2, 0, {}},
+            {2, 3, 0, {u"one", u"two", u"three", u""}},
+        };
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(controls[i]->kind, want[i].kind);
+            EXPECT_EQ(controls[i]->flags, want[i].flags);
+            EXPECT_EQ(controls[i]->groupIndex, want[i].group);
+            EXPECT_EQ(controls[i]->items, want[i].items);
+        }
+        EXPECT_DOUBLE_EQ(controls[4]->box.x1, 200);
+        EXPECT_DOUBLE_EQ(controls[4]->box.y1, 792 - 150);
+    }
 }
 
 } // namespace
