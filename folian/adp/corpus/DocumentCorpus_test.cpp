@@ -145,7 +145,7 @@ std::string Describe(const Outcome& o)
 // in a child of its own (draw_error the first page error's code, "-" if none).
 const std::vector<std::string> kDrawerColumns = {
     "glyphs", "tokens", "shapes", "hlines", "vlines", "filled_rects", "draw_error", "content_dropped_operators",
-    "bitmap_tokens",
+    "bitmap_tokens", "control_tokens", "link_areas", "content_info",
 };
 
 // The images pdfimages -list lists per page (1-based), stencils included,

@@ -13,7 +13,10 @@
 // comma-separated: bitmap tokens and the images of more than 10 x 10
 // samples left out as invisible or hidden by the text rendering mode, what
 // pdfimages -list lists of those; "E" for a page that ends with an error)
-// and draw_error (the first page error's code,
+// control_tokens and link_areas (of a collecting pass with widgets as
+// controls, run on the pages with annotations), content_info (each page's
+// content byte, comma-separated, "E" where the analysis fails) and
+// draw_error (the first page error's code,
 // "-" if none; "open:" before it when the file does not open). Exits 0
 // whenever it got that far.
 #include <iostream>
@@ -27,6 +30,8 @@
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
 #include "vexel/drawing/DrawerFactories.h"
+#include "vexel/core/pdf/SharedRecursiveLock.h"
+#include "vexel/drawing/pdf/AnnotationReader.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/tokenizer/ConversionSwitches.h"
@@ -39,8 +44,8 @@ namespace {
 
 struct Totals {
     std::size_t glyphs = 0, tokens = 0, shapes = 0, hlines = 0, vlines = 0, filledRects = 0, dropped = 0;
-    std::size_t bitmaps = 0;
-    std::string placements;
+    std::size_t bitmaps = 0, controls = 0, links = 0;
+    std::string placements, contentInfo;
     std::string error = "-";
 };
 
@@ -80,11 +85,32 @@ void DrawAll(const Quelm::WString& path, const std::string& password, Totals& to
             totals.shapes += tokenizer->shapes ? tokenizer->shapes->size() : 0;
             totals.bitmaps += draw.GetBitmapTokens();
             placed = std::to_string(draw.GetBitmapTokens() + draw.GetImagesPassedOver());
+            // Pages with annotations again as a collecting pass sees them:
+            // link areas, and widgets as controls.
+            bool annotated = tokenizer->HasWidgets();
+            if (!annotated) {
+                const SharedRecursiveLock lock(document->GetCore());
+                annotated = !PDF::ReadLinkAnnotations(*document->GetCore(), document->GetPDFPage(n)->GetPageADP()).empty();
+            }
+            if (annotated) {
+                PDF::Draw collect(document.get(), document->GetPDFPage(n));
+                ConversionSwitches controls = ConversionSwitches::FromOptions(options);
+                controls.SetFormConversionMethod(1);
+                const auto collected = collect.TokenizePage(options, fonts, &controls, nullptr);
+                totals.controls += collect.GetControlTokens();
+                totals.links += collected->linkAreas.size();
+            }
         } catch (const Quelm::Errors& e) {
             if (totals.error == "-")
                 totals.error = Code(e);
         }
         totals.placements += (n > 1 ? "," : "") + placed;
+        std::string info = "E";
+        try {
+            info = std::to_string(document->GetPDFPage(n)->GetContentInfo().GetValue());
+        } catch (const Quelm::Errors&) {
+        }
+        totals.contentInfo += (n > 1 ? "," : "") + info;
     }
 }
 
@@ -110,7 +136,9 @@ int main(int argc, char** argv)
     std::cout << "ok\tglyphs=" << t.glyphs << "\ttokens=" << t.tokens << "\tshapes=" << t.shapes << "\thlines=" << t.hlines
               << "\tvlines=" << t.vlines << "\tfilled_rects=" << t.filledRects
               << "\tcontent_dropped_operators=" << t.dropped << "\tbitmap_tokens=" << t.bitmaps
-              << "\timage_placements=" << (t.placements.empty() ? "-" : t.placements) << "\tdraw_error=" << t.error
+              << "\timage_placements=" << (t.placements.empty() ? "-" : t.placements)
+              << "\tcontrol_tokens=" << t.controls << "\tlink_areas=" << t.links
+              << "\tcontent_info=" << (t.contentInfo.empty() ? "-" : t.contentInfo) << "\tdraw_error=" << t.error
               << std::endl;
     UnInitialize();
     return 0;
