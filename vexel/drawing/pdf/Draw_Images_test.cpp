@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/drawing/pdf/testing/PageFixture.h"
+#include "vexel/drawing/pdf/testing/RunTool.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/BitmapToken.h"
 #include "vexel/tokens/token/ControlToken.h"
@@ -524,6 +527,29 @@ TEST_F(PdfImages, Widgets)
             EXPECT_EQ(p[0], 255);
             EXPECT_LT(p[1], 20);
             EXPECT_EQ(static_cast<std::uint32_t>(bitmaps[0]->fillColor), 0xFF000000u);
+            // Against the crop of its Rect from pdftoppm at the same resolution.
+            std::string ppm;
+            ASSERT_TRUE(Vexel::Testing::RunTool(
+                {"pdftoppm", "-r", "150", "-singlefile", Vexel::Testing::ScratchFolder() + "/widgets2.pdf"}, ppm));
+            std::istringstream in(ppm);
+            std::string magic;
+            int pw = 0, ph = 0, max = 0;
+            in >> magic >> pw >> ph >> max;
+            in.get();
+            const std::string pixels((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_EQ(pixels.size(), std::size_t(pw) * ph * 3);
+            const int x0 = static_cast<int>(std::lround(200 * 150 / 72.0)), y0 = static_cast<int>(std::lround(642 * 150 / 72.0));
+            double sum = 0;
+            for (std::uint32_t y = 0; y < b.GetHeight(); ++y)
+                for (std::uint32_t x = 0; x < b.GetWidth() * 3; ++x) {
+                    const double diff = double(b.GetPixels()[y * b.GetStride() + x]) -
+                                        static_cast<unsigned char>(pixels[(std::size_t(y0 + y) * pw + x0) * 3 + x]);
+                    sum += diff * diff;
+                }
+            const double mse = sum / (double(b.GetWidth()) * b.GetHeight() * 3);
+            const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+            std::cout << "widget bitmap against pdftoppm -r 150: " << psnr << " dB\n";
+            EXPECT_GE(psnr, 30.0);
             continue;
         }
         ASSERT_EQ(controls.size(), 7u);
