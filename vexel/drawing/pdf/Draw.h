@@ -177,6 +177,11 @@ private:
     // Forms (Draw_Forms.cpp).
     bool DrawOperator_Do(const Folian::ADP::Content::Operator_Do& op);
     void DrawForm(const FormHandle& form);
+    // A form's entry and exit, shared by the collecting walk and the
+    // renderer's monitor: the marked content saved and restored, q and Q
+    // around it, Q inside not popping below the entry, its resources.
+    void EnterForm(const FormHandle& form);
+    void LeaveForm(std::size_t savedBase);
     // The operators a form's walk dispatches, its forms' included (each
     // form counted once per walk, with the resources first seen).
     std::uint64_t FormCost(const FormHandle& form, const ResourcesHandle& inherited, std::uint32_t depth);
@@ -222,6 +227,12 @@ private:
     std::int32_t firstBitmapOrder_ = 0;
     std::int32_t lastBitmapTokenOrder_ = 0;
 };
+
+// An empty bitmap in the colour model, the pixels of width x height page
+// units at `scale` pixels a unit (rounded half away from zero); sized in 64
+// bits, and drawn at a lower scale when it would pass Limits::bitmapBytes
+// or the renderer's pixel limit.
+Bitmap FittedBitmap(double scale, double width, double height, int model);
 
 // The factories the engine core calls through its PageDrawers seam.
 std::shared_ptr<Vexel::Draw> CreatePdfDraw(Document& document, const std::shared_ptr<Page>& page);

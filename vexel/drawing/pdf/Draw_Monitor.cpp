@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -19,18 +20,9 @@ namespace Zorvane::Vexel::PDF {
 namespace Content = Folian::ADP::Content;
 namespace Rendering = Folian::DAL::Rendering;
 
-void Draw::RasterPage(Bitmap& out, const Content::Operators& operators, Quelm::ProgressSink* sink)
+Bitmap FittedBitmap(double scale, double width, double height, int model)
 {
-    Tokenizer& tokenizer = Tok();
-    const Options& options = tokenizer.GetOptions();
-    const bool pageSwitch = tokenizer.GetSwitches().IsSet(ConversionSwitches::kPageRotation);
-    const int model = static_cast<int>(options.GetOutputColorModelSpace());
-    const std::int32_t format = Document::GetColorSpaceFolian(model);
     const std::uint32_t components = model <= 1 ? 1 : 3;
-    // Sized in 64 bits; a page over the limits is drawn at a resolution
-    // that fits.
-    double scale = Quelm::SPP::FromSPI(Quelm::SPI(options.GetImageSPI())).Value();
-    const double width = page_->GetWidth(pageSwitch), height = page_->GetHeight(pageSwitch);
     const Quelm::Limits& limits = Quelm::GetLimits();
     std::int64_t w = 0, h = 0;
     for (int round = 0; round < 64; ++round) {
@@ -46,9 +38,22 @@ void Draw::RasterPage(Bitmap& out, const Content::Operators& operators, Quelm::P
         scale /= std::sqrt(over) * 1.001;
     }
     if (w <= 0 || h <= 0)
+        return {};
+    return Bitmap(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w) * components,
+                  static_cast<std::uint32_t>(h), model, false);
+}
+
+void Draw::RasterPage(Bitmap& out, const Content::Operators& operators, Quelm::ProgressSink* sink)
+{
+    Tokenizer& tokenizer = Tok();
+    const Options& options = tokenizer.GetOptions();
+    const bool pageSwitch = tokenizer.GetSwitches().IsSet(ConversionSwitches::kPageRotation);
+    const int model = static_cast<int>(options.GetOutputColorModelSpace());
+    const std::int32_t format = Document::GetColorSpaceFolian(model);
+    const double scale = Quelm::SPP::FromSPI(Quelm::SPI(options.GetImageSPI())).Value();
+    out = FittedBitmap(scale, page_->GetWidth(pageSwitch), page_->GetHeight(pageSwitch), model);
+    if (out.IsEmpty())
         return;
-    out = Bitmap(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w) * components,
-                 static_cast<std::uint32_t>(h), model, false);
     Rendering::Renderer::RenderOptions renderOptions;
     renderOptions.applyClipping = options.GetUseClippingPath() ? 1 : 0;
     renderOptions.option5 = 1;
@@ -84,40 +89,16 @@ void Draw::EnteringXObjectForm(const std::string& name)
     // handler's monitor finds each image at the same count.
     ++operatorCount_;
     ++drawingOrder_;
-    const FormHandle form = GetForm(name);
-    PathMatrix matrix;
-    ResourcesHandle own;
-    {
-        const Folian::ADP::Memory::AutoLockPtr lock(form);
-        const double* m = form->Matrix;
-        matrix = PathMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
-        own = form->Resources;
-    }
-    markedContent_.Save();
-    stateStack_.push_back(std::make_shared<GraphicsState>(*state_));
     formBases_.push_back(formBaseDepth_);
-    formBaseDepth_ = stateStack_.size();
-    state_->ctm = Multiply(matrix, state_->ctm);
-    state_->contentMatrix = Multiply(matrix, state_->contentMatrix);
-    resourcesStack_.push_back(resources_);
-    if (own)
-        resources_ = own;
+    EnterForm(GetForm(name));
 }
 
 void Draw::ExitingXObjectForm(const std::string& /*name*/)
 {
     if (resourcesStack_.empty() || formBases_.empty())
         Raise(inconsistency, "Vexel::PDF::Draw::ExitingXObjectForm", 4945);
-    // An extra Q or an open DoNotConvert inside the form stays inside.
-    while (stateStack_.size() > formBaseDepth_)
-        stateStack_.pop_back();
-    formBaseDepth_ = formBases_.back();
+    LeaveForm(formBases_.back());
     formBases_.pop_back();
-    state_ = stateStack_.back();
-    stateStack_.pop_back();
-    markedContent_.Restore();
-    resources_ = resourcesStack_.back();
-    resourcesStack_.pop_back();
 }
 
 } // namespace Zorvane::Vexel::PDF

@@ -19,6 +19,7 @@
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/testing/DrawerTest.h"
 #include "vexel/drawing/pdf/testing/PageFixture.h"
 #include "vexel/drawing/pdf/testing/RunTool.h"
 #include "vexel/options/Options.h"
@@ -108,19 +109,8 @@ Vexel::Testing::PageFixture MixedPage(bool misbehaving = false)
     return f;
 }
 
-class PdfRaster : public ::testing::Test {
+class PdfRaster : public Vexel::Testing::DrawerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        engine_ = new Vexel::Testing::EngineScope;
-        InstallDrawerFactories();
-    }
-    static void TearDownTestSuite()
-    {
-        delete engine_;
-        Vexel::Testing::RemoveScratchFolderIfPassed();
-    }
-
     struct Drawn {
         std::string path;
         std::unique_ptr<Document> document;
@@ -143,11 +133,7 @@ protected:
             return {};
         return ReadPpm(out);
     }
-
-    static Vexel::Testing::EngineScope* engine_;
 };
-
-Vexel::Testing::EngineScope* PdfRaster::engine_ = nullptr;
 
 // Mode 2 paints the page as pdftoppm does; the walk's stacks come back
 // even-handed from a form that misbehaves.
@@ -284,8 +270,9 @@ TEST_F(PdfRaster, HostilePages)
             std::cout << c.name << ", mode " << mode << ": " << outcome << ", " << out.GetWidth() << " x "
                       << out.GetHeight() << "\n";
             EXPECT_LE(std::uint64_t(out.GetStride()) * out.GetHeight(), Quelm::GetLimits().bitmapBytes);
-            if (mode == kDrawModeRaster && outcome == "ok")
+            if (mode == kDrawModeRaster && outcome == "ok") {
                 EXPECT_GT(out.GetWidth(), 0u);
+            }
         }
     }
 }

@@ -229,29 +229,10 @@ Bitmap Draw::RenderWidget(const WidgetEntries& entries, const TokenBox& rect, co
     Tokenizer& tokenizer = Tok();
     const Options& options = tokenizer.GetOptions();
     const int model = static_cast<int>(options.GetOutputColorModelSpace());
-    const std::uint32_t components = model <= 1 ? 1 : 3;
-    // Sized in 64 bits; a widget over the limits is drawn at a resolution
-    // that fits.
-    double scale = Quelm::SPP::FromSPI(Quelm::SPI(options.GetImageSPI())).Value();
-    const double width = rect.x2 - rect.x1, height = rect.y2 - rect.y1;
-    const Quelm::Limits& limits = Quelm::GetLimits();
-    std::int64_t w = 0, h = 0;
-    for (int round = 0; round < 64; ++round) {
-        const Quelm::SPP spp(scale);
-        w = spp.ToSamples(width);
-        h = spp.ToSamples(height);
-        const double pixels = double(w) * double(h);
-        const double over =
-            std::max({pixels * components / double(limits.bitmapBytes), pixels / double(limits.renderPixels),
-                      double(w) * components / 2147483647.0});
-        if (over <= 1 || w <= 0 || h <= 0)
-            break;
-        scale /= std::sqrt(over) * 1.001;
-    }
-    if (w <= 0 || h <= 0)
-        return {};
-    Bitmap bitmap(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w) * components,
-                  static_cast<std::uint32_t>(h), model, false);
+    const double scale = Quelm::SPP::FromSPI(Quelm::SPI(options.GetImageSPI())).Value();
+    Bitmap bitmap = FittedBitmap(scale, rect.x2 - rect.x1, rect.y2 - rect.y1, model);
+    if (bitmap.IsEmpty())
+        return bitmap;
     Folian::DAL::Rendering::Renderer::RenderOptions renderOptions;
     renderOptions.applyClipping = options.GetUseClippingPath() ? 1 : 0;
     renderOptions.option5 = 1;

@@ -16,9 +16,16 @@
 // control_tokens and link_areas (of a collecting pass with widgets as
 // controls, run on the pages with annotations), content_info (each page's
 // content byte, comma-separated, "E" where the analysis fails) and
-// draw_error (the first page error's code,
+// draw_error. With PLOTMERE_PROBE_BITMAPS set to a folder, images are drawn
+// at their own resolution and every bitmap token is written there as
+// PAGE_INDEX_LEFT_TOP_clip.ppm (raw RGB, or PGM for the gray models), for a
+// comparison with pdfimages by hand.
+// (the first page error's code,
 // "-" if none; "open:" before it when the file does not open). Exits 0
 // whenever it got that far.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -35,6 +42,7 @@
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/tokenizer/ConversionSwitches.h"
+#include "vexel/tokens/token/BitmapToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 using namespace Zorvane;
@@ -49,12 +57,30 @@ struct Totals {
     std::string error = "-";
 };
 
+void WriteBitmap(const std::string& folder, std::uint32_t page, int index, const BitmapToken& token)
+{
+    const Bitmap& b = token.bitmap;
+    const int bytes = b.GetColorModel() <= 1 ? 1 : 3;
+    char name[160];
+    std::snprintf(name, sizeof name, "/%u_%d_%d_%d_%d_%d.%s", page, index, static_cast<int>(token.box.x1),
+                  static_cast<int>(token.box.y1), token.clipped ? 1 : 0, token.rotation, bytes == 1 ? "pgm" : "ppm");
+    std::ofstream out(folder + name, std::ios::binary);
+    out << (bytes == 1 ? "P5\n" : "P6\n") << b.GetWidth() << " " << b.GetHeight() << "\n255\n";
+    const int stride = bytes + (b.HasAlpha() ? 1 : 0);
+    for (std::uint32_t y = 0; y < b.GetHeight(); ++y)
+        for (std::uint32_t x = 0; x < b.GetWidth(); ++x)
+            out.write(reinterpret_cast<const char*>(b.GetPixels().data()) + y * b.GetStride() + x * stride, bytes);
+}
+
 std::string Code(const Quelm::Errors& e) { return e.HasErrors() ? e.back().Code : "Vexel::unknown"; }
 
 void DrawAll(const Quelm::WString& path, const std::string& password, Totals& totals)
 {
     Options options;
     options.SetPageAutoRotationThreshold(0);
+    const char* bitmapDir = std::getenv("PLOTMERE_PROBE_BITMAPS");
+    if (bitmapDir)
+        options.SetDownsampleImages(false);
     std::unique_ptr<PDF::Document> document;
     try {
         document = std::make_unique<PDF::Document>(options, path, password);
@@ -84,6 +110,12 @@ void DrawAll(const Quelm::WString& path, const std::string& password, Totals& to
             totals.filledRects += tokenizer->filledRects.size();
             totals.shapes += tokenizer->shapes ? tokenizer->shapes->size() : 0;
             totals.bitmaps += draw.GetBitmapTokens();
+            if (bitmapDir) {
+                int index = 0;
+                for (Token* t = tokenizer->GetChainHead(); t; t = t->next)
+                    if (t->type == Token::kBitmap)
+                        WriteBitmap(bitmapDir, n, index++, t->AsBitmap());
+            }
             placed = std::to_string(draw.GetBitmapTokens() + draw.GetImagesPassedOver());
             // Pages with annotations again as a collecting pass sees them:
             // link areas, and widgets as controls.

@@ -19,6 +19,7 @@
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/testing/DrawerTest.h"
 #include "vexel/drawing/pdf/testing/PageFixture.h"
 #include "vexel/drawing/pdf/testing/RunTool.h"
 #include "vexel/options/Options.h"
@@ -59,19 +60,8 @@ std::string Circle(double cx, double cy, double r)
            n(cx + r) + n(cy) + "c h ";
 }
 
-class PdfImages : public ::testing::Test {
+class PdfPageObjects : public Vexel::Testing::DrawerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        engine_ = new Vexel::Testing::EngineScope;
-        InstallDrawerFactories();
-    }
-    static void TearDownTestSuite()
-    {
-        delete engine_;
-        Vexel::Testing::RemoveScratchFolderIfPassed();
-    }
-
     struct Drawn {
         std::unique_ptr<Document> document;
         std::shared_ptr<Vexel::Draw> draw;
@@ -91,7 +81,7 @@ protected:
     }
 
     static Drawn DrawFixture(const Vexel::Testing::PageFixture& f, const std::string& name, const Options& options,
-                             bool drawingOutput = false)
+                             bool drawingOutput = false, std::int32_t formMethod = 0)
     {
         Drawn d;
         d.document = std::make_unique<Document>(options, Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, name)),
@@ -99,6 +89,7 @@ protected:
         d.draw = d.document->GetPDFPage(1)->CreateDraw();
         ConversionSwitches switches = ConversionSwitches::FromOptions(options);
         switches.Set(ConversionSwitches::kDrawingOutput, drawingOutput);
+        switches.SetFormConversionMethod(formMethod);
         try {
             d.tokenizer = d.draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
         } catch (const Quelm::Errors& e) {
@@ -143,14 +134,10 @@ protected:
             }
         return n ? sum / double(n) : 1e9;
     }
-
-    static Vexel::Testing::EngineScope* engine_;
 };
 
-Vexel::Testing::EngineScope* PdfImages::engine_ = nullptr;
-
 // An upright image becomes one token over its box, its pixels the samples.
-TEST_F(PdfImages, UprightImageGivesItsSamples)
+TEST_F(PdfPageObjects, UprightImageGivesItsSamples)
 {
     const Drawn d = DrawImage("q 200 0 0 200 100 100 cm /Im1 Do Q", "upright");
     ASSERT_EQ(d.bitmaps.size(), 1u);
@@ -171,7 +158,7 @@ TEST_F(PdfImages, UprightImageGivesItsSamples)
 
 // Half off the page on the left: the token starts at 0 and keeps the
 // visible half of the pixels; one over the bottom keeps its top rows.
-TEST_F(PdfImages, OffThePageIsCropped)
+TEST_F(PdfPageObjects, OffThePageIsCropped)
 {
     {
         const Drawn d = DrawImage("q 200 0 0 200 -100 100 cm /Im1 Do Q", "half_left");
@@ -201,7 +188,7 @@ TEST_F(PdfImages, OffThePageIsCropped)
 
 // The clip: a rectangle gives the box and no points; a circle one polygon
 // with the far corner first; a ring one polygon with its hole spliced in.
-TEST_F(PdfImages, ClipPoints)
+TEST_F(PdfPageObjects, ClipPoints)
 {
     {
         const Drawn d = DrawImage("q 150 150 100 100 re W n 200 0 0 200 100 100 cm /Im1 Do Q", "clip_rect");
@@ -264,7 +251,7 @@ TEST(SpliceHoles, Cases)
 }
 
 // Small images, rendering modes, masks and colour alphas.
-TEST_F(PdfImages, TokenRules)
+TEST_F(PdfPageObjects, TokenRules)
 {
     struct Case {
         const char* name;
@@ -294,7 +281,7 @@ TEST_F(PdfImages, TokenRules)
 
 // An image mask takes the fill colour with alpha 0; a fill alpha below 200
 // does too; both mark the page's graphics complex.
-TEST_F(PdfImages, MaskAndAlphaColours)
+TEST_F(PdfPageObjects, MaskAndAlphaColours)
 {
     {
         Vexel::Testing::PageFixture f;
@@ -321,7 +308,7 @@ TEST_F(PdfImages, MaskAndAlphaColours)
 // Through the monitor, inside two forms under a clip that is no rectangle,
 // the image paints alone: the fills before and after it leave no trace,
 // and where the clip lets it through its pixels are the direct path's.
-TEST_F(PdfImages, MonitorPathPaintsOnlyItsOperator)
+TEST_F(PdfPageObjects, MonitorPathPaintsOnlyItsOperator)
 {
     Vexel::Testing::PageFixture f;
     f.resources = "/XObject << /F1 6 0 R >>";
@@ -357,7 +344,7 @@ TEST_F(PdfImages, MonitorPathPaintsOnlyItsOperator)
 }
 
 // Downsampled to ImageSPI: a 20-sample image over 200 pt at 150 dpi.
-TEST_F(PdfImages, DownsampledToTheImageResolution)
+TEST_F(PdfPageObjects, DownsampledToTheImageResolution)
 {
     Options options;
     options.SetImageSPI(144);
@@ -366,16 +353,11 @@ TEST_F(PdfImages, DownsampledToTheImageResolution)
     EXPECT_NEAR(d.bitmaps[0]->bitmap.GetWidth(), 400, 1);
 }
 
-} // namespace
-} // namespace Zorvane::Vexel::PDF
-
-namespace Zorvane::Vexel::PDF {
-namespace {
 
 // Link areas: one rectangle per quadrilateral in page space, the Rect when
 // a quadrilateral sticks out of it; none without QuadPoints or a URI, and
 // none in mode 0.
-TEST_F(PdfImages, LinkAreas)
+TEST_F(PdfPageObjects, LinkAreas)
 {
     Vexel::Testing::PageFixture f;
     f.content = "BT /F1 12 Tf 100 700 Td (link) Tj ET";
@@ -410,16 +392,11 @@ TEST_F(PdfImages, LinkAreas)
     EXPECT_TRUE(DrawFixture(f, "links_mode0", options, true).tokenizer->linkAreas.empty());
 }
 
-} // namespace
-} // namespace Zorvane::Vexel::PDF
-
-namespace Zorvane::Vexel::PDF {
-namespace {
 
 // An image that is also the page's thumbnail: the object is typed once as
 // either; drawing it and analysing the page end with an error of ours, not
 // a stray standard exception.
-TEST_F(PdfImages, ThumbnailDrawnAsImage)
+TEST_F(PdfPageObjects, ThumbnailDrawnAsImage)
 {
     Vexel::Testing::PageFixture f;
     f.resources = "/XObject << /Im1 6 0 R >>";
@@ -459,16 +436,11 @@ TEST_F(PdfImages, ThumbnailDrawnAsImage)
     EXPECT_EQ(analysed, "ok");
 }
 
-} // namespace
-} // namespace Zorvane::Vexel::PDF
-
-namespace Zorvane::Vexel::PDF {
-namespace {
 
 // Widgets: under method 1 control tokens by the widget table, groups per
 // parent across the page, FT and Ff inherited; under method 2 the
 // appearance as a bitmap.
-TEST_F(PdfImages, Widgets)
+TEST_F(PdfPageObjects, Widgets)
 {
     Vexel::Testing::PageFixture f;
     f.content = "";
@@ -493,30 +465,13 @@ TEST_F(PdfImages, Widgets)
     f.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 100 50]", "1 0 0 rg 0 0 100 50 re f"}};
     for (int method : {1, 2}) {
         SCOPED_TRACE(method);
-        const Options options;
-        Drawn d;
-        d.document = std::make_unique<Document>(
-            options, Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, "widgets" + std::to_string(method))),
-            "");
-        d.draw = d.document->GetPDFPage(1)->CreateDraw();
-        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
-        switches.SetFormConversionMethod(method);
-        try {
-            d.tokenizer = d.draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
-        } catch (const Quelm::Errors& e) {
-            for (const Quelm::Error& frame : e)
-                std::cerr << "  frame " << frame.Code << " " << frame.Function << " " << frame.Line << "\n";
-            throw;
-        }
+        const Drawn d = DrawFixture(f, "widgets" + std::to_string(method), Options(), false, method);
         EXPECT_TRUE(d.tokenizer->HasWidgets());
         std::vector<const ControlToken*> controls;
-        std::vector<const BitmapToken*> bitmaps;
-        for (Token* t = d.tokenizer->GetChainHead(); t; t = t->next) {
+        const std::vector<const BitmapToken*>& bitmaps = d.bitmaps;
+        for (Token* t = d.tokenizer->GetChainHead(); t; t = t->next)
             if (t->type == Token::kControl)
                 controls.push_back(&t->AsControl());
-            if (t->type == Token::kBitmap)
-                bitmaps.push_back(&t->AsBitmap());
-        }
         if (method == 2) {
             EXPECT_TRUE(controls.empty());
             ASSERT_EQ(bitmaps.size(), 1u);
