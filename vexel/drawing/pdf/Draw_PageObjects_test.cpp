@@ -530,5 +530,38 @@ TEST_F(PdfPageObjects, Widgets)
     }
 }
 
+// Malformed raw operators count as absent in the content analysis: the
+// page is analysed as if they were not there.
+TEST_F(PdfPageObjects, ContentAnalysisPassesOverMalformedOperators)
+{
+    struct Case {
+        const char* name;
+        const char* content;
+        std::uint8_t info;
+    };
+    const Case cases[] = {
+        {"Tr 8", "8 Tr BT /F1 12 Tf 100 700 Td (Hi) Tj ET", 0x03},
+        {"Tr of a name", "/Seven Tr BT /F1 12 Tf 100 700 Td (Hi) Tj ET", 0x03},
+        {"Tr 3 then Tr 9", "3 Tr 9 Tr BT /F1 12 Tf 100 700 Td (Hi) Tj ET", 0x01},
+        {"Do of a number", "1 Do 0 0 10 10 re f", 0x09},
+        {"Do with two names", "/Im1 /Im1 Do", 0x01},
+        {"Tj of a number", "BT /F1 12 Tf 100 700 Td 5 Tj ET", 0x01},
+        {"quote with two operands", "BT /F1 12 Tf 100 700 Td 1 (Hi) ' ET", 0x01},
+        {"double quote with two operands", "BT /F1 12 Tf 100 700 Td 1 (Hi) \" ET", 0x01},
+        {"TJ of a string", "BT /F1 12 Tf 100 700 Td (Hi) TJ ET", 0x01},
+        {"Do of an image after them", "8 Tr 1 Do /Im1 Do", 0x05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vexel::Testing::PageFixture f;
+        f.resources = "/Font << /F1 5 0 R >> /XObject << /Im1 6 0 R >>";
+        f.content = c.content;
+        f.streams = {{ImageEntries(20, 20), RgbSamples(20, 20)}};
+        Document document(Options(), Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, "malformed")), "");
+        // Analysed before anything parses the content: the raw walk.
+        EXPECT_EQ(document.GetPage(1)->GetContentInfo().GetValue(), c.info);
+    }
+}
+
 } // namespace
 } // namespace Zorvane::Vexel::PDF
