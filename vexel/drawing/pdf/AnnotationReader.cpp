@@ -8,7 +8,6 @@
 #include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/adp/graphics/Stream_XObject_Form.h"
-#include "folian/cos/Object.h"
 #include "folian/dal/document/Core.h"
 
 namespace Zorvane::Vexel::PDF {
