@@ -23,6 +23,7 @@
 #include "vexel/drawing/pdf/testing/PageFixture.h"
 #include "vexel/drawing/pdf/testing/RunTool.h"
 #include "vexel/options/Options.h"
+#include "vexel/tokens/token/BitmapToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel::PDF {
@@ -232,7 +233,8 @@ TEST_F(PdfRaster, FormsCannotLeak)
 }
 
 // Hostile pages end cleanly in both walks, within the bitmap limits: a
-// UserUnit of 75000 with an image, and a form that draws itself.
+// UserUnit of 75000 with an image, a form that draws itself, a widget
+// 10^5 pt wide drawn as a bitmap.
 TEST_F(PdfRaster, HostilePages)
 {
     struct Case {
@@ -246,7 +248,11 @@ TEST_F(PdfRaster, HostilePages)
     self.content = "/X Do 0 0 1 rg 10 10 100 100 re f";
     self.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /X 6 0 R >> >>",
                      "0 1 0 rg 50 50 50 50 re f /X Do"}};
-    const Case cases[] = {{"UserUnit 75000", huge}, {"self-drawing form", self}};
+    Vexel::Testing::PageFixture wide;
+    wide.pageEntries = "/Annots [6 0 R]";
+    wide.objects = {"<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /Rect [0 0 100000 20] /AP << /N 7 0 R >> >>"};
+    wide.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 100000 20]", "1 0 0 rg 0 0 100000 20 re f"}};
+    const Case cases[] = {{"UserUnit 75000", huge}, {"self-drawing form", self}, {"widget 10^5 pt wide", wide}};
     // A small bitmap limit: the huge page is drawn at the resolution that
     // fits it, as it would be under the real one.
     Quelm::Limits limits = Quelm::GetLimits();
@@ -258,6 +264,7 @@ TEST_F(PdfRaster, HostilePages)
         for (int mode : {kDrawModeCollect, kDrawModeRaster}) {
             Drawn d = Open(c.page, "hostile", options);
             ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+            switches.SetFormConversionMethod(2);
             Bitmap out;
             DrawPageFlags flags;
             std::string outcome = "ok";
@@ -273,6 +280,13 @@ TEST_F(PdfRaster, HostilePages)
             if (mode == kDrawModeRaster && outcome == "ok") {
                 EXPECT_GT(out.GetWidth(), 0u);
             }
+            if (const auto& tokenizer = d.draw->FindTokenizer())
+                for (Token* t = tokenizer->GetChainHead(); t; t = t->next)
+                    if (t->type == Token::kBitmap) {
+                        const Bitmap& b = t->AsBitmap().bitmap;
+                        EXPECT_LE(std::uint64_t(b.GetStride()) * b.GetHeight(), Quelm::GetLimits().bitmapBytes);
+                        EXPECT_GT(b.GetWidth(), 1000u);
+                    }
         }
     }
 }
