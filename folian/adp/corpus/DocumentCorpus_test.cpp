@@ -160,7 +160,78 @@ std::string Describe(const Outcome& o)
 // in a child of its own (draw_error the first page error's code, "-" if none).
 const std::vector<std::string> kDrawerColumns = {
     "glyphs", "tokens", "shapes", "hlines", "vlines", "filled_rects", "draw_error", "content_dropped_operators",
+    "bitmap_tokens", "control_tokens", "link_areas", "content_info",
 };
+
+// The images pdfimages -list lists per page (1-based), stencils included,
+// their masks' rows and images of at most 10 x 10 samples left out.
+std::map<long, long> ListedPlacements(const fs::path& listing)
+{
+    std::map<long, long> pages;
+    std::ifstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        std::stringstream cells(line);
+        std::vector<std::string> f;
+        for (std::string cell; cells >> cell;)
+            f.push_back(cell);
+        if (f.size() < 12 || f[0] == "page" || (f[2] != "image" && f[2] != "stencil"))
+            continue;
+        if (std::atol(f[3].c_str()) <= 10 && std::atol(f[4].c_str()) <= 10)
+            continue;
+        ++pages[std::atol(f[0].c_str())];
+    }
+    return pages;
+}
+
+// The drawer's image placements per page against pdfimages -list; pages
+// that end with an error are left out (draw_error reports them).
+struct PlacementCount {
+    long pages = 0, equal = 0, explained = 0;
+    std::vector<std::string> differing;
+};
+
+// Pages where pdfimages lists images the drawer rightly does not place.
+const char* PlacementReason(const std::string& file)
+{
+    static const std::map<std::string, const char*> known = {
+        {"pdfjs/firefox_logo.pdf", "an annotation appearance's image"},
+        {"pdfjs/tagged_stamp.pdf", "an annotation appearance's image"},
+        {"pdfjs/issue16287.pdf", "images inside soft-mask groups"},
+        {"pdfjs/issue9017_reduced.pdf", "an image inside a soft-mask group"},
+        {"pdfjs/issue7891_bc0.pdf", "an image inside a soft-mask group"},
+        {"qpdf/damaged-inline-image.pdf", "inline images whose data the content parse drops"},
+    };
+    const auto it = known.find(file);
+    return it == known.end() ? nullptr : it->second;
+}
+void ComparePlacements(const std::string& file, const std::string& placements, PlacementCount& count)
+{
+    std::string flat;
+    for (char c : file)
+        flat += c == '/' ? std::string("__") : std::string(1, c);
+    const fs::path listing = fs::path(ADP_IMAGE_LISTS_DIR) / (flat + ".txt");
+    if (placements.empty() || placements == "-" || !fs::exists(listing))
+        return;
+    const std::map<long, long> listed = ListedPlacements(listing);
+    std::stringstream in(placements);
+    long page = 0;
+    for (std::string cell; std::getline(in, cell, ',');) {
+        ++page;
+        if (cell == "E")
+            continue;
+        ++count.pages;
+        const auto it = listed.find(page);
+        const long theirs = it == listed.end() ? 0 : it->second;
+        if (std::atol(cell.c_str()) == theirs) {
+            ++count.equal;
+            continue;
+        }
+        const char* reason = PlacementReason(file);
+        count.explained += reason ? 1 : 0;
+        count.differing.push_back(file + " page " + std::to_string(page) + ": " + cell + " against " +
+                                  std::to_string(theirs) + " (" + (reason ? reason : "unexplained") + ")");
+    }
+}
 
 // The drawer's fields per run; a crash or a timeout goes to `failures`.
 std::vector<std::map<std::string, std::string>> RunDrawers(const std::vector<ProbeRun>& runs, const fs::path& corpus,
@@ -229,6 +300,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             mainRuns.push_back(run);
     const std::vector<std::map<std::string, std::string>> drawn = RunDrawers(mainRuns, corpus, limit, jobs, failures);
     std::size_t drawnRow = 0;
+    PlacementCount placements;
 
     std::map<std::string, long> counts;
     long objects = 0, decoded = 0, failed = 0;
@@ -348,6 +420,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
             totals[name] += o[name];
         }
         const std::map<std::string, std::string>& d = drawn[drawnRow++];
+        if (const auto it = d.find("image_placements"); it != d.end())
+            ComparePlacements(run.File, it->second, placements);
         for (const std::string& name : kDrawerColumns) {
             const auto it = d.find(name);
             report << '\t' << (it == d.end() ? "-" : it->second);
@@ -363,6 +437,14 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     for (const std::string& name : kCountColumns)
         std::cout << ' ' << name << '=' << totals[name];
     std::cout << std::endl;
+    // Images in soft-mask groups and in annotation appearances, which
+    // pdfimages lists and the drawer does not place, are left out.
+    std::cout << "image placements: " << placements.equal << " of " << placements.pages
+              << " drawn pages equal pdfimages -list, " << placements.explained << " differ for a known reason\n";
+    for (const std::string& d : placements.differing)
+        std::cout << "  " << d << "\n";
+    EXPECT_GE(placements.pages, 400);
+    EXPECT_GE(double(placements.equal), 0.99 * double(placements.pages - placements.explained));
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }

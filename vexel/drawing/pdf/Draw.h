@@ -7,22 +7,27 @@
 #include <vector>
 
 #include "folian/adp/core/Memory.h"
+#include "folian/rendering/Renderer.h"
 #include "vexel/core/geometry/Path.h"
 #include "vexel/core/pdf/MCStack.h"
 #include "vexel/drawing/base/Draw.h"
 #include "vexel/drawing/base/VectorPaths.h"
+#include "vexel/drawing/pdf/AnnotationReader.h"
 #include "vexel/drawing/pdf/GraphicsState.h"
+#include "vexel/tokens/token/Token.h"
 
 namespace Zorvane::Folian::ADP {
 class Dictionary_Font;
 class Dictionary_Resource;
 class Stream_XObject_Form;
+class Stream_XObject_Image;
 } // namespace Zorvane::Folian::ADP
 namespace Zorvane::Folian::ADP::Content {
 class Operator;
 class Operator_TJ;
 class Operator_gs;
 class Operator_Do;
+class Operator_BI_ID_EI;
 } // namespace Zorvane::Folian::ADP::Content
 namespace Zorvane::Folian::DAL {
 class Core;
@@ -40,21 +45,27 @@ class Page;
 
 using ResourcesHandle = Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Resource>;
 using FormHandle = Folian::ADP::SwapablePtr<Folian::ADP::Stream_XObject_Form>;
+using ImageHandle = Folian::ADP::SwapablePtr<Folian::ADP::Stream_XObject_Image>;
+
+// An image's clip polygons with their holes spliced in: while a polygon's
+// first point lies inside another (within the tolerance), it joins that one
+// at their closest vertices. Each pair is tried once.
+void SpliceHoles(std::vector<std::vector<PlanePoint>>& polygons, double tolerance);
 
 // The drawer of one PDF page: walks the page's content operators with a
 // graphics-state stack and the marked-content stack, puts every shown glyph
 // into the character list and every painted path into shapes, vector
 // lines and filled rectangles, and walks form XObjects as page content.
 // Holds the document lock for each walk. Used by one thread at a time.
-class Draw : public Vexel::Draw {
+class Draw : public Vexel::Draw, public Folian::DAL::Rendering::Renderer::Monitor {
 public:
     // A null document raises the base's "Vexel::wrongParam". Waits while
     // another thread holds the document.
     Draw(Document* document, std::shared_ptr<Page> page);
     ~Draw() override;
 
-    // Modes 0 and 1 collect into the tokenizer; mode 2 (the page raster)
-    // needs the page renderer and raises "Vexel::notImplemented". A
+    // Modes 0 and 1 collect into the tokenizer; mode 2 rasters the page
+    // into `out` through the renderer, with this drawer as its monitor. A
     // standard exception ends the page with the frame
     // "Vexel::PDF::Draw::DrawThePage" line 680, anything else with
     // "Vexel::unknown" line 684; the lock and the walk's state are
@@ -65,6 +76,15 @@ public:
 
     // One typed operator applied to the walk's state.
     void DispatchOperator(const Folian::ADP::Content::Operator& op);
+
+    // The renderer's monitor in raster mode (Draw_Monitor.cpp): each
+    // operator goes through the collecting walk's handlers, and the answer
+    // says whether the renderer paints it too. Forms mirror the collecting
+    // walk's entry and exit; an exit without an entry raises
+    // "Vexel::inconsistency" (line 4945).
+    bool OnOperator(const Folian::ADP::Content::Operator& op) override;
+    void EnteringXObjectForm(const std::string& name) override;
+    void ExitingXObjectForm(const std::string& name) override;
 
     // Resource lookups of the current resources; empty names and missing
     // resources give empty handles (a missing colour space DeviceGray).
@@ -82,12 +102,37 @@ public:
     // (fill-and-stroke counts once each), forms included.
     std::uint64_t GetFillsPainted() const { return fillsPainted_; }
     std::uint64_t GetStrokesPainted() const { return strokesPainted_; }
+    // The bitmap tokens the drawer's walks made, and the first and last
+    // drawing order among them (0 before the first).
+    std::uint64_t GetBitmapTokens() const { return bitmapTokens_; }
+    std::int32_t GetFirstBitmapOrder() const { return firstBitmapOrder_; }
+    std::int32_t GetLastBitmapOrder() const { return lastBitmapTokenOrder_; }
+    // Images of more than 10 x 10 samples left without a token because
+    // nothing of them is visible or the text rendering mode hides them.
+    std::uint64_t GetImagesPassedOver() const { return imagesPassedOver_; }
+    std::uint64_t GetControlTokens() const { return controlTokens_; }
 
 private:
-    void Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
+    void Walk(Bitmap& out, int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
               const ConversionSwitches* switches, Quelm::ProgressSink* sink);
     void ResetWalk();
     void StartState();
+    // The page's Link annotations with a URI into the tokenizer's link
+    // areas, in page space (Draw_Widgets.cpp).
+    void CollectLinkAreas();
+    // The page's form widgets into control tokens (form conversion method
+    // 1) or bitmap tokens of their appearance (method 2).
+    void ConvertWidgets(Quelm::ProgressSink* sink);
+    Bitmap RenderWidget(const WidgetEntries& entries, const TokenBox& rect, const ResourcesHandle& defaults,
+                        int rotation, Quelm::ProgressSink* sink);
+
+    // Dispatch (Draw_Dispatch.cpp): the count, the progress and the
+    // switches' filters (false: the operator is left out), then the
+    // handlers, whose answer the renderer's monitor passes on.
+    bool CountAndFilter(const Folian::ADP::Content::Operator& op);
+    bool HandleOperator(const Folian::ADP::Content::Operator& op);
+    // The page into `out` (Draw_Monitor.cpp).
+    void RasterPage(Bitmap& out, const Folian::ADP::Content::Operators& operators, Quelm::ProgressSink* sink);
 
     // Dispatch (Draw_Dispatch.cpp).
     void GetObjectNamedExtGState(const Folian::ADP::Content::Operator_gs& op);
@@ -114,9 +159,29 @@ private:
     void ColorOperator(const Folian::ADP::Content::Operator& op);
     bool ClipPathIsComplex() const;
 
+    // Images (Draw_Images.cpp): the handlers answer whether the renderer
+    // paints the operator too.
+    bool DrawImageXObject(const Folian::ADP::Content::Operator_Do& op);
+    bool DrawInlineImage(const Folian::ADP::Content::Operator_BI_ID_EI& op);
+    bool SubFunc_DrawOperators_Do_and_BI(const Folian::ADP::Content::Operator& op, std::uint32_t width,
+                                         std::uint32_t height, bool imageMask);
+    Bitmap RenderImage(const Folian::ADP::Content::Operator& op, const ResourcesHandle& merged,
+                       const double userBox[4], double resolution, double deviceWidth, double deviceHeight,
+                       bool direct);
+    void AddImageClipPoints(double left, double top, double width, double height, bool& hasClip,
+                            std::int32_t& clipId);
+    // The resources in force with those of the forms around, the inner
+    // definition first.
+    ResourcesHandle MergedResources() const;
+
     // Forms (Draw_Forms.cpp).
     bool DrawOperator_Do(const Folian::ADP::Content::Operator_Do& op);
     void DrawForm(const FormHandle& form);
+    // A form's entry and exit, shared by the collecting walk and the
+    // renderer's monitor: the marked content saved and restored, q and Q
+    // around it, Q inside not popping below the entry, its resources.
+    void EnterForm(const FormHandle& form);
+    void LeaveForm(std::size_t savedBase);
     // The operators a form's walk dispatches, its forms' included (each
     // form counted once per walk, with the resources first seen).
     std::uint64_t FormCost(const FormHandle& form, const ResourcesHandle& inherited, std::uint32_t depth);
@@ -137,6 +202,8 @@ private:
     bool countBitmaps_ = true;
     ResourcesHandle resources_;
     std::vector<ResourcesHandle> resourcesStack_;
+    // The formBaseDepth of the walk around each form the renderer entered.
+    std::vector<std::size_t> formBases_;
     std::vector<std::shared_ptr<GraphicsState>> stateStack_;
     std::size_t formBaseDepth_ = 0;
     std::shared_ptr<GraphicsState> state_;
@@ -154,7 +221,18 @@ private:
     std::uint64_t fillsPainted_ = 0;
     std::uint64_t strokesPainted_ = 0;
     bool rotated_ = false;
+    std::uint64_t bitmapTokens_ = 0;
+    std::uint64_t imagesPassedOver_ = 0;
+    std::uint64_t controlTokens_ = 0;
+    std::int32_t firstBitmapOrder_ = 0;
+    std::int32_t lastBitmapTokenOrder_ = 0;
 };
+
+// An empty bitmap in the colour model, the pixels of width x height page
+// units at `scale` pixels a unit (rounded half away from zero); sized in 64
+// bits, and drawn at a lower scale when it would pass Limits::bitmapBytes
+// or the renderer's pixel limit.
+Bitmap FittedBitmap(double scale, double width, double height, int model);
 
 // The factories the engine core calls through its PageDrawers seam.
 std::shared_ptr<Vexel::Draw> CreatePdfDraw(Document& document, const std::shared_ptr<Page>& page);

@@ -106,6 +106,7 @@ void Draw::ResetWalk()
     clipPending_ = false;
     lastBitmapOrder_ = -1;
     resourcesStack_.clear();
+    formBases_.clear();
     formsInWalk_.clear();
     formCosts_.clear();
 }
@@ -126,7 +127,7 @@ void Draw::StartState()
     state_->clipFillRule = 1;
 }
 
-void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
+void Draw::Walk(Bitmap& out, int mode, const Options* options, const std::shared_ptr<FontTrackers>& fonts,
                 const ConversionSwitches* switches, Quelm::ProgressSink* sink)
 {
     for (;;) {
@@ -154,7 +155,8 @@ void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrac
             stats.graphicsMinX = stats.graphicsMaxX = stats.graphicsMinY = stats.graphicsMaxY = -1;
             tokenizer.backgroundRegions.clear();
         }
-        // Link areas and widgets come with the annotation support.
+        if (mode == kDrawModeCollect && tokenizer.GetOptions().GetProcessAnnots() && tokenizer.linkAreas.empty())
+            CollectLinkAreas();
         {
             const Folian::DAL::Core::AutoContentRelease guard(core_);
             const auto content = core_->GetContent(page_->GetPageADP());
@@ -163,9 +165,14 @@ void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrac
             fillsPainted_ = strokesPainted_ = 0;
             drawingOrder_ = 0;
             progressCount_ = 0;
-            progress_ = std::make_unique<ProgressReporter>(sink, content->operators.size(), 4);
-            for (const auto& op : content->operators)
-                DispatchOperator(*op);
+            progress_ = std::make_unique<ProgressReporter>(sink, content->operators.size(),
+                                                           mode == kDrawModeRaster ? 3 : 4);
+            if (mode == kDrawModeRaster) {
+                RasterPage(out, content->operators, sink);
+            } else {
+                for (const auto& op : content->operators)
+                    DispatchOperator(*op);
+            }
             progress_->SetProgress(static_cast<std::int64_t>(content->operators.size()));
         }
         collectShapes_ = false;
@@ -199,6 +206,8 @@ void Draw::Walk(int mode, const Options* options, const std::shared_ptr<FontTrac
             }
         }
         tokenizer.SetPageSize(page_->GetSize(pageSwitch));
+        if (mode != kDrawModeRaster)
+            ConvertWidgets(sink);
         CompletePageTokenizationProcess(mode);
         if (threshold > 0 && pageFree && !page_->IsDrawn() && tokenizer.GetSwitches().IsSet(ConversionSwitches::kTextDrawn))
             page_->SetDrawn();
@@ -228,10 +237,8 @@ Bitmap& Draw::DrawThePage(Bitmap& out, int mode, const Options* options, std::sh
             SetFlags(*flags);
         // An image resolution of 0 is refused here as everywhere.
         (void)Quelm::SPI(options->GetImageSPI());
-        if (mode == kDrawModeRaster)
-            Raise(notImplemented, "Vexel::PDF::Draw::DrawThePage", 560);
         rotated_ = false;
-        Walk(mode, options, fonts, switches, sink);
+        Walk(out, mode, options, fonts, switches, sink);
     } catch (const Quelm::Errors&) {
         throw;
     } catch (const std::exception& e) {
@@ -243,6 +250,12 @@ Bitmap& Draw::DrawThePage(Bitmap& out, int mode, const Options* options, std::sh
 }
 
 void Draw::DispatchOperator(const Content::Operator& op)
+{
+    if (CountAndFilter(op))
+        HandleOperator(op);
+}
+
+bool Draw::CountAndFilter(const Content::Operator& op)
 {
     ++operatorCount_;
     ++drawingOrder_;
@@ -257,13 +270,20 @@ void Draw::DispatchOperator(const Content::Operator& op)
     const std::int32_t type = op.type;
     if (!sw.IsSet(ConversionSwitches::kTextDrawn) && !tokenizer.GetOptions().GetRotatedCharsToBkgrnd() &&
         IsTextOperator(type))
-        return;
+        return false;
     if (IsPaintingOperator(type) && !sw.IsSet(ConversionSwitches::kVectorGraphics) &&
         !sw.IsSet(ConversionSwitches::kPathOperators) && !tokenizer.GetOptions().GetUseZOrder() &&
         tokenizer.IsTokenizationComplete()) {
         path_.RemoveAll();
-        return;
+        return false;
     }
+    return true;
+}
+
+bool Draw::HandleOperator(const Content::Operator& op)
+{
+    Tokenizer& tokenizer = Tok();
+    const std::int32_t type = op.type;
     GraphicsState& gs = *state_;
     switch (type) {
     case Content::kq:
@@ -312,6 +332,7 @@ void Draw::DispatchOperator(const Content::Operator& op)
     case Content::kB_star:
     case Content::kb:
     case Content::kb_star:
+        return PaintOperator(type);
     case Content::kn:
         PaintOperator(type);
         break;
@@ -364,8 +385,7 @@ void Draw::DispatchOperator(const Content::Operator& op)
         textMatrix_ = textLineMatrix_;
         break;
     case Content::kTJ:
-        DrawOperator_TJ(static_cast<const Content::Operator_TJ&>(op));
-        break;
+        return DrawOperator_TJ(static_cast<const Content::Operator_TJ&>(op));
     case Content::kCS:
     case Content::kcs:
     case Content::kSC:
@@ -385,8 +405,9 @@ void Draw::DispatchOperator(const Content::Operator& op)
         tokenizer.statistics.hasShading = true;
         break;
     case Content::kDo:
-        DrawOperator_Do(static_cast<const Content::Operator_Do&>(op));
-        break;
+        return DrawOperator_Do(static_cast<const Content::Operator_Do&>(op));
+    case Content::kBI_ID_EI:
+        return DrawInlineImage(static_cast<const Content::Operator_BI_ID_EI&>(op));
     case Content::kBMC:
         markedContent_.BeginMarkedContent(static_cast<const Content::Operator_BMC&>(op));
         break;
@@ -397,10 +418,10 @@ void Draw::DispatchOperator(const Content::Operator& op)
         markedContent_.EndMarkedContent();
         break;
     default:
-        // J, j, M, ri, i, ET, d0, d1, MP, DP, BX, EX, inline images (until
-        // images are drawn) and unknown operators change nothing.
+        // J, j, M, ri, i, ET, d0, d1, MP, DP, BX, EX and unknown operators change nothing.
         break;
     }
+    return true;
 }
 
 std::shared_ptr<Font> Draw::MakeFont(const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Font>& dictionary)

@@ -13,12 +13,13 @@ namespace Content = Folian::ADP::Content;
 
 bool Draw::DrawOperator_Do(const Content::Operator_Do& op)
 {
-    // Image XObjects are drawn by the image support; until then they change
-    // nothing, and a name in neither map is no error.
+    // A name in neither map is no error.
     const FormHandle form = GetForm(op.xobjectName);
-    if (form)
+    if (form) {
         DrawForm(form);
-    return true;
+        return true;
+    }
+    return DrawImageXObject(op);
 }
 
 std::uint64_t Draw::FormCost(const FormHandle& form, const ResourcesHandle& inherited, std::uint32_t depth)
@@ -68,35 +69,48 @@ void Draw::DrawForm(const FormHandle& form)
             return;
     if (formsInWalk_.size() >= Quelm::GetLimits().formNesting)
         Raise(notEnoughResources, "Vexel::PDF::Draw::DrawForm", 1180);
-    PathMatrix matrix;
-    ResourcesHandle own;
-    {
-        const Folian::ADP::Memory::AutoLockPtr lock(form);
-        const double* m = form->Matrix;
-        matrix = PathMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
-        own = form->Resources;
-    }
     // A tree of forms that would pass the operator limit ends now rather
     // than after walking all it can.
     if (operatorCount_ + FormCost(form, resources_, static_cast<std::uint32_t>(formsInWalk_.size())) >
         Quelm::GetLimits().pageOperators)
         Raise(notEnoughResources, "Vexel::PDF::Draw::DispatchOperator", 1005);
     formsInWalk_.push_back(key);
-    markedContent_.Save();
-    stateStack_.push_back(std::make_shared<GraphicsState>(*state_));
     const std::size_t savedBase = formBaseDepth_;
-    formBaseDepth_ = stateStack_.size();
-    state_->ctm = Multiply(matrix, state_->ctm);
-    state_->contentMatrix = Multiply(matrix, state_->contentMatrix);
-    resourcesStack_.push_back(resources_);
-    if (own)
-        resources_ = own;
+    EnterForm(form);
     {
         const Folian::DAL::Core::AutoContentRelease guard(core_);
         const auto content = core_->GetContent(form);
         for (const auto& op : content->operators)
             DispatchOperator(*op);
     }
+    LeaveForm(savedBase);
+    formsInWalk_.pop_back();
+}
+
+void Draw::EnterForm(const FormHandle& form)
+{
+    PathMatrix matrix;
+    ResourcesHandle own;
+    {
+        FormHandle held = form;
+        const Folian::ADP::Memory::AutoLockPtr lock(held);
+        const double* m = held->Matrix;
+        matrix = PathMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+        own = held->Resources;
+    }
+    markedContent_.Save();
+    stateStack_.push_back(std::make_shared<GraphicsState>(*state_));
+    formBaseDepth_ = stateStack_.size();
+    state_->ctm = Multiply(matrix, state_->ctm);
+    state_->contentMatrix = Multiply(matrix, state_->contentMatrix);
+    resourcesStack_.push_back(resources_);
+    if (own)
+        resources_ = own;
+}
+
+void Draw::LeaveForm(std::size_t savedBase)
+{
+    // An extra Q or an open DoNotConvert inside the form stays inside.
     while (stateStack_.size() > formBaseDepth_)
         stateStack_.pop_back();
     formBaseDepth_ = savedBase;
@@ -105,7 +119,6 @@ void Draw::DrawForm(const FormHandle& form)
     markedContent_.Restore();
     resources_ = resourcesStack_.back();
     resourcesStack_.pop_back();
-    formsInWalk_.pop_back();
 }
 
 } // namespace Zorvane::Vexel::PDF
