@@ -144,6 +144,20 @@ BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)
 
 BENCHMARK_MAIN();
 
+// Figures, 2026-12-17 01:09 UTC, load average 25.5-25.8 (uptime), after the
+// DXF writer's numbers went straight into its body (bench_writer): the
+// peer got 1.4x faster, DoImpl did not change. Three rounds of BM_DxfPage
+// and BM_DoImpl in one run, CPU time, ms:
+//
+//   entities    DXF page             DoImpl              DoImpl / DXF
+//   10^5        56.8 / 55.3 / 50.3   54.5 / 53.2 / 75.0  0.96-1.5
+//   10^6        459 / 456 / 714      732 / 689 / 680     0.95-1.6
+//
+// By instructions (callgrind) at 10^6: the DXF page 2605 M (3599 M before),
+// DoImpl 5337 M: 2.05x. The goal of DoImpl at most the DXF writer's time
+// is met against the writer as it was (below) but not against the writer
+// as it is now.
+//
 // Figures, 2026-12-17 00:35-01:03 UTC, load average 12-24 (uptime), RelWithDebInfo,
 // after the module's work was cut (the DWG of every size byte for byte the
 // same as before, cmp): entities are written into the object stream as they
