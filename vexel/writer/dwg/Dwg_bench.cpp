@@ -144,19 +144,24 @@ BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)
 
 BENCHMARK_MAIN();
 
-// Figures, 2026-12-17 01:09 UTC, load average 25.5-25.8 (uptime), after the
-// DXF writer's numbers went straight into its body (bench_writer): the
-// peer got 1.4x faster, DoImpl did not change. Three rounds of BM_DxfPage
-// and BM_DoImpl in one run, CPU time, ms:
+// Figures, 2026-12-17 01:17 UTC, load average 30.5-31.8 (uptime), after the
+// DXF writer's numbers went straight into its body (bench_writer: the peer
+// 1.4x faster by instructions) and after the reader's usual group was read
+// inline and an entity's constant bits went in as two writes. Three rounds
+// of BM_DxfPage and BM_DoImpl in one run, CPU time, ms:
 //
 //   entities    DXF page             DoImpl              DoImpl / DXF
-//   10^5        56.8 / 55.3 / 50.3   54.5 / 53.2 / 75.0  0.96-1.5
-//   10^6        459 / 456 / 714      732 / 689 / 680     0.95-1.6
+//   10^5        41.3 / 41.4 / 62.9   46.6 / 50.5 / 58.8  1.13 / 1.22 / 0.93
+//   10^6        418 / 417 / 560      584 / 589 / 526     1.40 / 1.41 / 0.94
 //
-// By instructions (callgrind) at 10^6: the DXF page 2605 M (3599 M before),
-// DoImpl 5337 M: 2.05x. The goal of DoImpl at most the DXF writer's time
-// is met against the writer as it was (below) but not against the writer
-// as it is now.
+// Instructions (callgrind, the function alone): DoImpl 50.5 M at 10^4,
+// 472.8 M at 10^5, 4762 M at 10^6 (4.33 k an entity from 10^5 on); the DXF
+// page 256.5 M at 10^5 (354.5 M before), 2605 M at 10^6 (3599 M before):
+// DoImpl takes 1.83x the writer's instructions. The goal of DoImpl at most
+// the DXF writer's time is met against the writer as it was (below) but
+// not against the writer as it is now (1.1-1.4x by CPU time, 1.8x by
+// instructions): the reading of 11 groups an entity is half of DoImpl's
+// instructions.
 //
 // Figures, 2026-12-17 00:35-01:03 UTC, load average 12-24 (uptime), RelWithDebInfo,
 // after the module's work was cut (the DWG of every size byte for byte the

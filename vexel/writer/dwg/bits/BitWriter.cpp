@@ -7,10 +7,22 @@ namespace Zorvane::Vexel::Dwg {
 
 void BitWriter::Grow(std::size_t bytes) { data_.resize(std::max(bytes + 56, 2 * data_.size())); }
 
+// As Bits, in two words: the value reaches into a ninth byte.
 void BitWriter::Wide(std::uint64_t value, unsigned count)
 {
-    Bits(value >> 32, count - 32);
-    Bits(value & 0xFFFFFFFFu, 32);
+    const unsigned offset = static_cast<unsigned>(bits_ & 7);
+    if (count < 64)
+        value &= (std::uint64_t(1) << count) - 1;
+    const auto at = static_cast<std::size_t>(bits_ >> 3);
+    if (data_.size() < at + 16)
+        Grow(at + 16);
+    unsigned __int128 both = static_cast<unsigned __int128>(value) << (128 - offset - count);
+    both |= static_cast<unsigned __int128>(data_[at] & (0xFF00u >> offset)) << 120;
+    const std::uint64_t high = __builtin_bswap64(static_cast<std::uint64_t>(both >> 64));
+    const std::uint64_t low = __builtin_bswap64(static_cast<std::uint64_t>(both));
+    std::memcpy(data_.data() + at, &high, sizeof high);
+    std::memcpy(data_.data() + at + 8, &low, sizeof low);
+    bits_ += count;
 }
 
 void BitWriter::DD(double value, double preset)

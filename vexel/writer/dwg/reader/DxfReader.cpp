@@ -57,10 +57,15 @@ public:
         view_ = std::string_view(buffer_.get(), 0);
     }
 
-    bool Next(int& code, std::string_view& value)
+    [[gnu::always_inline]] bool Next(int& code, std::string_view& value)
     {
-        if (Quick(code, value))
-            return true;
+        return Quick(code, value) || General(code, value);
+    }
+    std::size_t LineNumber() const { return line_; }
+
+private:
+    bool General(int& code, std::string_view& value)
+    {
         std::string_view codeLine;
         if (!Line(codeLine))
             return false;
@@ -77,13 +82,11 @@ public:
             value.remove_suffix(1);
         return true;
     }
-    std::size_t LineNumber() const { return line_; }
 
-private:
     // The usual group, whole in the buffer, its code line as the writers
     // give it (blanks, one to four digits, a carriage return or not). Any
     // other is left to the general reading, which gives the same result.
-    bool Quick(int& code, std::string_view& value)
+    [[gnu::always_inline]] bool Quick(int& code, std::string_view& value)
     {
         const char* const end = view_.data() + view_.size();
         const char* p = view_.data() + position_;
@@ -158,7 +161,7 @@ private:
     }
 
     // Lines are short: eight bytes at a time beat a call per line.
-    static const char* FindLineFeed(const char* p, const char* end)
+    [[gnu::always_inline]] static const char* FindLineFeed(const char* p, const char* end)
     {
         constexpr std::uint64_t kOnes = 0x0101010101010101u, kFeeds = kOnes * '\n', kHighs = kOnes * 0x80;
         for (; end - p >= 8; p += 8) {
@@ -350,9 +353,9 @@ public:
     }
 
 private:
-    void Advance()
+    [[gnu::always_inline]] void Advance()
     {
-        if (!groups_.Next(code_, value_)) {
+        if (!groups_.Next(code_, value_)) [[unlikely]] {
             if (end_)
                 Fail(kCannotRead, "truncated");
             end_ = true;

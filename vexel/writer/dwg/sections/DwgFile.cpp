@@ -98,16 +98,14 @@ ObjectBits EntityStart(std::uint16_t type, std::uint64_t handle, unsigned mode, 
 {
     ObjectBits o(type, handle, std::move(storage));
     BitWriter& w = o.w;
-    w.B(false);  // no preview graphics
-    w.BB(mode);
-    w.BL(0);
-    w.B(false);  // links written
+    // No preview graphics (B 0), the mode (BB), no reactors (BL 0: 10),
+    // links written (B 0).
+    w.Bits((mode & 3u) << 3 | 0x4u, 6);
     w.BS(static_cast<std::uint16_t>(color));
-    w.BD(1.0);
-    w.BB(explicitLtype ? 3 : 0);
-    w.BB(0);
-    w.BS(0);
-    w.RC(29);
+    // Linetype scale 1 (BD: 01), the linetype ByLayer or by handle (BB),
+    // plot style ByLayer (BB 00), invisibility 0 (BS: 10), lineweight
+    // ByLayer (RC 29).
+    w.Bits(0x1u << 14 | (explicitLtype ? 3u : 0u) << 12 | 0x2u << 8 | 29u, 16);
     return o;
 }
 
