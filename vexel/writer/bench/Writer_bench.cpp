@@ -108,6 +108,31 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
+// 2026-12-17 01:06-01:09 UTC, load average 25.4-27.9 (uptime), RelWithDebInfo,
+// g++ 12, ezdxf 0.18.1: numbers formatted straight into the body's block
+// (the exact binary value times 10^decimals in integers, rounded half to
+// even, digits two at a time) and code lines copied as one word; every
+// DXF of the corpus plots, 200 pages of pages_1000 and cad_big, both modes,
+// and the bench pages byte for byte the same as before (cmp), ezdxf audit
+// clean. The writer before this change (a build of the last commit) and
+// after it, alternately in one run, three rounds; CPU time of the process,
+// MB/s by CPU time:
+//   N (entities)        before                         after
+//   10^4 (11,000)       5.92 / 6.29 / 5.97 / 9.09 ms   4.38 / 4.83 / 5.69 / 5.18 ms
+//   10^5 (110,000)      46.3 / 51.1 / 49.9 / 82.0 ms   32.3 / 39.1 / 41.6 / 48.6 ms
+//   10^6 (1,100,000)    621 / 654 / 704 / 683 ms       536 / 519 / 540 / 765 ms
+//   MB/s                165-321                        200-460
+// Instructions (callgrind, one drawing): 36.8 M before, 26.3 M after at
+// 10^4 (1.40x fewer); after: 265.2 M at 10^5, 2695 M at 10^6 (2.39, 2.41
+// and 2.45 k an entity: linear within 3 %). ezdxf in the same run: 846 ms
+// at 10^4 (157x ours), 8923 ms at 10^5 (198x). Peak (BM_WriterPeak): 14.74
+// MB for a 14.84 MB body (0.99x), 149.1 MB for 152.6 MB (0.98x).
+// Goals: 150 MB/s: met in every round after (200-460 MB/s by CPU time);
+// the writer before reached 165-321 MB/s at this moment, so the 108-127 of
+// the last figures were the machine's state as much as the code: the gain
+// in one run is 1.2-1.7x by CPU time, 1.40x by instructions. 30x ezdxf:
+// met (157-198x). Linear: met. Peak at most 1.2x the body: met.
+//
 // 2026-12-16 21:50-21:55 UTC, load average 25-31 (uptime), RelWithDebInfo,
 // g++ 12, ezdxf 0.18.1, one run; the body now kept in fixed 1 MiB blocks
 // (before: one string, doubled as it grew). CPU time of the process (ours)

@@ -28,8 +28,8 @@ std::atomic<unsigned long> gPartCounter{0};
     Fail(code, std::string(what) + ": " + std::strerror(number));
 }
 
-// Writes bytes to a new ".part" file beside path and moves it there.
-void Place(const std::string& path, const std::vector<std::uint8_t>& bytes)
+// Writes the parts to a new ".part" file beside path and moves it there.
+void Place(const std::string& path, const std::vector<std::span<const std::uint8_t>>& parts)
 {
     const std::string part =
         path + "." + std::to_string(::getpid()) + "-" + std::to_string(gPartCounter.fetch_add(1) + 1) + ".part";
@@ -41,14 +41,16 @@ void Place(const std::string& path, const std::vector<std::uint8_t>& bytes)
         ::unlink(part.c_str());
         FailErrno(kCannotWrite, what, number);
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            abandon("cannot write the DWG", n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
+    for (const std::span<const std::uint8_t> bytes : parts) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                abandon("cannot write the DWG", n < 0 ? errno : ENOSPC);
+            done += static_cast<std::size_t>(n);
+        }
     }
     if (::fsync(fd) != 0)
         abandon("cannot write the DWG", errno);
@@ -91,12 +93,9 @@ void DwgStep::DoImpl(const Quelm::WString& dxfPath, const Quelm::WString& dwgPat
         Fail(kCannotRead, "the DXF path cannot be converted");
     if (!Quelm::TryToSystemPath(dwgPath, dwg))
         Fail(kCannotWrite, "the DWG path cannot be converted");
-    Drawing drawing = ReadDxfFile(dxf);
-    if (!colored)
-        for (Entity& e : drawing.entities)
-            e.color = 256;
-    CompleteDrawing(drawing);
-    Place(dwg, WriteDwgFile(drawing));
+    DwgWriter writer(colored);
+    Drawing drawing = ReadDxfFile(dxf, writer);
+    Place(dwg, writer.Finish(drawing));
 }
 
 void DwgStep::UnInitImpl() {}

@@ -6,7 +6,9 @@
 // independent reader (tools/dwg-oracle/read.mjs under node) reading the
 // DWG, its child's CPU time per iteration. Peak memory and sizes are the
 // counters of BM_DoImplPeak (DoImpl in a forked child, its maxrss). Run by
-// hand: bench_dwg [--benchmark_filter=...].
+// hand: bench_dwg [--benchmark_filter=...]. With PLOTMERE_BENCH_KEEP=DIR
+// BM_DoImpl leaves each size's DXF and DWG there (page-N.dxf, page-N.dwg),
+// so that two builds' files can be compared byte for byte.
 //
 // Figures: see the end of this file.
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -78,6 +81,11 @@ void BM_DoImpl(benchmark::State& state)
     state.counters["dwg_bytes"] = dwgBytes;
     state.counters["dwg_per_dxf"] = dwgBytes / static_cast<double>(dxfBytes);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (const char* keep = std::getenv("PLOTMERE_BENCH_KEEP")) {
+        const std::string name = std::string(keep) + "/page-" + std::to_string(state.range(0));
+        std::filesystem::copy_file(dxf, name + ".dxf", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(dwg, name + ".dwg", std::filesystem::copy_options::overwrite_existing);
+    }
     std::filesystem::remove_all(Folder());
 }
 
@@ -136,6 +144,68 @@ BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)
 
 BENCHMARK_MAIN();
 
+// Figures, 2026-12-17 01:17 UTC, load average 30.5-31.8 (uptime), after the
+// DXF writer's numbers went straight into its body (bench_writer: the peer
+// 1.4x faster by instructions) and after the reader's usual group was read
+// inline and an entity's constant bits went in as two writes. Three rounds
+// of BM_DxfPage and BM_DoImpl in one run, CPU time, ms:
+//
+//   entities    DXF page             DoImpl              DoImpl / DXF
+//   10^5        41.3 / 41.4 / 62.9   46.6 / 50.5 / 58.8  1.13 / 1.22 / 0.93
+//   10^6        418 / 417 / 560      584 / 589 / 526     1.40 / 1.41 / 0.94
+//
+// Instructions (callgrind, the function alone): DoImpl 50.5 M at 10^4,
+// 472.8 M at 10^5, 4762 M at 10^6 (4.33 k an entity from 10^5 on); the DXF
+// page 256.5 M at 10^5 (354.5 M before), 2605 M at 10^6 (3599 M before):
+// DoImpl takes 1.83x the writer's instructions. The goal of DoImpl at most
+// the DXF writer's time is met against the writer as it was (below) but
+// not against the writer as it is now (1.1-1.4x by CPU time, 1.8x by
+// instructions): the reading of 11 groups an entity is half of DoImpl's
+// instructions.
+//
+// Figures, 2026-12-17 00:35-01:03 UTC, load average 12-24 (uptime), RelWithDebInfo,
+// after the module's work was cut (the DWG of every size byte for byte the
+// same as before, cmp): entities are written into the object stream as they
+// are read and never held (an entity waits only for the next one's handle);
+// the bit writer stores a value at a time instead of a bit; objects reuse
+// one bit buffer; the check value takes eight bytes a step; the reader scans
+// lines eight bytes at a time behind a line feed past the text, and reads
+// plain decimals with one exact division. CPU time, ms (two rounds, BM_DxfPage
+// and BM_DoImpl in one run, load 19.7-17.1):
+//
+//   entities    DXF page     DoImpl       DoImpl / DXF
+//   10^3        0.53/0.54    1.56/1.33    2.9/2.5   (the frame's tables)
+//   10^4        5.69/5.59    8.97/7.05    1.58/1.26
+//   10^5        61.2/61.0    50.5/52.2    0.83/0.86
+//   10^6        592/630      1079/596     1.8/0.95
+//
+// At 10^6 the load blurs CPU time by up to 2x (a second run of four rounds,
+// load 24: DXF page 613-628, median 621; DoImpl 569-1006, median 757), so
+// the ratio is given by instructions too (callgrind, the function alone):
+//
+//   entities    DXF page     DoImpl       DoImpl / DXF
+//   10^4        35.4 M       56.3 M       1.59
+//   10^5        354.5 M      530.4 M      1.50
+//   10^6        3599 M       5337 M       1.48
+//
+// Before (the same day, load 12): DoImpl 2450-3000 ms at 10^6 beside the
+// DXF page's 589 ms (4.2-5.1x), the bit writer 32 % of its samples.
+// Goals:
+// - DoImpl at most the DXF writer's time at 10^6: about met by CPU time
+//   (0.95x at best, 1.2x by the medians at load 24; 0.83-0.86x at 10^5),
+//   not by instructions (1.48x): the DXF writer's instructions are dearer
+//   (its fixed-point formatting), DoImpl's are the reading of 11 groups an
+//   entity (a third) and the packing of some 45 values an entity.
+// - Linear from 10^3 to 10^6: by instructions 5.63, 5.30 and 5.34 k an
+//   entity from 10^4 to 10^6 (within 6 %); 10^3 carries the frame's tables
+//   and the fsync.
+// - Peak memory (BM_DoImplPeak, load 19): 107.7 MB for the 144.2 MB DXF
+//   of 10^6 (0.75x; 1.47x before): the entities' objects and their map are
+//   what is held.
+// - The DWG at most 0.6x the DXF's bytes: 0.42-0.50x (unchanged).
+// The independent reader (read.mjs, node --liftoff-only, child CPU): 0.60 s
+// at 10^3 entities, 10.2-10.8 s at 10^5.
+//
 // Figures, 2026-12-16 22:11 UTC, load average 27-31 (uptime), one run,
 // after the DXF writer's page body went into fixed blocks (the page
 // written through the benches' shared helper, the same entities); CPU

@@ -14,9 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace Zorvane::Vexel;
     try {
-        Dwg::Drawing drawing = Dwg::ReadDxf(std::string(reinterpret_cast<const char*>(data), size));
-        Dwg::CompleteDrawing(drawing);
-        (void)Dwg::WriteDwgFile(drawing);
+        (void)Dwg::DwgOfDxf(std::string(reinterpret_cast<const char*>(data), size), true);
     } catch (const Teigha::Failure&) {
     }
     return 0;

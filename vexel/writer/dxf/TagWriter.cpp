@@ -31,68 +31,141 @@ constexpr CodeLine kCodeLines[] = {
 };
 constexpr int kHighestCode = 420;
 
-// The same, indexed by code, each line with its line feed.
+// The same, indexed by code, each line with its line feed, in eight bytes
+// so that it is copied as one.
 struct CodeLineIndex {
-    CodeLineIndex()
-    {
-        for (const CodeLine& c : kCodeLines) {
-            const std::size_t n = std::char_traits<char>::length(c.line);
-            std::memcpy(lines[c.code], c.line, n);
-            lines[c.code][n] = '\n';
-            lengths[c.code] = static_cast<std::uint8_t>(n + 1);
-        }
-    }
-    char lines[kHighestCode + 1][6] = {};
+    char lines[kHighestCode + 1][8] = {};
     std::uint8_t lengths[kHighestCode + 1] = {};
 };
 
-const CodeLineIndex& GetCodeLineIndex()
+constexpr CodeLineIndex MakeCodeLineIndex()
 {
-    static const CodeLineIndex index;
+    CodeLineIndex index;
+    for (const CodeLine& c : kCodeLines) {
+        std::size_t n = 0;
+        while (c.line[n] != '\0') {
+            index.lines[c.code][n] = c.line[n];
+            ++n;
+        }
+        index.lines[c.code][n] = '\n';
+        index.lengths[c.code] = static_cast<std::uint8_t>(n + 1);
+    }
     return index;
 }
 
+constexpr CodeLineIndex kCodeLineIndex = MakeCodeLineIndex();
+static_assert(kCodeLineIndex.lengths[100] == 5 && kCodeLineIndex.lines[210][3] == '\n');
+
+// The length of a code's line with its line feed, 0 for a code never written.
+std::size_t CodeLineLength(int code)
+{
+    return code >= 0 && code <= kHighestCode ? kCodeLineIndex.lengths[code] : 0;
+}
+
+constexpr std::uint64_t kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 constexpr double kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 
-// printf's "%.*f" for values whose scaled magnitude stays below 2^52: the
-// exact binary value rounded half to even, decided with fused multiply-adds
-// (exact), so that the bytes are the C library's. False leaves the rest to
-// to_chars.
-bool FormatFixedFast(char* buffer, std::size_t& length, double value, int decimals)
+// "00" to "99".
+constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
+// Room FormatFixedFast may write into (it copies whole words).
+constexpr std::size_t kFastRoom = 48;
+
+std::size_t WriteFixed(char* out, std::uint64_t n, int decimals, bool negative);
+
+// printf's "%.*f" for values whose scaled magnitude stays below 1e15: the
+// exact binary value times 10^decimals in integers (the significand times
+// the power of ten is exact in 128 bits), rounded half to even as the C
+// library rounds, then the digits two at a time. Writes at most kFastRoom
+// bytes at out; 0 leaves the value to to_chars.
+std::size_t FormatFixedFast(char* out, double value, int decimals)
 {
     if (decimals < 0 || decimals > 6)
-        return false;
+        return 0;
     const double a = std::fabs(value);
-    const double scale = kPowersOfTen[decimals];
-    if (!(a < 1e15 / scale))
-        return false;
-    double n = std::floor(a * scale);
-    while (n > 0 && std::fma(a, scale, -n) < 0)
-        n -= 1;
-    while (std::fma(a, scale, -(n + 1)) >= 0)
-        n += 1;
-    const double above = std::fma(a, scale, -(n + 0.5));
-    if (above > 0 || (above == 0 && std::fmod(n, 2) != 0))
-        n += 1;
-    std::uint64_t digits = static_cast<std::uint64_t>(n);
-    char reversed[32];
-    int count = 0;
-    for (int i = 0; i < decimals; ++i) {
-        reversed[count++] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
+    if (!(a < 1e15 / kPowersOfTen[decimals]))
+        return 0;
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, &a, sizeof raw);
+    const int biased = static_cast<int>(raw >> 52);
+    std::uint64_t significand = raw & ((std::uint64_t(1) << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        significand |= std::uint64_t(1) << 52;
+        exponent = biased - 1075;
     }
-    if (decimals > 0)
-        reversed[count++] = '.';
-    do {
-        reversed[count++] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    } while (digits > 0);
-    length = 0;
-    if (std::signbit(value))
-        buffer[length++] = '-';
-    while (count > 0)
-        buffer[length++] = reversed[--count];
-    return true;
+    // value = significand * 2^exponent; n = value * 10^decimals, rounded.
+    std::uint64_t n = 0;
+    if (decimals <= 3 && exponent < 0) {
+        // The product fits 64 bits (53 and 10); below 2^-64 it rounds to 0.
+        const unsigned shift = static_cast<unsigned>(-exponent);
+        if (shift < 64) {
+            const std::uint64_t product = significand * kScales[decimals];
+            n = product >> shift;
+            const std::uint64_t rest = product << (64 - shift), half = std::uint64_t(1) << 63;
+            if (rest > half || (rest == half && (n & 1) != 0))
+                ++n;
+        }
+        return WriteFixed(out, n, decimals, std::signbit(value));
+    }
+    const unsigned __int128 product = static_cast<unsigned __int128>(significand) * kScales[decimals];
+    if (exponent >= 0) {
+        n = static_cast<std::uint64_t>(product << exponent);
+    } else if (exponent > -128) {
+        const unsigned shift = static_cast<unsigned>(-exponent);
+        n = static_cast<std::uint64_t>(product >> shift);
+        const unsigned __int128 rest = product & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (n & 1) != 0))
+            ++n;
+    }
+    return WriteFixed(out, n, decimals, std::signbit(value));
+}
+
+// n with a point before its last decimals digits, at least one digit
+// before it.
+std::size_t WriteFixed(char* out, std::uint64_t n, int decimals, bool negative)
+{
+    // The digits, right-aligned before the end of digits[], at least one
+    // more than the decimals.
+    char digits[40] = {};
+    char* const end = digits + 24;
+    char* first = end;
+    while (n >= 100) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs.text + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs.text + 2 * n, 2);
+    } else {
+        *--first = static_cast<char>('0' + n);
+    }
+    while (end - first < decimals + 1)
+        *--first = '0';
+    const auto whole = static_cast<std::size_t>(end - first - decimals);
+    char* o = out;
+    if (negative)
+        *o++ = '-';
+    // Whole words copied, the length counted: at most 16 and 8 bytes.
+    std::memcpy(o, first, 16);
+    o += whole;
+    if (decimals > 0) {
+        *o++ = '.';
+        std::memcpy(o, end - decimals, 8);
+        o += decimals;
+    }
+    return static_cast<std::size_t>(o - out);
 }
 
 } // namespace
@@ -107,10 +180,10 @@ const char* FindCodeLine(int code)
 
 std::size_t FormatFixed(char (&buffer)[kFixedBufferSize], double value, int decimals)
 {
+    static_assert(kFixedBufferSize >= kFastRoom);
     if (!std::isfinite(value))
         Raise(outOfRange, "Zorvane::Vexel::AppendFixed", 52, ToWString(value));
-    std::size_t length = 0;
-    if (FormatFixedFast(buffer, length, value, decimals))
+    if (const std::size_t length = FormatFixedFast(buffer, value, decimals))
         return length;
     const auto result = std::to_chars(buffer, buffer + kFixedBufferSize, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
@@ -151,28 +224,98 @@ void TagWriter::Real(int code, double value, int decimals)
     Tag(code, std::string_view(buffer, length));
 }
 
+namespace {
+
+// A short value's bytes without a call: two overlapping words, halves or
+// bytes; longer ones through memcpy.
+inline void CopyValue(char* to, const char* from, std::size_t count)
+{
+    if (count >= 8 && count <= 16) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4 && count < 8) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else if (count < 4) {
+        for (std::size_t i = 0; i < count; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
+} // namespace
+
 void PageBody::Tag(int code, std::string_view value)
 {
-    const CodeLineIndex& index = GetCodeLineIndex();
-    if (code < 0 || code > kHighestCode || index.lengths[code] == 0)
+    const std::size_t lineLength = CodeLineLength(code);
+    if (lineLength == 0)
         Raise(inconsistency, "Zorvane::Vexel::PageBody::Tag", 95, ToWString(code));
-    const std::size_t lineLength = index.lengths[code];
     const std::uint64_t limit = Quelm::GetLimits().dxfPageBytes;
     const std::size_t count = lineLength + value.size() + 1;
     if (std::uint64_t(size_) + count > limit)
         Raise(notEnoughResources, "Zorvane::Vexel::PageBody::Tag", 101, ToWString(limit));
-    if (static_cast<std::size_t>(end_ - at_) >= count) {
-        std::memcpy(at_, index.lines[code], lineLength);
-        if (!value.empty())
-            std::memcpy(at_ + lineLength, value.data(), value.size());
+    // The code line goes in as one word when the block has room past it.
+    if (static_cast<std::size_t>(end_ - at_) >= count + 8) {
+        std::memcpy(at_, kCodeLineIndex.lines[code], 8);
+        CopyValue(at_ + lineLength, value.data(), value.size());
         at_[lineLength + value.size()] = '\n';
         at_ += count;
         size_ += count;
         return;
     }
-    Append(index.lines[code], lineLength);
+    Append(kCodeLineIndex.lines[code], lineLength);
     Append(value.data(), value.size());
     Append("\n", 1);
+}
+
+// Numbers are formatted straight into the block when it has the room;
+// otherwise, and for what the fast formatting leaves out (and for what is
+// refused), as any tag writer does, with the same bytes and failures.
+void PageBody::Real(int code, double value, int decimals)
+{
+    const std::size_t lineLength = CodeLineLength(code);
+    if (lineLength != 0 && std::isfinite(value) &&
+        static_cast<std::size_t>(end_ - at_) >= lineLength + kFastRoom + 8) {
+        std::memcpy(at_, kCodeLineIndex.lines[code], 8);
+        const std::size_t length = FormatFixedFast(at_ + lineLength, value, decimals);
+        if (length != 0) {
+            Commit(lineLength + length + 1);
+            return;
+        }
+    }
+    TagWriter::Real(code, value, decimals);
+}
+
+void PageBody::Int(int code, std::int64_t value)
+{
+    const std::size_t lineLength = CodeLineLength(code);
+    constexpr std::size_t kRoom = 24;
+    if (lineLength != 0 && static_cast<std::size_t>(end_ - at_) >= lineLength + kRoom + 8) {
+        std::memcpy(at_, kCodeLineIndex.lines[code], 8);
+        const auto result = std::to_chars(at_ + lineLength, at_ + lineLength + kRoom, value);
+        Commit(static_cast<std::size_t>(result.ptr - at_) + 1);
+        return;
+    }
+    TagWriter::Int(code, value);
+}
+
+// Takes in the group just written at at_: count bytes, the last of them
+// its line feed (put in here), unless the page would pass its limit.
+void PageBody::Commit(std::size_t count)
+{
+    const std::uint64_t limit = Quelm::GetLimits().dxfPageBytes;
+    if (std::uint64_t(size_) + count > limit)
+        Raise(notEnoughResources, "Zorvane::Vexel::PageBody::Tag", 101, ToWString(limit));
+    at_[count - 1] = '\n';
+    at_ += count;
+    size_ += count;
 }
 
 void PageBody::Append(const char* bytes, std::size_t count)

@@ -20,11 +20,11 @@ public:
     virtual void Tag(int code, std::string_view value) = 0;
 
     // Plain decimal, no padding.
-    void Int(int code, std::int64_t value);
+    virtual void Int(int code, std::int64_t value);
     // Fixed notation with this many decimals, '.' as the separator whatever
     // the locale. A value that is not finite raises "Vexel::outOfRange"
     // (Data1 the code): "inf" in a drawing would end its reading.
-    void Real(int code, double value, int decimals);
+    virtual void Real(int code, double value, int decimals);
 };
 
 // The exact code line of a group code as the entity writers give it
@@ -51,6 +51,9 @@ void AppendInt(std::string& out, std::int64_t value);
 class PageBody : public TagWriter {
 public:
     void Tag(int code, std::string_view value) override;
+    // The same bytes as TagWriter's, formatted in place.
+    void Int(int code, std::int64_t value) override;
+    void Real(int code, double value, int decimals) override;
 
     // The text in order, block by block (valid until the next change).
     std::vector<std::string_view> Parts() const;
@@ -64,6 +67,7 @@ private:
     static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 
     void Append(const char* bytes, std::size_t count);
+    void Commit(std::size_t count);
 
     std::vector<std::unique_ptr<char[]>> blocks_;
     // The block being written (an index into blocks_) and its free room.

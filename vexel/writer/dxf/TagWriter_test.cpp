@@ -38,6 +38,24 @@ TEST(TagWriter, FixedNotationAsTheCLibraryPrintsIt)
         {1e12, 3, "1000000000000.000"}, {0.0625, 3, "0.062"},   {1.0625, 3, "1.062"},
         {0.1875, 3, "0.188"},     {-2.25, 1, "-2.2"},               {1e15, 3, "1000000000000000.000"},
         {123456.5, 0, "123456"},  {0.3, 6, "0.300000"},
+        // Below the last decimal, negative zero and values that round to it.
+        {1e-7, 6, "0.000000"},    {-1e-7, 3, "-0.000"},            {5e-7, 6, "0.000000"},
+        {5.000000000000001e-7, 6, "0.000001"}, {4.9406564584124654e-324, 3, "0.000"},
+        {-4.9406564584124654e-324, 0, "-0"}, {2.2250738585072014e-308, 6, "0.000000"},
+        // Ties of the binary value go to the even digit; a value an ulp off
+        // a tie goes its own way.
+        {0.5, 0, "0"},            {1.5, 0, "2"},                    {-3.5, 0, "-4"},
+        {1.0000005, 6, "1.000001"}, {0.0005000000000000001, 3, "0.001"}, {0.0004999999999999999, 3, "0.000"},
+        {2.675, 2, "2.67"},       {1.005, 2, "1.00"},               {999.9995, 3, "1000.000"},
+        {9.9999995, 6, "9.999999"}, {99999.95, 1, "99999.9"},       {0.95, 1, "0.9"},
+        // Carries into a new digit.
+        {9.9996, 3, "10.000"},    {-99.99951, 3, "-100.000"},       {999999.9999996, 6, "1000000.000000"},
+        // Around where the fast formatting hands over (1e15 scaled) and far
+        // beyond it.
+        {999999999999.9995, 3, "1000000000000.000"}, {999999999.9999995, 6, "1000000000.000000"},
+        {4503599627370495.5, 0, "4503599627370496"}, {9007199254740993.0, 1, "9007199254740992.0"},
+        {1e300, 0, "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160"},
+        {-1.7976931348623157e308, 0, "-179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -48,14 +66,23 @@ TEST(TagWriter, FixedNotationAsTheCLibraryPrintsIt)
     std::mt19937_64 random(40);
     std::uniform_real_distribution<double> exponent(-8, 15);
     Quelm::Testing::CommaLocale comma;
+    PageBody body;
     for (int i = 0; i < 20000; ++i) {
-        const double value = (random() & 1 ? -1 : 1) * std::pow(10.0, exponent(random));
-        for (int decimals : {0, 1, 3, 6}) {
+        // Random values of every size, and exact ties of each decimal count
+        // (k + 1/2 in the last place, k odd and even, as binary fractions).
+        double value = (random() & 1 ? -1 : 1) * std::pow(10.0, exponent(random));
+        if (i % 4 == 1)
+            value = std::ldexp(static_cast<double>(random() % 2000001) - 1000000, -static_cast<int>(random() % 12));
+        for (int decimals = 0; decimals <= 6; ++decimals) {
             char expected[400];
             std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
             for (char& c : expected)
                 c = c == ',' ? '.' : c;
             ASSERT_EQ(Fixed(value, decimals), expected) << value;
+            // A page body writes the same text straight into its block.
+            body.Clear();
+            body.Real(40, value, decimals);
+            ASSERT_EQ(body.Text(), std::string(" 40\n") + expected + "\n") << value;
         }
     }
 }

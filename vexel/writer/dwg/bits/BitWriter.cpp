@@ -1,85 +1,28 @@
 #include "vexel/writer/dwg/bits/BitWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Zorvane::Vexel::Dwg {
 
-void BitWriter::B(bool bit)
+void BitWriter::Grow(std::size_t bytes) { data_.resize(std::max(bytes + 56, 2 * data_.size())); }
+
+// As Bits, in two words: the value reaches into a ninth byte.
+void BitWriter::Wide(std::uint64_t value, unsigned count)
 {
     const unsigned offset = static_cast<unsigned>(bits_ & 7);
-    if (offset == 0)
-        data_.push_back(0);
-    if (bit)
-        data_.back() = static_cast<std::uint8_t>(data_.back() | (0x80u >> offset));
-    ++bits_;
-}
-
-void BitWriter::Bits(std::uint64_t value, unsigned count)
-{
-    if ((bits_ & 7) == 0 && (count & 7) == 0) {
-        for (unsigned shift = count; shift > 0; shift -= 8)
-            data_.push_back(static_cast<std::uint8_t>(value >> (shift - 8)));
-        bits_ += count;
-        return;
-    }
-    for (unsigned i = count; i > 0; --i)
-        B(((value >> (i - 1)) & 1) != 0);
-}
-
-void BitWriter::BB(unsigned twoBits) { Bits(twoBits & 3, 2); }
-
-void BitWriter::RS(std::uint16_t value)
-{
-    RC(static_cast<std::uint8_t>(value & 0xFF));
-    RC(static_cast<std::uint8_t>(value >> 8));
-}
-
-void BitWriter::RL(std::uint32_t value)
-{
-    RS(static_cast<std::uint16_t>(value & 0xFFFF));
-    RS(static_cast<std::uint16_t>(value >> 16));
-}
-
-void BitWriter::RD(double value)
-{
-    std::uint64_t raw = 0;
-    std::memcpy(&raw, &value, sizeof raw);
-    for (int i = 0; i < 8; ++i)
-        RC(static_cast<std::uint8_t>(raw >> (8 * i)));
-}
-
-void BitWriter::BS(std::uint16_t value)
-{
-    if (value == 0)
-        BB(2);
-    else if (value == 256)
-        BB(3);
-    else if (value < 256)
-        BB(1), RC(static_cast<std::uint8_t>(value));
-    else
-        BB(0), RS(value);
-}
-
-void BitWriter::BL(std::uint32_t value)
-{
-    if (value == 0)
-        BB(2);
-    else if (value < 256)
-        BB(1), RC(static_cast<std::uint8_t>(value));
-    else
-        BB(0), RL(value);
-}
-
-void BitWriter::BD(double value)
-{
-    std::uint64_t raw = 0;
-    std::memcpy(&raw, &value, sizeof raw);
-    if (raw == 0)
-        BB(2);
-    else if (value == 1.0)
-        BB(1);
-    else
-        BB(0), RD(value);
+    if (count < 64)
+        value &= (std::uint64_t(1) << count) - 1;
+    const auto at = static_cast<std::size_t>(bits_ >> 3);
+    if (data_.size() < at + 16)
+        Grow(at + 16);
+    unsigned __int128 both = static_cast<unsigned __int128>(value) << (128 - offset - count);
+    both |= static_cast<unsigned __int128>(data_[at] & (0xFF00u >> offset)) << 120;
+    const std::uint64_t high = __builtin_bswap64(static_cast<std::uint64_t>(both >> 64));
+    const std::uint64_t low = __builtin_bswap64(static_cast<std::uint64_t>(both));
+    std::memcpy(data_.data() + at, &high, sizeof high);
+    std::memcpy(data_.data() + at + 8, &low, sizeof low);
+    bits_ += count;
 }
 
 void BitWriter::DD(double value, double preset)
@@ -92,15 +35,12 @@ void BitWriter::DD(double value, double preset)
     } else if ((raw >> 32) == (base >> 32)) {
         // The low four bytes differ.
         BB(1);
-        for (int i = 0; i < 4; ++i)
-            RC(static_cast<std::uint8_t>(raw >> (8 * i)));
+        RL(static_cast<std::uint32_t>(raw));
     } else if ((raw >> 48) == (base >> 48)) {
         // Bytes 4 and 5 first, then the low four.
         BB(2);
-        RC(static_cast<std::uint8_t>(raw >> 32));
-        RC(static_cast<std::uint8_t>(raw >> 40));
-        for (int i = 0; i < 4; ++i)
-            RC(static_cast<std::uint8_t>(raw >> (8 * i)));
+        RS(static_cast<std::uint16_t>(raw >> 32));
+        RL(static_cast<std::uint32_t>(raw));
     } else {
         BB(3);
         RD(value);
@@ -140,22 +80,15 @@ void BitWriter::TV(std::string_view text)
     RC(0);
 }
 
-void BitWriter::H(const HandleRef& ref)
-{
-    unsigned count = 0;
-    for (std::uint64_t v = ref.value; v; v >>= 8)
-        ++count;
-    Bits(static_cast<std::uint64_t>(ref.code & 0xF), 4);
-    Bits(count, 4);
-    for (unsigned i = count; i > 0; --i)
-        RC(static_cast<std::uint8_t>(ref.value >> (8 * (i - 1))));
-}
-
 void BitWriter::Bytes(const void* data, std::size_t count)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if ((bits_ & 7) == 0) {
-        data_.insert(data_.end(), bytes, bytes + count);
+        const auto at = static_cast<std::size_t>(bits_ >> 3);
+        if (data_.size() < at + count + 8)
+            Grow(at + count + 8);
+        if (count > 0)
+            std::memcpy(data_.data() + at, bytes, count);
         bits_ += 8 * static_cast<std::uint64_t>(count);
         return;
     }
@@ -170,14 +103,18 @@ void BitWriter::AlignByte()
 
 void BitWriter::Patch(std::uint64_t position, std::uint64_t value, unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i) {
-        const std::uint64_t at = position + i;
-        const std::uint8_t mask = static_cast<std::uint8_t>(0x80u >> (at & 7));
-        if ((value >> (count - 1 - i)) & 1)
-            data_[at >> 3] = static_cast<std::uint8_t>(data_[at >> 3] | mask);
-        else
-            data_[at >> 3] = static_cast<std::uint8_t>(data_[at >> 3] & ~mask);
-    }
+    const auto at = static_cast<std::size_t>(position >> 3);
+    const unsigned offset = static_cast<unsigned>(position & 7);
+    if (data_.size() < at + 8)
+        Grow(at + 8);
+    const unsigned shift = 64 - offset - count;
+    const std::uint64_t mask = ((std::uint64_t(1) << count) - 1) << shift;
+    std::uint64_t word = 0;
+    std::memcpy(&word, data_.data() + at, sizeof word);
+    word = __builtin_bswap64(word);
+    word = (word & ~mask) | ((value << shift) & mask);
+    word = __builtin_bswap64(word);
+    std::memcpy(data_.data() + at, &word, sizeof word);
 }
 
 void AppendModularChar(std::vector<std::uint8_t>& out, std::int64_t value, bool isSigned)

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +21,17 @@ struct HandleRef {
 // first in each byte.
 class BitWriter {
 public:
-    void B(bool bit);
-    void BB(unsigned twoBits);
+    void B(bool bit) { Bits(bit ? 1 : 0, 1); }
+    void BB(unsigned twoBits) { Bits(twoBits & 3, 2); }
+    // The low count bits of value (count at most 64), highest first.
     void Bits(std::uint64_t value, unsigned count);
     void RC(std::uint8_t value) { Bits(value, 8); }
-    void RS(std::uint16_t value);
-    void RL(std::uint32_t value);
+    // The raw values are little-endian bytes, each written high bit first.
+    void RS(std::uint16_t value) { Bits(__builtin_bswap16(value), 16); }
+    void RL(std::uint32_t value) { Bits(__builtin_bswap32(value), 32); }
     void RD(double value);
-    // The three-way codes: a short value, 0, 256 or the full value.
+    // The three-way codes: a short value, 0, 256 or the full value, each
+    // with its two-bit code in one write.
     void BS(std::uint16_t value);
     void BL(std::uint32_t value);
     void BD(double value);
@@ -43,18 +48,103 @@ public:
     void H(const HandleRef& ref);
     void Bytes(const void* data, std::size_t count);
 
+    // Empties the writer; its memory stays for what comes next.
+    void Clear() { bits_ = 0; }
     // Pads the last byte with zero bits.
     void AlignByte();
     std::uint64_t BitCount() const { return bits_; }
-    const std::vector<std::uint8_t>& Data() const { return data_; }
-    std::vector<std::uint8_t>& Data() { return data_; }
-    // Overwrites count bits at a bit position already written.
+    // The bytes written, the last one padded with zero bits.
+    std::span<const std::uint8_t> Data() const { return {data_.data(), static_cast<std::size_t>((bits_ + 7) >> 3)}; }
+    // Overwrites count bits (at most 56) at a bit position already written.
     void Patch(std::uint64_t position, std::uint64_t value, unsigned count);
 
 private:
+    void Grow(std::size_t bytes);
+    // More bits than fit one store after the last byte's.
+    void Wide(std::uint64_t value, unsigned count);
+
+    // Written bytes, then at least eight more of room: each value goes in
+    // as one eight-byte store, the bits after it zero. What lies past that
+    // is left from before a Clear and never read.
     std::vector<std::uint8_t> data_;
     std::uint64_t bits_ = 0;
 };
+
+[[gnu::always_inline]] inline void BitWriter::Bits(std::uint64_t value, unsigned count)
+{
+    if (count == 0)
+        return;
+    const unsigned offset = static_cast<unsigned>(bits_ & 7);
+    if (offset + count > 64) [[unlikely]] {
+        Wide(value, count);
+        return;
+    }
+    if (count < 64)
+        value &= (std::uint64_t(1) << count) - 1;
+    const auto at = static_cast<std::size_t>(bits_ >> 3);
+    if (data_.size() < at + 8) [[unlikely]]
+        Grow(at + 8);
+    // The last byte's bits so far (none at a byte start, where the byte is
+    // not yet written), then the value.
+    std::uint64_t word = value << (64 - offset - count);
+    word |= static_cast<std::uint64_t>(data_[at] & (0xFF00u >> offset)) << 56;
+    word = __builtin_bswap64(word);
+    std::memcpy(data_.data() + at, &word, sizeof word);
+    bits_ += count;
+}
+
+inline void BitWriter::RD(double value)
+{
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, &value, sizeof raw);
+    Bits(__builtin_bswap64(raw), 64);
+}
+
+inline void BitWriter::BS(std::uint16_t value)
+{
+    if (value == 0)
+        Bits(2, 2);
+    else if (value == 256)
+        Bits(3, 2);
+    else if (value < 256)
+        Bits(0x100u | value, 10);
+    else
+        Bits(__builtin_bswap16(value), 18);
+}
+
+inline void BitWriter::BL(std::uint32_t value)
+{
+    if (value == 0)
+        Bits(2, 2);
+    else if (value < 256)
+        Bits(0x100u | value, 10);
+    else
+        Bits(__builtin_bswap32(value), 34);
+}
+
+inline void BitWriter::BD(double value)
+{
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, &value, sizeof raw);
+    if (raw == 0)
+        Bits(2, 2);
+    else if (value == 1.0)
+        Bits(1, 2);
+    else
+        Bits(0, 2), Bits(__builtin_bswap64(raw), 64);
+}
+
+// The code and the byte count in one nibble each, then the value's bytes,
+// highest first.
+inline void BitWriter::H(const HandleRef& ref)
+{
+    const unsigned count = ref.value == 0 ? 0 : static_cast<unsigned>(71 - __builtin_clzll(ref.value)) >> 3;
+    const std::uint64_t head = static_cast<std::uint64_t>((ref.code & 0xFu) << 4 | count);
+    if (count < 8)
+        Bits(head << (8 * count) | ref.value, 8 + 8 * count);
+    else
+        Bits(head, 8), Bits(ref.value, 64);
+}
 
 // Modular values of the object map and the object sizes.
 void AppendModularChar(std::vector<std::uint8_t>& out, std::int64_t value, bool isSigned);

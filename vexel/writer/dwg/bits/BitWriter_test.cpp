@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "vexel/writer/dwg/bits/Crc.h"
 
@@ -90,12 +93,132 @@ TEST(DwgBits, ModularValues)
     EXPECT_EQ(out, (std::vector<std::uint8_t>{0xFF, 0x7F, 0x00, 0x80, 0x01, 0x00}));
 }
 
+// The writer stores a value at a time into its bytes; a plain bit-by-bit
+// model gives what every mix of values at every bit offset must come to,
+// also after a Clear over older bytes and with patches.
+TEST(DwgBits, ValuesAtEveryOffsetMatchABitByBitModel)
+{
+    std::mt19937_64 random(7);
+    std::string model;
+    auto bits = [&](std::uint64_t value, unsigned count) {
+        for (unsigned i = count; i > 0; --i)
+            model += ((value >> (i - 1)) & 1) ? '1' : '0';
+    };
+    auto bytes = [&](std::uint64_t value, unsigned count) {  // little-endian
+        for (unsigned i = 0; i < count; ++i)
+            bits((value >> (8 * i)) & 0xFF, 8);
+    };
+    BitWriter w;
+    for (int round = 0; round < 40; ++round) {
+        // A Clear over ones: nothing of them may show through.
+        w.Clear();
+        model.clear();
+        for (int i = 0; i < 20; ++i)
+            w.RD(-1.0 / 3.0);
+        w.Clear();
+        for (int op = 0; op < 300; ++op) {
+            const std::uint64_t value = random();
+            switch (random() % 10) {
+            case 0: {
+                const unsigned count = 1 + static_cast<unsigned>(random() % 64);
+                w.Bits(value, count);
+                bits(count == 64 ? value : value & ((std::uint64_t(1) << count) - 1), count);
+                break;
+            }
+            case 1: w.B(value & 1), bits(value & 1, 1); break;
+            case 2: w.RS(static_cast<std::uint16_t>(value)), bytes(value, 2); break;
+            case 3: w.RL(static_cast<std::uint32_t>(value)), bytes(value, 4); break;
+            case 4: {
+                double d = 0;
+                std::memcpy(&d, &value, sizeof d);
+                w.RD(d);
+                bytes(value, 8);
+                break;
+            }
+            case 5: {
+                const std::uint16_t v = static_cast<std::uint16_t>(value % 3 == 0 ? value % 257 : value);
+                w.BS(v);
+                if (v == 0)
+                    bits(2, 2);
+                else if (v == 256)
+                    bits(3, 2);
+                else if (v < 256)
+                    bits(1, 2), bits(v, 8);
+                else
+                    bits(0, 2), bytes(v, 2);
+                break;
+            }
+            case 6: {
+                const std::uint64_t handle = value >> (8 * (random() % 9));
+                const std::uint8_t code = static_cast<std::uint8_t>(random() % 6);
+                w.H({code, handle});
+                unsigned count = 0;
+                for (std::uint64_t v = handle; v; v >>= 8)
+                    ++count;
+                bits(code, 4), bits(count, 4);
+                for (unsigned i = count; i > 0; --i)
+                    bits((handle >> (8 * (i - 1))) & 0xFF, 8);
+                break;
+            }
+            case 7: {
+                std::uint8_t text[11];
+                for (auto& b : text)
+                    b = static_cast<std::uint8_t>(random());
+                const std::size_t count = random() % sizeof text;
+                w.Bytes(text, count);
+                for (std::size_t i = 0; i < count; ++i)
+                    bits(text[i], 8);
+                break;
+            }
+            case 8:
+                if (model.size() >= 40) {
+                    const std::uint64_t at = random() % (model.size() - 32);
+                    const unsigned count = 1 + static_cast<unsigned>(random() % 32);
+                    w.Patch(at, value, count);
+                    for (unsigned i = 0; i < count; ++i)
+                        model[at + i] = ((value >> (count - 1 - i)) & 1) ? '1' : '0';
+                }
+                break;
+            default:
+                w.AlignByte();
+                model.resize((model.size() + 7) & ~std::size_t(7), '0');
+            }
+        }
+        ASSERT_EQ(w.BitCount(), model.size());
+        std::string padded = model;
+        padded.resize((padded.size() + 7) & ~std::size_t(7), '0');
+        std::string written;
+        for (const std::uint8_t byte : w.Data())
+            for (int i = 7; i >= 0; --i)
+                written += ((byte >> i) & 1) ? '1' : '0';
+        ASSERT_EQ(written, padded) << "round " << round;
+    }
+}
+
 TEST(DwgBits, CheckValues)
 {
     // The standard check of the reflected 0x8005 polynomial.
     const std::string nine = "123456789";
     EXPECT_EQ(Crc16(reinterpret_cast<const std::uint8_t*>(nine.data()), nine.size(), 0), 0xBB3D);
     EXPECT_EQ(Crc16(nullptr, 0, 0xC0C1), 0xC0C1);
+
+    // Eight bytes a step give what a byte a step gives, at any length,
+    // start and seed.
+    std::mt19937 random(3);
+    std::vector<std::uint8_t> data(300);
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(random());
+    for (std::size_t start = 0; start < 9; ++start)
+        for (std::size_t count = 0; start + count <= data.size(); count += 1 + count / 7) {
+            const auto seed = static_cast<std::uint16_t>(random());
+            std::uint16_t plain = seed;
+            for (std::size_t i = 0; i < count; ++i) {
+                plain ^= data[start + i];
+                for (int bit = 0; bit < 8; ++bit)
+                    plain = (plain & 1) ? static_cast<std::uint16_t>((plain >> 1) ^ 0xA001) : static_cast<std::uint16_t>(plain >> 1);
+            }
+            ASSERT_EQ(Crc16(data.data() + start, count, seed), plain) << start << " " << count;
+        }
 }
 
 } // namespace

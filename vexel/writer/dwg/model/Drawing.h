@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,20 +29,17 @@ struct Record {
 
 enum class EntityKind : std::uint8_t { MText, LwPolyline, Hatch };
 
-// One entity of the subset. Points and texts live in the drawing's pools.
+// One entity of the subset, as the reader hands it on with its points and
+// text (EntitySink).
 struct Entity {
     EntityKind kind = EntityKind::MText;
     std::uint64_t handle = 0;
     std::uint32_t layer = 0;   // index into Drawing::layers
     std::int16_t color = 256;  // the DWG colour index
-    // MTEXT: insertion point, height, rotation (radians), attachment,
-    // text bytes. LWPOLYLINE: constant width. HATCH: its line edges.
+    // MTEXT: insertion point, height, rotation (radians), attachment.
+    // LWPOLYLINE: constant width. HATCH: its line edges (the points).
     double x = 0, y = 0, height = 0, rotation = 0, width = 0;
     std::int16_t attachment = 1;
-    std::uint32_t first = 0;  // first point (x, y pairs) or text byte
-    std::uint32_t count = 0;  // points, or text bytes
-    // HATCH: its paths' edge counts in Drawing::paths.
-    std::uint32_t pathFirst = 0, pathCount = 0;
 };
 
 struct TableEntry {
@@ -66,10 +65,9 @@ struct Drawing {
 
     // BLOCK and ENDBLK records, by block record handle.
     std::vector<Record> blocks;
-    std::vector<Entity> entities;
-    std::vector<double> points;
-    std::vector<std::uint32_t> paths;
-    std::string texts;
+    // The entities are not kept: only how many and the first and last.
+    std::uint64_t entityCount = 0;
+    std::uint64_t firstEntity = 0, lastEntity = 0;
     std::vector<Record> objects;
 
     // Handles the DWG needs and the DXF does not give.
@@ -77,6 +75,20 @@ struct Drawing {
 
     const Table* FindTable(const std::string& name) const;
     const std::vector<Group>* Variable(const std::string& name) const;
+};
+
+// Takes each entity as soon as the reader has it whole, so that a page's
+// entities are never held: its points (x, y pairs), the edge counts of a
+// HATCH's paths and an MTEXT's text bytes, valid during the call. The
+// drawing has the sections before the entities (and the layers in use so
+// far).
+class EntitySink {
+public:
+    virtual ~EntitySink() = default;
+    // About how large the DXF is, before any entity.
+    virtual void Reserve(std::size_t dxfBytes) = 0;
+    virtual void Add(Drawing& drawing, const Entity& entity, std::span<const double> points,
+                     std::span<const std::uint32_t> paths, std::string_view text) = 0;
 };
 
 } // namespace Zorvane::Vexel::Dwg

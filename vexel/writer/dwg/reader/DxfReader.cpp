@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include <fcntl.h>
@@ -20,7 +22,7 @@ namespace {
 
 Quelm::WString Widen(const std::string& text) { return Quelm::WString(text.begin(), text.end()); }
 
-std::string_view Trim(std::string_view text)
+[[gnu::always_inline]] inline std::string_view Trim(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
@@ -31,40 +33,122 @@ std::string_view Trim(std::string_view text)
 
 // The groups of the text, one code line and one value line each; a value
 // stays valid until the next group is read. From a file the text passes
-// through a buffer of kChunk bytes, so a page is never held whole.
+// through a buffer of kChunk bytes, so a page is never held whole. A line
+// feed always follows the text in the buffer, so that the usual group is
+// read without a check of the end at each byte.
 class GroupStream {
 public:
     static constexpr std::size_t kChunk = std::size_t(1) << 20;
+    // Room after the text: the line feed and what an eight-byte load past
+    // it reaches.
+    static constexpr std::size_t kSlack = 16;
 
-    explicit GroupStream(std::string_view text) : view_(text) {}
-    GroupStream(int fd, std::uint64_t limit) : fd_(fd), limit_(limit) {}
+    explicit GroupStream(std::string_view text) : buffer_(std::make_unique<char[]>(text.size() + kSlack))
+    {
+        if (!text.empty())
+            std::memcpy(buffer_.get(), text.data(), text.size());
+        buffer_[text.size()] = '\n';
+        view_ = std::string_view(buffer_.get(), text.size());
+    }
+    GroupStream(int fd, std::uint64_t limit)
+        : buffer_(std::make_unique<char[]>(2 * kChunk + kSlack)), fd_(fd), limit_(limit)
+    {
+        buffer_[0] = '\n';
+        view_ = std::string_view(buffer_.get(), 0);
+    }
 
-    bool Next(int& code, std::string_view& value)
+    [[gnu::always_inline]] bool Next(int& code, std::string_view& value)
+    {
+        return Quick(code, value) || General(code, value);
+    }
+    std::size_t LineNumber() const { return line_; }
+
+private:
+    bool General(int& code, std::string_view& value)
     {
         std::string_view codeLine;
         if (!Line(codeLine))
             return false;
-        codeLine = Trim(codeLine);
-        const auto result = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
-        if (codeLine.empty() || result.ec != std::errc() || result.ptr != codeLine.data() + codeLine.size() ||
-            code < 0 || code > 1071)
-            Fail(kCannotRead, "bad group code at line " + std::to_string(line_));
+        if (!SmallCode(codeLine, code)) {
+            codeLine = Trim(codeLine);
+            const auto result = std::from_chars(codeLine.data(), codeLine.data() + codeLine.size(), code);
+            if (codeLine.empty() || result.ec != std::errc() || result.ptr != codeLine.data() + codeLine.size() ||
+                code < 0 || code > 1071)
+                Fail(kCannotRead, "bad group code at line " + std::to_string(line_));
+        }
         if (!Line(value))
             Fail(kCannotRead, "truncated group at line " + std::to_string(line_));
         if (!value.empty() && value.back() == '\r')
             value.remove_suffix(1);
         return true;
     }
-    std::size_t LineNumber() const { return line_; }
 
-private:
+    // The usual group, whole in the buffer, its code line as the writers
+    // give it (blanks, one to four digits, a carriage return or not). Any
+    // other is left to the general reading, which gives the same result.
+    [[gnu::always_inline]] bool Quick(int& code, std::string_view& value)
+    {
+        const char* const end = view_.data() + view_.size();
+        const char* p = view_.data() + position_;
+        while (*p == ' ')
+            ++p;
+        const char* const digits = p;
+        unsigned number = 0;
+        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+            number = number * 10 + d;
+        const auto count = p - digits;
+        if (*p == '\r')
+            ++p;
+        if (*p != '\n' || p >= end || count == 0 || count > 4 || number > 1071)
+            return false;
+        const char* const start = p + 1;
+        const char* feed = FindLineFeed(start, end + 1);
+        if (feed >= end)
+            return false;
+        code = static_cast<int>(number);
+        const char* last = feed;
+        if (last > start && last[-1] == '\r')
+            --last;
+        value = std::string_view(start, static_cast<std::size_t>(last - start));
+        position_ = static_cast<std::size_t>(feed + 1 - view_.data());
+        line_ += 2;
+        return true;
+    }
+
+    // The code line as the writers give it: blanks, one to four digits, an
+    // optional carriage return. Anything else takes the general reading.
+    static bool SmallCode(std::string_view line, int& code)
+    {
+        const char* p = line.data();
+        const char* end = p + line.size();
+        while (p < end && *p == ' ')
+            ++p;
+        if (end > p && end[-1] == '\r')
+            --end;
+        const std::size_t digits = static_cast<std::size_t>(end - p);
+        if (digits == 0 || digits > 4)
+            return false;
+        int value = 0;
+        for (; p < end; ++p) {
+            const unsigned d = static_cast<unsigned>(*p - '0');
+            if (d > 9)
+                return false;
+            value = value * 10 + static_cast<int>(d);
+        }
+        if (value > 1071)
+            return false;
+        code = value;
+        return true;
+    }
+
     bool Line(std::string_view& out)
     {
         for (;;) {
-            const std::size_t end = view_.find('\n', position_);
-            if (end != std::string_view::npos) {
-                out = view_.substr(position_, end - position_);
-                position_ = end + 1;
+            const char* begin = view_.data() + position_;
+            const char* end = view_.data() + view_.size();
+            if (const char* feed = FindLineFeed(begin, end)) {
+                out = std::string_view(begin, static_cast<std::size_t>(feed - begin));
+                position_ += out.size() + 1;
                 ++line_;
                 return true;
             }
@@ -76,6 +160,26 @@ private:
         }
     }
 
+    // Lines are short: eight bytes at a time beat a call per line.
+    [[gnu::always_inline]] static const char* FindLineFeed(const char* p, const char* end)
+    {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u, kFeeds = kOnes * '\n', kHighs = kOnes * 0x80;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t x = word ^ kFeeds;
+            // The lowest byte of x that is zero has its high bit set here
+            // (higher ones may be marked falsely; only the lowest counts).
+            const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+            if (zero != 0)
+                return p + (__builtin_ctzll(zero) >> 3);
+        }
+        for (; p < end; ++p)
+            if (*p == '\n')
+                return p;
+        return nullptr;
+    }
+
     // Keeps the unread rest and appends the next chunk; false at the end.
     bool Refill()
     {
@@ -84,18 +188,17 @@ private:
         const std::size_t rest = view_.size() - position_;
         if (rest >= kChunk)
             Fail(kLimitPassed, "a line longer than " + std::to_string(kChunk) + " bytes");
-        buffer_.erase(0, position_);
+        if (rest > 0)
+            std::memmove(buffer_.get(), view_.data() + position_, rest);
         position_ = 0;
-        const std::size_t kept = buffer_.size();
-        buffer_.resize(kept + kChunk);
         ssize_t n;
         do
-            n = ::read(fd_, buffer_.data() + kept, kChunk);
+            n = ::read(fd_, buffer_.get() + rest, kChunk);
         while (n < 0 && errno == EINTR);
         if (n < 0)
             Fail(kCannotRead, "cannot read the DXF");
-        buffer_.resize(kept + static_cast<std::size_t>(n));
-        view_ = buffer_;
+        view_ = std::string_view(buffer_.get(), rest + static_cast<std::size_t>(n));
+        buffer_[view_.size()] = '\n';
         read_ += static_cast<std::uint64_t>(n);
         if (read_ > limit_)
             Fail(kLimitPassed, "the DXF is larger than " + std::to_string(limit_) + " bytes");
@@ -103,8 +206,8 @@ private:
         return n > 0;
     }
 
+    std::unique_ptr<char[]> buffer_;
     std::string_view view_;
-    std::string buffer_;
     int fd_ = -1;
     std::uint64_t limit_ = 0, read_ = 0;
     bool ended_ = false;
@@ -112,10 +215,50 @@ private:
     std::size_t line_ = 0;
 };
 
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A plain decimal of at most 15 digits ("-12.345"): the digits and the
+// power of ten are exact doubles, so one division rounds as from_chars
+// does. Anything else is left to from_chars.
+bool ShortDecimal(std::string_view text, double& value)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    const char* start = p;
+    std::uint64_t mantissa = 0;
+    for (unsigned d; p < end && (d = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+        mantissa = mantissa * 10 + d;
+    const auto whole = p - start;
+    if (whole == 0)
+        return false;
+    std::ptrdiff_t decimals = 0;
+    if (p < end) {
+        if (*p != '.')
+            return false;
+        const char* fraction = ++p;
+        for (unsigned d; p < end && (d = static_cast<unsigned>(*p - '0')) <= 9; ++p)
+            mantissa = mantissa * 10 + d;
+        decimals = p - fraction;
+        if (decimals == 0 || p != end)
+            return false;
+    }
+    if (whole + decimals > 15)
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 double ParseReal(std::string_view text)
 {
     text = Trim(text);
     double value = 0;
+    if (ShortDecimal(text, value))
+        return value;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
         Fail(kCannotRead, "bad number \"" + std::string(text.substr(0, 40)) + "\"");
@@ -136,6 +279,25 @@ std::uint64_t ParseHandle(std::string_view text)
 {
     text = Trim(text);
     std::uint64_t value = 0;
+    // Hex digits only, as the writers give them: from_chars reads these so.
+    if (!text.empty() && text.size() <= 15) {
+        bool plain = true;
+        for (const char c : text) {
+            const unsigned digit = static_cast<unsigned>(c - '0');
+            const unsigned letter = static_cast<unsigned>((c | 0x20) - 'a');
+            if (digit <= 9)
+                value = value << 4 | digit;
+            else if (letter <= 5)
+                value = value << 4 | (letter + 10);
+            else {
+                plain = false;
+                break;
+            }
+        }
+        if (plain && value != 0)
+            return value;
+        value = 0;
+    }
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     if (text.empty() || text.size() > 15 || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
         value == 0)
@@ -147,15 +309,7 @@ std::uint64_t ParseHandle(std::string_view text)
 
 class Reader {
 public:
-    explicit Reader(GroupStream& groups) : groups_(groups) {}
-
-    // Room for what a page of this size about holds (entities of the
-    // writers take 100 bytes and more), so that the lists grow once.
-    void Reserve(std::size_t bytes)
-    {
-        drawing_.entities.reserve(bytes / 128);
-        drawing_.points.reserve(bytes / 32);
-    }
+    Reader(GroupStream& groups, EntitySink& sink) : groups_(groups), sink_(sink) {}
 
     Drawing Read()
     {
@@ -199,9 +353,9 @@ public:
     }
 
 private:
-    void Advance()
+    [[gnu::always_inline]] void Advance()
     {
-        if (!groups_.Next(code_, value_)) {
+        if (!groups_.Next(code_, value_)) [[unlikely]] {
             if (end_)
                 Fail(kCannotRead, "truncated");
             end_ = true;
@@ -306,12 +460,14 @@ private:
 
     void AddPoint(double x, double y)
     {
-        if (drawing_.points.size() >= std::numeric_limits<std::uint32_t>::max() - 2)
+        if (points_.size() >= std::numeric_limits<std::uint32_t>::max() - 2)
             Fail(kLimitPassed, "too many points");
-        drawing_.points.push_back(x);
-        drawing_.points.push_back(y);
+        points_.push_back(x);
+        points_.push_back(y);
     }
 
+    // Each entity goes to the sink when whole; only its own points, paths
+    // and text are held meanwhile.
     void ReadEntities()
     {
         while (code_ == 0 && value_ != "ENDSEC") {
@@ -324,14 +480,15 @@ private:
                 e.kind = EntityKind::Hatch;
             else
                 Outside("entity " + std::string(value_));
-            const std::string type(value_);
+            const char* type = e.kind == EntityKind::MText ? "MTEXT" : e.kind == EntityKind::LwPolyline ? "LWPOLYLINE" : "HATCH";
             Advance();
             std::int64_t trueColor = -1;
             bool hasLayer = false;
             long long declared = -1, edgesLeft = 0, pathsLeft = 0;
-            e.first = static_cast<std::uint32_t>(e.kind == EntityKind::MText ? drawing_.texts.size()
-                                                                              : drawing_.points.size() / 2);
-            std::string text;
+            points_.clear();
+            paths_.clear();
+            text_.clear();
+            xPending_ = false;
             double pendingX = 0;
             int stage = 0;  // HATCH: 0 head, 1 in paths, 2 after paths
             while (code_ > 0) {
@@ -364,26 +521,20 @@ private:
                     break;
                 default:
                     if (e.kind == EntityKind::MText)
-                        MTextGroup(e, v, text);
+                        MTextGroup(e, v);
                     else if (e.kind == EntityKind::LwPolyline)
                         PolylineGroup(e, v, declared, pendingX);
                     else
-                        HatchGroup(e, v, stage, pathsLeft, edgesLeft, pendingX);
+                        HatchGroup(v, stage, pathsLeft, edgesLeft, pendingX);
                 }
                 Advance();
             }
             if (e.handle == 0 || !hasLayer)
-                Fail(kCannotRead, type + " without handle or layer");
-            if (e.kind == EntityKind::MText) {
-                if (drawing_.texts.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-                    Fail(kLimitPassed, "too much text");
-                e.first = static_cast<std::uint32_t>(drawing_.texts.size());
-                e.count = static_cast<std::uint32_t>(text.size());
-                drawing_.texts += text;
-            } else {
-                e.count = static_cast<std::uint32_t>(drawing_.points.size() / 2 - e.first);
-                if (e.kind == EntityKind::LwPolyline && (declared < 0 || declared != e.count || e.count < 2 ||
-                                                         declared > 32767 * 1000))
+                Fail(kCannotRead, std::string(type) + " without handle or layer");
+            if (e.kind != EntityKind::MText) {
+                const std::size_t count = points_.size() / 2;
+                if (e.kind == EntityKind::LwPolyline && (declared < 0 || static_cast<std::size_t>(declared) != count ||
+                                                         count < 2 || declared > 32767 * 1000))
                     Fail(kCannotRead, "polyline vertices do not match their count");
                 if (e.kind == EntityKind::Hatch && (stage != 2 || edgesLeft != 0 || pathsLeft != 0))
                     Fail(kCannotRead, "hatch boundary incomplete");
@@ -391,11 +542,11 @@ private:
             // A fill by block with a true colour keeps its colour.
             if (e.kind == EntityKind::Hatch && e.color == 0 && trueColor >= 0)
                 e.color = static_cast<std::int16_t>(GetNearestACI(static_cast<std::uint32_t>(trueColor)));
-            drawing_.entities.push_back(e);
+            sink_.Add(drawing_, e, points_, paths_, text_);
         }
     }
 
-    void MTextGroup(Entity& e, std::string_view v, std::string& text)
+    void MTextGroup(Entity& e, std::string_view v)
     {
         switch (code_) {
         case 10: e.x = ParseReal(v); break;
@@ -416,9 +567,9 @@ private:
         }
         case 3:
         case 1:
-            if (text.size() + v.size() > 65000)
+            if (text_.size() + v.size() > 65000)
                 Fail(kLimitPassed, "MTEXT text longer than 65000 bytes");
-            text += v;
+            text_ += v;
             break;
         default:
             Outside("MTEXT group " + std::to_string(code_));
@@ -439,16 +590,16 @@ private:
             break;
         case 43: e.width = ParseReal(v); break;
         case 10:
-            if (declared >= 0 && drawing_.points.size() / 2 - e.first >= static_cast<unsigned long long>(declared))
+            if (declared >= 0 && points_.size() / 2 >= static_cast<unsigned long long>(declared))
                 Fail(kCannotRead, "more vertices than declared");
             pendingX = ParseReal(v);
-            e.count = 1;
+            xPending_ = true;
             break;
         case 20:
-            if (e.count != 1)
+            if (!xPending_)
                 Fail(kCannotRead, "y without x");
             AddPoint(pendingX, ParseReal(v));
-            e.count = 0;
+            xPending_ = false;
             break;
         default:
             Outside("LWPOLYLINE group " + std::to_string(code_));
@@ -456,8 +607,7 @@ private:
     }
 
     // The solid fill of the writers: one or more paths of line edges.
-    void HatchGroup(Entity& e, std::string_view v, int& stage, long long& pathsLeft, long long& edgesLeft,
-                    double& pendingX)
+    void HatchGroup(std::string_view v, int& stage, long long& pathsLeft, long long& edgesLeft, double& pendingX)
     {
         auto expect = [&](const char* text) {
             if (Trim(v) != text)
@@ -493,10 +643,7 @@ private:
                 edgesLeft = ParseInt(v);
                 if (edgesLeft < 1 || edgesLeft > 10000000)
                     Outside("hatch edges");
-                if (e.pathCount == 0)
-                    e.pathFirst = static_cast<std::uint32_t>(drawing_.paths.size());
-                ++e.pathCount;
-                drawing_.paths.push_back(static_cast<std::uint32_t>(edgesLeft));
+                paths_.push_back(static_cast<std::uint32_t>(edgesLeft));
                 return;
             case 72:
                 if (edgesLeft <= 0)
@@ -547,7 +694,13 @@ private:
     std::vector<Record> classes_;
     Record dimstyleHead_;
     GroupStream& groups_;
+    EntitySink& sink_;
     Drawing drawing_;
+    // The entity being read.
+    std::vector<double> points_;
+    std::vector<std::uint32_t> paths_;
+    std::string text_;
+    bool xPending_ = false;
     int code_ = -1;
     std::string_view value_;
     bool end_ = false;
@@ -558,15 +711,15 @@ private:
 
 void Fail(int code, const std::string& message) { throw Teigha::Failure(code, Widen(message)); }
 
-Drawing ReadDxf(const std::string& text)
+Drawing ReadDxf(const std::string& text, EntitySink& sink)
 {
     GroupStream groups(text);
-    Reader reader(groups);
-    reader.Reserve(text.size());
+    Reader reader(groups, sink);
+    sink.Reserve(text.size());
     return reader.Read();
 }
 
-Drawing ReadDxfFile(const std::string& path)
+Drawing ReadDxfFile(const std::string& path, EntitySink& sink)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -582,8 +735,8 @@ Drawing ReadDxfFile(const std::string& path)
     if (static_cast<std::uint64_t>(info.st_size) > limit)
         Fail(kLimitPassed, "the DXF is larger than " + std::to_string(limit) + " bytes");
     GroupStream groups(fd, limit);
-    Reader reader(groups);
-    reader.Reserve(static_cast<std::size_t>(info.st_size));
+    Reader reader(groups, sink);
+    sink.Reserve(static_cast<std::size_t>(info.st_size));
     return reader.Read();
 }
 

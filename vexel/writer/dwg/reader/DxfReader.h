@@ -18,12 +18,12 @@ enum FailureCode : int {
 [[noreturn]] void Fail(int code, const std::string& message);
 
 // Reads the DXF text this project writes (the built-in frame and its three
-// entity kinds); anything else fails with kOutsideSubset, malformed text
-// with kCannotRead.
-Drawing ReadDxf(const std::string& text);
+// entity kinds), each entity handed to sink as it is read; anything else
+// fails with kOutsideSubset, malformed text with kCannotRead.
+Drawing ReadDxf(const std::string& text, EntitySink& sink);
 
 // Reads the file at path, at most Limits::dxfPageBytes of it (else
 // kLimitPassed).
-Drawing ReadDxfFile(const std::string& path);
+Drawing ReadDxfFile(const std::string& path, EntitySink& sink);
 
 } // namespace Zorvane::Vexel::Dwg

@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
+
+#include <sys/mman.h>
 
 #include "vexel/writer/dwg/bits/BitWriter.h"
 #include "vexel/writer/dwg/bits/Crc.h"
@@ -52,11 +55,13 @@ constexpr std::uint8_t kFileHeaderEnd[16] = {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82,
 
 HandleRef Ref(std::uint8_t code, std::uint64_t value) { return {code, value}; }
 
-// One object: its data, then its handle references, as one bit stream.
+// One object: its data, then its handle references, as one bit stream,
+// written into the storage of the objects before it (handed back by Emit).
 class ObjectBits {
 public:
-    ObjectBits(std::uint16_t type, std::uint64_t handle)
+    ObjectBits(std::uint16_t type, std::uint64_t handle, BitWriter&& storage) : w(std::move(storage))
     {
+        w.Clear();
         w.BS(type);
         sizeAt_ = w.BitCount();
         w.RL(0);
@@ -66,9 +71,7 @@ public:
     // Marks where the handle references start.
     void Handles()
     {
-        const std::uint64_t bits = w.BitCount();
-        for (int i = 0; i < 4; ++i)
-            w.Patch(sizeAt_ + 8 * static_cast<unsigned>(i), (bits >> (8 * i)) & 0xFF, 8);
+        w.Patch(sizeAt_, __builtin_bswap32(static_cast<std::uint32_t>(w.BitCount())), 32);
     }
     BitWriter w;
 
@@ -76,11 +79,234 @@ private:
     std::uint64_t sizeAt_ = 0;
 };
 
+// Appends one object's bytes as the object stream holds them: its size,
+// the bytes, their check value.
+void AppendObject(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> data)
+{
+    const std::size_t at = out.size();
+    AppendModularShort(out, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    const std::uint16_t crc = Crc16(out.data() + at, out.size() - at, 0xC0C1);
+    out.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(crc >> 8));
+}
+
+// The start of every entity: the common data, ByLayer linetype and
+// lineweight. Model space entities have no owner handle.
+ObjectBits EntityStart(std::uint16_t type, std::uint64_t handle, unsigned mode, std::int16_t color,
+                       bool explicitLtype, BitWriter&& storage)
+{
+    ObjectBits o(type, handle, std::move(storage));
+    BitWriter& w = o.w;
+    // No preview graphics (B 0), the mode (BB), no reactors (BL 0: 10),
+    // links written (B 0).
+    w.Bits((mode & 3u) << 3 | 0x4u, 6);
+    w.BS(static_cast<std::uint16_t>(color));
+    // Linetype scale 1 (BD: 01), the linetype ByLayer or by handle (BB),
+    // plot style ByLayer (BB 00), invisibility 0 (BS: 10), lineweight
+    // ByLayer (RC 29).
+    w.Bits(0x1u << 14 | (explicitLtype ? 3u : 0u) << 12 | 0x2u << 8 | 29u, 16);
+    return o;
+}
+
+void EntityHandles(ObjectBits& o, unsigned mode, std::uint64_t owner, std::uint64_t layer, std::uint64_t ltype,
+                   std::uint64_t previous, std::uint64_t next)
+{
+    o.Handles();
+    if (mode == 0)
+        o.w.H(Ref(kSoftPointer, owner));
+    o.w.H(Ref(kHardOwner, 0));
+    o.w.H(Ref(kSoftPointer, previous));
+    o.w.H(Ref(kSoftPointer, next));
+    o.w.H(Ref(kHardPointer, layer));
+    if (ltype)
+        o.w.H(Ref(kHardPointer, ltype));
+}
+
+void AdviseHugePages(const void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = std::uintptr_t(1) << 21;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// The entities' objects, written as the reader hands them on. An entity
+// links to the one after it, so each waits for the next before it is
+// written. Offsets are from the start of these objects.
+class EntityObjects {
+public:
+    explicit EntityObjects(bool colored) : colored_(colored) {}
+
+    void Reserve(std::size_t dxfBytes)
+    {
+        // Some 60 bytes of objects for an entity of 100 to 150 DXF bytes.
+        bytes_.reserve(dxfBytes / 2 + 65536);
+        map_.reserve(dxfBytes / 100 + 16);
+        // A large page's objects fill tens of megabytes once: in huge
+        // pages that is a fault every 2 MiB, not every 4 KiB.
+        AdviseHugePages(bytes_.data(), bytes_.capacity());
+        AdviseHugePages(map_.data(), map_.capacity() * sizeof map_[0]);
+    }
+
+    void Add(Drawing& d, const Entity& e, std::span<const double> points, std::span<const std::uint32_t> paths,
+             std::string_view text)
+    {
+        if (d.entityCount == 0)
+            Start(d);
+        // A layer in use has its handle from its first entity on: the
+        // table's, or the next from the seed for one the table leaves out.
+        while (d.layerHandles.size() < d.layers.size())
+            d.layerHandles.push_back(LayerHandle(d, d.layers[d.layerHandles.size()]));
+        if (d.entityCount > 0)
+            Write(d, e.handle);
+        else
+            d.firstEntity = e.handle;
+        ++d.entityCount;
+        d.lastEntity = e.handle;
+        pending_ = e;
+        if (!colored_)
+            pending_.color = 256;
+        points_.assign(points.begin(), points.end());
+        paths_.assign(paths.begin(), paths.end());
+        text_.assign(text);
+    }
+
+    // Writes the last entity; then the objects are complete.
+    void Finish(const Drawing& d)
+    {
+        if (d.entityCount > 0)
+            Write(d, 0);
+        else
+            Start(d);  // the same checks without entities
+    }
+
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    std::vector<std::pair<std::uint64_t, std::size_t>>& Map() { return map_; }
+
+private:
+    static std::uint64_t Entry(const Drawing& d, const char* table, const char* name)
+    {
+        std::uint64_t handle = 0;
+        for (const auto& e : d.FindTable(table)->entries)
+            if (e.record.Text(2) == name)
+                handle = e.handle;
+        if (handle == 0)
+            Fail(kCannotRead, std::string("no table entry ") + table + "/" + name);
+        return handle;
+    }
+
+    void Start(const Drawing& d)
+    {
+        for (const char* table : {"LAYER", "STYLE", "LTYPE"})
+            if (!d.FindTable(table))
+                Fail(kOutsideSubset, "entities before the tables");
+        style_ = Entry(d, "STYLE", "Standard");
+        continuous_ = Entry(d, "LTYPE", "Continuous");
+    }
+
+    static std::uint64_t LayerHandle(Drawing& d, const std::string& name)
+    {
+        std::uint64_t handle = 0;
+        for (const auto& e : d.FindTable("LAYER")->entries)
+            if (e.record.Text(2) == name)
+                handle = e.handle;
+        return handle != 0 ? handle : d.handseed++;
+    }
+
+    // The waiting entity, now that the one after it is known.
+    void Write(const Drawing& d, std::uint64_t next)
+    {
+        const Entity& e = pending_;
+        const std::uint64_t layer = d.layerHandles[e.layer];
+        const double* p = points_.data();
+        if (e.kind == EntityKind::MText) {
+            ObjectBits o = EntityStart(kMText, e.handle, 2, e.color, false, std::move(spare_));
+            BitWriter& w = o.w;
+            w.BD3(e.x, e.y, 0);
+            w.BD3(0, 0, 1);
+            w.BD3(std::cos(e.rotation), std::sin(e.rotation), 0);
+            w.BD(e.width);
+            w.BD(e.height);
+            w.BS(static_cast<std::uint16_t>(e.attachment));
+            w.BS(1);
+            w.BD(0), w.BD(0);
+            w.TV(text_);
+            w.BS(1), w.BD(1.0), w.B(false);
+            EntityHandles(o, 2, 0, layer, 0, previous_, next);
+            o.w.H(Ref(kHardPointer, style_));
+            Emit(e.handle, o);
+        } else if (e.kind == EntityKind::LwPolyline) {
+            ObjectBits o = EntityStart(kLwPolyline, e.handle, 2, e.color, false, std::move(spare_));
+            BitWriter& w = o.w;
+            const bool width = e.width != 0.0;
+            const auto count = static_cast<std::uint32_t>(points_.size() / 2);
+            w.BS(width ? 4 : 0);
+            if (width)
+                w.BD(e.width);
+            w.BL(count);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                if (k == 0)
+                    w.RD2(p[0], p[1]);
+                else
+                    w.DD(p[2 * k], p[2 * k - 2]), w.DD(p[2 * k + 1], p[2 * k - 1]);
+            }
+            EntityHandles(o, 2, 0, layer, 0, previous_, next);
+            Emit(e.handle, o);
+        } else {
+            ObjectBits o = EntityStart(kHatch, e.handle, 2, e.color, true, std::move(spare_));
+            BitWriter& w = o.w;
+            w.BD(0);
+            w.BD3(0, 0, 1);
+            w.TV("SOLID");
+            w.B(true), w.B(false);
+            w.BL(static_cast<std::uint32_t>(paths_.size()));
+            const double* q = p;
+            for (const std::uint32_t edges : paths_) {
+                w.BL(1);
+                w.BL(edges);
+                for (std::uint32_t j = 0; j < edges; ++j, q += 4) {
+                    w.RC(1);
+                    w.RD2(q[0], q[1]);
+                    w.RD2(q[2], q[3]);
+                }
+                w.BL(0);
+            }
+            w.BS(0), w.BS(1);
+            w.BL(0);
+            EntityHandles(o, 2, 0, layer, continuous_, previous_, next);
+            Emit(e.handle, o);
+        }
+        previous_ = e.handle;
+    }
+
+    void Emit(std::uint64_t handle, ObjectBits& o)
+    {
+        o.w.AlignByte();
+        map_.emplace_back(handle, bytes_.size());
+        AppendObject(bytes_, o.w.Data());
+        spare_ = std::move(o.w);
+    }
+
+    bool colored_;
+    std::uint64_t style_ = 0, continuous_ = 0, previous_ = 0;
+    Entity pending_;
+    std::vector<double> points_;
+    std::vector<std::uint32_t> paths_;
+    std::string text_;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> map_;
+    BitWriter spare_;
+};
+
 class FileWriter {
 public:
-    explicit FileWriter(const Drawing& d) : d_(d) {}
+    FileWriter(const Drawing& d, EntityObjects& entities) : d_(d), entities_(entities) {}
 
-    std::vector<std::uint8_t> Write()
+    // The file in three parts: what comes before the entities' objects,
+    // those, and what comes after them.
+    std::vector<std::span<const std::uint8_t>> Write()
     {
         Index();
         const std::vector<std::uint8_t> header = HeaderSection();
@@ -88,17 +314,22 @@ public:
         constexpr std::size_t kLocators = 3;
         const std::size_t headerAt = 0x19 + 9 * kLocators + 2 + 16;
         const std::size_t classesAt = headerAt + header.size();
-        // About what the objects take: some 60 bytes an entity.
-        out_.reserve(classesAt + classes.size() + 65536 + 64 * d_.entities.size() +
-                     9 * d_.points.size() + d_.texts.size());
-        map_.reserve(d_.entities.size() + 256);
-        out_.assign(classesAt + classes.size(), 0);
-        std::copy(header.begin(), header.end(), out_.begin() + static_cast<std::ptrdiff_t>(headerAt));
-        std::copy(classes.begin(), classes.end(), out_.begin() + static_cast<std::ptrdiff_t>(classesAt));
-        Objects();
-        const std::size_t mapAt = out_.size();
+        head_.assign(classesAt + classes.size(), 0);
+        std::copy(header.begin(), header.end(), head_.begin() + static_cast<std::ptrdiff_t>(headerAt));
+        std::copy(classes.begin(), classes.end(), head_.begin() + static_cast<std::ptrdiff_t>(classesAt));
+        target_ = &head_;
+        Tables();
+        Blocks();
+        // The entities' objects follow, then the rest.
+        const std::size_t entitiesAt = head_.size();
+        for (auto& entry : entities_.Map())
+            entry.second += entitiesAt;
+        target_ = &tail_;
+        targetAt_ = entitiesAt + entities_.Bytes().size();
+        ObjectsSection();
+        const std::size_t mapAt = targetAt_ + tail_.size();
         ObjectMap();
-        const std::size_t mapSize = out_.size() - mapAt;
+        const std::size_t mapSize = targetAt_ + tail_.size() - mapAt;
 
         BitWriter f;
         f.Bytes("AC1015", 6);
@@ -119,8 +350,8 @@ public:
         const std::uint16_t crc = static_cast<std::uint16_t>(Crc16(f.Data().data(), f.Data().size(), 0) ^ 0xA598);
         f.RS(crc);
         f.Bytes(kFileHeaderEnd, 16);
-        std::copy(f.Data().begin(), f.Data().end(), out_.begin());
-        return std::move(out_);
+        std::copy(f.Data().begin(), f.Data().end(), head_.begin());
+        return {head_, entities_.Bytes(), tail_};
     }
 
 private:
@@ -362,20 +593,14 @@ private:
         Fail(kCannotRead, "no current multiline style");
     }
 
-    // Appends one object and notes where it lies.
+    // Appends one object and notes where it lies; its storage serves the
+    // next object.
     void Emit(std::uint64_t handle, ObjectBits& o)
     {
         o.w.AlignByte();
-        const std::vector<std::uint8_t>& data = o.w.Data();
-        std::vector<std::uint8_t> head;
-        AppendModularShort(head, static_cast<std::uint32_t>(data.size()));
-        map_.emplace_back(handle, out_.size());
-        const std::size_t at = out_.size();
-        out_.insert(out_.end(), head.begin(), head.end());
-        out_.insert(out_.end(), data.begin(), data.end());
-        const std::uint16_t crc = Crc16(out_.data() + at, out_.size() - at, 0xC0C1);
-        out_.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-        out_.push_back(static_cast<std::uint8_t>(crc >> 8));
+        map_.emplace_back(handle, targetAt_ + target_->size());
+        AppendObject(*target_, o.w.Data());
+        spare_ = std::move(o.w);
     }
 
     // The reactors a DXF record names in its {ACAD_REACTORS group.
@@ -415,9 +640,9 @@ private:
 
     // An object of the OBJECTS section: its own handle and reactors, and
     // after its data its owner, reactors and (no) extension dictionary.
-    static ObjectBits ObjectStart(std::uint16_t type, const Record& r)
+    ObjectBits ObjectStart(std::uint16_t type, const Record& r)
     {
-        ObjectBits o(type, r.Handle(5));
+        ObjectBits o(type, r.Handle(5), std::move(spare_));
         o.w.BL(static_cast<std::uint32_t>(Reactors(r).size()));
         return o;
     }
@@ -426,7 +651,7 @@ private:
     void Control(std::uint16_t type, std::uint64_t handle, const std::vector<std::uint64_t>& entries,
                  const std::vector<std::uint64_t>& extra = {})
     {
-        ObjectBits o(type, handle);
+        ObjectBits o(type, handle, std::move(spare_));
         o.w.BL(0);
         o.w.BL(static_cast<std::uint32_t>(entries.size()));
         if (type == kDimstyleControl)
@@ -440,9 +665,9 @@ private:
     }
 
     // The start of every table entry.
-    static ObjectBits Entry(std::uint16_t type, std::uint64_t handle, const std::string& name)
+    ObjectBits Entry(std::uint16_t type, std::uint64_t handle, const std::string& name)
     {
-        ObjectBits o(type, handle);
+        ObjectBits o(type, handle, std::move(spare_));
         o.w.BL(0);
         o.w.TV(name);
         o.w.B(false);
@@ -682,45 +907,12 @@ private:
         const Record* begin = BlockOf("BLOCK", e.handle);
         const Record* end = BlockOf("ENDBLK", e.handle);
         w.H(Ref(kHardOwner, begin->Handle(5)));
-        const bool any = model && !d_.entities.empty();
-        w.H(Ref(kSoftPointer, any ? d_.entities.front().handle : 0));
-        w.H(Ref(kSoftPointer, any ? d_.entities.back().handle : 0));
+        const bool any = model && d_.entityCount > 0;
+        w.H(Ref(kSoftPointer, any ? d_.firstEntity : 0));
+        w.H(Ref(kSoftPointer, any ? d_.lastEntity : 0));
         w.H(Ref(kHardOwner, end->Handle(5)));
         w.H(Ref(kHardPointer, r.Handle(340)));
         Emit(e.handle, o);
-    }
-
-    // The start of every entity: the common data, ByLayer linetype and
-    // lineweight. Model space entities have no owner handle.
-    static ObjectBits EntityStart(std::uint16_t type, std::uint64_t handle, unsigned mode, std::int16_t color,
-                                  bool explicitLtype)
-    {
-        ObjectBits o(type, handle);
-        BitWriter& w = o.w;
-        w.B(false);  // no preview graphics
-        w.BB(mode);
-        w.BL(0);
-        w.B(false);  // links written
-        w.BS(static_cast<std::uint16_t>(color));
-        w.BD(1.0);
-        w.BB(explicitLtype ? 3 : 0);
-        w.BB(0);
-        w.BS(0);
-        w.RC(29);
-        return o;
-    }
-    static void EntityHandles(ObjectBits& o, unsigned mode, std::uint64_t owner, std::uint64_t layer,
-                              std::uint64_t ltype, std::uint64_t previous, std::uint64_t next)
-    {
-        o.Handles();
-        if (mode == 0)
-            o.w.H(Ref(kSoftPointer, owner));
-        o.w.H(Ref(kHardOwner, 0));
-        o.w.H(Ref(kSoftPointer, previous));
-        o.w.H(Ref(kSoftPointer, next));
-        o.w.H(Ref(kHardPointer, layer));
-        if (ltype)
-            o.w.H(Ref(kHardPointer, ltype));
     }
 
     void Blocks()
@@ -728,82 +920,11 @@ private:
         for (const Record& b : d_.blocks) {
             const std::uint64_t handle = b.Handle(5);
             const std::uint64_t layer = Named("LAYER/" + b.Text(8, "0"));
-            ObjectBits o = EntityStart(b.type == "BLOCK" ? kBlock : kEndBlk, handle, 0, 256, false);
+            ObjectBits o = EntityStart(b.type == "BLOCK" ? kBlock : kEndBlk, handle, 0, 256, false, std::move(spare_));
             if (b.type == "BLOCK")
                 o.w.TV(b.Text(2));
             EntityHandles(o, 0, b.Handle(330), layer, 0, 0, 0);
             Emit(handle, o);
-        }
-    }
-
-    void Entities()
-    {
-        const std::uint64_t style = Named("STYLE/Standard");
-        const std::uint64_t continuous = Named("LTYPE/Continuous");
-        const auto& list = d_.entities;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Entity& e = list[i];
-            const std::uint64_t previous = i > 0 ? list[i - 1].handle : 0;
-            const std::uint64_t next = i + 1 < list.size() ? list[i + 1].handle : 0;
-            const std::uint64_t layer = d_.layerHandles[e.layer];
-            const double* p = d_.points.data() + 2 * static_cast<std::size_t>(e.first);
-            if (e.kind == EntityKind::MText) {
-                ObjectBits o = EntityStart(kMText, e.handle, 2, e.color, false);
-                BitWriter& w = o.w;
-                w.BD3(e.x, e.y, 0);
-                w.BD3(0, 0, 1);
-                w.BD3(std::cos(e.rotation), std::sin(e.rotation), 0);
-                w.BD(e.width);
-                w.BD(e.height);
-                w.BS(static_cast<std::uint16_t>(e.attachment));
-                w.BS(1);
-                w.BD(0), w.BD(0);
-                w.TV(std::string_view(d_.texts).substr(e.first, e.count));
-                w.BS(1), w.BD(1.0), w.B(false);
-                EntityHandles(o, 2, 0, layer, 0, previous, next);
-                o.w.H(Ref(kHardPointer, style));
-                Emit(e.handle, o);
-            } else if (e.kind == EntityKind::LwPolyline) {
-                ObjectBits o = EntityStart(kLwPolyline, e.handle, 2, e.color, false);
-                BitWriter& w = o.w;
-                const bool width = e.width != 0.0;
-                w.BS(width ? 4 : 0);
-                if (width)
-                    w.BD(e.width);
-                w.BL(e.count);
-                for (std::uint32_t k = 0; k < e.count; ++k) {
-                    if (k == 0)
-                        w.RD2(p[0], p[1]);
-                    else
-                        w.DD(p[2 * k], p[2 * k - 2]), w.DD(p[2 * k + 1], p[2 * k - 1]);
-                }
-                EntityHandles(o, 2, 0, layer, 0, previous, next);
-                Emit(e.handle, o);
-            } else {
-                ObjectBits o = EntityStart(kHatch, e.handle, 2, e.color, true);
-                BitWriter& w = o.w;
-                w.BD(0);
-                w.BD3(0, 0, 1);
-                w.TV("SOLID");
-                w.B(true), w.B(false);
-                w.BL(e.pathCount);
-                const double* q = p;
-                for (std::uint32_t k = 0; k < e.pathCount; ++k) {
-                    const std::uint32_t edges = d_.paths[e.pathFirst + k];
-                    w.BL(1);
-                    w.BL(edges);
-                    for (std::uint32_t j = 0; j < edges; ++j, q += 4) {
-                        w.RC(1);
-                        w.RD2(q[0], q[1]);
-                        w.RD2(q[2], q[3]);
-                    }
-                    w.BL(0);
-                }
-                w.BS(0), w.BS(1);
-                w.BL(0);
-                EntityHandles(o, 2, 0, layer, continuous, previous, next);
-                Emit(e.handle, o);
-            }
         }
     }
 
@@ -965,37 +1086,35 @@ private:
         }
     }
 
-    void Objects()
-    {
-        Tables();
-        Blocks();
-        Entities();
-        ObjectsSection();
-    }
-
     void ObjectMap()
     {
+        // The entities' handles rise as a rule: only the rest needs sorting.
         std::sort(map_.begin(), map_.end());
-        for (std::size_t i = 1; i < map_.size(); ++i)
-            if (map_[i].first == map_[i - 1].first)
+        auto& entities = entities_.Map();
+        if (!std::is_sorted(entities.begin(), entities.end()))
+            std::sort(entities.begin(), entities.end());
+        std::vector<std::pair<std::uint64_t, std::size_t>> all(map_.size() + entities.size());
+        std::merge(map_.begin(), map_.end(), entities.begin(), entities.end(), all.begin());
+        for (std::size_t i = 1; i < all.size(); ++i)
+            if (all[i].first == all[i - 1].first)
                 Fail(kCannotRead, "handle used twice");
         std::uint64_t lastHandle = 0;
         std::int64_t lastAt = 0;
         std::vector<std::uint8_t> block;
         auto flush = [&] {
             const std::size_t size = block.size() + 2;
-            const std::size_t at = out_.size();
-            out_.push_back(static_cast<std::uint8_t>(size >> 8));
-            out_.push_back(static_cast<std::uint8_t>(size & 0xFF));
-            out_.insert(out_.end(), block.begin(), block.end());
-            const std::uint16_t crc = Crc16(out_.data() + at, out_.size() - at, 0xC0C1);
-            out_.push_back(static_cast<std::uint8_t>(crc >> 8));
-            out_.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+            const std::size_t at = tail_.size();
+            tail_.push_back(static_cast<std::uint8_t>(size >> 8));
+            tail_.push_back(static_cast<std::uint8_t>(size & 0xFF));
+            tail_.insert(tail_.end(), block.begin(), block.end());
+            const std::uint16_t crc = Crc16(tail_.data() + at, tail_.size() - at, 0xC0C1);
+            tail_.push_back(static_cast<std::uint8_t>(crc >> 8));
+            tail_.push_back(static_cast<std::uint8_t>(crc & 0xFF));
             block.clear();
             lastHandle = 0;
             lastAt = 0;
         };
-        for (const auto& [handle, at] : map_) {
+        for (const auto& [handle, at] : all) {
             AppendModularChar(block, static_cast<std::int64_t>(handle - lastHandle), false);
             AppendModularChar(block, static_cast<std::int64_t>(at) - lastAt, true);
             lastHandle = handle;
@@ -1009,32 +1128,57 @@ private:
     }
 
     const Drawing& d_;
+    EntityObjects& entities_;
     std::map<std::string, std::uint64_t> names_;
     std::map<std::string, std::uint64_t> dictionaries_;
     std::set<std::uint64_t> written_;
     std::uint64_t namedObjects_ = 0;
+    // Objects other than the entities, with their offsets in the file.
     std::vector<std::pair<std::uint64_t, std::size_t>> map_;
-    std::vector<std::uint8_t> out_;
+    // The file before the entities' objects and after them; the part being
+    // written and its offset in the file.
+    std::vector<std::uint8_t> head_, tail_;
+    std::vector<std::uint8_t>* target_ = &head_;
+    std::size_t targetAt_ = 0;
+    BitWriter spare_;
 };
 
 } // namespace
 
-void CompleteDrawing(Drawing& drawing)
+struct DwgWriter::State {
+    explicit State(bool colored) : entities(colored) {}
+    EntityObjects entities;
+    std::unique_ptr<FileWriter> file;
+};
+
+DwgWriter::DwgWriter(bool colored) : state_(std::make_unique<State>(colored)) {}
+
+DwgWriter::~DwgWriter() = default;
+
+void DwgWriter::Reserve(std::size_t dxfBytes) { state_->entities.Reserve(dxfBytes); }
+
+void DwgWriter::Add(Drawing& drawing, const Entity& entity, std::span<const double> points,
+                    std::span<const std::uint32_t> paths, std::string_view text)
 {
-    const Drawing::Table* layers = drawing.FindTable("LAYER");
-    drawing.layerHandles.clear();
-    for (const std::string& name : drawing.layers) {
-        std::uint64_t handle = 0;
-        for (const auto& e : layers->entries)
-            if (e.record.Text(2) == name)
-                handle = e.handle;
-        if (handle == 0)
-            handle = drawing.handseed++;
-        drawing.layerHandles.push_back(handle);
-    }
-    drawing.viewportEntityControl = drawing.handseed++;
+    state_->entities.Add(drawing, entity, points, paths, text);
 }
 
-std::vector<std::uint8_t> WriteDwgFile(const Drawing& drawing) { return FileWriter(drawing).Write(); }
+std::vector<std::span<const std::uint8_t>> DwgWriter::Finish(Drawing& drawing)
+{
+    state_->entities.Finish(drawing);
+    drawing.viewportEntityControl = drawing.handseed++;
+    state_->file = std::make_unique<FileWriter>(drawing, state_->entities);
+    return state_->file->Write();
+}
+
+std::vector<std::uint8_t> DwgOfDxf(const std::string& text, bool colored)
+{
+    DwgWriter writer(colored);
+    Drawing drawing = ReadDxf(text, writer);
+    std::vector<std::uint8_t> bytes;
+    for (const std::span<const std::uint8_t> part : writer.Finish(drawing))
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
 
 } // namespace Zorvane::Vexel::Dwg
