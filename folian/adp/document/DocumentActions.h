@@ -4,4 +4,5 @@
 // actions and destinations they hold (outline "A" and "Dest", the name
 // dictionary's "JavaScript" and "Dests" trees). They hold them as handles
 // only and never read into them.
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/interactive/Destination.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
