@@ -7,7 +7,7 @@
 
 namespace Zorvane::Folian::ADP::Testing {
 
-std::string Spliced(const std::string& original, COS::Document& file,
+std::string Spliced(const std::string& original, const COS::ObjID& root, const COS::ObjID& info,
                     const std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>& written, std::int64_t size)
 {
     std::string bytes = original;
@@ -34,11 +34,10 @@ std::string Spliced(const std::string& original, COS::Document& file,
                       static_cast<unsigned>(id.Generation));
         bytes += line;
     }
-    bytes += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(file.GetRootID().Number) +
-             " " + std::to_string(file.GetRootID().Generation) + " R";
-    if (file.GetInfoID().Number > 0)
-        bytes += " /Info " + std::to_string(file.GetInfoID().Number) + " " +
-                 std::to_string(file.GetInfoID().Generation) + " R";
+    bytes += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(root.Number) + " " +
+             std::to_string(root.Generation) + " R";
+    if (info.Number > 0)
+        bytes += " /Info " + std::to_string(info.Number) + " " + std::to_string(info.Generation) + " R";
     bytes += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return bytes;
 }

@@ -14,8 +14,16 @@
 
 namespace Zorvane::Folian::ADP::Testing {
 
-// `size` the update's Size: the file's own, or beyond every object written.
-std::string Spliced(const std::string& original, COS::Document& file,
+// `size` the update's Size: the file's own, or beyond every object written;
+// the trailer names `root`, and `info` unless its Number is 0.
+std::string Spliced(const std::string& original, const COS::ObjID& root, const COS::ObjID& info,
                     const std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>& written, std::int64_t size);
+
+// The same with the Root and Info the file layer reads.
+inline std::string Spliced(const std::string& original, COS::Document& file,
+                           const std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>& written, std::int64_t size)
+{
+    return Spliced(original, file.GetRootID(), file.GetInfoID(), written, size);
+}
 
 } // namespace Zorvane::Folian::ADP::Testing

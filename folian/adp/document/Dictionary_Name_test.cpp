@@ -44,7 +44,7 @@ TEST(NameDictionary, Table)
          "/EmbeddedFiles 4 0 R /AlternatePresentations 4 0 R /Renditions 4 0 R >>"},
         {"<< /JavaScript << /Names [(a) 5 0 R (b)] >> >>", javaScriptNode},
         {"<< /JavaScript << /Names [(b) 5 0 R (a) << /S /JavaScript /JS (y) >>] >> >>",
-         "<< /JavaScript << /Names [(b) 5 0 R (a) << /S /JavaScript /JS (y) >>] >> >>"},
+         "<< /JavaScript << /Names [(b) 5 0 R (a) << /Type /Action /S /JavaScript /JS (y) >>] >> >>"},
     });
     ExpectCases<Dictionary_NameTreeNode<SwapablePtr<Dictionary_Rendition>>>(doc.get(), {
         {"<< /Names [(b) 1 0 R (a) 2 0 R] >>", "<< /Names [(b) 1 0 R (a) 2 0 R] >>"},

@@ -126,6 +126,9 @@ const std::map<std::string, std::string> kDepartures = {
     // A path painted with Multiply inside a knockout group: blend modes act
     // where a group is composited, not on paths.
     {"pdfjs/knockout_blend_multiply.pdf", "a kept departure: blend modes act on groups only"},
+    // A tiling cell sets a luminosity soft mask, then fills a path with a
+    // shading pattern: paths do not take the soft mask.
+    {"pdfjs/issue8565.pdf", "a kept departure: paths ignore the soft mask"},
 };
 
 // Files with transparency groups, knockout groups or soft masks in their

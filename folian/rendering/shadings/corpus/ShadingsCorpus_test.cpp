@@ -34,7 +34,7 @@ TEST(ShadingsCorpus, ListedPagesBesideMutool)
          true},
         {"pdfjs/issue9017_reduced.pdf", 1, 35, "soft mask"},
         {"pdfjs/issue6769_no_matrix.pdf", 1, 30, "radial"},
-        {"pdfjs/issue8565.pdf", 1, 35, "soft mask"},
+        {"pdfjs/issue8565.pdf", 1, 0, "a kept departure: the path under the soft mask ignores it"},
         {"pdfjs/issue17848.pdf", 1, 30, "shading pattern"},
         {"pdfjs/mesh_shading_empty.pdf", 1, 30, "empty meshes"},
         {"pdfjs/coons-allflags-withfunction.pdf", 1, 30, "Coons patches, every flag, with a function"},
