@@ -281,16 +281,10 @@ TEST(OutlinesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
             figure << what << ": mutool " << m.psnr << " dB, ink " << 100 * m.ink << "%";
             bool popplerOk = true;
             if (f.pdftoppm) {
-                std::vector<std::string> argv = {"pdftoppm", "-r", Dpi(row.dpi), "-singlefile"};
-                if (*f.pdftoppm)
-                    argv.push_back(f.pdftoppm);
-                argv.push_back(base + ".pdf");
-                argv.push_back(base + "_p");
-                const auto pend = Testing::RunTool(argv, 30);
-                ASSERT_TRUE(pend.Exited && pend.Code == 0) << what << ": pdftoppm " << pend.Describe();
                 Raster poppler;
-                ASSERT_TRUE(ReadNetpbm(base + "_p" + (f.channels == 1 ? ".pgm" : ".ppm"), poppler))
-                    << what << ": pdftoppm's output unreadable";
+                const std::string failed =
+                    Testing::RenderWithPdftoppm(base, Dpi(row.dpi), f.pdftoppm, f.channels, poppler);
+                ASSERT_TRUE(failed.empty()) << what << ": " << failed;
                 const Compared p = Compare(ours, poppler, f, what + " against pdftoppm");
                 popplerOk = p.psnr >= 30 && p.ink <= 0.02;
                 figure << "; pdftoppm " << p.psnr << " dB, ink " << 100 * p.ink << "%";

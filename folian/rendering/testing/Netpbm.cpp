@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "folian/rendering/testing/Tools.h"
+
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
 bool ReadNetpbm(const std::string& path, Raster& out)
@@ -37,6 +39,22 @@ bool ReadNetpbm(const std::string& path, Raster& out)
     in.get();
     out.samples.assign(std::istreambuf_iterator<char>(in), {});
     return out.width > 0 && out.samples.size() == std::size_t(out.width) * out.height * out.depth;
+}
+
+std::string RenderWithPdftoppm(const std::string& stem, const std::string& dpi, const char* option, int channels,
+                               Raster& out)
+{
+    std::vector<std::string> argv = {"pdftoppm", "-r", dpi, "-singlefile"};
+    if (option && *option)
+        argv.push_back(option);
+    argv.push_back(stem + ".pdf");
+    argv.push_back(stem + "_p");
+    const auto end = RunTool(argv, 30);
+    if (!end.Exited || end.Code != 0)
+        return "pdftoppm " + end.Describe();
+    if (!ReadNetpbm(stem + "_p" + (channels == 1 ? ".pgm" : ".ppm"), out))
+        return "pdftoppm's output unreadable";
+    return {};
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing
