@@ -9,19 +9,22 @@ function(plotmere_library name)
 endfunction()
 
 # plotmere_test_code(TARGET)
-# Test executables are compiled for a short build: the test code at -O1 with
+# Test executables are compiled for a short build: the test code at -Og with
 # line tables only (-g1: backtraces and sanitizer reports keep file and line;
 # full debug info of GoogleTest's expansions was a third of a test's compile;
-# the libraries under test keep their own flags) and, for targets of some
-# size, one precompiled header of GoogleTest and the standard headers most
-# tests use, made once for all test executables of the same compile options
-# (plotmere_test_headers).
+# -Og compiles a test source in about three quarters of the time of -O1 and
+# still runs the flow analysis behind -Wmaybe-uninitialized, which -O0 does
+# not: of -O1's warnings it drops only GCC 12's false -Warray-bounds in
+# libstdc++'s string copies; the libraries under test keep their own flags)
+# and, for targets of some size, one precompiled header of GoogleTest and the
+# standard headers most tests use, made once for all test executables of the
+# same compile options (plotmere_test_headers).
 # Benchmarks and corpus probes are not test code in this sense: they time or
 # walk at full optimisation.
 function(plotmere_test_code name)
   set_property(GLOBAL APPEND PROPERTY PLOTMERE_TEST_TARGETS ${name})
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    target_compile_options(${name} PRIVATE -O1 -g1)
+    target_compile_options(${name} PRIVATE -Og -g1)
   endif()
   # Only targets of some size take the precompiled header: with it, GCC
   # inlines differently and warns of things it does not warn of without.
@@ -216,4 +219,24 @@ function(plotmere_fuzzer entry source)
   target_link_libraries(fuzz_${entry} PRIVATE ${ARGN})
   target_link_options(fuzz_${entry} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers fuzz_${entry})
+endfunction()
+
+# plotmere_benchmarks_on_request()
+# Every benchmark (a target named bench_*) is built on request only: no
+# test runs one, and the default build (CI's) should not pay for them.
+# Called once, after every folder is added, so a new benchmark needs no
+# EXCLUDE_FROM_ALL of its own.
+function(plotmere_benchmarks_on_request)
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      if(target MATCHES "^bench_")
+        set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL TRUE)
+      endif()
+    endforeach()
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
 endfunction()

@@ -453,16 +453,9 @@ TEST(PicturesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
             if (m < floor && !row.missMutool.empty())
                 std::cout << "[ listed   ] " << figure.str() << " (" << row.missMutool << ")\n";
             if (f.pdftoppm) {
-                std::vector<std::string> argv = {"pdftoppm", "-r", "72", "-singlefile"};
-                if (*f.pdftoppm)
-                    argv.push_back(f.pdftoppm);
-                argv.push_back(base + ".pdf");
-                argv.push_back(base + "_p");
-                const auto pend = Testing::RunTool(argv, 30);
-                ASSERT_TRUE(pend.Exited && pend.Code == 0) << what << ": pdftoppm " << pend.Describe();
                 Raster poppler;
-                ASSERT_TRUE(ReadNetpbm(base + "_p" + (f.channels == 1 ? ".pgm" : ".ppm"), poppler))
-                    << what << ": pdftoppm's output unreadable";
+                const std::string failed = Testing::RenderWithPdftoppm(base, "72", f.pdftoppm, f.channels, poppler);
+                ASSERT_TRUE(failed.empty()) << what << ": " << failed;
                 const double p = Psnr(ours, Aligned(ours, poppler), f);
                 figure << "; pdftoppm " << p << " dB";
                 ok = ok && p >= floor;

@@ -345,13 +345,10 @@ Judged Judge(const Row& row, const Format& f, const std::string& base)
     std::ostringstream figure;
     figure << what << ": mutool " << m.psnr << " dB, ink " << 100 * m.ink << "%";
     if (f.pdftoppm) {
-        std::vector<std::string> argv = {"pdftoppm", "-r", Dpi(row.dpi), "-singlefile"};
-        if (*f.pdftoppm)
-            argv.push_back(f.pdftoppm);
-        argv.push_back(base + ".pdf");
-        argv.push_back(base + "_p");
         Raster poppler;
-        if (!peer(argv, base + "_p" + (f.channels == 1 ? ".pgm" : ".ppm"), poppler))
+        const std::string failed = Testing::RenderWithPdftoppm(base, Dpi(row.dpi), f.pdftoppm, f.channels, poppler);
+        EXPECT_TRUE(failed.empty()) << what << ": " << failed;
+        if (!failed.empty())
             return j;
         const Compared p = Compare(ours, poppler, f, what + " against pdftoppm");
         j.poppler = p;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "folian/rendering/testing/Tools.h"
+
 namespace Zorvane::Folian::DAL::Rendering::Testing {
 
 bool ReadNetpbm(const std::string& path, Raster& out)
@@ -61,6 +63,22 @@ double Psnr4x4(const Raster& a, const Raster& b)
             }
     const double mse = count ? sum / double(count) : 0;
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::string RenderWithPdftoppm(const std::string& stem, const std::string& dpi, const char* option, int channels,
+                               Raster& out)
+{
+    std::vector<std::string> argv = {"pdftoppm", "-r", dpi, "-singlefile"};
+    if (option && *option)
+        argv.push_back(option);
+    argv.push_back(stem + ".pdf");
+    argv.push_back(stem + "_p");
+    const auto end = RunTool(argv, 30);
+    if (!end.Exited || end.Code != 0)
+        return "pdftoppm " + end.Describe();
+    if (!ReadNetpbm(stem + "_p" + (channels == 1 ? ".pgm" : ".ppm"), out))
+        return "pdftoppm's output unreadable";
+    return {};
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

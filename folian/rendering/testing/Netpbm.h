@@ -20,4 +20,10 @@ bool ReadNetpbm(const std::string& path, Raster& out);
 // for rasters of different shapes.
 double Psnr4x4(const Raster& a, const Raster& b);
 
+// The peer pdftoppm: `stem`.pdf's page at `dpi`, with one option of its own
+// (`option`, nullptr or empty for none), into `stem`_p.pgm (one channel) or
+// .ppm, read into `out`. Empty when it worked, else what failed.
+std::string RenderWithPdftoppm(const std::string& stem, const std::string& dpi, const char* option, int channels,
+                               Raster& out);
+
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

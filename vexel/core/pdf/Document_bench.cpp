@@ -20,12 +20,6 @@
 //
 // Figures and goals: see the end of this file.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +41,12 @@
 #include "vexel/core/pdf/SharedRecursiveLock.h"
 #include "vexel/options/Options.h"
 
-extern char** environ;
-
 namespace Zorvane::Vexel::PDF {
 namespace {
+
+using Quelm::Testing::ChildrenCpuSeconds;
+using Quelm::Testing::Dropped;
+using Quelm::Testing::Run;
 
 // The inputs, smallest first; all but the first are written at set-up by
 // testing/make_large_pdfs.py.
@@ -80,26 +76,6 @@ bool Present(benchmark::State& state, const char* name = kInputs[0])
     return false;
 }
 
-// Runs the program with its arguments, no shell between (the folder comes
-// from the environment), its output dropped when asked; true when it
-// exited with 0.
-bool Run(const std::vector<std::string>& arguments, bool quiet)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet)
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // The large inputs, written once beside pages_1000.pdf.
 bool MakeLargeInputs()
 {
@@ -108,7 +84,7 @@ bool MakeLargeInputs()
     for (const char* name : kInputs)
         if (!std::filesystem::exists(Input(name)))
             return Run({PLOTMERE_PIKEPDF_PYTHON, ENGINE_SOURCE_DIR "/pdf/testing/make_large_pdfs.py", BenchDir().string()},
-                       false);
+                       Dropped::Nothing);
     return true;
 }
 
@@ -138,14 +114,6 @@ void OpenEngineDocument(benchmark::State& state, const char* name)
     state.counters["pages"] = double(pages);
 }
 
-double ChildrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void QpdfShowNpages(benchmark::State& state, const char* name)
 {
     if (!Present(state, name))
@@ -153,7 +121,7 @@ void QpdfShowNpages(benchmark::State& state, const char* name)
     const std::vector<std::string> command = {"qpdf", "--show-npages", Input(name).string()};
     for (auto _ : state) {
         const double before = ChildrenCpuSeconds();
-        if (!Run(command, true))
+        if (!Run(command, Dropped::Output))
             state.SkipWithError("qpdf failed");
         state.SetIterationTime(ChildrenCpuSeconds() - before);
     }

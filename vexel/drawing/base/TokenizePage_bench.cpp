@@ -20,17 +20,10 @@
 //
 // Figures and goals: see the end of this file.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -40,16 +33,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include "quelm/testing/ChildCost.h"
 #include "vexel/core/document/testing/StubPage.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
-extern char** environ;
-
 namespace Zorvane::Vexel {
 namespace {
+
+using Quelm::Testing::ChildrenCpuSeconds;
+using Quelm::Testing::Run;
+using Quelm::Testing::ThreadCpuSeconds;
 
 namespace fs = std::filesystem;
 
@@ -57,40 +53,6 @@ fs::path BenchDir()
 {
     const char* dir = std::getenv("PLOTMERE_BENCH_DIR");
     return fs::path(dir && *dir ? dir : TOKENIZER_BENCH_DIR);
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double ChildrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The program with its arguments, no shell between, its output dropped;
-// true when it exited with 0.
-bool Run(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One input: the pages to replay and the mutool runs over the same pages.

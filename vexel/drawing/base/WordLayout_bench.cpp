@@ -19,16 +19,9 @@
 //
 // Figures: see the end of this file.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "quelm/testing/ChildCost.h"
 #include "vexel/core/document/testing/StubPage.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
@@ -46,10 +40,12 @@
 #include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
-extern char** environ;
-
 namespace Zorvane::Vexel {
 namespace {
+
+using Quelm::Testing::ChildrenCpuSeconds;
+using Quelm::Testing::Run;
+using Quelm::Testing::ThreadCpuSeconds;
 
 namespace fs = std::filesystem;
 
@@ -66,38 +62,6 @@ fs::path Pdf(const std::string& name)
     const char* corpus = std::getenv("PLOTMERE_CORPUS_DIR");
     const fs::path root = corpus && *corpus ? fs::path(corpus) : fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
     return root / "pypdf-samples" / "GeoTopo-komprimiert.pdf";
-}
-
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double ChildrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-bool Run(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 Options EveryOption()

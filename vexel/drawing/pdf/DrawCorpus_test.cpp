@@ -33,6 +33,7 @@
 #include "vexel/drawing/base/PageCharList.h"
 #include "vexel/drawing/base/testing/ReplayDraw.h"
 #include "vexel/drawing/base/testing/TokenRows.h"
+#include "vexel/drawing/pdf/testing/CorpusDrawing.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/TextToken.h"
@@ -428,23 +429,17 @@ double Percent(long part, long whole) { return 100.0 * double(part) / double(std
 
 TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 {
-    const fs::path streams = GLYPH_STREAM_DIR;
-    const fs::path corpus = Testing::CorpusFolder();
-    const fs::path work = fs::path(PLOTMERE_BINARY_DIR) / "vexel" / "drawing";
-    fs::create_directories(work);
-    std::ifstream index(streams / "index.tsv");
+    Testing::CorpusDrawing walk;
+    const fs::path &streams = walk.streams, &corpus = walk.corpus, &work = walk.work;
+    std::ifstream& index = walk.index;
     ASSERT_TRUE(index) << "no recorded streams in " << streams;
     const std::map<std::string, std::string> verdicts = QpdfVerdicts(corpus);
     ASSERT_FALSE(verdicts.empty()) << "no manifest in " << corpus;
 
-    const Testing::EngineScope engine;
-    InstallDrawerFactories();
     const Testing::FontEnumScope fontEnum;
     Testing::ReplayFonts replayFonts;
-    Options options;
-    // Pages are compared as the tools see them, unturned.
-    options.SetPageAutoRotationThreshold(0);
-    const auto fonts = std::make_shared<FontTrackers>();
+    Options& options = walk.options;
+    const auto& fonts = walk.fonts;
 
     std::ofstream glyphMisses(work / "drawn-glyph-misses.tsv");
     std::ofstream pathMisses(work / "drawn-path-misses.tsv");

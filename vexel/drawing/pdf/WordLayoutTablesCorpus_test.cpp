@@ -32,6 +32,7 @@
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/testing/CorpusDrawing.h"
 #include "vexel/drawing/pdf/testing/RunTool.h"
 #include "vexel/drawing/pdf/testing/WordOrder.h"
 #include "vexel/options/Options.h"
@@ -233,11 +234,9 @@ void MergeIntoCorpusReport(const fs::path& report, const std::map<std::string, l
 
 TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
 {
-    const fs::path streams = GLYPH_STREAM_DIR;
-    const fs::path corpus = Testing::CorpusFolder();
-    const fs::path work = fs::path(PLOTMERE_BINARY_DIR) / "vexel" / "drawing";
-    fs::create_directories(work);
-    std::ifstream index(streams / "index.tsv");
+    Testing::CorpusDrawing walk;
+    const fs::path &streams = walk.streams, &corpus = walk.corpus, &work = walk.work;
+    std::ifstream& index = walk.index;
     ASSERT_TRUE(index) << "no recorded streams in " << streams;
     std::ofstream listing(work / "layout-tables.tsv");
     std::ofstream misses(work / "layout-table-misses.tsv");
@@ -245,11 +244,8 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
     misses << "file\tpage\ttable\trow\tcolumn\tours\tpdftotext\n";
     listing << "file\tpage\ttable\trows\tcolumns\ttop\tleft\tbottom\tright\trules_on_trace\tcells_agreeing\tcells\n";
 
-    const Testing::EngineScope engine;
-    InstallDrawerFactories();
-    Options options;
-    options.SetPageAutoRotationThreshold(0);
-    const auto fonts = std::make_shared<FontTrackers>();
+    Options& options = walk.options;
+    const auto& fonts = walk.fonts;
     std::map<std::string, long> tablesByFile;
     long compared = 0;
     long files = 0, tables = 0, rules = 0, rulesOnTrace = 0, cells = 0, cellsAgreeing = 0;

@@ -32,8 +32,10 @@ MISSES_TSV gets every miss of mode 0: file, page, oracle word, our words
 over its box, and the reason class.
 """
 
+import bisect
 import collections
 import json
+import math
 import os
 import sys
 import unicodedata
@@ -85,8 +87,10 @@ def read_oracle(stream_dir):
     return index, words, lines
 
 
-def read_glyphs(stream_dir, n, page):
-    out = []
+def read_pages(stream_dir, n):
+    """The glyphs of every page of one recorded stream, by page number, in
+    stream order (read once per file: the pages are judged file by file)."""
+    pages = collections.defaultdict(list)
     current = None
     with open(os.path.join(stream_dir, n + '.jsonl'), encoding='utf-8') as f:
         for row in f:
@@ -94,9 +98,64 @@ def read_glyphs(stream_dir, n, page):
             if 'page' in o:
                 current = o['page']
                 continue
-            if current == page:
-                out.append(o)
-    return out
+            if current is not None:
+                pages[current].append(o)
+    return pages
+
+
+class PageGlyphs:
+    """One page's recorded glyphs, with what the judging asks of them per
+    oracle word, worked out once for both modes."""
+
+    def __init__(self, glyphs):
+        self.glyphs = glyphs
+        xs = [g['x'] for g in glyphs]
+        # Sorted by x for the look-ups by extent. A page with a position or
+        # width that is not finite (or a width so small that half of it is
+        # nothing) is scanned whole, as the look-ups could miss a glyph there.
+        self.order = None
+        if all(math.isfinite(x) and math.isfinite(g['w']) and not 0 < g['w'] < 1e-300 for x, g in zip(xs, glyphs)):
+            self.order = sorted(range(len(glyphs)), key=lambda i: xs[i])
+            self.xs = [xs[i] for i in self.order]
+            self.widest = max([0.0] + [g['w'] for g in glyphs])
+        self.words = {}
+
+    def within(self, box):
+        """The indices, in stream order, of the glyphs whose origin lies in
+        the box widened by a point (two below, for descenders)."""
+        glyphs = self.glyphs
+        if self.order is None:
+            return [i for i, g in enumerate(glyphs) if box[0] - 1 <= g['x'] <= box[2] + 1 and
+                    box[1] - 1 <= g['y'] <= box[3] + 2]
+        lo = bisect.bisect_left(self.xs, box[0] - 1)
+        hi = bisect.bisect_right(self.xs, box[2] + 1)
+        return sorted(i for i in self.order[lo:hi] if box[1] - 1 <= glyphs[i]['y'] <= box[3] + 2)
+
+    def near(self, x0, x1):
+        """Every glyph whose extent may overlap x0 to x1 (a point of slack
+        at both ends)."""
+        if self.order is None:
+            return range(len(self.glyphs))
+        lo = bisect.bisect_left(self.xs, x0 - self.widest - 1)
+        hi = bisect.bisect_right(self.xs, x1 + 1)
+        return self.order[lo:hi]
+
+    def word(self, k, box):
+        """For oracle word k: its glyph indices and glyphs."""
+        if k not in self.words:
+            within = self.within(box)
+            self.words[k] = [within, [self.glyphs[i] for i in within], None]
+        return self.words[k]
+
+    def miss_facts(self, k, box):
+        """For oracle word k, which has missed: whether a later glyph is
+        drawn over one of its glyphs, and whether scripts stand over or
+        under them."""
+        entry = self.word(k, box)
+        if entry[2] is None:
+            entry[2] = (drawn_over(self.glyphs, entry[0], self.near),
+                        stacked_over(self.glyphs, box, entry[1], self.near))
+        return entry[2]
 
 
 def blank(c):
@@ -132,14 +191,19 @@ def token_words(row):
     return words
 
 
-def drawn_over(glyphs, inside):
+def drawn_over(glyphs, inside, near=None):
     """Whether a later glyph of another code covers at least half of the
     narrower of it and one of the word's glyphs, and half of the lower of
     the two heights: the overlap scan takes such a glyph as drawn over the
-    earlier one (a replaced or composed character, or text set aside)."""
+    earlier one (a replaced or composed character, or text set aside).
+    near(x0, x1), when given, names (in any order) every glyph that may
+    overlap the extent x0 to x1."""
     for i in inside:
         a = glyphs[i]
-        for b in glyphs[i + 1:]:
+        later = range(i + 1, len(glyphs)) if near is None else \
+            [j for j in near(a['x'], a['x'] + a['w']) if j > i]
+        for j in later:
+            b = glyphs[j]
             if b['u'] == a['u'] or b['w'] <= 0 or a['w'] <= 0:
                 continue
             if overlap(a['x'], a['x'] + a['w'], b['x'], b['x'] + b['w']) >= 0.5 * min(a['w'], b['w']) and \
@@ -148,13 +212,15 @@ def drawn_over(glyphs, inside):
     return False
 
 
-def stacked_over(glyphs, box, inside):
+def stacked_over(glyphs, box, inside, near=None):
     """Whether glyphs on another baseline stand over the box's x range
-    within a glyph height of it: a subscript under a superscript."""
+    within a glyph height of it: a subscript under a superscript. near as
+    for drawn_over."""
     h = max(g['h'] for g in inside)
     bases = [g['y'] for g in inside]
+    candidates = glyphs if near is None else (glyphs[j] for j in near(box[0], box[2]))
     return any(overlap(box[0], box[2], g['x'], g['x'] + g['w']) > 0 and box[1] - h <= g['y'] <= box[3] + h and
-               all(abs(g['y'] - b) > 0.3 * h for b in bases) for g in glyphs)
+               all(abs(g['y'] - b) > 0.3 * h for b in bases) for g in candidates)
 
 
 def classify(oracle, box, ours, band, inside, covered, stacked):
@@ -221,6 +287,14 @@ def self_test():
                glyph('0', 351.86, 334.07, 4.23, 7.97)]
     assert stacked_over(scripts, box, [scripts[2]])
     assert not stacked_over([scripts[0], scripts[2]], box, [scripts[2]])
+    # The look-ups by extent find what the whole scans find, and a page
+    # with a width that is not finite is scanned whole.
+    assert drawn_over(quote, [1], PageGlyphs(quote).near)
+    assert not drawn_over(kerned, [0], PageGlyphs(kerned).near)
+    assert stacked_over(scripts, box, [scripts[2]], PageGlyphs(scripts).near)
+    assert PageGlyphs(scripts).within(box) == [2]
+    odd = PageGlyphs(quote + [glyph('x', 0, 0, float('nan'), 12)])
+    assert odd.order is None and odd.within([437, 310, 446, 322]) == [0, 1, 2]
     print('ok')
 
 
@@ -243,42 +317,46 @@ def main():
             text = '\t'.join(cells[8:]) if len(cells) > 8 else ''
             tokens[(mode, name, page)].append({'left': left, 'top': top, 'right': right, 'bottom': bottom,
                                                'xs': xs, 'text': text})
-    result = {}
+    stats = {mode: {'oracle_words': 0, 'invisible_words': 0, 'annotation_words': 0, 'matched_words': 0,
+                    'tokens': 0, 'tokens_in_line': 0, 'classes': collections.Counter()} for mode in ('0', '1')}
     misses = []
-    for mode in ('0', '1'):
-        stats = {'oracle_words': 0, 'invisible_words': 0, 'annotation_words': 0, 'matched_words': 0, 'tokens': 0,
-                 'tokens_in_line': 0,
-                 'classes': collections.Counter()}
-        for (name, page), words in sorted(oracle_words.items()):
+    # Page by page, both modes on each: the recorded glyphs and what is
+    # asked of them are the same for both, and each file's stream is read
+    # once, for its pages in a row.
+    file_name, file_pages = None, None
+    for (name, page), words in sorted(oracle_words.items()):
+        if file_name != name:
+            file_name, file_pages = name, read_pages(stream_dir, index[name])
+        facts = PageGlyphs(file_pages.get(page, []))
+        lines = oracle_lines.get((name, page), [])
+        for mode in ('0', '1'):
+            tally = stats[mode]
             rows = tokens.get((mode, name, page), [])
             ours = [w for row in rows for w in token_words(row)]
-            glyphs = None
-            for text, box in words:
-                if glyphs is None:
-                    glyphs = read_glyphs(stream_dir, index[name], page)
-                within = [i for i, g in enumerate(glyphs) if box[0] - 1 <= g['x'] <= box[2] + 1 and
-                          box[1] - 1 <= g['y'] <= box[3] + 2]
-                inside = [glyphs[i] for i in within]
+            ours_by_text = collections.defaultdict(list)
+            for w in ours:
+                ours_by_text[w[0]].append(w)
+            for k, (text, box) in enumerate(words):
+                inside = facts.word(k, box)[1]
                 if not inside:
-                    stats['invisible_words'] += 1
+                    tally['invisible_words'] += 1
                     continue
                 if page_content and all(g.get('a') for g in inside):
-                    stats['annotation_words'] += 1
+                    tally['annotation_words'] += 1
                     continue
-                stats['oracle_words'] += 1
-                hit = any(w[0] == text and share(box[0], box[2], w[1], w[2]) >= 0.8 and
-                          share(box[1], box[3], w[3], w[4]) >= 0.5 for w in ours)
+                tally['oracle_words'] += 1
+                hit = any(share(box[0], box[2], w[1], w[2]) >= 0.8 and share(box[1], box[3], w[3], w[4]) >= 0.5
+                          for w in ours_by_text.get(text, ()))
                 if hit:
-                    stats['matched_words'] += 1
+                    tally['matched_words'] += 1
                     continue
                 band = [w for w in ours if share(box[1], box[3], w[3], w[4]) >= 0.5]
                 near = [w for w in band if overlap(box[0], box[2], w[1], w[2]) > 0]
-                reason = classify(text, box, near, band, inside, drawn_over(glyphs, within),
-                                  stacked_over(glyphs, box, inside))
-                stats['classes'][reason] += 1
+                covered, stacked = facts.miss_facts(k, box)
+                reason = classify(text, box, near, band, inside, covered, stacked)
+                tally['classes'][reason] += 1
                 if mode == '0':
                     misses.append((name, page, text, ' '.join(w[0] for w in near), reason))
-            lines = oracle_lines.get((name, page), [])
             for row in rows:
                 if not row['text'].strip():
                     continue
@@ -288,12 +366,14 @@ def main():
                                                                                    row['right']) > 0]
                 if not touching:
                     continue
-                stats['tokens'] += 1
+                tally['tokens'] += 1
                 slack = 1.0 + 0.2 * max(h, 0)
                 if any(b[0] - slack <= row['left'] and row['right'] <= b[2] + slack for b in touching):
-                    stats['tokens_in_line'] += 1
-        stats['classes'] = dict(stats['classes'])
-        result['mode' + mode] = stats
+                    tally['tokens_in_line'] += 1
+    result = {}
+    for mode in ('0', '1'):
+        stats[mode]['classes'] = dict(stats[mode]['classes'])
+        result['mode' + mode] = stats[mode]
     with open(misses_tsv, 'w', encoding='utf-8') as f:
         f.write('file\tpage\toracle word\tour words\treason\n')
         for row in misses:

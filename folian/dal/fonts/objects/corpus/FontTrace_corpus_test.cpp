@@ -26,6 +26,7 @@
 #include "folian/cos/File.h"
 #include "folian/cos/Object.h"
 #include "folian/dal/fonts/cache/Fonts.h"
+#include "folian/dal/fonts/objects/FontType1.h"
 #include "folian/dal/fonts/objects/SimpleFont.h"
 #include "folian/filters/StandardSecurityHandler.h"
 #include "folian/filters/corpus/CorpusFiles.h"
@@ -91,6 +92,11 @@ void Tabulate(BasicFont& font, const std::string& code, bool type3, GlyphTable& 
         // A code outside the encoding draws nothing in either reader.
         return;
     }
+    // Type 1 fonts alone name their glyphs: the others raise for every
+    // code, which, for the 65,536 codes of a composite font, was most of
+    // this test's time.
+    if (!dynamic_cast<FontType1*>(&font))
+        return;
     try {
         Drawn drawn;
         drawn.width = font.GetWidth(code);
@@ -99,7 +105,7 @@ void Tabulate(BasicFont& font, const std::string& code, bool type3, GlyphTable& 
         if (!name.empty())
             table.byName.emplace(name, drawn);
     } catch (const Quelm::Errors&) {
-        // TrueType and composite fonts name no glyphs.
+        // A code the font does not name.
     }
 }
 
