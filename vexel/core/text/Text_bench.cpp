@@ -287,6 +287,20 @@ BENCHMARK(BM_FcScan)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
+// Figures of 2026-12-17, 02:03-02:05 UTC, load average 0.89-0.97 (quiet),
+// three rounds in turn with iconv and fc-scan:
+//   100 MB UTF-8, fresh child: 0.801 / 0.775 / 0.614 s CPU against iconv's
+//   0.645 / 0.738 / 0.738 s: 1.24x / 1.05x / 0.83x (goal at most 2x: met).
+//   Per byte, 10 MB against 100 MB: 7.12 / 9.28 / 8.04 against 8.01 / 7.75
+//   / 6.14 ms/MB: 0.89x / 1.20x / 1.31x; above the one-line read's fixed
+//   cost (2.6-3.2 ms) 0.85x / 1.16x / 1.26x. Goal within 1.2x: met in two
+//   rounds of three; the rounds' own spread (6.1 to 8.0 ms/MB at 100 MB)
+//   is as large as the gap. By instructions 1.00x (below).
+//   Installed-font collector: 94.3 / 67.6 / 67.9 ms against fc-scan's
+//   215 / 193 / 166 ms of child CPU: 0.44x / 0.35x / 0.41x. Goal at most
+//   0.25x: NOT met (by instructions 490 M against 972 M, 0.50x; 86 % of
+//   ours is FT_Open_Face, most of it on the Type 1 faces).
+//
 // Figures of 2026-12-17, 00:25-00:27 UTC, load average 15-20 on 8 cores
 // (other builds starting), two or three rounds in turn with iconv; each
 // large read follows a one-line read in a child of its own:
