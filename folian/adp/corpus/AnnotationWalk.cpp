@@ -29,7 +29,7 @@
 // the destination's form ("-", "name NAME", "string BYTES", "array PAGE
 // KIND OPERANDS", PAGE "rN" for a page object or the number); NORMAL the
 // chosen appearance stream's object number, "direct" or "-"; F of an
-// action "spec", "string" or "-".
+// action "filespec", "string" or "-".
 
 namespace Zorvane::Folian::ADP::Testing {
 
@@ -278,7 +278,7 @@ private:
                         if constexpr (requires { record.D.destination; })
                             d = DestinationForm(record.D.destination, record.D.name, record.D.string);
                         if constexpr (requires { record.F.specification; })
-                            f = record.F.specification.IsSet() ? "spec" : record.F.string.IsSet() ? "string" : "-";
+                            f = record.F.specification.IsSet() ? "filespec" : record.F.string.IsSet() ? "string" : "-";
                     },
                     action.record);
                 const std::string* uri = action.Uri();

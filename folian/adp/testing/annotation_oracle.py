@@ -201,7 +201,7 @@ class Walk:
         if s in ('GoToR', 'Launch', 'Thread', 'SubmitForm', 'ImportData') and '/F' in a:
             spec = a.get('/F')
             if is_dict(spec) and ('/Type' not in spec or str(spec.get('/Type')) in FILESPEC_TYPES):
-                f = 'spec'
+                f = 'filespec'
             elif isinstance(spec, pikepdf.String):
                 f = 'string'
         if s == 'URI':
