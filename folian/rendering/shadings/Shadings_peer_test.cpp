@@ -24,6 +24,14 @@
 namespace Zorvane::Folian::DAL::Rendering {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's checks and the Debug build are not the renderer's cost:
+// the CPU bounds are scaled.
+constexpr double kCpuScale = 4;
+#else
+constexpr double kCpuScale = 1;
+#endif
+
 using Testing::PageRender;
 using Testing::Raster;
 using Testing::RenderRequest;
@@ -602,7 +610,7 @@ TEST(ShadingsPeer, HostileInputsEndCleanly)
             }
             return 0;
         },
-        Folian::Testing::CpuLimit(20));
+        Folian::Testing::CpuLimit(20 * kCpuScale));
     EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
 }
 

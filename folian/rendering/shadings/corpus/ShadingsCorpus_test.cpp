@@ -18,6 +18,14 @@
 namespace Zorvane::Folian::DAL::Rendering {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's checks and the Debug build are not the renderer's cost:
+// the CPU bounds are scaled.
+constexpr double kCpuScale = 4;
+#else
+constexpr double kCpuScale = 1;
+#endif
+
 struct Row {
     const char* file;
     int page;
@@ -58,7 +66,8 @@ TEST(ShadingsCorpus, ListedPagesBesideMutool)
             const std::string ours = stem + ".ours.ppm", theirs = stem + ".peer.ppm";
             // Its errors (standard error) into a file of their own.
             const auto end = Testing::RunTool(
-                {"sh", "-c", "exec \"$@\" 2>\"$0\"", stem + ".out", RENDER_TOOL_PATH, pdf, page, dpi, "rgb", ours}, 60);
+                {"sh", "-c", "exec \"$@\" 2>\"$0\"", stem + ".out", RENDER_TOOL_PATH, pdf, page, dpi, "rgb", ours},
+                60 * kCpuScale);
             ASSERT_TRUE(end.Exited) << end.Describe();
             if (end.Code != 0) {
                 // A page that needs the transparency groups and soft masks

@@ -149,7 +149,9 @@ TEST(DwgBits, ValuesAtEveryOffsetMatchABitByBitModel)
                 break;
             }
             case 6: {
-                const std::uint64_t handle = value >> (8 * (random() % 9));
+                // 0 to 8 bytes of handle; a shift by the whole width is not defined.
+                const unsigned shift = 8 * unsigned(random() % 9);
+                const std::uint64_t handle = shift == 64 ? 0 : value >> shift;
                 const std::uint8_t code = static_cast<std::uint8_t>(random() % 6);
                 w.H({code, handle});
                 unsigned count = 0;
