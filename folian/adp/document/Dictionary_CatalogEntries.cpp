@@ -122,6 +122,37 @@ constexpr Row<Command> kContentTypeRow{
 
 constexpr const char* kSettingsKept[] = {"G", "C"};
 
+using Alias = Dictionary_URL_Alias;
+using Source = Dictionary_SourceInformation;
+
+constexpr Row<Alias> kAliasUrlRow{
+    "U",
+    [](Alias& self, const ReadContext& context, const COS::ObjectPtr& value) {
+        return GetString(context.document, value, self.U);
+    },
+    [](const Alias& self, COS::Object& out, const char* key) { out.Entries.Set(key, MakeString(self.U)); }};
+
+constexpr const char* kAliasKept[] = {"C"};
+
+// A string (or a reference to one) is the URL; anything else goes to the
+// alias factory.
+constexpr Row<Source> kSourceUrlRow{
+    "AU",
+    [](Source& self, const ReadContext& context, const COS::ObjectPtr& value) {
+        if (SwapablePtr<String>(context.document, value, true).IsSet()) {
+            GetString(context.document, value, self.AU);
+            return !self.AU.empty();
+        }
+        self.Alias = SwapablePtr<Alias>(context.document, value);
+        return self.Alias.IsSet();
+    },
+    [](const Source& self, COS::Object& out, const char* key) {
+        if (!self.AU.empty())
+            out.Entries.Set(key, MakeString(self.AU));
+        else if (self.Alias.IsSet())
+            out.Entries.Set(key, MakeObject(self.Alias));
+    }};
+
 } // namespace
 
 PLOTMERE_TABLE(Dictionary_ViewerPreferences, nullptr, Flag<&Viewer::HideToolbar>("HideToolbar"),
@@ -242,6 +273,14 @@ PLOTMERE_TABLE(Dictionary_WebCapture_Command, nullptr, Required(kUrlRow, ERR_PDF
                Handle<&Command::PStream, true>("P"), kContentTypeRow, Handle<&Command::H>("H"),
                Handle<&Command::S>("S"));
 PLOTMERE_TABLE_ONLY(Dictionary_WebCapture_Command)
+
+PLOTMERE_TABLE_KEEPING(Dictionary_URL_Alias, nullptr, kAliasKept, Required(kAliasUrlRow, ERR_PDF_STRUCTURE));
+PLOTMERE_TABLE_ONLY(Dictionary_URL_Alias)
+
+PLOTMERE_TABLE(Dictionary_SourceInformation, nullptr, Required(kSourceUrlRow, ERR_PDF_STRUCTURE),
+               Handle<&Source::TS>("TS"), Handle<&Source::E>("E"), Handle<&Source::S>("S"),
+               Handle<&Source::C>("C"));
+PLOTMERE_TABLE_ONLY(Dictionary_SourceInformation)
 
 PLOTMERE_TABLE(Dictionary_WebCapture_Information, nullptr, Handle<&Spider::V>("V"), Handle<&Spider::C>("C"));
 PLOTMERE_TABLE_ONLY(Dictionary_WebCapture_Information)

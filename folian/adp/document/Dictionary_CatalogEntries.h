@@ -153,6 +153,29 @@ class Dictionary_WebCapture_Command : public DictionaryBase {
     SwapablePtr<Dictionary_WebCapture_CommandSettings> S;
 };
 
+// The URL that several chains of URLs lead to: "U" required and always
+// written; the chains ("C") kept as read.
+class Dictionary_URL_Alias : public DictionaryBase {
+    PLOTMERE_TABLE_CLASS(Dictionary_URL_Alias)
+    static constexpr bool kCheckedFactory = true;
+    ASCIIString U;
+    Detail::KeptEntries kept;
+};
+
+// One source of a web-capture content set. "AU" is a URL string or an alias
+// dictionary; one that gives neither (a number, an empty string) is kept as
+// read, so the copy reads back.
+class Dictionary_SourceInformation : public DictionaryBase {
+    PLOTMERE_TABLE_CLASS(Dictionary_SourceInformation)
+    ASCIIString AU;
+    SwapablePtr<Dictionary_URL_Alias> Alias;
+    SwapablePtr<Date> TS;
+    SwapablePtr<Date> E;
+    SwapablePtr<Integer> S;
+    SwapablePtr<Dictionary_WebCapture_Command> C;
+    Detail::KeptEntries asRead;
+};
+
 class Dictionary_WebCapture_Information : public DictionaryBase {
     PLOTMERE_TABLE_CLASS(Dictionary_WebCapture_Information)
     static constexpr bool kUncheckedFactory = true;

@@ -15,7 +15,8 @@ using Testing::Own;
 
 std::unique_ptr<Document> EntriesFile()
 {
-    return Testing::OpenWith({{3, "<< /Type /Font >>"}, {4, "stream:icc"}});
+    return Testing::OpenWith(
+        {{3, "<< /Type /Font >>"}, {4, "stream:icc"}, {5, "(http://r)"}, {6, "<< /U (http://alias) >>"}});
 }
 
 TEST(ViewerPreferences, Table)
@@ -96,6 +97,37 @@ TEST(CatalogEntries, Tables)
         {"<< /L 2 >>", Own("ERR_PDF_STRUCTURE", "Dictionary_WebCapture_Command")},
         {"<< /URL <E9> >>", From("ERR_PDF_SYNTAX", "GetString")},
     });
+    // "AU": a URL string, or an alias; what gives neither is kept as read.
+    ExpectCases<Dictionary_SourceInformation>(d, {
+        {"<< /AU (http://a) /S 2 /Z 1 >>", "<< /AU (http://a) /S 2 >>"},
+        {"<< /C << /URL (c) /L 1 >> /E (D:2002) /AU (u) >>", "<< /AU (u) /E (D:20020101000000Z) /C << /URL (c) /L 1 >> >>"},
+        {"<< /AU << /U (http://u) /C [[(a) (b)]] >> >>", "<< /AU << /U (http://u) /C [[(a) (b)]] >> >>"},
+        {"<< /AU 5 0 R >>", "<< /AU (http://r) >>"},
+        {"<< /AU 6 0 R /C 6 0 R >>", "<< /AU 6 0 R /C 6 0 R >>"},
+        {"<< /AU () >>", "<< /AU () >>"},
+        {"<< /AU 3 /TS (D:2001) >>", "<< /AU 3 /TS (D:20010101000000Z) >>"},
+        {"<< /AU 4 0 R >>", "<< /AU 4 0 R >>"},
+        {"<< /TS (D:2001) >>", Own("ERR_PDF_STRUCTURE", "Dictionary_SourceInformation")},
+        {"<< /AU <E9> >>", From("ERR_PDF_SYNTAX", "GetString")},
+        {"<< /AU << /C [] >> >>", Own("ERR_PDF_STRUCTURE", "Dictionary_URL_Alias")},
+        {"<< /AU (u) /C << /L 1 >> >>", Own("ERR_PDF_STRUCTURE", "Dictionary_WebCapture_Command")},
+    });
+    ExpectCases<Dictionary_URL_Alias>(d, {
+        {"<< /U () >>", "<< /U () >>"},
+        {"<< /Z 1 /C [[(a)] [(b) (c)]] /U (x) >>", "<< /U (x) /C [[(a)] [(b) (c)]] >>"},
+        {"<< /U 1 >>", From("ERR_PDF_SYNTAX", "GetString")},
+        {"<< /C [] >>", Own("ERR_PDF_STRUCTURE", "Dictionary_URL_Alias")},
+    });
+    {
+        // The alias through a reference is shared, not built; the URL string
+        // holds no alias.
+        const Dictionary_SourceInformation byReference(d, Testing::Parse("<< /AU 6 0 R >>"));
+        EXPECT_TRUE(byReference.AU.empty());
+        EXPECT_EQ(byReference.Alias.GetRep()->Object, nullptr);
+        const Dictionary_SourceInformation byString(d, Testing::Parse("<< /AU (http://a) >>"));
+        EXPECT_FALSE(byString.Alias.IsSet());
+        EXPECT_EQ(byString.AU, ASCIIConvert("http://a"));
+    }
     ExpectCases<Dictionary_URI>(d, {
         {"<< /Base () >>", "<< >>"},
         {"<< /Base (http://x/) /X 1 >>", "<< /Base (http://x/) >>"},

@@ -16,11 +16,12 @@ class Dictionary_FileSpecification;
 class Dictionary_Page;
 class Dictionary_Rendition;
 class Dictionary_Slideshow;
+class Dictionary_SourceInformation;
 class Stream_XObject_Form;
 class Stream_XObject_Image;
 
-// A web-capture content set, the value of the "IDS" and "URLS" trees. Its
-// sources ("SI") are kept as read.
+// A web-capture content set, the value of the "IDS" and "URLS" trees. "SI"
+// and "R" are one value or a list, whichever the file gives.
 class Dictionary_WebCapture_ContentSet : public DictionaryBase {
     PLOTMERE_TABLE_CLASS(Dictionary_WebCapture_ContentSet)
     static constexpr bool kUncheckedFactory = true;
@@ -28,7 +29,8 @@ class Dictionary_WebCapture_ContentSet : public DictionaryBase {
     SwapablePtr<Name> S;
     SwapablePtr<ByteString> ID;
     SwapablePtr<Array2<SwapablePtr<Dictionary_Page>, SwapablePtr<Stream_XObject_Image>>> O;
-    SwapablePtr<Stub> SI;
+    SwapablePtr<Dictionary_SourceInformation> SI;
+    SwapablePtr<Array<SwapablePtr<Dictionary_SourceInformation>>> SIList;
     ASCIIString CT;
     SwapablePtr<Date> TS;
     SwapablePtr<TextString> T;

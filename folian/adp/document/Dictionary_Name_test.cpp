@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/core/Document.h"
+#include "folian/adp/document/Dictionary_CatalogEntries.h"
 #include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/adp/media/Dictionary_Rendition.h"
 #include "folian/adp/testing/AdpFixtures.h"
@@ -13,6 +14,7 @@ namespace {
 
 using Testing::ExpectCases;
 using Testing::From;
+using Testing::Own;
 using Testing::Parse;
 
 std::unique_ptr<Document> NamesFile()
@@ -82,7 +84,17 @@ TEST(ContentSet, Table)
          "<< /Type /SpiderContentSet /S /SPS /CT (text/html) /R [1 2] >>"},
         {"<< /R 3 /SI << /AU (http://x) >> /TS (D:2001) >>", "<< /SI << /AU (http://x) >> /TS (D:20010101000000Z) /R 3 >>"},
         {"<< /CT /x >>", From("ERR_PDF_SYNTAX", "GetString")},
+        {"<< /SI [<< /AU (a) >> << /AU (b) >> 7 4 0 R] >>", "<< /SI [<< /AU (a) >> << /AU (b) >> null 4 0 R] >>"},
+        {"<< /SI 4 0 R >>", "<< /SI 4 0 R >>"},
+        {"<< /SI 3 >>", "<< >>"},
+        {"<< /SI [<< /S 1 >>] >>", Own("ERR_PDF_STRUCTURE", "Dictionary_SourceInformation")},
     });
+    // One source sets the single handle, a list only the list.
+    const Dictionary_WebCapture_ContentSet one(doc.get(), Parse("<< /SI << /AU (x) >> >>"));
+    EXPECT_TRUE(one.SI.IsSet() && !one.SIList.IsSet());
+    const Dictionary_WebCapture_ContentSet two(doc.get(), Parse("<< /SI [<< /AU (x) >> << /AU (y) >>] >>"));
+    EXPECT_TRUE(!two.SI.IsSet() && two.SIList.IsSet());
+    EXPECT_EQ(two.SIList->items.size(), 2U);
 }
 
 } // namespace
