@@ -7,7 +7,11 @@
 // structure elements by "S", the MCIDs, MCRs and OBJRs equal a pikepdf walk,
 // and the element count pdfinfo -struct's; every entry of the ten name trees
 // (key bytes, value object) equals a raw pikepdf walk; the metadata's MD5
-// equals pikepdf's. Each difference is explained by a named rule or fails.
+// equals pikepdf's and its text pdfinfo -meta's; the outline's titles and
+// nesting equal mutool show's; each key of the catalog's other entries
+// (viewer preferences, permissions, legal attestation, collection, web
+// capture, URI, mark information, output intents, requirements) equals
+// pikepdf's. Each difference is explained by a named rule or fails.
 
 #include <filesystem>
 #include <fstream>
@@ -99,15 +103,19 @@ std::string Text(const std::vector<std::string>& cells)
 const std::map<std::pair<std::string, std::string>, std::string>& KnownDifferences()
 {
     static const std::map<std::pair<std::string, std::string>, std::string> known = {
-        {{"qpdf/page-labels-num-tree-damaged.pdf", "label"},
-         "a number tree with keys out of order: qpdf repairs the tree before its lookup, the walk takes the "
-         "last range at or below the page in file order"},
         {{"pypdf-samples/unreadablemetadata.pdf", "catalog"},
          "a catalog whose Pages is null: the typed catalog is strict and is not built"},
         {{"pypdf-samples/unreadablemetadata.pdf", "failure"}, "the same catalog, listed among the failures"},
         {{"qpdf/append-xref-loop.pdf", "outline"},
          "an xref chain that loops: qpdf reads the outline root as null, the file layer reads its object"},
         {{"qpdf/append-xref-loop.pdf", "qoutline"}, "the same outline, from qpdf's JSON"},
+        {{"qpdf/append-xref-loop.pdf", "moutline"}, "the same outline, which mutool does not list either"},
+        {{"pdfjs/issue17147.pdf", "mmeta"},
+         "a damaged file whose metadata stream runs on past its Length: pdfinfo's text is ours (3,070 bytes, "
+         "as pikepdf's) and the end of line before endstream"},
+        {{"qpdf/V4-aes-clearmeta.pdf", "mmeta"},
+         "an encrypted file whose metadata is stored in the clear (EncryptMetadata false): pdfinfo decrypts it "
+         "all the same, ours and pikepdf's read it as stored"},
     };
     return known;
 }
@@ -116,6 +124,80 @@ struct Tally {
     std::map<std::string, long> compared;
     std::map<std::string, long> byRule;
 };
+
+// What the typed classes of the catalog's other entries write back, by
+// entry (an array's elements share theirs): the keys they model, and the
+// values they leave out as defaults.
+struct EntryClass {
+    std::set<std::string> keys;
+    std::set<std::pair<std::string, std::string>> defaults;
+};
+
+const EntryClass* ClassOfEntry(const std::string& entry)
+{
+    static const std::map<std::string, EntryClass> classes = {
+        {"ViewerPreferences",
+         {{"HideToolbar", "HideMenubar", "HideWindowUI", "FitWindow", "CenterWindow", "DisplayDocTitle",
+           "NonFullScreenPageMode", "Direction", "ViewArea", "ViewClip", "PrintArea", "PrintClip", "PrintScaling",
+           "Duplex", "PickTrayByPDFSize", "PrintPageRange", "NumCopies"},
+          {{"HideToolbar", "false"}, {"HideMenubar", "false"}, {"HideWindowUI", "false"}, {"FitWindow", "false"},
+           {"CenterWindow", "false"}, {"DisplayDocTitle", "false"}, {"NonFullScreenPageMode", "/UseNone"},
+           {"Direction", "/L2R"}, {"ViewArea", "/CropBox"}, {"ViewClip", "/CropBox"}, {"PrintArea", "/CropBox"},
+           {"PrintClip", "/CropBox"}, {"PrintScaling", "/AppDefault"}, {"NumCopies", "1"}}}},
+        {"Perms", {{"DocMDP", "UR", "UR3"}, {}}},
+        {"Legal",
+         {{"JavaScriptActions", "LaunchActions", "URIActions", "MovieActions", "SoundActions",
+           "HideAnnotationActions", "GoToRemoteActions", "AlternateImages", "ExternalStreams", "TrueTypeFonts",
+           "ExternalRefXobjects", "ExternalOPIdicts", "NonEmbeddedFonts", "DevDepGS_OP", "DevDepGS_HT",
+           "DevDepGS_TR", "DevDepGS_UCR", "DevDepGS_BG", "DevDepGS_FL", "Annotations", "OptionalContent",
+           "Attestation"},
+          {}}},
+        {"Collection", {{"Type", "Schema", "D", "View", "Sort"}, {}}},
+        {"SpiderInfo", {{"V", "C"}, {}}},
+        {"URI", {{"Base"}, {}}},
+        {"MarkInfo", {{"Marked", "UserProperties", "Suspects"}, {}}},
+        {"OutputIntents",
+         {{"Type", "S", "OutputCondition", "OutputConditionIdentifier", "RegistryName", "Info", "DestOutputProfile"},
+          {}}},
+        {"Requirements", {{"Type", "S", "RH"}, {}}},
+    };
+    const auto it = classes.find(entry.substr(0, entry.find('[')));
+    return it == classes.end() ? nullptr : &it->second;
+}
+
+// The catalog's other entries, key by key against pikepdf: a key the typed
+// class leaves out is explained by its table (not modelled, or a default
+// not written); any other difference fails.
+void CompareEntries(const std::string& rel, const Lines& ours, const Lines& theirs, Tally& tally)
+{
+    std::map<std::pair<std::string, std::string>, std::string> a, b;
+    for (const auto& line : ours)
+        a[{line[1], line[2]}] = line[3];
+    for (const auto& line : theirs)
+        b[{line[1], line[2]}] = line[3];
+    tally.compared["entry"] += static_cast<long>(b.size());
+    for (const auto& [key, value] : b) {
+        const auto it = a.find(key);
+        if (it != a.end()) {
+            if (it->second != value)
+                ADD_FAILURE() << rel << " entry " << key.first << " " << key.second << ": ours " << it->second
+                              << ", pikepdf's " << value;
+            continue;
+        }
+        const EntryClass* c = ClassOfEntry(key.first);
+        if (c && !c->keys.count(key.second))
+            ++tally.byRule["a key of the catalog's other entries that its class does not model"];
+        else if (c && c->defaults.count({key.second, value}))
+            ++tally.byRule["a default the class does not write back"];
+        else
+            ADD_FAILURE() << rel << " entry " << key.first << " " << key.second << " " << value << ": not ours";
+    }
+    for (const auto& [key, value] : a) {
+        if (!b.count(key))
+            ADD_FAILURE() << rel << " entry " << key.first << " " << key.second << " " << value
+                          << ": ours only";
+    }
+}
 
 void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
              const std::map<std::string, Lines>& theirs, Tally& tally)
@@ -160,6 +242,27 @@ void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
         if (a != b && !known("qoutline"))
             fail("qoutline", std::to_string(a.size()) + " items against qpdf's " + std::to_string(b.size()));
     }
+    // mutool's outline: title and nesting of each item.
+    {
+        Lines a;
+        for (const auto& line : get(ours, "outline"))
+            a.push_back({"moutline", line[1], line[3]});
+        const Lines b = get(theirs, "moutline");
+        tally.compared["moutline"] += static_cast<long>(b.size());
+        if (a != b && !known("moutline"))
+            fail("moutline", std::to_string(a.size()) + " items against mutool's " + std::to_string(b.size()));
+    }
+    // pdfinfo -meta: the metadata's text.
+    {
+        Lines a;
+        for (const auto& line : get(ours, "metadata"))
+            a.push_back({"mmeta", line[1], line[2]});
+        const Lines b = get(theirs, "mmeta");
+        tally.compared["mmeta"] += static_cast<long>(b.size());
+        if (a != b && !known("mmeta"))
+            fail("mmeta", std::to_string(a.size()) + " texts against pdfinfo's " + std::to_string(b.size()));
+    }
+    CompareEntries(rel, get(ours, "entry"), get(theirs, "entry"), tally);
     // pdfinfo -struct: the elements it lists.
     if (const Lines p = get(theirs, "pstruct"); !p.empty()) {
         long elements = 0;
@@ -249,7 +352,8 @@ TEST(DocumentLevelCorpus, ListingsAgreeWithPikepdfQpdfAndPdfinfo)
     for (const auto& [rule, count] : tally.byRule)
         std::cout << "  " << count << "  " << rule << "\n";
     // The walk compared something of every kind it lists.
-    for (const char* kind : {"outline", "qoutline", "label", "ocg", "struct", "pstruct", "name", "metadata"})
+    for (const char* kind : {"outline", "qoutline", "moutline", "label", "ocg", "struct", "pstruct", "name",
+                             "metadata", "mmeta", "entry"})
         EXPECT_GT(tally.compared[kind], 0) << kind;
 }
 

@@ -11,16 +11,23 @@
 //   kids     MCIDS  MCRS  OBJRS
 //   name     TREE  KEYHEX  VALUE                 (VALUE "N G", "direct" or "none")
 //   metadata BYTES  MD5
+//   entry    ENTRY  KEY  VALUE                 (each key of the catalog's
+//            other entries as written back, by key bytes; ENTRY the
+//            catalog key, "[i]" after an array's; VALUE as ValueText says)
 //   catalog  error  FRAME
 
 #include "folian/adp/corpus/DocumentWalk.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "folian/adp/core/Readers.h"
+#include "folian/adp/document/Dictionary_CatalogEntries.h"
 #include "folian/adp/document/Dictionary_Name.h"
 #include "folian/adp/document/Dictionary_OptionalContent.h"
 #include "folian/adp/document/Dictionary_Outline.h"
@@ -268,9 +275,25 @@ void WalkPageLabels(Document& document, const SwapablePtr<PageLabelTree>& tree, 
         }
     }
     walk.PageLabels = static_cast<long>(ranges.size());
+    // Keys out of order: a key above one that comes after it in tree order
+    // starts no range. qpdf's search of the damaged nodes never lands on
+    // such a key, so this is the reading pikepdf's labels give; a reader
+    // that sorted the keys would label those pages by them instead.
+    std::vector<bool> starts(ranges.size());
+    std::int64_t below = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i = ranges.size(); i-- > 0;) {
+        starts[i] = ranges[i].first <= below;
+        below = std::min(below, ranges[i].first);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (starts[i])
+            ranges[kept++] = std::move(ranges[i]);
+    }
+    ranges.resize(kept);
     const long pages = CountPages(document);
     for (long page = 0; page < pages; ++page) {
-        // The last range in tree order whose key is at most the page.
+        // The last range whose key is at most the page.
         const std::pair<std::int64_t, SwapablePtr<Dictionary_PageLabel>>* found = nullptr;
         for (const auto& range : ranges) {
             if (range.first <= page && (!found || range.first >= found->first))
@@ -485,6 +508,83 @@ void WalkNames(const SwapablePtr<Dictionary_Name>& names, DocumentWalk& walk)
     }
 }
 
+// The catalog's other entries
+
+// A direct value as the oracle writes it (document_oracle.py's value_text).
+std::string ValueText(const COS::ObjectPtr& value)
+{
+    if (!value || value->IsNull())
+        return "null";
+    if (value->IsReference())
+        return std::to_string(value->ID.Number) + " " + std::to_string(value->ID.Generation) + " R";
+    if (value->IsBoolean())
+        return value->Text;
+    if (value->IsName())
+        return "/" + value->Text;
+    if (value->IsNumber()) {
+        const double number = value->ToDouble();
+        if (number == std::trunc(number) && std::fabs(number) < 9e15)
+            return std::to_string(static_cast<std::int64_t>(number));
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", number);
+        return text;
+    }
+    if (value->IsString())
+        return "<" + Hex(value->Text) + ">";
+    if (value->IsArray())
+        return "array:" + std::to_string(value->Elements.Size());
+    if (value->IsDictionary())
+        return "dict:" + std::to_string(value->Entries.Count());
+    return "other";
+}
+
+// Each key of the typed entry's written form, by key bytes.
+template <class T>
+void EntryLines(const char* entry, const SwapablePtr<T>& handle, DocumentWalk& walk)
+{
+    if (!handle.IsSet())
+        return;
+    try {
+        const COS::ObjectPtr written = handle->SaveSerialize();
+        std::map<std::string, std::string> keys;
+        for (const COS::Dictionary::Entry& e : written->Entries)
+            keys[e.Key] = ValueText(e.Value);
+        for (const auto& [key, value] : keys)
+            AddLine(walk, Tabbed({"entry", entry, key, value}));
+        Keep(walk, handle);
+    } catch (const Quelm::Errors& errors) {
+        ++walk.CatalogErrors;
+        walk.Failures.push_back(std::string(entry) + ": " + Frame(errors));
+    }
+}
+
+template <class T>
+void ArrayEntryLines(const char* entry, const SwapablePtr<Array<SwapablePtr<T>>>& array, DocumentWalk& walk)
+{
+    if (!array.IsSet())
+        return;
+    try {
+        for (std::size_t i = 0; i < array->items.size(); ++i)
+            EntryLines((std::string(entry) + "[" + std::to_string(i) + "]").c_str(), array->items[i], walk);
+    } catch (const Quelm::Errors& errors) {
+        ++walk.CatalogErrors;
+        walk.Failures.push_back(std::string(entry) + ": " + Frame(errors));
+    }
+}
+
+void WalkOtherEntries(const Dictionary_Catalog& catalog, DocumentWalk& walk)
+{
+    EntryLines("ViewerPreferences", catalog.ViewerPreferences, walk);
+    EntryLines("Perms", catalog.Perms, walk);
+    EntryLines("Legal", catalog.Legal, walk);
+    EntryLines("Collection", catalog.Collection, walk);
+    EntryLines("SpiderInfo", catalog.SpiderInfo, walk);
+    EntryLines("URI", catalog.URI, walk);
+    EntryLines("MarkInfo", catalog.MarkInfo, walk);
+    ArrayEntryLines("OutputIntents", catalog.OutputIntents, walk);
+    ArrayEntryLines("Requirements", catalog.Requirements, walk);
+}
+
 } // namespace
 
 void WalkDocumentLevel(Document& document, DocumentWalk& walk)
@@ -510,6 +610,7 @@ void WalkDocumentLevel(Document& document, DocumentWalk& walk)
         WalkStructure(document, catalog->StructTreeRoot, walk);
     if (catalog->Names.IsSet())
         WalkNames(catalog->Names, walk);
+    WalkOtherEntries(*catalog, walk);
     if (catalog->Metadata.IsSet()) {
         try {
             Keep(walk, catalog->Metadata);

@@ -13,6 +13,13 @@ checks as ok or with warnings: OUT_DIR/document.tsv, each line the file
   pstruct  COUNT                           the elements pdfinfo -struct lists
   name     TREE KEYHEX VALUE               pikepdf, a raw walk of Kids/Names
   metadata BYTES MD5                       pikepdf's Root.Metadata.read_bytes()
+  moutline DEPTH TITLE                     mutool show FILE outline
+  mmeta    BYTES MD5                       pdfinfo -meta's text (less the
+                                           newline it ends with)
+  entry    ENTRY KEY VALUE                 pikepdf, each key of the catalog's
+                                           other entries (ENTRY the catalog
+                                           key, [i] for an array's element;
+                                           VALUE as value_text says)
 
 Every walk keeps a set of the objects it passed.
 
@@ -265,6 +272,114 @@ def metadata_lines(root):
     return [['metadata', str(len(data)), hashlib.md5(data).hexdigest()]]
 
 
+MUTOOL_ESCAPES = {'"': '"', '\\': '\\', 'b': '\b', 'f': '\f', 'n': '\n', 'r': '\r', 't': '\t'}
+
+
+def mutool_title(quoted):
+    """The text of mutool's quoted title: its escapes undone."""
+    out, i = [], 0
+    while i < len(quoted):
+        c = quoted[i]
+        if c != '\\' or i + 1 == len(quoted):
+            out.append(c)
+            i += 1
+            continue
+        e = quoted[i + 1]
+        if e in MUTOOL_ESCAPES:
+            out.append(MUTOOL_ESCAPES[e])
+            i += 2
+        elif e in 'xuU':
+            width = {'x': 2, 'u': 4, 'U': 6}[e]
+            out.append(chr(int(quoted[i + 2:i + 2 + width], 16)))
+            i += 2 + width
+        else:
+            out.append(e)
+            i += 2
+    return ''.join(out)
+
+
+def mutool_outline_lines(path, password):
+    args = ['mutool', 'show']
+    if password:
+        args += ['-p', password]
+    result = run_tool(args + [path, 'outline'])
+    if result.returncode != 0:
+        return []
+    out = []
+    for line in result.stdout.decode('utf-8', 'replace').split('\n'):
+        # "+", "-" or "|", a tab per level, the quoted title, a tab, the link.
+        m = re.match(r'^[-+|](\t+)"(.*)"\t[^\t]*$', line)
+        if m:
+            out.append(['moutline', str(len(m.group(1))), mutool_title(m.group(2))])
+    return out
+
+
+def pdfinfo_meta_lines(path, password):
+    args = ['pdfinfo', '-meta']
+    if password:
+        args += ['-upw', password]
+    result = run_tool(args + [path])
+    if result.returncode != 0:
+        return []
+    # The metadata's text alone, and a newline of pdfinfo's own.
+    data = result.stdout
+    if not data:
+        return []
+    if data.endswith(b'\n'):
+        data = data[:-1]
+    return [['mmeta', str(len(data)), hashlib.md5(data).hexdigest()]]
+
+
+def value_text(value):
+    """A direct value as the walk writes it: /NAME, true, false, a number
+    (integers as such, reals to six places), a string as <HEX>, "N G R", and
+    arrays and dictionaries by kind and size (array:N, dict:N)."""
+    if getattr(value, 'is_indirect', False):
+        return '%d %d R' % value.objgen
+    if isinstance(value, bool):
+        return 'true' if value else 'false'
+    if isinstance(value, pikepdf.Name):
+        return str(value)
+    if isinstance(value, int):
+        return str(value)
+    if isinstance(value, (float, __import__('decimal').Decimal)):
+        number = float(value)
+        return str(int(number)) if number == int(number) else '%.6f' % number
+    if isinstance(value, pikepdf.String):
+        return '<' + bytes(value).hex() + '>'
+    if isinstance(value, pikepdf.Array):
+        return 'array:%d' % len(value)
+    if isinstance(value, pikepdf.Dictionary):
+        return 'dict:%d' % len(value.keys())
+    if value is None:
+        return 'null'
+    return 'other'
+
+
+OTHER_ENTRIES = ['ViewerPreferences', 'Perms', 'Legal', 'Collection', 'SpiderInfo', 'URI', 'MarkInfo']
+OTHER_ARRAYS = ['OutputIntents', 'Requirements']
+
+
+def entry_lines(root):
+    out = []
+
+    def keys_of(entry, d):
+        for key in sorted(d.keys(), key=lambda k: k.encode()):
+            out.append(['entry', entry, key[1:], value_text(d.get(key))])
+
+    for name in OTHER_ENTRIES:
+        d = root.get('/' + name)
+        if isinstance(d, pikepdf.Dictionary) and not isinstance(d, pikepdf.Stream):
+            keys_of(name, d)
+    for name in OTHER_ARRAYS:
+        a = root.get('/' + name)
+        if isinstance(a, pikepdf.Array):
+            for i, d in enumerate(a):
+                if isinstance(d, pikepdf.Dictionary) and not isinstance(d, pikepdf.Stream):
+                    keys_of('%s[%d]' % (name, i), d)
+    return out
+
+
 def one_file(job):
     corpus, rel, secrets = job
     path = os.path.join(corpus, rel)
@@ -280,6 +395,7 @@ def one_file(job):
             pass
         lines += oc_lines(root) + struct_lines(root) + pdfinfo_struct_lines(path, password)
         lines += name_lines(root) + metadata_lines(root)
+        lines += mutool_outline_lines(path, password) + pdfinfo_meta_lines(path, password) + entry_lines(root)
     return rel, lines
 
 
