@@ -10,7 +10,9 @@
 
 #include "folian/adp/values/Date.h"
 #include "folian/adp/core/Document.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
+#include "folian/adp/interactive/Dictionary_FileSpecification.h"
 #include "folian/adp/values/NameTree.h"
 #include "folian/cos/Document.h"
 #include "folian/cos/File.h"

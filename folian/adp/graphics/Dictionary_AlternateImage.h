@@ -1,7 +1,7 @@
 #pragma once
 
 #include "folian/adp/core/Base.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/core/KeptEntries.h"
 #include "folian/adp/values/Values.h"
 #include "folian/cos/Object.h"
 

@@ -5,7 +5,6 @@
 #include "folian/adp/core/Base.h"
 #include "folian/adp/core/KeptEntries.h"
 #include "folian/adp/values/Containers.h"
-#include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/adp/graphics/Function.h"
 #include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/adp/values/Values.h"

@@ -6,7 +6,8 @@
 #include "folian/adp/values/Date.h"
 #include "folian/adp/graphics/Dictionary_OPI_Version.h"
 #include "folian/adp/structure/Dictionary_Resource.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
+#include "folian/adp/interactive/Dictionary_FileSpecification.h"
 #include "folian/adp/values/Values.h"
 
 namespace Zorvane::Folian::ADP {

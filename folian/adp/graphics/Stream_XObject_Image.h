@@ -9,7 +9,7 @@
 #include "folian/adp/values/Containers.h"
 #include "folian/adp/graphics/Dictionary_AlternateImage.h"
 #include "folian/adp/graphics/Dictionary_OPI_Version.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/core/KeptEntries.h"
 #include "folian/adp/values/Values.h"
 
 namespace Zorvane::Folian::ADP {

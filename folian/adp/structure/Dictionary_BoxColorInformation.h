@@ -2,7 +2,7 @@
 
 #include "folian/adp/core/Base.h"
 #include "folian/adp/values/Containers.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/core/KeptEntries.h"
 #include "folian/adp/values/Values.h"
 
 // A page's box colours and their line styles, for print production. Kept

@@ -5,7 +5,16 @@
 #include "folian/adp/core/Base.h"
 #include "folian/adp/values/Containers.h"
 #include "folian/adp/values/Dictionary_NumberTreeNode.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/core/KeptEntries.h"
+#include "folian/adp/document/Dictionary_CatalogEntries.h"
+#include "folian/adp/document/Dictionary_Name.h"
+#include "folian/adp/document/Dictionary_OptionalContent.h"
+#include "folian/adp/document/Dictionary_Outline.h"
+#include "folian/adp/document/Dictionary_StructureTree.h"
+#include "folian/adp/document/Stream_Metadata.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Thread.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/values/Values.h"
 
 namespace Zorvane::Folian::ADP {

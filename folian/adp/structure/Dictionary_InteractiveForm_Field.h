@@ -5,7 +5,13 @@
 #include "folian/adp/core/Base.h"
 #include "folian/adp/values/Containers.h"
 #include "folian/adp/values/Date.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/document/Dictionary_OptionalContent.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
+#include "folian/adp/interactive/Dictionary_Appearance.h"
+#include "folian/adp/interactive/Dictionary_Border.h"
+#include "folian/adp/interactive/Dictionary_Signature.h"
+#include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/values/Values.h"
 
 namespace Zorvane::Folian::ADP {

@@ -3,7 +3,6 @@
 #include <map>
 #include <string>
 #include "folian/adp/core/Base.h"
-#include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/adp/values/Values.h"
 
 // A presentation step of a page. Kept and written back, never interpreted.

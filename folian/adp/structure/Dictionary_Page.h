@@ -3,7 +3,12 @@
 #include "folian/adp/core/Base.h"
 #include "folian/adp/values/Containers.h"
 #include "folian/adp/values/Date.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/document/Stream_Metadata.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
+#include "folian/adp/interactive/Dictionary_Thread.h"
+#include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
+#include "folian/adp/structure/Dictionary_PageTreeNode.h"
 #include "folian/adp/values/Values.h"
 
 namespace Zorvane::Folian::ADP {

@@ -5,7 +5,8 @@
 
 #include "folian/adp/core/Base.h"
 #include "folian/adp/values/Containers.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/document/Dictionary_OptionalContent.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
 
 namespace Zorvane::Folian::ADP {
 

@@ -2,7 +2,7 @@
 
 #include "folian/adp/core/Base.h"
 #include "folian/adp/values/Containers.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/structure/Dictionary_Page.h"
 #include "folian/adp/values/Values.h"
 
 // The separation a page is, in a set of pre-separated pages: its pages,

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "folian/adp/core/Base.h"
-#include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/adp/values/Values.h"
 
 // How a viewer moves to a page in a presentation. Kept and written back,

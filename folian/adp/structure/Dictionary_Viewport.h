@@ -2,7 +2,7 @@
 
 #include "folian/adp/core/Base.h"
 #include "folian/adp/values/Containers.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/interactive/Dictionary_Measure.h"
 #include "folian/adp/values/Values.h"
 
 // A region of a page with its own measure (geospatial or scaled

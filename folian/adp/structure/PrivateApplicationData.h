@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 #include "folian/adp/core/Base.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/document/Dictionary_CatalogEntries.h"
 #include "folian/adp/values/Values.h"
 
 // Private application data of a page, form or document. Kept and written

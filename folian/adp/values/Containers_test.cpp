@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
+#include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/adp/values/Values.h"
 #include "folian/adp/testing/AdpFixtures.h"

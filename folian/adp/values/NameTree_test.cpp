@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_FileSpecification.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"

@@ -6,7 +6,8 @@
 #include "folian/adp/core/Document.h"
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_Page.h"
-#include "folian/adp/structure/KeptDictionaries.h"
+#include "folian/adp/interactive/Dictionary_Action.h"
+#include "folian/adp/interactive/Dictionary_Annotation.h"
 #include "folian/adp/graphics/Stream_XObject_Form.h"
 #include "folian/dal/document/Core.h"
 
