@@ -190,6 +190,16 @@ public:
         Make(document, value, requires { U::kCheckedFactory; }, &U::Accepts, &Load);
     }
 
+    // A reference whose target the caller has read and tested with T's own
+    // test: the shared record, without reading the target again.
+    struct TestedReference {};
+    template <class U = T>
+        requires(!std::is_same_v<U, Swapable>)
+    SwapablePtr(Document* document, const COS::ObjectPtr& reference, TestedReference)
+    {
+        Make(document, reference, false, &U::Accepts, &Load);
+    }
+
     T* operator->() { return Get(108); }
     const T* operator->() const { return Get(134); }
 

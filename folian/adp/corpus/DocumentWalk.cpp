@@ -397,6 +397,12 @@ void WalkStructure(Document& document, const SwapablePtr<Dictionary_StructureTre
         if (!any.IsSet())
             return;
         std::string type;
+        // An element handle passed its class's test: "Type" absent or
+        // "StructElem", no reference. Only the others are read for it.
+        if (kid.element.IsSet()) {
+            stack.push_back(kid.element);
+            return;
+        }
         if (any.IsIndirect()) {
             const COS::ObjectPtr target = ResolveObject(&document, COS::MakeReference(any.GetObjID()), false);
             if (target && target->IsDictionary())

@@ -33,10 +33,26 @@ void ReadKid(Document* document, const COS::ObjectPtr& value, StructureKid& kid)
             kid.element = SwapablePtr<Element>(document, value, true);
         return;
     }
-    kid.element = SwapablePtr<Element>(document, value, true);
-    kid.mcid = SwapablePtr<Integer>(document, value, true);
-    kid.mcr = SwapablePtr<MCR>(document, value);
-    kid.objr = SwapablePtr<OBJR>(document, value);
+    if (!value->IsReference()) {
+        kid.element = SwapablePtr<Element>(document, value, true);
+        kid.mcid = SwapablePtr<Integer>(document, value, true);
+        kid.mcr = SwapablePtr<MCR>(document, value);
+        kid.objr = SwapablePtr<OBJR>(document, value);
+        return;
+    }
+    // The four checking factories on one read of the target: each kid's
+    // object is read once here, not once a class.
+    COS::ObjectPtr target;
+    if (!document || document->PeekCOSObject(*value, target).HasErrors() || !target)
+        return;
+    if (Element::Accepts(document, *target))
+        kid.element = SwapablePtr<Element>(document, value, SwapablePtr<Element>::TestedReference());
+    if (Integer::Accepts(document, *target))
+        kid.mcid = SwapablePtr<Integer>(document, value, SwapablePtr<Integer>::TestedReference());
+    if (MCR::Accepts(document, *target))
+        kid.mcr = SwapablePtr<MCR>(document, value, SwapablePtr<MCR>::TestedReference());
+    if (OBJR::Accepts(document, *target))
+        kid.objr = SwapablePtr<OBJR>(document, value, SwapablePtr<OBJR>::TestedReference());
 }
 
 // The last set member (a reference is the same in all); null for none.

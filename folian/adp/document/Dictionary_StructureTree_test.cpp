@@ -84,6 +84,34 @@ TEST(StructureElement, Table)
     EXPECT_FALSE(mcr.K.element.IsSet() || mcr.K.objr.IsSet());
 }
 
+// A reference kid gets every handle whose class's test its target passes
+// (the walk tells them apart by "Type"), and nothing is built.
+TEST(StructureElement, ReferenceKids)
+{
+    auto doc = StructureFile();
+    struct Row {
+        int object;
+        const char* handles; // e element, i MCID, m MCR, o OBJR
+    };
+    for (const Row& row : {Row{3, "emo"}, Row{5, "mo"}, Row{6, ""}, Row{7, "i"}, Row{99, ""}}) {
+        SCOPED_TRACE(row.object);
+        const Dictionary_StructureElement element(
+            doc.get(), Parse("<< /K " + std::to_string(row.object) + " 0 R >>"));
+        const StructureKid& kid = element.K;
+        std::string handles;
+        handles += kid.element.IsSet() ? "e" : "";
+        handles += kid.mcid.IsSet() ? "i" : "";
+        handles += kid.mcr.IsSet() ? "m" : "";
+        handles += kid.objr.IsSet() ? "o" : "";
+        EXPECT_EQ(handles, row.handles);
+        for (const Memory::SwapablePtrBase* handle :
+             {static_cast<const Memory::SwapablePtrBase*>(&kid.element), static_cast<const Memory::SwapablePtrBase*>(&kid.mcr)}) {
+            if (handle->IsSet())
+                EXPECT_EQ(handle->GetRep()->Object, nullptr);
+        }
+    }
+}
+
 TEST(StructureLeaves, Tables)
 {
     auto doc = StructureFile();
