@@ -232,36 +232,25 @@ void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
             fail(kind, what);
         }
     }
-    // qpdf's outline: title, nesting and object of each item.
-    {
+    // A peer's lines against some columns of ours.
+    const auto peer = [&](const char* kind, const char* ourKind, std::initializer_list<std::size_t> columns,
+                          const char* what) {
         Lines a;
-        for (const auto& line : get(ours, "outline"))
-            a.push_back({"qoutline", line[1], line[2], line[3]});
-        const Lines b = get(theirs, "qoutline");
-        tally.compared["qoutline"] += static_cast<long>(b.size());
-        if (a != b && !known("qoutline"))
-            fail("qoutline", std::to_string(a.size()) + " items against qpdf's " + std::to_string(b.size()));
-    }
-    // mutool's outline: title and nesting of each item.
-    {
-        Lines a;
-        for (const auto& line : get(ours, "outline"))
-            a.push_back({"moutline", line[1], line[3]});
-        const Lines b = get(theirs, "moutline");
-        tally.compared["moutline"] += static_cast<long>(b.size());
-        if (a != b && !known("moutline"))
-            fail("moutline", std::to_string(a.size()) + " items against mutool's " + std::to_string(b.size()));
-    }
-    // pdfinfo -meta: the metadata's text.
-    {
-        Lines a;
-        for (const auto& line : get(ours, "metadata"))
-            a.push_back({"mmeta", line[1], line[2]});
-        const Lines b = get(theirs, "mmeta");
-        tally.compared["mmeta"] += static_cast<long>(b.size());
-        if (a != b && !known("mmeta"))
-            fail("mmeta", std::to_string(a.size()) + " texts against pdfinfo's " + std::to_string(b.size()));
-    }
+        for (const auto& line : get(ours, ourKind)) {
+            a.push_back({kind});
+            for (const std::size_t column : columns)
+                a.back().push_back(line[column]);
+        }
+        const Lines b = get(theirs, kind);
+        tally.compared[kind] += static_cast<long>(b.size());
+        if (a != b && !known(kind))
+            fail(kind, std::to_string(a.size()) + " lines against " + what + "'s " + std::to_string(b.size()));
+    };
+    // qpdf's outline: title, nesting and object of each item; mutool's: title
+    // and nesting; pdfinfo -meta: the metadata's text.
+    peer("qoutline", "outline", {1, 2, 3}, "qpdf");
+    peer("moutline", "outline", {1, 3}, "mutool");
+    peer("mmeta", "metadata", {1, 2}, "pdfinfo");
     CompareEntries(rel, get(ours, "entry"), get(theirs, "entry"), tally);
     // pdfinfo -struct: the elements it lists.
     if (const Lines p = get(theirs, "pstruct"); !p.empty()) {

@@ -214,16 +214,22 @@ def struct_lines(root):
     return out
 
 
-def pdfinfo_struct_lines(path, password):
-    args = ['pdfinfo', '-struct']
+def pdfinfo(option, path, password):
+    """pdfinfo's output with the option, or None when it fails."""
+    args = ['pdfinfo', option]
     if password:
         args += ['-upw', password]
     result = run_tool(args + [path])
-    if result.returncode != 0:
+    return result.stdout if result.returncode == 0 else None
+
+
+def pdfinfo_struct_lines(path, password):
+    output = pdfinfo('-struct', path, password)
+    if output is None:
         return []
     # Element lines: not attributes ("/Key value") nor object references
     # ("Object N G").
-    lines = [line for line in result.stdout.decode('utf-8', 'replace').splitlines()
+    lines = [line for line in output.decode('utf-8', 'replace').splitlines()
              if line.strip() and not line.strip().startswith('/') and not re.match(r'^Object \d+ \d+$', line.strip())]
     return [['pstruct', str(len(lines))]] if lines else []
 
@@ -315,14 +321,8 @@ def mutool_outline_lines(path, password):
 
 
 def pdfinfo_meta_lines(path, password):
-    args = ['pdfinfo', '-meta']
-    if password:
-        args += ['-upw', password]
-    result = run_tool(args + [path])
-    if result.returncode != 0:
-        return []
     # The metadata's text alone, and a newline of pdfinfo's own.
-    data = result.stdout
+    data = pdfinfo('-meta', path, password)
     if not data:
         return []
     if data.endswith(b'\n'):
