@@ -1,14 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include <agg_curves.h>
-#include <agg_math.h>
-
 #include "folian/adp/content/PathOperators.h"
 #include "folian/adp/graphics/ColorSpace.h"
 #include "quelm/Limits.h"
 #include "vexel/core/geometry/PathClipper.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/PathBuilding.h"
 #include "vexel/tokens/token/VGPictureToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 #include "vexel/util/units/UnitConversions.h"
@@ -22,54 +20,6 @@ namespace {
 PlanePoint Apply(const PathMatrix& m, double x, double y)
 {
     return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
-}
-
-bool LastIsVertex(const Path& path)
-{
-    return !path.IsEmpty() && Path::IsVertex(path.GetVertices().back().command);
-}
-
-bool HasVertex(const Path& path)
-{
-    const auto& v = path.GetVertices();
-    return std::any_of(v.begin(), v.end(), [](const Path::Vertex& p) { return Path::IsVertex(p.command); });
-}
-
-// The last vertex, or (0, 0) on an empty path.
-PlanePoint CurrentPoint(const Path& path)
-{
-    const auto& v = path.GetVertices();
-    for (auto it = v.rbegin(); it != v.rend(); ++it)
-        if (Path::IsVertex(it->command))
-            return {it->x, it->y};
-    return {0, 0};
-}
-
-// A cubic flattened at once and joined to the path, as AGG's join_path
-// does: a first point equal to the current one is left out.
-void JoinCurve(Path& path, double x1, double y1, double x2, double y2, double x3, double y3)
-{
-    const PlanePoint start = CurrentPoint(path);
-    agg::curve4 curve;
-    curve.approximation_method(agg::curve_div);
-    curve.approximation_scale(1.5);
-    curve.angle_tolerance(0.4363323129985824);
-    curve.cusp_limit(0);
-    curve.init(start.x, start.y, x1, y1, x2, y2, x3, y3);
-    curve.rewind(0);
-    double x = 0, y = 0;
-    for (unsigned cmd = curve.vertex(&x, &y); !agg::is_stop(cmd); cmd = curve.vertex(&x, &y)) {
-        if (LastIsVertex(path)) {
-            const PlanePoint last = CurrentPoint(path);
-            if (agg::calc_distance(x, y, last.x, last.y) > agg::vertex_dist_epsilon)
-                path.LineTo(x, y);
-        } else if (path.IsEmpty() || Path::IsEndPoly(path.GetVertices().back().command)) {
-            if (path.IsEmpty())
-                path.MoveTo(x, y);
-            else
-                path.LineTo(x, y);
-        }
-    }
 }
 
 // Flattened points with their types: 0 opens a subpath, 2 closes one.
@@ -155,18 +105,18 @@ void Draw::PathOperator(const Content::Operator& op)
     }
     case Content::kc: {
         const auto& c = static_cast<const Content::Operator_c&>(op);
-        JoinCurve(path_, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+        JoinCurve(path_, CurrentPoint(path_), c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
         break;
     }
     case Content::kv: {
         const auto& v = static_cast<const Content::Operator_v&>(op);
         const PlanePoint p = CurrentPoint(path_);
-        JoinCurve(path_, p.x, p.y, v.x2, v.y2, v.x3, v.y3);
+        JoinCurve(path_, p, p.x, p.y, v.x2, v.y2, v.x3, v.y3);
         break;
     }
     case Content::ky: {
         const auto& y = static_cast<const Content::Operator_y&>(op);
-        JoinCurve(path_, y.x1, y.y1, y.x3, y.y3, y.x3, y.y3);
+        JoinCurve(path_, CurrentPoint(path_), y.x1, y.y1, y.x3, y.y3, y.x3, y.y3);
         break;
     }
     case Content::kh:

@@ -41,10 +41,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "quelm/Text.h"
+#include "vexel/core/drawing/TrivialDrawer.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/module/Module.h"
 #include "vexel/core/pdf/Document.h"
@@ -96,7 +98,41 @@ void DrawFile(const std::string& path)
     }
 }
 
-void Drawer(benchmark::State& state, const std::string& path)
+// The simplified drawer over every page, text and vector graphics wanted,
+// into a sink that only counts.
+struct CountingSink : TrivialDrawer::Sink {
+    std::size_t glyphs = 0, segments = 0;
+    void AddText(const TrivialSegment&, const std::vector<TrivialGlyph>& g) override { glyphs += g.size(); }
+    void AddTrivialVG(const std::vector<TrivialSegment>& s, std::uint32_t, double) override
+    {
+        segments += s.size();
+    }
+};
+
+void TrivialFile(const std::string& path)
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    CountingSink sink;
+    for (std::uint32_t n = 1; n <= document.GetPageCount(); ++n)
+        document.GetPDFPage(n)->CreateTrivialDrawer(true, true, &sink)->Draw(nullptr);
+    benchmark::DoNotOptimize(sink.glyphs + sink.segments);
+}
+
+// Every page's content information on a fresh document.
+void ContentInfoFile(const std::string& path)
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    for (std::uint32_t n = 1; n <= document.GetPageCount(); ++n)
+        benchmark::DoNotOptimize(document.GetPDFPage(n)->GetContentInfo());
+}
+
+void Timed(benchmark::State& state, const std::string& path, void (*run)(const std::string&))
 {
     if (!std::filesystem::exists(path)) {
         state.SkipWithError(("no " + path).c_str());
@@ -106,15 +142,17 @@ void Drawer(benchmark::State& state, const std::string& path)
     for (auto _ : state) {
         const double start = ProcessCpuMs();
         try {
-            DrawFile(path);
+            run(path);
         } catch (...) {
-            state.SkipWithError("the drawer failed");
+            state.SkipWithError("the walk failed");
             return;
         }
         cpu += ProcessCpuMs() - start;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
+
+void Drawer(benchmark::State& state, const std::string& path) { Timed(state, path, &DrawFile); }
 
 // One mutool run as a child; its CPU time from wait4.
 void Mutool(benchmark::State& state, const std::string& path, const std::string& format)
@@ -142,6 +180,7 @@ void Mutool(benchmark::State& state, const std::string& path, const std::string&
 const std::string kGeoTopo = Corpus("pypdf-samples/GeoTopo-komprimiert.pdf");
 const std::string kUsa = Corpus("cad/usa.pdf");
 const std::string kCadBig = Bench("cad_big.pdf");
+const std::string kPages = Bench("pages_1000.pdf");
 
 BENCHMARK_CAPTURE(Drawer, GeoTopo, kGeoTopo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, GeoTopo_stext, kGeoTopo, std::string("stext"))->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -150,6 +189,11 @@ BENCHMARK_CAPTURE(Drawer, usa, kUsa)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK_CAPTURE(Mutool, usa_bbox, kUsa, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, cad_big, kCadBig)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, cad_big_bbox, kCadBig, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, pages_1000_trivial, kPages, &TrivialFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, pages_1000_content_info, kPages, &ContentInfoFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, pages_1000_bbox, kPages, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
