@@ -67,11 +67,18 @@ constexpr double kPathFloor = 96.5;
 constexpr double kTokenFloor = 77.5;
 
 // The simplified drawer's glyph records against the trace: it takes Th
-// once and shows every glyph with a text, so only mutool's rounded widths,
-// the two tools' Unicode, annotations and the page box stand between them.
-// Without those it reached TRIVIAL_REACHED % (goal 99.5).
+// once and shows every glyph with a text, so mutool's rounded widths, the
+// two tools' Unicode, annotations and the page box stand between them.
+// Without the rounded widths, annotations and other page boxes it reached
+// 95.60 % (goal 99.5): 3,747 of the 4,556 other misses are issue7454's
+// glyphs of a font that is not embedded (mutool's substitute has other
+// widths, so the trace puts them off the page).
 constexpr double kTrivialGoal = 99.5;
-constexpr double kTrivialFloor = 0;
+constexpr double kTrivialFloor = 95.5;
+
+// The content information's text bit equal to the trace's (page content,
+// visible text) on 99 % of pages.
+constexpr double kTextBitGoal = 99.0;
 
 constexpr double kOriginReach = 0.01;
 constexpr double kWidthReach = 0.02;
@@ -487,15 +494,16 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     std::ofstream glyphMisses(work / "drawn-glyph-misses.tsv");
     std::ofstream trivialMisses(work / "trivial-glyph-misses.tsv");
+    std::ofstream textBitMisses(work / "content-info-text-misses.tsv");
     std::ofstream pathMisses(work / "drawn-path-misses.tsv");
     std::ofstream tokenMisses(work / "drawn-token-misses.tsv");
     std::ofstream drawnTokens(work / "drawn_tokens.tsv");
     std::ofstream replayTokens(work / "drawn_replay_tokens.tsv");
-    ASSERT_TRUE(glyphMisses && trivialMisses && pathMisses && tokenMisses && drawnTokens && replayTokens);
+    ASSERT_TRUE(glyphMisses && trivialMisses && textBitMisses && pathMisses && tokenMisses && drawnTokens && replayTokens);
 
     std::vector<std::string> failures;
     GlyphTally glyphs, trivial;
-    long trivialRuns = 0;
+    long trivialRuns = 0, textBitPages = 0, textBitEqual = 0;
     std::map<std::string, long> pathReasons;
     long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, tokenPages = 0, tokenEqual = 0;
     std::string line;
@@ -571,6 +579,32 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                     dump << label << '\t' << g.code << '\t' << g.x << '\t' << g.y << '\t' << g.width << '\n';
             }
 
+            // The content information's text bit against the trace: a
+            // visible glyph of the page's own content (not of an
+            // annotation, invisible text left out) with a non-blank text.
+            {
+                const bool traceText = std::any_of(page.glyphs.begin(), page.glyphs.end(), [](const auto& g) {
+                    return !g.annotation && std::any_of(g.units.begin(), g.units.end(), [](std::uint16_t u) {
+                               return u != ' ' && u != 0xA0 && u != '\t' && u != '\r' && u != '\n';
+                           });
+                });
+                bool oursText = false;
+                try {
+                    oursText = document->GetPDFPage(static_cast<std::uint32_t>(page.number))
+                                   ->GetContentInfo()
+                                   .HasText();
+                } catch (const Quelm::Errors& e) {
+                    failures.push_back(name + " page " + std::to_string(page.number) +
+                                       ": the content information fails: " + Describe(e));
+                }
+                ++textBitPages;
+                if (oursText == traceText)
+                    ++textBitEqual;
+                else
+                    textBitMisses << label << '\t' << (oursText ? "ours" : "-") << '\t'
+                                  << (traceText ? "trace" : "-") << '\n';
+            }
+
             const PathCounts& want = traced[page.number];
             ++pathPages;
             const long fills = static_cast<long>(draw.GetFillsPainted());
@@ -626,7 +660,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             }
         }
     }
-    for (std::ofstream* f : {&glyphMisses, &trivialMisses, &pathMisses, &tokenMisses, &drawnTokens, &replayTokens})
+    for (std::ofstream* f : {&glyphMisses, &trivialMisses, &textBitMisses, &pathMisses, &tokenMisses, &drawnTokens, &replayTokens})
         f->close();
     if (!std::getenv("PLOTMERE_DRAWN_FILE")) {
         ASSERT_GT(files, 100) << "too few recorded files";
@@ -673,6 +707,9 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 kTrivialGoal);
     for (const auto& [reason, count] : trivial.misses)
         std::printf(" %s=%ld", reason.c_str(), count);
+    const double textBitShare = Percent(textBitEqual, textBitPages);
+    std::printf("\ncontent information's text bit equal to the trace's on %ld of %ld pages (%.2f %%, goal %.1f)",
+                textBitEqual, textBitPages, textBitShare, kTextBitGoal);
     std::printf("\npath pages by reason:");
     for (const auto& [reason, count] : pathReasons)
         std::printf(" %s=%ld", reason.c_str(), count);
@@ -682,6 +719,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     EXPECT_GT(glyphs.traced, 10000);
     EXPECT_GE(glyphShareExact, kGlyphFloor);
     EXPECT_GE(trivialShare, kTrivialFloor);
+    EXPECT_GE(textBitShare, kTextBitGoal);
     EXPECT_GT(trivial.traced, 10000);
     EXPECT_GE(pathShare, kPathFloor);
     EXPECT_GE(tokenShare, kTokenFloor);
