@@ -7,6 +7,7 @@
 #include "vexel/core/geometry/PathClipper.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/drawing/pdf/PathBuilding.h"
+#include "vexel/drawing/pdf/SharedOperators.h"
 #include "vexel/tokens/token/VGPictureToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 #include "vexel/util/units/UnitConversions.h"
@@ -90,52 +91,7 @@ VectorRecords Draw::Records()
     return r;
 }
 
-void Draw::PathOperator(const Content::Operator& op)
-{
-    switch (op.type) {
-    case Content::km: {
-        const auto& m = static_cast<const Content::Operator_m&>(op);
-        path_.MoveTo(m.x, m.y);
-        break;
-    }
-    case Content::kl: {
-        const auto& l = static_cast<const Content::Operator_l&>(op);
-        path_.LineTo(l.x, l.y);
-        break;
-    }
-    case Content::kc: {
-        const auto& c = static_cast<const Content::Operator_c&>(op);
-        JoinCurve(path_, CurrentPoint(path_), c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
-        break;
-    }
-    case Content::kv: {
-        const auto& v = static_cast<const Content::Operator_v&>(op);
-        const PlanePoint p = CurrentPoint(path_);
-        JoinCurve(path_, p, p.x, p.y, v.x2, v.y2, v.x3, v.y3);
-        break;
-    }
-    case Content::ky: {
-        const auto& y = static_cast<const Content::Operator_y&>(op);
-        JoinCurve(path_, CurrentPoint(path_), y.x1, y.y1, y.x3, y.y3, y.x3, y.y3);
-        break;
-    }
-    case Content::kh:
-        if (LastIsVertex(path_))
-            path_.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
-        break;
-    case Content::kre: {
-        const auto& r = static_cast<const Content::Operator_re&>(op);
-        path_.MoveTo(r.x, r.y);
-        path_.LineTo(r.x + r.width, r.y);
-        path_.LineTo(r.x + r.width, r.y + r.height);
-        path_.LineTo(r.x, r.y + r.height);
-        path_.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
-        break;
-    }
-    default:
-        break;
-    }
-}
+void Draw::PathOperator(const Content::Operator& op) { AppendPathOperator(path_, op, false); }
 
 bool Draw::PaintOperator(std::int32_t type)
 {

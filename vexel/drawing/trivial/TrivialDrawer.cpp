@@ -25,6 +25,7 @@
 #include "vexel/drawing/base/ProgressReporter.h"
 #include "vexel/drawing/pdf/FormWalk.h"
 #include "vexel/drawing/pdf/GraphicsState.h"
+#include "vexel/drawing/pdf/SharedOperators.h"
 #include "vexel/options/Options.h"
 
 namespace Zorvane::Vexel::PDF {
@@ -226,52 +227,11 @@ void TrivialDrawer::DispatchOperator(const Content::Operator& op)
         clipPending_ = true;
         fillRule_ = 0;
         break;
-    case Content::kBT:
-        if (wantText_)
-            textMatrix_ = textLineMatrix_ = PathMatrix{};
-        break;
-    case Content::kTc:
-        if (wantText_)
-            gs.charSpacing = static_cast<const Content::Operator_Tc&>(op).charSpacing;
-        break;
-    case Content::kTw:
-        if (wantText_)
-            gs.wordSpacing = static_cast<const Content::Operator_Tw&>(op).wordSpacing;
-        break;
-    case Content::kTz:
-        if (wantText_)
-            gs.horizontalScaling = static_cast<const Content::Operator_Tz&>(op).horizontalScaling;
-        break;
-    case Content::kTL:
-        if (wantText_)
-            gs.leading = static_cast<const Content::Operator_TL&>(op).leading;
-        break;
-    case Content::kTs:
-        if (wantText_)
-            gs.rise = static_cast<const Content::Operator_Ts&>(op).rise;
-        break;
     case Content::kTf:
         if (wantText_) {
             const auto& tf = static_cast<const Content::Operator_Tf&>(op);
             gs.font = GetFont(tf.fontName);
             gs.fontSize = tf.fontSize;
-        }
-        break;
-    case Content::kTd:
-        if (wantText_) {
-            const auto& td = static_cast<const Content::Operator_Td&>(op);
-            textLineMatrix_ = Multiply(PathMatrix{1, 0, 0, 1, td.tx, td.ty}, textLineMatrix_);
-            textMatrix_ = textLineMatrix_;
-        }
-        break;
-    case Content::kTm:
-        if (wantText_)
-            textMatrix_ = textLineMatrix_ = ToMatrix(static_cast<const Content::Operator_Tm&>(op).matrix);
-        break;
-    case Content::kT_star:
-        if (wantText_) {
-            textLineMatrix_ = Multiply(PathMatrix{1, 0, 0, 1, 0, -gs.leading}, textLineMatrix_);
-            textMatrix_ = textLineMatrix_;
         }
         break;
     case Content::kTJ:
@@ -297,6 +257,8 @@ void TrivialDrawer::DispatchOperator(const Content::Operator& op)
     default:
         // Line style other than the width, ET, Tr, Type 3 metrics, shadings,
         // inline images, marked content and unknown operators change nothing.
+        if (wantText_)
+            ApplyTextState(op, gs, textMatrix_, textLineMatrix_);
         break;
     }
 }
@@ -332,25 +294,9 @@ void TrivialDrawer::GetObjectNamedExtGState(const Content::Operator_gs& op)
 
 TrivialGraphicsState::ColorSpaceHandle TrivialDrawer::GetColorSpace(const std::string& name)
 {
-    // The device names first: a page without resources still has them (as
-    // the page drawer reads them), and any other name without resources is
-    // DeviceGray.
-    if (name == "DeviceRGB" || name == "RGB")
-        return MakeColorSpace(ColorSpace::DeviceRGB);
-    if (name == "DeviceGray" || name == "G")
-        return MakeColorSpace(ColorSpace::DeviceGray);
-    if (name == "DeviceCMYK" || name == "CMYK" || name == "CalCMYK")
-        return MakeColorSpace(ColorSpace::DeviceCMYK);
-    if (name == "Pattern")
-        return MakeColorSpace(ColorSpace::Pattern);
-    if (!name.empty() && resources_) {
-        const Folian::ADP::Memory::AutoLockPtr lock(resources_);
-        const auto& entries = resources_->ColorSpace.entries;
-        const auto found = entries.find(name);
-        if (found != entries.end())
-            return found->second;
-    }
-    return MakeColorSpace(ColorSpace::DeviceGray);
+    // The device names first, as the page drawer reads them: a page without
+    // resources still has them, and any other name there is DeviceGray.
+    return LookUpColorSpace(name, resources_);
 }
 
 std::uint32_t TrivialDrawer::Packed(const TrivialGraphicsState::ColorSpaceHandle& space, std::vector<double> values,
@@ -364,31 +310,13 @@ std::uint32_t TrivialDrawer::Packed(const TrivialGraphicsState::ColorSpaceHandle
 void TrivialDrawer::ColorOperator(const Content::Operator& op)
 {
     TrivialGraphicsState& gs = *state_;
-    const std::int32_t t = op.type;
-    const bool stroke = t == Content::kCS || t == Content::kSC || t == Content::kSCN || t == Content::kG ||
-                        t == Content::kRG || t == Content::kK;
-    TrivialGraphicsState::ColorSpaceHandle& space = stroke ? gs.strokeColorSpace : gs.fillColorSpace;
-    std::uint32_t& color = stroke ? gs.strokeColor : gs.fillColor;
-    const double alpha = stroke ? gs.strokeAlpha : gs.fillAlpha;
-    // Fewer components than the space takes leave the colour, extra ones
-    // are ignored (as the page drawer does).
-    const auto set = [&](std::vector<double> values) {
-        std::size_t need = 0;
-        try {
-            need = Folian::DAL::Colors::GetCompNum(space);
-        } catch (const Quelm::Errors&) {
-            return;
-        }
-        if (need == 0 || values.size() < need)
-            return;
-        values.resize(need);
-        color = Packed(space, std::move(values), alpha);
-    };
-    switch (t) {
-    case Content::kCS:
-    case Content::kcs: {
-        space = GetColorSpace(t == Content::kCS ? static_cast<const Content::Operator_CS&>(op).name
-                                                : static_cast<const Content::Operator_cs&>(op).name);
+    ColourOperands o = ReadColourOperator(op);
+    TrivialGraphicsState::ColorSpaceHandle& space = o.stroke ? gs.strokeColorSpace : gs.fillColorSpace;
+    std::uint32_t& color = o.stroke ? gs.strokeColor : gs.fillColor;
+    const double alpha = o.stroke ? gs.strokeAlpha : gs.fillAlpha;
+    switch (o.kind) {
+    case ColourOperands::kSpaceName:
+        space = GetColorSpace(o.name);
         if (IsPattern(space)) {
             color = WithAlpha(0xFF808080u, alpha);
         } else {
@@ -397,56 +325,16 @@ void TrivialDrawer::ColorOperator(const Content::Operator& op)
             color = Packed(space, std::move(values), alpha);
         }
         break;
-    }
-    case Content::kSC: {
-        const auto& sc = static_cast<const Content::Operator_SC&>(op);
-        set({sc.components.begin(), sc.components.begin() + std::min<std::size_t>(sc.count, 4)});
-        break;
-    }
-    case Content::ksc: {
-        const auto& sc = static_cast<const Content::Operator_sc&>(op);
-        set({sc.components.begin(), sc.components.begin() + std::min<std::size_t>(sc.count, 4)});
-        break;
-    }
-    case Content::kSCN:
-        if (!IsPattern(space))
-            set(static_cast<const Content::Operator_SCN&>(op).components);
-        break;
-    case Content::kscn:
-        if (!IsPattern(space))
-            set(static_cast<const Content::Operator_scn&>(op).components);
-        break;
-    case Content::kG:
-    case Content::kg:
-        space = MakeColorSpace(ColorSpace::DeviceGray);
-        set({t == Content::kG ? static_cast<const Content::Operator_G&>(op).gray
-                              : static_cast<const Content::Operator_g&>(op).gray});
-        break;
-    case Content::kRG: {
-        const auto& c = static_cast<const Content::Operator_RG&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceRGB);
-        set({c.red, c.green, c.blue});
-        break;
-    }
-    case Content::krg: {
-        const auto& c = static_cast<const Content::Operator_rg&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceRGB);
-        set({c.red, c.green, c.blue});
-        break;
-    }
-    case Content::kK: {
-        const auto& c = static_cast<const Content::Operator_K&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceCMYK);
-        set({c.cyan, c.magenta, c.yellow, c.black});
-        break;
-    }
-    case Content::kk: {
-        const auto& c = static_cast<const Content::Operator_k&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceCMYK);
-        set({c.cyan, c.magenta, c.yellow, c.black});
-        break;
-    }
-    default:
+    case ColourOperands::kDeviceValues:
+        space = MakeColorSpace(o.family);
+        [[fallthrough]];
+    case ColourOperands::kValues:
+        // Fewer components than the space takes leave the colour (as the
+        // page drawer does); a pattern name leaves a Pattern space's.
+        if (o.pattern && IsPattern(space))
+            break;
+        if (FitComponents(space, o.values))
+            color = Packed(space, std::move(o.values), alpha);
         break;
     }
 }

@@ -4,6 +4,7 @@
 #include "folian/adp/content/PathOperators.h"
 #include "vexel/core/geometry/PathClipper.h"
 #include "vexel/drawing/pdf/PathBuilding.h"
+#include "vexel/drawing/pdf/SharedOperators.h"
 #include "vexel/drawing/trivial/TrivialDrawer.h"
 
 namespace Zorvane::Vexel::PDF {
@@ -18,63 +19,11 @@ void Close(Path& path)
         path.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
 }
 
-// The point the path's last command stored: an end of a subpath stores
-// (0, 0), so a curve right after h starts there.
-PlanePoint LastPoint(const Path& path)
-{
-    if (path.IsEmpty())
-        return {0, 0};
-    const Path::Vertex& v = path.GetVertices().back();
-    return {v.x, v.y};
-}
-
 } // namespace
 
-void TrivialDrawer::PathOperator(const Content::Operator& op)
-{
-    switch (op.type) {
-    case Content::km: {
-        const auto& m = static_cast<const Content::Operator_m&>(op);
-        path_.MoveTo(m.x, m.y);
-        break;
-    }
-    case Content::kl: {
-        const auto& l = static_cast<const Content::Operator_l&>(op);
-        path_.LineTo(l.x, l.y);
-        break;
-    }
-    case Content::kc: {
-        const auto& c = static_cast<const Content::Operator_c&>(op);
-        JoinCurve(path_, LastPoint(path_), c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
-        break;
-    }
-    case Content::kv: {
-        const auto& v = static_cast<const Content::Operator_v&>(op);
-        const PlanePoint p = LastPoint(path_);
-        JoinCurve(path_, p, p.x, p.y, v.x2, v.y2, v.x3, v.y3);
-        break;
-    }
-    case Content::ky: {
-        const auto& y = static_cast<const Content::Operator_y&>(op);
-        JoinCurve(path_, LastPoint(path_), y.x1, y.y1, y.x3, y.y3, y.x3, y.y3);
-        break;
-    }
-    case Content::kh:
-        Close(path_);
-        break;
-    case Content::kre: {
-        const auto& r = static_cast<const Content::Operator_re&>(op);
-        path_.MoveTo(r.x, r.y);
-        path_.LineTo(r.x + r.width, r.y);
-        path_.LineTo(r.x + r.width, r.y + r.height);
-        path_.LineTo(r.x, r.y + r.height);
-        Close(path_);
-        break;
-    }
-    default:
-        break;
-    }
-}
+// A curve right after h starts at (0, 0), the point an end of a subpath
+// stores.
+void TrivialDrawer::PathOperator(const Content::Operator& op) { AppendPathOperator(path_, op, true); }
 
 void TrivialDrawer::PaintOperator(std::int32_t type)
 {
