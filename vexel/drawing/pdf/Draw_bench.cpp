@@ -32,6 +32,26 @@
 // of a 15 ms run. text_1000.pdf does not exist in the tree.
 // Growth and memory per glyph and segment are not measured.
 
+// The simplified drawer and the content information (2026-12-17 03:33 UTC,
+// load average 17-20, pages_1000.pdf from make_bench_pdfs.py, CPU time of a
+// run with the document's open, three runs each, mutool 1.21.1 in the same
+// run):
+//
+//   simplified drawer (text and vectors)   994 / 950 / 942 ms
+//   content information, every page        159 / 153 / 145 ms
+//   mutool draw -F bbox                    853 / 842 / 939 ms
+//
+// By instructions (valgrind --tool=callgrind, the whole process): the
+// simplified drawer 7.71 G (9.09 G before its glyph fast paths: the
+// letter groups looked up by their first letter, the font's box and space
+// width once a font, the text matrix moved by its translation), the
+// content information 1.30 G, mutool -F bbox 6.89 G. Goals: the simplified
+// drawer at most 1.0x -F bbox: NOT met, 1.12x by instructions and about
+// 1.1x in CPU time; 37 % of it is the one polygon intersection each
+// stroke takes (Clipper), 34 % the content's parse. The content
+// information at most 0.2x: met, 0.19x by instructions and 0.17-0.19x in
+// CPU time.
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -89,6 +89,7 @@ void TrivialDrawer::Reset()
     resourceStack_.clear();
     formsInWalk_.clear();
     formCosts_.clear();
+    metricsFont_.reset();
 }
 
 void TrivialDrawer::StartState()

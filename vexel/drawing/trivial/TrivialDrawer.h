@@ -132,6 +132,11 @@ private:
     std::vector<const void*> formsInWalk_;
     std::uint64_t walkOperators_ = 0;
     FormCosts formCosts_;
+    // The last font's box and space width, and buffers kept between runs.
+    std::shared_ptr<Folian::DAL::Helpers::BasicFont> metricsFont_;
+    double boxBottom_ = 0, boxTop_ = 1, spaceWidth_ = 0;
+    Quelm::WString text_;
+    std::vector<TrivialGlyph> glyphs_;
 };
 
 std::shared_ptr<Vexel::TrivialDrawer> CreatePdfTrivialDrawer(Document& document, const std::shared_ptr<Page>& page,

@@ -52,34 +52,44 @@ void TrivialDrawer::DrawOperator_TJ(const Content::Operator_TJ& op)
         return;
     BasicFont& font = *gs.font;
     const double tfs = gs.fontSize, th = gs.horizontalScaling;
-    const PathMatrix ms{tfs * th, 0, 0, tfs, 0, gs.rise};
-    PathMatrix trm = Multiply(Multiply(ms, textMatrix_), gs.ctm);
+    // Tm x CTM; a move along the baseline only translates it, so the text
+    // rendering matrix Ms x Tm x CTM follows by its translation alone.
+    const PathMatrix m = Multiply(textMatrix_, gs.ctm);
+    PathMatrix trm = Multiply(PathMatrix{tfs * th, 0, 0, tfs, 0, gs.rise}, m);
     const auto move = [&](double tx) {
-        textMatrix_ = Multiply(PathMatrix{1, 0, 0, 1, tx, 0}, textMatrix_);
-        trm = Multiply(Multiply(ms, textMatrix_), gs.ctm);
+        textMatrix_.e += tx * textMatrix_.a;
+        textMatrix_.f += tx * textMatrix_.b;
+        trm.e += tx * m.a;
+        trm.f += tx * m.b;
     };
 
-    double boxBottom = 0, boxTop = 1;
-    try {
-        Quelm::Box<Folian::GlyphSpace> box;
-        if (font.GetBoundingBox(box) && box.x1 < box.x2 && box.y1 < box.y2) {
-            boxBottom = box.y1;
-            boxTop = box.y2;
+    // The box and the space's width, once a font.
+    if (metricsFont_ != gs.font) {
+        metricsFont_ = gs.font;
+        boxBottom_ = 0;
+        boxTop_ = 1;
+        try {
+            Quelm::Box<Folian::GlyphSpace> box;
+            if (font.GetBoundingBox(box) && box.x1 < box.x2 && box.y1 < box.y2) {
+                boxBottom_ = box.y1;
+                boxTop_ = box.y2;
+            }
+        } catch (...) {
         }
-    } catch (...) {
+        try {
+            std::string code;
+            font.GetCharCode(u" ", code);
+            spaceWidth_ = font.GetWidth(code);
+        } catch (...) {
+            spaceWidth_ = 0.25 * (boxTop_ - boxBottom_);
+        }
     }
-    double spaceWidth = 0;
-    try {
-        std::string code;
-        font.GetCharCode(u" ", code);
-        spaceWidth = font.GetWidth(code);
-    } catch (...) {
-        spaceWidth = 0.25 * (boxTop - boxBottom);
-    }
-    const Quelm::Point<Space> a = Apply(trm, 0, 0), b = Apply(trm, spaceWidth, 0);
+    const double boxBottom = boxBottom_, boxTop = boxTop_;
+    const Quelm::Point<Space> a = Apply(trm, 0, 0), b = Apply(trm, spaceWidth_, 0);
     const TrivialSegment spaceVector{a.x, a.y, b.x, b.y};
 
-    std::vector<TrivialGlyph> glyphs;
+    std::vector<TrivialGlyph>& glyphs = glyphs_;
+    glyphs.clear();
     const std::size_t n = op.items.size();
     for (std::size_t i = 0; i < n;) {
         if (op.items[i].isNumber) {
@@ -103,7 +113,8 @@ void TrivialDrawer::DrawOperator_TJ(const Content::Operator_TJ& op)
                 w = font.GetWidth(code);
             } catch (const Quelm::Errors&) {
             }
-            Quelm::WString u;
+            Quelm::WString& u = text_;
+            u.clear();
             try {
                 font.GetU16Code(code, u);
             } catch (const Quelm::Errors&) {
