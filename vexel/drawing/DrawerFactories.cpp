@@ -3,6 +3,8 @@
 #include "vexel/core/document/Seams.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/drawing/text/Draw.h"
+#include "vexel/drawing/text/TrivialDrawer.h"
+#include "vexel/drawing/trivial/TrivialDrawer.h"
 
 namespace Zorvane::Vexel {
 
@@ -11,6 +13,8 @@ void InstallDrawerFactories()
     PageDrawers drawers = GetPageDrawers();
     drawers.createPdfDraw = &PDF::CreatePdfDraw;
     drawers.createTextDraw = &Text::CreateTextDraw;
+    drawers.createPdfTrivialDrawer = &PDF::CreatePdfTrivialDrawer;
+    drawers.createTextTrivialDrawer = &Text::CreateTextTrivialDrawer;
     InstallPageDrawers(drawers);
 }
 

@@ -27,6 +27,8 @@ void KeptEntries::KeepKeys(const COS::Object& source, std::initializer_list<cons
     }
 }
 
+bool KeptEntries::Has(const char* key) const { return entries_.Get(key) != nullptr; }
+
 void KeptEntries::WriteKey(const KeptEntries& kept, COS::Object& target, const char* key)
 {
     if (const COS::ObjectPtr value = kept.entries_.Get(key))

@@ -22,6 +22,8 @@ public:
                   int line);
     // Every kept entry not already present in the target, in read order.
     void WriteInto(COS::Object& target) const;
+    // Whether the source had the key among those kept.
+    bool Has(const char* key) const;
     // One kept entry, when there is one, at the end of the target.
     static void WriteKey(const KeptEntries& kept, COS::Object& target, const char* key);
 

@@ -64,6 +64,11 @@ public:
     SwapablePtr<Dictionary_OPI_Version> OPI;
     SwapablePtr<ADP::Name> Name;
 
+    // A reference XObject that also carries its metadata and page-piece
+    // data (Ref, Metadata and PieceInfo all present): its content is a
+    // proxy of the referenced page, which the walks of the page pass over.
+    bool IsReferenceProxy() const { return Ref && kept.Has("Metadata") && kept.Has("PieceInfo"); }
+
     // Metadata, PieceInfo and OC as read, until their classes model them;
     // written back unchanged in their places.
     Detail::KeptEntries kept;

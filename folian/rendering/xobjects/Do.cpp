@@ -50,6 +50,9 @@ void Renderer::ProcessOperator_Do(Walk& walk, const std::string& name, bool supp
     const ADP::SwapablePtr<ADP::Stream_XObject_Form> form = found->second;
     const ADP::Memory::AutoLockPtr lock(form);
     const ADP::Stream_XObject_Form& f = *form.operator->();
+    // A reference proxy is passed over, as the engine's drawers do.
+    if (f.IsReferenceProxy())
+        return;
     const NestingLevel level(*this, form.GetRep(), kDo, 1);
 
     // The content first: a parse failure leaves the state untouched.

@@ -215,6 +215,13 @@ void BasicContentAnalyzer::DrawXObject(const std::string& name)
             return;
         form = found->second;
     }
+    {
+        // A reference proxy is passed over, as the drawers do.
+        FormHandle held = form;
+        const ADP::Memory::AutoLockPtr lock(held);
+        if (held->IsReferenceProxy())
+            return;
+    }
     const void* key = form.GetRep();
     auto& path = forms_->path;
     // A form drawn inside itself adds nothing it does not already say.

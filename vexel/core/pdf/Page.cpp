@@ -143,7 +143,7 @@ std::shared_ptr<Draw> Page::CreateDraw()
     return factory(*pdfDocument_, pdfDocument_->GetPDFPage(GetNumber()));
 }
 
-std::shared_ptr<TrivialDrawer> Page::CreateTrivialDrawer(bool text, bool vg, TrivialDrawer::Sink* sink)
+std::shared_ptr<Vexel::TrivialDrawer> Page::CreateTrivialDrawer(bool text, bool vg, Vexel::TrivialDrawer::Sink* sink)
 {
     const auto factory = GetPageDrawers().createPdfTrivialDrawer;
     if (!factory)

@@ -53,7 +53,7 @@ public:
 
     // Through the drawers' library (see PageDrawers).
     std::shared_ptr<Vexel::Draw> CreateDraw() override;
-    std::shared_ptr<TrivialDrawer> CreateTrivialDrawer(bool text, bool vg, TrivialDrawer::Sink* sink) override;
+    std::shared_ptr<Vexel::TrivialDrawer> CreateTrivialDrawer(bool text, bool vg, Vexel::TrivialDrawer::Sink* sink) override;
     Quelm::Size<Space> GetSize(bool useGroup) const override;
     Quelm::Size<UnrotatedSpace> GetUnrotatedSize() const override;
     Quelm::Size<OriginalSpace> GetOriginalSize() const override;

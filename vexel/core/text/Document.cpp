@@ -76,9 +76,12 @@ std::shared_ptr<Vexel::Draw> Page::CreateDraw()
     return factory(*textDocument_, textDocument_->GetTextPage(GetNumber()));
 }
 
-std::shared_ptr<TrivialDrawer> Page::CreateTrivialDrawer(bool, bool, TrivialDrawer::Sink*)
+std::shared_ptr<Vexel::TrivialDrawer> Page::CreateTrivialDrawer(bool text, bool vg, Vexel::TrivialDrawer::Sink* sink)
 {
-    Raise(notImplemented, "Zorvane::Vexel::Text::Page::CreateTrivialDrawer", 6066);
+    const auto factory = GetPageDrawers().createTextTrivialDrawer;
+    if (!factory)
+        Raise(notImplemented, "Zorvane::Vexel::Text::Page::CreateTrivialDrawer", 6066);
+    return factory(*textDocument_, textDocument_->GetTextPage(GetNumber()), text, vg, sink);
 }
 
 Quelm::Size<Space> Page::GetSize(bool useGroup) const

@@ -51,7 +51,7 @@ public:
     // The drawers' library installs the text drawers; until then these
     // raise "Vexel::notImplemented".
     std::shared_ptr<Vexel::Draw> CreateDraw() override;
-    std::shared_ptr<TrivialDrawer> CreateTrivialDrawer(bool text, bool vg, TrivialDrawer::Sink* sink) override;
+    std::shared_ptr<Vexel::TrivialDrawer> CreateTrivialDrawer(bool text, bool vg, Vexel::TrivialDrawer::Sink* sink) override;
     Quelm::Size<Space> GetSize(bool useGroup) const override;
     Quelm::Size<UnrotatedSpace> GetUnrotatedSize() const override;
     Quelm::Size<OriginalSpace> GetOriginalSize() const override;

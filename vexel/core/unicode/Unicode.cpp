@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/core/unicode/UnicodeTables.h"
@@ -144,10 +145,21 @@ const char16_t* LigatureLetters(WChar c)
 
 LetterGroup MatchLetterGroup(std::u16string_view text)
 {
-    for (const auto& record : UnicodeTables::GetLetterGroups()) {
-        const std::u16string_view letters(record.letters);
+    // The groups by their first letter, in table order: only those can
+    // match, and most texts start with no group's first letter.
+    static const std::vector<std::vector<const UnicodeTables::LetterGroupRecord*>> byFirst = [] {
+        std::vector<std::vector<const UnicodeTables::LetterGroupRecord*>> groups(0x10000);
+        for (const auto& record : UnicodeTables::GetLetterGroups())
+            if (!std::u16string_view(record.letters).empty())
+                groups[std::u16string_view(record.letters)[0]].push_back(&record);
+        return groups;
+    }();
+    if (text.empty())
+        return {0, 0};
+    for (const UnicodeTables::LetterGroupRecord* record : byFirst[text[0]]) {
+        const std::u16string_view letters(record->letters);
         if (text.substr(0, letters.size()) == letters)
-            return {std::int32_t(letters.size()), record.code};
+            return {std::int32_t(letters.size()), record->code};
     }
     return {0, 0};
 }

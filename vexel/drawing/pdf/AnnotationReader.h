@@ -16,10 +16,9 @@ class Core;
 
 namespace Zorvane::Vexel::PDF {
 
-// The few entries the drawer reads of a page's annotations. They are read
-// here from the annotation dictionaries as kept, with low-level reads for
-// what they refer to, until the typed annotation classes model them; the
-// drawer asks only this reader.
+// The few entries the drawer reads of a page's annotations and widgets,
+// through the typed annotation, action and appearance classes; the drawer
+// asks only this reader.
 struct LinkAnnotation {
     // Rect, corners ordered; valid when hasRect.
     std::array<double, 4> rect{};
@@ -31,8 +30,9 @@ struct LinkAnnotation {
     std::string uri;
 };
 
-// The page's Link annotations in Annots order; none without Annots. Entries
-// of the wrong kind count as absent. The caller holds the document lock.
+// The page's Link annotations in Annots order; none without Annots. A link
+// that does not load (no Rect) is passed over. The caller holds the
+// document lock.
 std::vector<LinkAnnotation> ReadLinkAnnotations(Folian::DAL::Core& core, const PageHandle& page);
 
 // What a widget shows: its normal appearance and the captions and turn of
@@ -45,14 +45,13 @@ struct WidgetEntries {
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     std::array<double, 4> bbox{};
     bool hasBBox = false;
-    // MK R, CA and RC.
+    // MK R (0, 90, 180 or 270), CA and RC.
     double rotation = 0;
     bool hasRotation = false;
     Quelm::WString caption, rolloverCaption;
 };
 
-// The widget's entries; `state` is its AS name (empty without AS). Entries
-// of the wrong kind count as absent. The caller holds the document lock
+// The widget's entries; `state` is its AS name (empty without AS). The caller holds the document lock
 // and pins the widget.
 WidgetEntries ReadWidgetEntries(Folian::DAL::Core& core,
                                 const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_InteractiveForm_Field>& widget,

@@ -2,7 +2,8 @@
 // glyphs against those of `mutool trace` (the recorded glyph streams), its
 // fills and strokes against the trace's fill_path and stroke_path, its
 // tokens against those the trace-fed replay makes, and its words against
-// pdftotext's (compare_tokens.py). A file that does not open, a page that
+// pdftotext's (compare_tokens.py); and the simplified drawer's glyph records
+// against the same trace glyphs. A file that does not open, a page that
 // does not draw and a tool that fails are failures, not skips.
 // PLOTMERE_DRAWN_FILE (part of a corpus path) looks at the files that match
 // only, and writes their drawn glyphs to drawn-glyphs-debug.tsv.
@@ -34,6 +35,7 @@
 #include "vexel/drawing/base/testing/ReplayDraw.h"
 #include "vexel/drawing/base/testing/TokenRows.h"
 #include "vexel/drawing/pdf/testing/CorpusDrawing.h"
+#include "vexel/core/drawing/TrivialDrawer.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/TextToken.h"
@@ -64,6 +66,20 @@ constexpr double kWordFloor = 97.0;
 constexpr double kPathFloor = 96.5;
 constexpr double kTokenFloor = 77.5;
 
+// The simplified drawer's glyph records against the trace: it takes Th
+// once and shows every glyph with a text, so mutool's rounded widths, the
+// two tools' Unicode, annotations and the page box stand between them.
+// Without the rounded widths, annotations and other page boxes it reached
+// 95.60 % (goal 99.5): 3,747 of the 4,556 other misses are issue7454's
+// glyphs of a font that is not embedded (mutool's substitute has other
+// widths, so the trace puts them off the page).
+constexpr double kTrivialGoal = 99.5;
+constexpr double kTrivialFloor = 95.5;
+
+// The content information's text bit equal to the trace's (page content,
+// visible text) on 99 % of pages.
+constexpr double kTextBitGoal = 99.0;
+
 constexpr double kOriginReach = 0.01;
 constexpr double kWidthReach = 0.02;
 constexpr double kAngleReach = 0.5;
@@ -87,6 +103,39 @@ protected:
         for (const PageChar& c : list.GetChars())
             glyphs.push_back({c.code, c.rect.x, c.rect.y, c.rect.width, c.quad});
     }
+};
+
+// The simplified drawer's glyph records as drawn glyphs, each code
+// cleaned as the trace's are (a ligature's units share its cell).
+class TrivialGlyphs : public TrivialDrawer::Sink {
+public:
+    explicit TrivialGlyphs(const Options& options) : options_(options) {}
+    std::vector<DrawnGlyph> glyphs;
+    long runs = 0;
+
+    void AddText(const TrivialSegment& space, const std::vector<TrivialGlyph>& records) override
+    {
+        ++runs;
+        EXPECT_FALSE(space.x0 == space.x1 && space.y0 == space.y1) << "a space vector of no length";
+        for (const TrivialGlyph& r : records) {
+            Quelm::WString text(1, r.Code);
+            UnicodeSingleToMultiple(text, options_);
+            const double width = std::hypot(r.TopRight.x - r.TopLeft.x, r.TopRight.y - r.TopLeft.y);
+            const double n = static_cast<double>(std::max<std::size_t>(text.size(), 1));
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                const double f = static_cast<double>(k) / n;
+                const double dx = (r.TopRight.x - r.TopLeft.x) * f, dy = (r.TopRight.y - r.TopLeft.y) * f;
+                GlyphGeometry quad{r.TopLeft.x + dx, r.TopLeft.y + dy, r.TopRight.x, r.TopRight.y,
+                                   r.BottomLeft.x + dx, r.BottomLeft.y + dy};
+                glyphs.push_back({static_cast<std::uint16_t>(text[k]), r.Origin.x + dx, r.Origin.y + dy, width / n,
+                                  quad});
+            }
+        }
+    }
+    void AddTrivialVG(const std::vector<TrivialSegment>&, std::uint32_t, double) override {}
+
+private:
+    const Options& options_;
 };
 
 std::string Describe(const Quelm::Errors& e)
@@ -139,7 +188,7 @@ struct GlyphTally {
 // edge within 0.5 degrees. Each drawn glyph matches once. A miss is listed
 // with its reason and the nearest drawn glyph of the same units.
 void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>& drawn, GlyphTally& tally,
-                 std::ostream& misses, const std::string& label, bool sameBox)
+                 std::ostream& misses, const std::string& label, bool sameBox, bool thOnce = false)
 {
     std::multimap<std::uint16_t, std::size_t> byCode;
     for (std::size_t i = 0; i < drawn.size(); ++i)
@@ -260,7 +309,9 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             const double ratio = g.w > 0.5 ? widthOf(nearest) / g.w : 1;
             if (elementRatio == 0 && g.w > 0.5)
                 elementRatio = ratio;
-            const bool scaled = std::fabs(ratio - 1) > 0.002 && std::fabs(ratio - elementRatio) < 0.002;
+            // A drawer that takes Th once has no such ratio: a steady one
+            // there is mutool's rounding of one glyph's width.
+            const bool scaled = !thOnce && std::fabs(ratio - 1) > 0.002 && std::fabs(ratio - elementRatio) < 0.002;
             if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most)))
                 reason = kTwiceTh;
             else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most && wholeUnit)
@@ -442,14 +493,17 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     const auto& fonts = walk.fonts;
 
     std::ofstream glyphMisses(work / "drawn-glyph-misses.tsv");
+    std::ofstream trivialMisses(work / "trivial-glyph-misses.tsv");
+    std::ofstream textBitMisses(work / "content-info-text-misses.tsv");
     std::ofstream pathMisses(work / "drawn-path-misses.tsv");
     std::ofstream tokenMisses(work / "drawn-token-misses.tsv");
     std::ofstream drawnTokens(work / "drawn_tokens.tsv");
     std::ofstream replayTokens(work / "drawn_replay_tokens.tsv");
-    ASSERT_TRUE(glyphMisses && pathMisses && tokenMisses && drawnTokens && replayTokens);
+    ASSERT_TRUE(glyphMisses && trivialMisses && textBitMisses && pathMisses && tokenMisses && drawnTokens && replayTokens);
 
     std::vector<std::string> failures;
-    GlyphTally glyphs;
+    GlyphTally glyphs, trivial;
+    long trivialRuns = 0, textBitPages = 0, textBitEqual = 0;
     std::map<std::string, long> pathReasons;
     long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, tokenPages = 0, tokenEqual = 0;
     std::string line;
@@ -505,11 +559,50 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             const bool sameBox = (near(box.width, page.width) && near(box.height, page.height)) ||
                                  (near(box.width, page.height) && near(box.height, page.width));
             MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox);
+            {
+                TrivialGlyphs records(options);
+                try {
+                    document->GetPDFPage(static_cast<std::uint32_t>(page.number))
+                        ->CreateTrivialDrawer(true, false, &records)
+                        ->Draw(nullptr);
+                } catch (const Quelm::Errors& e) {
+                    failures.push_back(name + " page " + std::to_string(page.number) +
+                                       ": the simplified drawer fails: " + Describe(e));
+                }
+                trivialRuns += records.runs;
+                MatchGlyphs(page, records.glyphs, trivial, trivialMisses, label, sameBox, true);
+            }
             if (std::getenv("PLOTMERE_DRAWN_FILE")) {
                 std::ofstream dump(work / "drawn-glyphs-debug.tsv", page.number == stream.front().number
                                                                         ? std::ios::trunc : std::ios::app);
                 for (const DrawnGlyph& g : draw.glyphs)
                     dump << label << '\t' << g.code << '\t' << g.x << '\t' << g.y << '\t' << g.width << '\n';
+            }
+
+            // The content information's text bit against the trace: a
+            // visible glyph of the page's own content (not of an
+            // annotation, invisible text left out) with a non-blank text.
+            {
+                const bool traceText = std::any_of(page.glyphs.begin(), page.glyphs.end(), [](const auto& g) {
+                    return !g.annotation && std::any_of(g.units.begin(), g.units.end(), [](std::uint16_t u) {
+                               return u != ' ' && u != 0xA0 && u != '\t' && u != '\r' && u != '\n';
+                           });
+                });
+                bool oursText = false;
+                try {
+                    oursText = document->GetPDFPage(static_cast<std::uint32_t>(page.number))
+                                   ->GetContentInfo()
+                                   .HasText();
+                } catch (const Quelm::Errors& e) {
+                    failures.push_back(name + " page " + std::to_string(page.number) +
+                                       ": the content information fails: " + Describe(e));
+                }
+                ++textBitPages;
+                if (oursText == traceText)
+                    ++textBitEqual;
+                else
+                    textBitMisses << label << '\t' << (oursText ? "ours" : "-") << '\t'
+                                  << (traceText ? "trace" : "-") << '\n';
             }
 
             const PathCounts& want = traced[page.number];
@@ -567,7 +660,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             }
         }
     }
-    for (std::ofstream* f : {&glyphMisses, &pathMisses, &tokenMisses, &drawnTokens, &replayTokens})
+    for (std::ofstream* f : {&glyphMisses, &trivialMisses, &textBitMisses, &pathMisses, &tokenMisses, &drawnTokens, &replayTokens})
         f->close();
     if (!std::getenv("PLOTMERE_DRAWN_FILE")) {
         ASSERT_GT(files, 100) << "too few recorded files";
@@ -605,6 +698,18 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 glyphShareExact);
     for (const auto& [reason, count] : glyphs.misses)
         std::printf(" %s=%ld", reason.c_str(), count);
+    const double trivialShare =
+        Percent(trivial.matched, trivial.traced - trivial.misses[kWholeWidths] - trivial.misses[kAnnotation] -
+                                     trivial.misses[kPageBox]);
+    std::printf("\nsimplified drawer: %ld runs, glyphs %ld of %ld (%.2f %%), without those mutool moves by its "
+                "rounded widths, of annotations and of other page boxes %.2f %% (goal %.1f); misses by reason:",
+                trivialRuns, trivial.matched, trivial.traced, Percent(trivial.matched, trivial.traced), trivialShare,
+                kTrivialGoal);
+    for (const auto& [reason, count] : trivial.misses)
+        std::printf(" %s=%ld", reason.c_str(), count);
+    const double textBitShare = Percent(textBitEqual, textBitPages);
+    std::printf("\ncontent information's text bit equal to the trace's on %ld of %ld pages (%.2f %%, goal %.1f)",
+                textBitEqual, textBitPages, textBitShare, kTextBitGoal);
     std::printf("\npath pages by reason:");
     for (const auto& [reason, count] : pathReasons)
         std::printf(" %s=%ld", reason.c_str(), count);
@@ -613,6 +718,9 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     EXPECT_GT(glyphs.traced, 10000);
     EXPECT_GE(glyphShareExact, kGlyphFloor);
+    EXPECT_GE(trivialShare, kTrivialFloor);
+    EXPECT_GE(textBitShare, kTextBitGoal);
+    EXPECT_GT(trivial.traced, 10000);
     EXPECT_GE(pathShare, kPathFloor);
     EXPECT_GE(tokenShare, kTokenFloor);
     EXPECT_GE(words, kWordFloor);

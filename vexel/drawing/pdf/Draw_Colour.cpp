@@ -2,6 +2,7 @@
 #include "folian/adp/graphics/ColorSpace.h"
 #include "folian/dal/colors/Colors.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/SharedOperators.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel::PDF {
@@ -13,42 +14,19 @@ namespace {
 
 bool IsPattern(const ColorSpaceHandle& space) { return space && space->family == ColorSpace::Pattern; }
 
-// The components a space takes; 0 when the converter cannot say.
-std::size_t Components(const ColorSpaceHandle& space)
-{
-    try {
-        return Folian::DAL::Colors::GetCompNum(space);
-    } catch (const Quelm::Errors&) {
-        return 0;
-    }
-}
-
 } // namespace
 
 void Draw::ColorOperator(const Content::Operator& op)
 {
     GraphicsState& gs = *state_;
     Tokenizer& t = Tok();
-    const bool stroke = op.type == Content::kCS || op.type == Content::kSC || op.type == Content::kSCN ||
-                        op.type == Content::kG || op.type == Content::kRG || op.type == Content::kK;
-    ColorSpaceHandle& space = stroke ? gs.strokeColorSpace : gs.fillColorSpace;
-    std::uint32_t& color = stroke ? gs.strokeColor : gs.fillColor;
-    const double alpha = stroke ? gs.strokeAlpha : gs.fillAlpha;
-    // Fewer components than the space takes leave the colour; extra ones
-    // are ignored.
-    const auto set = [&](std::vector<double> values) {
-        const std::size_t need = Components(space);
-        if (need == 0 || values.size() < need)
-            return;
-        values.resize(need);
-        color = WithAlpha(gs.ColorToArgb(space, values), alpha);
-    };
-    switch (op.type) {
-    case Content::kCS:
-    case Content::kcs: {
-        const std::string& name = op.type == Content::kCS ? static_cast<const Content::Operator_CS&>(op).name
-                                                           : static_cast<const Content::Operator_cs&>(op).name;
-        space = GetColorSpace(name);
+    ColourOperands o = ReadColourOperator(op);
+    ColorSpaceHandle& space = o.stroke ? gs.strokeColorSpace : gs.fillColorSpace;
+    std::uint32_t& color = o.stroke ? gs.strokeColor : gs.fillColor;
+    const double alpha = o.stroke ? gs.strokeAlpha : gs.fillAlpha;
+    switch (o.kind) {
+    case ColourOperands::kSpaceName:
+        space = GetColorSpace(o.name);
         if (IsPattern(space)) {
             color = WithAlpha(0xFF808080u, alpha);
             if (t.GetSwitches().IsSet(ConversionSwitches::kShadingTiling)) {
@@ -59,56 +37,16 @@ void Draw::ColorOperator(const Content::Operator& op)
             color = WithAlpha(gs.DefaultColorToArgb(space), alpha);
         }
         break;
-    }
-    case Content::kSC:
-    case Content::ksc: {
-        const auto& sc = static_cast<const Content::Operator_SC&>(op);
-        const auto& components = op.type == Content::kSC ? sc.components
-                                                          : static_cast<const Content::Operator_sc&>(op).components;
-        const std::size_t count = op.type == Content::kSC ? sc.count : static_cast<const Content::Operator_sc&>(op).count;
-        set(std::vector<double>(components.begin(), components.begin() + std::min<std::size_t>(count, 4)));
-        break;
-    }
-    case Content::kSCN:
-    case Content::kscn: {
-        if (IsPattern(space))
+    case ColourOperands::kDeviceValues:
+        space = MakeColorSpace(o.family);
+        [[fallthrough]];
+    case ColourOperands::kValues:
+        // Fewer components than the space takes leave the colour; extra
+        // ones are ignored. A pattern name leaves a Pattern space's colour.
+        if (o.pattern && IsPattern(space))
             break;
-        const auto& components = op.type == Content::kSCN ? static_cast<const Content::Operator_SCN&>(op).components
-                                                           : static_cast<const Content::Operator_scn&>(op).components;
-        set(components);
-        break;
-    }
-    case Content::kG:
-    case Content::kg:
-        space = MakeColorSpace(ColorSpace::DeviceGray);
-        set({op.type == Content::kG ? static_cast<const Content::Operator_G&>(op).gray
-                                    : static_cast<const Content::Operator_g&>(op).gray});
-        break;
-    case Content::kRG: {
-        const auto& c = static_cast<const Content::Operator_RG&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceRGB);
-        set({c.red, c.green, c.blue});
-        break;
-    }
-    case Content::krg: {
-        const auto& c = static_cast<const Content::Operator_rg&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceRGB);
-        set({c.red, c.green, c.blue});
-        break;
-    }
-    case Content::kK: {
-        const auto& c = static_cast<const Content::Operator_K&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceCMYK);
-        set({c.cyan, c.magenta, c.yellow, c.black});
-        break;
-    }
-    case Content::kk: {
-        const auto& c = static_cast<const Content::Operator_k&>(op);
-        space = MakeColorSpace(ColorSpace::DeviceCMYK);
-        set({c.cyan, c.magenta, c.yellow, c.black});
-        break;
-    }
-    default:
+        if (FitComponents(space, o.values))
+            color = WithAlpha(gs.ColorToArgb(space, o.values), alpha);
         break;
     }
 }

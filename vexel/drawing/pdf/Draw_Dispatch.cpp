@@ -26,6 +26,7 @@
 #include "vexel/drawing/base/ProgressReporter.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/drawing/pdf/Font.h"
+#include "vexel/drawing/pdf/SharedOperators.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel::PDF {
@@ -344,24 +345,6 @@ bool Draw::HandleOperator(const Content::Operator& op)
         clipPending_ = true;
         fillRule_ = 0;
         break;
-    case Content::kBT:
-        textMatrix_ = textLineMatrix_ = PathMatrix{};
-        break;
-    case Content::kTc:
-        gs.charSpacing = static_cast<const Content::Operator_Tc&>(op).charSpacing;
-        break;
-    case Content::kTw:
-        gs.wordSpacing = static_cast<const Content::Operator_Tw&>(op).wordSpacing;
-        break;
-    case Content::kTL:
-        gs.leading = static_cast<const Content::Operator_TL&>(op).leading;
-        break;
-    case Content::kTs:
-        gs.rise = static_cast<const Content::Operator_Ts&>(op).rise;
-        break;
-    case Content::kTz:
-        gs.horizontalScaling = static_cast<const Content::Operator_Tz&>(op).horizontalScaling;
-        break;
     case Content::kTr:
         gs.renderMode = static_cast<std::int32_t>(static_cast<const Content::Operator_Tr&>(op).renderMode);
         break;
@@ -371,19 +354,6 @@ bool Draw::HandleOperator(const Content::Operator& op)
         gs.fontSize = tf.fontSize;
         break;
     }
-    case Content::kTd: {
-        const auto& td = static_cast<const Content::Operator_Td&>(op);
-        textLineMatrix_ = Multiply(PathMatrix{1, 0, 0, 1, td.tx, td.ty}, textLineMatrix_);
-        textMatrix_ = textLineMatrix_;
-        break;
-    }
-    case Content::kTm:
-        textMatrix_ = textLineMatrix_ = ToMatrix(static_cast<const Content::Operator_Tm&>(op).matrix);
-        break;
-    case Content::kT_star:
-        textLineMatrix_ = Multiply(PathMatrix{1, 0, 0, 1, 0, -gs.leading}, textLineMatrix_);
-        textMatrix_ = textLineMatrix_;
-        break;
     case Content::kTJ:
         return DrawOperator_TJ(static_cast<const Content::Operator_TJ&>(op));
     case Content::kCS:
@@ -418,7 +388,9 @@ bool Draw::HandleOperator(const Content::Operator& op)
         markedContent_.EndMarkedContent();
         break;
     default:
-        // J, j, M, ri, i, ET, d0, d1, MP, DP, BX, EX and unknown operators change nothing.
+        // J, j, M, ri, i, ET, d0, d1, MP, DP, BX, EX and unknown operators
+        // change nothing.
+        ApplyTextState(op, gs, textMatrix_, textLineMatrix_);
         break;
     }
     return true;
@@ -451,26 +423,7 @@ std::shared_ptr<Font> Draw::GetFont(const std::string& name)
     return MakeFont(dictionary);
 }
 
-ColorSpaceHandle Draw::GetColorSpace(const std::string& name)
-{
-    using Folian::ADP::ColorSpace;
-    if (name == "DeviceRGB" || name == "RGB")
-        return MakeColorSpace(ColorSpace::DeviceRGB);
-    if (name == "DeviceGray" || name == "G")
-        return MakeColorSpace(ColorSpace::DeviceGray);
-    if (name == "DeviceCMYK" || name == "CMYK" || name == "CalCMYK")
-        return MakeColorSpace(ColorSpace::DeviceCMYK);
-    if (name == "Pattern")
-        return MakeColorSpace(ColorSpace::Pattern);
-    if (!name.empty() && resources_) {
-        const Folian::ADP::Memory::AutoLockPtr lock(resources_);
-        const auto& entries = resources_->ColorSpace.entries;
-        const auto found = entries.find(name);
-        if (found != entries.end())
-            return found->second;
-    }
-    return MakeColorSpace(ColorSpace::DeviceGray);
-}
+ColorSpaceHandle Draw::GetColorSpace(const std::string& name) { return LookUpColorSpace(name, resources_); }
 
 FormHandle Draw::GetForm(const std::string& name)
 {

@@ -5,11 +5,54 @@
 #include "quelm/Limits.h"
 #include "vexel/core/ErrorCodes.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/FormWalk.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel::PDF {
 
 namespace Content = Folian::ADP::Content;
+
+std::uint64_t FormOperatorCost(const std::shared_ptr<Folian::DAL::Core>& core, const FormHandle& form,
+                               const ResourcesHandle& inherited, std::uint32_t depth, FormCosts& known)
+{
+    const void* key = form.GetRep();
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    // A form met again on its own chain is not walked: it costs nothing.
+    known[key] = 0;
+    ResourcesHandle resources = inherited;
+    {
+        FormHandle held = form;
+        const Folian::ADP::Memory::AutoLockPtr lock(held);
+        if (held->IsReferenceProxy())
+            return 0;
+        if (held->Resources)
+            resources = held->Resources;
+    }
+    const std::uint64_t limit = Quelm::GetLimits().pageOperators;
+    std::uint64_t cost = 0;
+    const Folian::DAL::Core::AutoContentRelease guard(core);
+    const auto content = core->GetContent(form);
+    for (const auto& op : content->operators) {
+        ++cost;
+        if (op->type != Content::kDo || depth >= Quelm::GetLimits().formNesting || !resources)
+            continue;
+        FormHandle inner;
+        {
+            const Folian::ADP::Memory::AutoLockPtr lock(resources);
+            const auto& forms = resources->XObject.thirdEntries;
+            const auto found = forms.find(static_cast<const Content::Operator_Do&>(*op).xobjectName);
+            if (found != forms.end())
+                inner = found->second;
+        }
+        if (inner)
+            cost += FormOperatorCost(core, inner, resources, depth + 1, known);
+        if (cost > limit)
+            break;
+    }
+    known[key] = cost;
+    return cost;
+}
 
 bool Draw::DrawOperator_Do(const Content::Operator_Do& op)
 {
@@ -24,44 +67,17 @@ bool Draw::DrawOperator_Do(const Content::Operator_Do& op)
 
 std::uint64_t Draw::FormCost(const FormHandle& form, const ResourcesHandle& inherited, std::uint32_t depth)
 {
-    const void* key = form.GetRep();
-    if (const auto known = formCosts_.find(key); known != formCosts_.end())
-        return known->second;
-    // A form met again on its own chain is not walked: it costs nothing.
-    formCosts_[key] = 0;
-    ResourcesHandle resources = inherited;
-    {
-        const Folian::ADP::Memory::AutoLockPtr lock(form);
-        if (form->Resources)
-            resources = form->Resources;
-    }
-    const std::uint64_t limit = Quelm::GetLimits().pageOperators;
-    std::uint64_t cost = 0;
-    const Folian::DAL::Core::AutoContentRelease guard(core_);
-    const auto content = core_->GetContent(form);
-    for (const auto& op : content->operators) {
-        ++cost;
-        if (op->type != Content::kDo || depth >= Quelm::GetLimits().formNesting || !resources)
-            continue;
-        FormHandle inner;
-        {
-            const Folian::ADP::Memory::AutoLockPtr lock(resources);
-            const auto& forms = resources->XObject.thirdEntries;
-            const auto found = forms.find(static_cast<const Content::Operator_Do&>(*op).xobjectName);
-            if (found != forms.end())
-                inner = found->second;
-        }
-        if (inner)
-            cost += FormCost(inner, resources, depth + 1);
-        if (cost > limit)
-            break;
-    }
-    formCosts_[key] = cost;
-    return cost;
+    return FormOperatorCost(core_, form, inherited, depth, formCosts_);
 }
 
 void Draw::DrawForm(const FormHandle& form)
 {
+    {
+        FormHandle held = form;
+        const Folian::ADP::Memory::AutoLockPtr lock(held);
+        if (held->IsReferenceProxy())
+            return;
+    }
     // A form already being walked would draw itself without end.
     const void* key = form.GetRep();
     for (const void* walking : formsInWalk_)

@@ -232,6 +232,32 @@ TEST_F(PdfRaster, FormsCannotLeak)
     EXPECT_EQ(Psnr(pictures[0], pictures[1]), 99);
 }
 
+// In raster mode the renderer passes a reference proxy (Ref, Metadata and
+// PieceInfo) over, as the collecting walk does: the page comes out as the
+// same page without the form.
+TEST_F(PdfRaster, ReferenceProxiesAreNotPainted)
+{
+    const Options options;
+    Raster pictures[2];
+    for (int proxy = 0; proxy < 2; ++proxy) {
+        Vexel::Testing::PageFixture f;
+        f.resources = "/XObject << /Fm 6 0 R >>";
+        f.content = proxy ? "0 0 1 rg 10 10 50 50 re f /Fm Do" : "0 0 1 rg 10 10 50 50 re f";
+        f.streams = {{"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Ref << /F (other.pdf) /Page 0 >> "
+                      "/Metadata 7 0 R /PieceInfo << >>",
+                      "0 1 0 rg 0 0 612 792 re f"},
+                     {"/Type /Metadata /Subtype /XML", "<x/>"}};
+        Drawn d = Open(f, "raster_proxy_" + std::to_string(proxy), options);
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        Bitmap out;
+        DrawPageFlags flags;
+        d.draw->DrawThePage(out, kDrawModeRaster, &options, std::make_shared<FontTrackers>(), &switches, &flags,
+                            nullptr);
+        pictures[proxy] = FromBitmap(out);
+    }
+    EXPECT_EQ(Psnr(pictures[0], pictures[1]), 99);
+}
+
 // Hostile pages end cleanly in both walks, within the bitmap limits: a
 // UserUnit of 75000 with an image, a form that draws itself, a widget
 // 10^5 pt wide drawn as a bitmap.

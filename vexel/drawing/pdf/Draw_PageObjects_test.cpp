@@ -343,6 +343,33 @@ TEST_F(PdfPageObjects, MonitorPathPaintsOnlyItsOperator)
     EXPECT_TRUE(d.bitmaps[0]->clipped);
 }
 
+// A reference proxy (Ref, Metadata and PieceInfo) is passed over by the
+// collecting walk; with two of the three it is walked.
+TEST_F(PdfPageObjects, ReferenceProxiesAreNotWalked)
+{
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"/Metadata 9 0 R /PieceInfo << >>", 0},
+        {"/Metadata 9 0 R", 1},
+        {"/PieceInfo << >>", 1},
+    };
+    for (const auto& [entries, bitmaps] : cases) {
+        Vexel::Testing::PageFixture f;
+        f.resources = "/XObject << /F1 6 0 R >>";
+        f.content = "/F1 Do";
+        f.streams = {
+            {"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /F2 7 0 R >> >>",
+             "/F2 Do"},
+            {"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Ref << /F (other.pdf) /Page 0 >> " + entries +
+                 " /Resources << /XObject << /Im1 8 0 R >> >>",
+             "q 200 0 0 200 100 100 cm /Im1 Do Q"},
+            {ImageEntries(20, 20), RgbSamples(20, 20)},
+            {"/Type /Metadata /Subtype /XML", "<x/>"},
+        };
+        const Drawn d = DrawFixture(f, "proxy", Default());
+        EXPECT_EQ(d.bitmaps.size(), bitmaps) << entries;
+    }
+}
+
 // Downsampled to ImageSPI: a 20-sample image over 200 pt at 150 dpi.
 TEST_F(PdfPageObjects, DownsampledToTheImageResolution)
 {

@@ -1,14 +1,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <agg_curves.h>
-#include <agg_math.h>
-
 #include "folian/adp/content/PathOperators.h"
 #include "folian/adp/graphics/ColorSpace.h"
 #include "quelm/Limits.h"
 #include "vexel/core/geometry/PathClipper.h"
 #include "vexel/drawing/pdf/Draw.h"
+#include "vexel/drawing/pdf/PathBuilding.h"
+#include "vexel/drawing/pdf/SharedOperators.h"
 #include "vexel/tokens/token/VGPictureToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 #include "vexel/util/units/UnitConversions.h"
@@ -22,54 +21,6 @@ namespace {
 PlanePoint Apply(const PathMatrix& m, double x, double y)
 {
     return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
-}
-
-bool LastIsVertex(const Path& path)
-{
-    return !path.IsEmpty() && Path::IsVertex(path.GetVertices().back().command);
-}
-
-bool HasVertex(const Path& path)
-{
-    const auto& v = path.GetVertices();
-    return std::any_of(v.begin(), v.end(), [](const Path::Vertex& p) { return Path::IsVertex(p.command); });
-}
-
-// The last vertex, or (0, 0) on an empty path.
-PlanePoint CurrentPoint(const Path& path)
-{
-    const auto& v = path.GetVertices();
-    for (auto it = v.rbegin(); it != v.rend(); ++it)
-        if (Path::IsVertex(it->command))
-            return {it->x, it->y};
-    return {0, 0};
-}
-
-// A cubic flattened at once and joined to the path, as AGG's join_path
-// does: a first point equal to the current one is left out.
-void JoinCurve(Path& path, double x1, double y1, double x2, double y2, double x3, double y3)
-{
-    const PlanePoint start = CurrentPoint(path);
-    agg::curve4 curve;
-    curve.approximation_method(agg::curve_div);
-    curve.approximation_scale(1.5);
-    curve.angle_tolerance(0.4363323129985824);
-    curve.cusp_limit(0);
-    curve.init(start.x, start.y, x1, y1, x2, y2, x3, y3);
-    curve.rewind(0);
-    double x = 0, y = 0;
-    for (unsigned cmd = curve.vertex(&x, &y); !agg::is_stop(cmd); cmd = curve.vertex(&x, &y)) {
-        if (LastIsVertex(path)) {
-            const PlanePoint last = CurrentPoint(path);
-            if (agg::calc_distance(x, y, last.x, last.y) > agg::vertex_dist_epsilon)
-                path.LineTo(x, y);
-        } else if (path.IsEmpty() || Path::IsEndPoly(path.GetVertices().back().command)) {
-            if (path.IsEmpty())
-                path.MoveTo(x, y);
-            else
-                path.LineTo(x, y);
-        }
-    }
 }
 
 // Flattened points with their types: 0 opens a subpath, 2 closes one.
@@ -140,52 +91,7 @@ VectorRecords Draw::Records()
     return r;
 }
 
-void Draw::PathOperator(const Content::Operator& op)
-{
-    switch (op.type) {
-    case Content::km: {
-        const auto& m = static_cast<const Content::Operator_m&>(op);
-        path_.MoveTo(m.x, m.y);
-        break;
-    }
-    case Content::kl: {
-        const auto& l = static_cast<const Content::Operator_l&>(op);
-        path_.LineTo(l.x, l.y);
-        break;
-    }
-    case Content::kc: {
-        const auto& c = static_cast<const Content::Operator_c&>(op);
-        JoinCurve(path_, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
-        break;
-    }
-    case Content::kv: {
-        const auto& v = static_cast<const Content::Operator_v&>(op);
-        const PlanePoint p = CurrentPoint(path_);
-        JoinCurve(path_, p.x, p.y, v.x2, v.y2, v.x3, v.y3);
-        break;
-    }
-    case Content::ky: {
-        const auto& y = static_cast<const Content::Operator_y&>(op);
-        JoinCurve(path_, y.x1, y.y1, y.x3, y.y3, y.x3, y.y3);
-        break;
-    }
-    case Content::kh:
-        if (LastIsVertex(path_))
-            path_.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
-        break;
-    case Content::kre: {
-        const auto& r = static_cast<const Content::Operator_re&>(op);
-        path_.MoveTo(r.x, r.y);
-        path_.LineTo(r.x + r.width, r.y);
-        path_.LineTo(r.x + r.width, r.y + r.height);
-        path_.LineTo(r.x, r.y + r.height);
-        path_.AddVertex(0, 0, Path::kCmdEndPoly | Path::kFlagClose);
-        break;
-    }
-    default:
-        break;
-    }
-}
+void Draw::PathOperator(const Content::Operator& op) { AppendPathOperator(path_, op, false); }
 
 bool Draw::PaintOperator(std::int32_t type)
 {

@@ -32,6 +32,26 @@
 // of a 15 ms run. text_1000.pdf does not exist in the tree.
 // Growth and memory per glyph and segment are not measured.
 
+// The simplified drawer and the content information (2026-12-17 03:33 UTC,
+// load average 17-20, pages_1000.pdf from make_bench_pdfs.py, CPU time of a
+// run with the document's open, three runs each, mutool 1.21.1 in the same
+// run):
+//
+//   simplified drawer (text and vectors)   994 / 950 / 942 ms
+//   content information, every page        159 / 153 / 145 ms
+//   mutool draw -F bbox                    853 / 842 / 939 ms
+//
+// By instructions (valgrind --tool=callgrind, the whole process): the
+// simplified drawer 7.71 G (9.09 G before its glyph fast paths: the
+// letter groups looked up by their first letter, the font's box and space
+// width once a font, the text matrix moved by its translation), the
+// content information 1.30 G, mutool -F bbox 6.89 G. Goals: the simplified
+// drawer at most 1.0x -F bbox: NOT met, 1.12x by instructions and about
+// 1.1x in CPU time; 37 % of it is the one polygon intersection each
+// stroke takes (Clipper), 34 % the content's parse. The content
+// information at most 0.2x: met, 0.19x by instructions and 0.17-0.19x in
+// CPU time.
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,10 +61,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "quelm/Text.h"
+#include "vexel/core/drawing/TrivialDrawer.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/module/Module.h"
 #include "vexel/core/pdf/Document.h"
@@ -96,7 +118,41 @@ void DrawFile(const std::string& path)
     }
 }
 
-void Drawer(benchmark::State& state, const std::string& path)
+// The simplified drawer over every page, text and vector graphics wanted,
+// into a sink that only counts.
+struct CountingSink : TrivialDrawer::Sink {
+    std::size_t glyphs = 0, segments = 0;
+    void AddText(const TrivialSegment&, const std::vector<TrivialGlyph>& g) override { glyphs += g.size(); }
+    void AddTrivialVG(const std::vector<TrivialSegment>& s, std::uint32_t, double) override
+    {
+        segments += s.size();
+    }
+};
+
+void TrivialFile(const std::string& path)
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    CountingSink sink;
+    for (std::uint32_t n = 1; n <= document.GetPageCount(); ++n)
+        document.GetPDFPage(n)->CreateTrivialDrawer(true, true, &sink)->Draw(nullptr);
+    benchmark::DoNotOptimize(sink.glyphs + sink.segments);
+}
+
+// Every page's content information on a fresh document.
+void ContentInfoFile(const std::string& path)
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    for (std::uint32_t n = 1; n <= document.GetPageCount(); ++n)
+        benchmark::DoNotOptimize(document.GetPDFPage(n)->GetContentInfo());
+}
+
+void Timed(benchmark::State& state, const std::string& path, void (*run)(const std::string&))
 {
     if (!std::filesystem::exists(path)) {
         state.SkipWithError(("no " + path).c_str());
@@ -106,15 +162,17 @@ void Drawer(benchmark::State& state, const std::string& path)
     for (auto _ : state) {
         const double start = ProcessCpuMs();
         try {
-            DrawFile(path);
+            run(path);
         } catch (...) {
-            state.SkipWithError("the drawer failed");
+            state.SkipWithError("the walk failed");
             return;
         }
         cpu += ProcessCpuMs() - start;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
+
+void Drawer(benchmark::State& state, const std::string& path) { Timed(state, path, &DrawFile); }
 
 // One mutool run as a child; its CPU time from wait4.
 void Mutool(benchmark::State& state, const std::string& path, const std::string& format)
@@ -142,6 +200,7 @@ void Mutool(benchmark::State& state, const std::string& path, const std::string&
 const std::string kGeoTopo = Corpus("pypdf-samples/GeoTopo-komprimiert.pdf");
 const std::string kUsa = Corpus("cad/usa.pdf");
 const std::string kCadBig = Bench("cad_big.pdf");
+const std::string kPages = Bench("pages_1000.pdf");
 
 BENCHMARK_CAPTURE(Drawer, GeoTopo, kGeoTopo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, GeoTopo_stext, kGeoTopo, std::string("stext"))->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -150,6 +209,11 @@ BENCHMARK_CAPTURE(Drawer, usa, kUsa)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK_CAPTURE(Mutool, usa_bbox, kUsa, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, cad_big, kCadBig)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, cad_big_bbox, kCadBig, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, pages_1000_trivial, kPages, &TrivialFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, pages_1000_content_info, kPages, &ContentInfoFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, pages_1000_bbox, kPages, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

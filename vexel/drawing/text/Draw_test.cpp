@@ -9,6 +9,7 @@
 #include "vexel/core/testing/Scratch.h"
 #include "vexel/core/text/Document.h"
 #include "vexel/drawing/DrawerFactories.h"
+#include "vexel/core/drawing/TrivialDrawer.h"
 #include "vexel/drawing/text/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/TextToken.h"
@@ -79,6 +80,62 @@ void LinesBecomeTokens()
     const Token* head = tokenizer->GetChainHead();
     draw->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
     EXPECT_EQ(tokenizer->GetChainHead(), head);
+}
+
+} // namespace
+} // namespace Zorvane::Vexel::Text
+
+namespace Zorvane::Vexel::Text {
+namespace {
+
+struct Lines : Vexel::TrivialDrawer::Sink {
+    std::vector<std::vector<TrivialGlyph>> runs;
+    std::vector<TrivialSegment> spaces;
+    void AddText(const TrivialSegment& space, const std::vector<TrivialGlyph>& glyphs) override
+    {
+        spaces.push_back(space);
+        runs.push_back(glyphs);
+    }
+    void AddTrivialVG(const std::vector<TrivialSegment>&, std::uint32_t, double) override { ++outlines; }
+    int outlines = 0;
+};
+
+// The simplified drawer lays the text out as the page drawer does: one run
+// a line, its glyphs where that line's token lies, nothing without the
+// text flag.
+TEST_F(TextDraw, TheSimplifiedDrawerGivesEachLineWhereItsTokenLies)
+{
+    const std::string path = Vexel::Testing::ScratchFolder() + "/trivial.txt";
+    std::ofstream(path, std::ios::binary) << "Hello world\n\nSecond line\n";
+    Options options;
+    const Document document(options, Vexel::Testing::WidePath(path));
+    ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+    const auto tokenizer = document.GetTextPage(1)->CreateDraw()->TokenizePage(
+        options, std::make_shared<FontTrackers>(), &switches, nullptr);
+    std::vector<const Token*> tokens;
+    for (const Token* t = tokenizer->GetChainHead(); t; t = t->next)
+        if (dynamic_cast<const TextToken*>(t))
+            tokens.push_back(t);
+    Lines lines;
+    document.GetTextPage(1)->CreateTrivialDrawer(true, true, &lines)->Draw(nullptr);
+    ASSERT_EQ(lines.runs.size(), 2u);
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(lines.outlines, 0);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& run = lines.runs[i];
+        Quelm::WString text;
+        for (const TrivialGlyph& g : run)
+            text += g.Code;
+        EXPECT_EQ(text, dynamic_cast<const TextToken*>(tokens[i])->GetText());
+        EXPECT_NEAR(run.front().Origin.x, tokens[i]->left, 0.01);
+        EXPECT_NEAR(run.back().TopRight.x, tokens[i]->right, 0.01);
+        EXPECT_NEAR(run.front().Origin.y, tokens[i]->bottom, 0.01);
+        EXPECT_LT(run.front().TopLeft.y, run.front().Origin.y);
+        EXPECT_GT(lines.spaces[i].x1, lines.spaces[i].x0);
+    }
+    Lines none;
+    document.GetTextPage(1)->CreateTrivialDrawer(false, true, &none)->Draw(nullptr);
+    EXPECT_TRUE(none.runs.empty());
 }
 
 } // namespace

@@ -75,13 +75,13 @@ void Normalise(std::vector<Content::Segment>& segments)
             unique.push_back(s);
     }
     std::stable_sort(unique.begin(), unique.end(), [](const Content::Segment& a, const Content::Segment& b) {
+        if (a.y0 != b.y0)
+            return a.y0 < b.y0;
         if (a.y1 != b.y1)
             return a.y1 < b.y1;
-        if (a.y2 != b.y2)
-            return a.y2 < b.y2;
-        if (a.x1 != b.x1)
-            return a.x1 < b.x1;
-        return a.x2 < b.x2;
+        if (a.x0 != b.x0)
+            return a.x0 < b.x0;
+        return a.x1 < b.x1;
     });
     segments = std::move(unique);
 }
@@ -182,7 +182,7 @@ Content::TrivialVG::TrivialVG(const std::vector<Segment>& segments, std::uint32_
               ToWString(static_cast<unsigned>(color)));
     Segments.reserve(segments.size());
     for (const Segment& s : segments)
-        Segments.push_back({RoundHalfAway(s.x1), RoundHalfAway(s.y1), RoundHalfAway(s.x2), RoundHalfAway(s.y2)});
+        Segments.push_back({RoundHalfAway(s.x0), RoundHalfAway(s.y0), RoundHalfAway(s.x1), RoundHalfAway(s.y1)});
     Normalise(Segments);
 }
 
@@ -195,10 +195,10 @@ Content::TrivialVG::TrivialVG(const Quelm::WString& stored)
     Segments.reserve((f.Size() - 2) / 4);
     while (f.Left() > 2) {
         Segment s;
+        s.x0 = f.TakeDouble();
+        s.y0 = f.TakeDouble();
         s.x1 = f.TakeDouble();
         s.y1 = f.TakeDouble();
-        s.x2 = f.TakeDouble();
-        s.y2 = f.TakeDouble();
         Segments.push_back(s);
     }
     Color = static_cast<std::uint32_t>(f.TakeInt(static_cast<std::int32_t>(0xFF000000u)));
@@ -211,10 +211,10 @@ Quelm::WString Content::TrivialVG::Stored(bool full) const
     std::vector<Quelm::WString> f;
     f.reserve(Segments.size() * 4 + 2);
     for (const Segment& s : Segments) {
+        f.push_back(ShortDoubleField(s.x0, full));
+        f.push_back(ShortDoubleField(s.y0, full));
         f.push_back(ShortDoubleField(s.x1, full));
         f.push_back(ShortDoubleField(s.y1, full));
-        f.push_back(ShortDoubleField(s.x2, full));
-        f.push_back(ShortDoubleField(s.y2, full));
     }
     f.push_back(Color == 0xFF000000u && !full ? Quelm::WString() : ToWString(static_cast<int>(Color)));
     f.push_back(ShortDoubleField(LineWidth, full));
@@ -223,20 +223,20 @@ Quelm::WString Content::TrivialVG::Stored(bool full) const
 
 void Content::TrivialVG::Save(ExProperty& element, bool full) const { element.Value = Stored(full); }
 
-void Content::AddText(const SpaceAdvance& space, const std::vector<TrivialDrawer::Char>& chars)
+void Content::AddText(const TrivialSegment& space, const std::vector<TrivialGlyph>& chars)
 {
-    const PagePoint& a = space.Origin;
-    const PagePoint& b = space.Advanced;
+    const PagePoint a{space.x0, space.y0};
+    const PagePoint b{space.x1, space.y1};
     if (a == b)
         Raise(wrongParam, "Zorvane::Vexel::ML::Matcher::ContentData::AddText", 971, ToWString(a.x), ToWString(a.y),
               ToWString(b.x), ToWString(b.y));
-    std::vector<TrivialDrawer::Char> cs(chars);
+    std::vector<TrivialGlyph> cs(chars);
     std::stable_sort(cs.begin(), cs.end(),
-                     [](const TrivialDrawer::Char& l, const TrivialDrawer::Char& r) { return l.TopLeft.x < r.TopLeft.x; });
+                     [](const TrivialGlyph& l, const TrivialGlyph& r) { return l.TopLeft.x < r.TopLeft.x; });
 
     const double d = std::hypot(b.x - a.x, b.y - a.y);
     for (std::size_t i = 0; i + 1 < cs.size();) {
-        const TrivialDrawer::Char& c = cs[i];
+        const TrivialGlyph& c = cs[i];
         const PagePoint e{c.Origin.x + c.TopRight.x - c.TopLeft.x, c.Origin.y + c.TopRight.y - c.TopLeft.y};
         const PagePoint n = cs[i + 1].Origin;
         if (e == n) {
@@ -253,9 +253,9 @@ void Content::AddText(const SpaceAdvance& space, const std::vector<TrivialDrawer
         const std::size_t k = count >= 2 ? 2 : 1;
         const PagePoint s{gx * d / gap, gy * d / gap};
         const PagePoint tr = c.TopRight;
-        std::vector<TrivialDrawer::Char> spaces(k);
+        std::vector<TrivialGlyph> spaces(k);
         for (std::size_t j = 0; j < k; ++j) {
-            TrivialDrawer::Char& sp = spaces[j];
+            TrivialGlyph& sp = spaces[j];
             sp.Code = u' ';
             sp.TopLeft = {tr.x + double(j) * s.x, tr.y + double(j) * s.y};
             sp.TopRight = {tr.x + double(j + 1) * s.x, tr.y + double(j + 1) * s.y};
@@ -266,7 +266,7 @@ void Content::AddText(const SpaceAdvance& space, const std::vector<TrivialDrawer
     }
 
     const auto trimmedBlank = [&](std::size_t i) {
-        const TrivialDrawer::Char& c = cs[i];
+        const TrivialGlyph& c = cs[i];
         return IsBlank(c.Code) || (c.TopLeft == c.TopRight && c.TopLeft == c.BottomLeft);
     };
     const auto addRun = [&](std::vector<Text>& target, std::size_t from, std::size_t to) {

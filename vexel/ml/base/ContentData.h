@@ -58,7 +58,7 @@ public:
         bool IsNumber = false;
     };
 
-    using Segment = TrivialDrawer::Segment;
+    using Segment = TrivialSegment;
 
     class TrivialVG {
     public:
@@ -84,7 +84,7 @@ public:
     ContentData& operator=(ContentData&&) noexcept = default;
     ~ContentData() = default;
 
-    void AddText(const SpaceAdvance& space, const std::vector<TrivialDrawer::Char>& chars) override;
+    void AddText(const TrivialSegment& space, const std::vector<TrivialGlyph>& chars) override;
     void AddTrivialVG(const std::vector<Segment>& segments, std::uint32_t color, double lineWidth) override;
 
     // Fills an empty sample from a "Content" element.

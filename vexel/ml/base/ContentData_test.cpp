@@ -21,9 +21,9 @@ protected:
     Vexel::Testing::Trees trees_;
 };
 
-TrivialDrawer::Char Glyph(char16_t code, double x, double width = 10)
+TrivialGlyph Glyph(char16_t code, double x, double width = 10)
 {
-    TrivialDrawer::Char c;
+    TrivialGlyph c;
     c.Code = code;
     c.TopLeft = {x, 90};
     c.TopRight = {x + width, 90};
@@ -58,7 +58,7 @@ TEST_F(ContentDataTest, NumbersNeedTwoDigitsAndNoLetter)
 TEST_F(ContentDataTest, RunsOfThreeGranularities)
 {
     Content c;
-    const SpaceAdvance space{{0, 100}, {10, 100}};
+    const TrivialSegment space{0, 100, 10, 100};
     // Out of order on purpose: the drawer's order is not the page's.
     c.AddText(space, {Glyph(u'b', 10), Glyph(u'a', 0), Glyph(u' ', 20), Glyph(u'c', 30), Glyph(u'd', 40)});
     ASSERT_EQ(c.Chars.size(), 2u);
@@ -94,7 +94,7 @@ TEST_F(ContentDataTest, RunsOfThreeGranularities)
     EXPECT_TRUE(mixed.Chars[1].IsNumber);
     EXPECT_EQ(mixed.Words.size(), 1u);
 
-    EXPECT_TRUE(HasFrames(Raised([&] { c.AddText({{1, 2}, {1, 2}}, {}); }),
+    EXPECT_TRUE(HasFrames(Raised([&] { c.AddText({1, 2, 1, 2}, {}); }),
                           {{"Vexel::wrongParam", "Zorvane::Vexel::ML::Matcher::ContentData::AddText", u"1", u"2",
                             u"1", u"2"}}));
 }
@@ -129,7 +129,7 @@ TEST_F(ContentDataTest, StoredItems)
     const Content::TrivialVG green(u"5:5:6:6:1:2:3:4:-16711936:0.5");
     EXPECT_EQ(green.Color, 0xFF00FF00u);
     ASSERT_EQ(green.Segments.size(), 2u);
-    EXPECT_EQ(green.Segments[0].y1, 2);
+    EXPECT_EQ(green.Segments[0].y0, 2);
     EXPECT_EQ(green.Stored(false), u"1:2:3:4:5:5:6:6:-16711936:0.5");
     EXPECT_EQ(empty.Stored(false), u"1:2:3:4::");
 
@@ -155,8 +155,8 @@ TEST_F(ContentDataTest, PathsAreRoundedDedupedAndSorted)
     ASSERT_EQ(c.TrivialVGs.size(), 1u);
     const auto& s = c.TrivialVGs[0].Segments;
     ASSERT_EQ(s.size(), 2u);
-    EXPECT_EQ(s[0].y1, 3);
-    EXPECT_EQ(s[1].y1, 10);
+    EXPECT_EQ(s[0].y0, 3);
+    EXPECT_EQ(s[1].y0, 10);
     EXPECT_TRUE(HasFrames(
         Raised([] { Content::TrivialVG({{0, 0, 1, 1}}, 0x00FF0000u, 1); }),
         {{"Vexel::wrongParam", "Zorvane::Vexel::ML::Matcher::ContentData::TrivialVG::TrivialVG", u"16711680"}}));

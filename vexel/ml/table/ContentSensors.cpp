@@ -294,7 +294,7 @@ double TrivialVGLineHSensor::GetValue(const Matcher::Data& data) const
         if (vg.Color != Color || vg.LineWidth != LineWidth)
             return 0.0;
         for (const auto& s : vg.Segments) {
-            if (s.y1 == s.y2 && Near(s.y1, Y))
+            if (s.y0 == s.y1 && Near(s.y0, Y))
                 return 1.0;
         }
     }
@@ -332,11 +332,11 @@ double TrivialVGVectorVSensor::GetValue(const Matcher::Data& data) const
         if (vg.Color != Color || vg.LineWidth != LineWidth)
             return 0.0;
         for (const auto& s : vg.Segments) {
-            if (s.x1 != s.x2 || !(std::fabs(s.y2 - s.y1) > 5) || s.x1 != Point.x)
+            if (s.x0 != s.x1 || !(std::fabs(s.y1 - s.y0) > 5) || s.x0 != Point.x)
                 continue;
-            if (s.y1 < s.y2 && RunsToHigherY && Near(s.y1, Point.y))
+            if (s.y0 < s.y1 && RunsToHigherY && Near(s.y0, Point.y))
                 return 1.0;
-            if (s.y2 < s.y1 && !RunsToHigherY && Near(s.y2, Point.y))
+            if (s.y1 < s.y0 && !RunsToHigherY && Near(s.y1, Point.y))
                 return 1.0;
         }
     }
@@ -468,8 +468,8 @@ SensorList CreateContentSensors(YMatcher::SensorType kind, const YMatcher::Cropp
     case YMatcher::trivialVGLineH:
         for (const auto& vg : sample.TrivialVGs) {
             for (const auto& s : vg.Segments) {
-                if (s.y1 == s.y2)
-                    out.push_back(std::make_shared<TrivialVGLineHSensor>(s.y1, vg.Color, vg.LineWidth));
+                if (s.y0 == s.y1)
+                    out.push_back(std::make_shared<TrivialVGLineHSensor>(s.y0, vg.Color, vg.LineWidth));
             }
         }
         break;
@@ -478,11 +478,11 @@ SensorList CreateContentSensors(YMatcher::SensorType kind, const YMatcher::Cropp
         // that the value test never lets fire.
         for (const auto& vg : sample.TrivialVGs) {
             for (const auto& s : vg.Segments) {
-                if (s.x1 != s.x2 || !(std::fabs(s.y2 - s.y1) > 5))
+                if (s.x0 != s.x1 || !(std::fabs(s.y1 - s.y0) > 5))
                     continue;
-                out.push_back(std::make_shared<TrivialVGVectorVSensor>(PagePoint{s.x1, s.y1}, s.y2 > s.y1, vg.Color,
+                out.push_back(std::make_shared<TrivialVGVectorVSensor>(PagePoint{s.x0, s.y0}, s.y1 > s.y0, vg.Color,
                                                                        vg.LineWidth));
-                out.push_back(std::make_shared<TrivialVGVectorVSensor>(PagePoint{s.x2, s.y2}, s.y1 > s.y2, vg.Color,
+                out.push_back(std::make_shared<TrivialVGVectorVSensor>(PagePoint{s.x1, s.y1}, s.y0 > s.y1, vg.Color,
                                                                        vg.LineWidth));
             }
         }

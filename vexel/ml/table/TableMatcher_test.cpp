@@ -153,7 +153,7 @@ TEST_F(TableMatcherTest, CropWindows)
     EXPECT_TRUE(below.TrivialVGs.empty());
     d.Crop(100, 36, 36, both);
     ASSERT_EQ(both.TrivialVGs.size(), 1u);
-    EXPECT_EQ(both.TrivialVGs[0].Segments[0].y1, 20);
+    EXPECT_EQ(both.TrivialVGs[0].Segments[0].y0, 20);
     // Points on the window's edge are outside.
     d.Crop(100, 36, 0, edge);
     EXPECT_EQ(edge.Chars.size(), 1u);

@@ -97,13 +97,13 @@ void YMatcher::Data::Crop(double y, double below, double above, CroppedData& out
     for (const TrivialVG& vg : TrivialVGs) {
         bool inside = false;
         for (const Segment& s : vg.Segments)
-            inside = inside || (lo < s.y1 && s.y1 < hi) || (lo < s.y2 && s.y2 < hi);
+            inside = inside || (lo < s.y0 && s.y0 < hi) || (lo < s.y1 && s.y1 < hi);
         if (!inside)
             continue;
         TrivialVG c = vg;
         for (Segment& s : c.Segments) {
+            s.y0 -= d;
             s.y1 -= d;
-            s.y2 -= d;
         }
         out.TrivialVGs.push_back(std::move(c));
     }
@@ -214,8 +214,8 @@ std::vector<double> YMatcher::NegativePositions(const Data& data) const
     }
     for (const auto& vg : data.TrivialVGs) {
         for (const auto& s : vg.Segments) {
+            take(s.y0);
             take(s.y1);
-            take(s.y2);
         }
     }
     const double lo = std::max(minY - MaxAnchorDistance_, data.Rect.y1);
