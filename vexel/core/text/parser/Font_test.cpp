@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -338,13 +340,17 @@ TEST_F(TextParserFontFiles, FacesReadAsFreeTypeReadsThem)
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     const auto collector = Collector::GetInstance();
     int usable = 0, refused = 0, type1 = 0, plain = 0;
+    std::map<std::string, std::string> ownNames; // installed Type 1 files the reader answered
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         if (path.ends_with(".pfb") || path.ends_with(".t1")) {
             ++type1;
             std::ifstream in(path, std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            plain += ReadPlainType1Name(bytes).has_value();
+            const std::optional<std::string> name = ReadPlainType1Name(bytes);
+            plain += name.has_value();
+            if (name && path.find('\'') == std::string::npos && path.rfind("/usr/", 0) == 0)
+                ownNames[path] = *name;
         }
         bool expected = false;
         std::string postScriptName;
@@ -371,6 +377,27 @@ TEST_F(TextParserFontFiles, FacesReadAsFreeTypeReadsThem)
     // Most Type 1 files were answered by the collector's own reader, not
     // by FreeType behind it (66 of the 70 installed on Debian 12).
     EXPECT_GE(plain * 10, type1 * 6) << plain << " of " << type1;
+
+    // And their names are those fontconfig's scan reads.
+    std::string command = "fc-scan --format '%{file}\\t%{postscriptname}\\n'";
+    for (const auto& [path, name] : ownNames)
+        command += " '" + path + "'";
+    FILE* scan = ::popen(command.c_str(), "r");
+    ASSERT_NE(scan, nullptr);
+    std::size_t compared = 0;
+    while (std::fgets(line, sizeof line, scan)) {
+        std::string row(line);
+        row.erase(row.find_last_not_of('\n') + 1);
+        const std::size_t tab = row.find('\t');
+        const auto own = tab == std::string::npos ? ownNames.end() : ownNames.find(row.substr(0, tab));
+        if (own == ownNames.end())
+            continue;
+        EXPECT_EQ(own->second, row.substr(tab + 1)) << own->first;
+        ++compared;
+    }
+    ASSERT_EQ(::pclose(scan), 0);
+    EXPECT_EQ(compared, ownNames.size());
+    EXPECT_GE(compared, 20u);
 
     // A pipe is no font file; FreeType's open would wait for a writer.
     const std::string fifo = folder_.Path("pipe.ttf");
