@@ -50,8 +50,8 @@ using Quelm::Testing::Run;
 
 // The inputs, smallest first; all but the first are written at set-up by
 // testing/make_large_pdfs.py.
-const char* const kInputs[] = {"pages_1000.pdf", "pages_10000_concat.pdf", "pages_10000_tree.pdf",
-                               "pages_100000.pdf"};
+const char* const kInputs[] = {"pages_1000.pdf", "pages_1000_concat.pdf", "pages_10000_concat.pdf",
+                               "pages_10000_tree.pdf", "pages_100000.pdf"};
 
 std::filesystem::path BenchDir()
 {
