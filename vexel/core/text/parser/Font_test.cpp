@@ -16,6 +16,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "quelm/Files.h"
 #include "quelm/FontFaces.h"
 #include "quelm/RegistryTree.h"
 #include "vexel/core/testing/Frames.h"
@@ -370,6 +371,23 @@ TEST_F(TextParserFontFiles, FacesReadAsFreeTypeReadsThem)
             ++refused;
         }
     }
+    // The built list's records, face by face: each names a file FreeType
+    // reads, under FreeType's PostScript name.
+    std::size_t type1Records = 0;
+    for (const Face& record : collector->GetFaces()) {
+        std::string path;
+        ASSERT_TRUE(Quelm::TryToSystemPath(record.path, path));
+        SCOPED_TRACE(path);
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+        EXPECT_TRUE(Collector::TryToSetUnicodeCharMap(face) && face->units_per_EM != 0);
+        const char* name = FT_Get_Postscript_Name(face);
+        EXPECT_EQ(record.postScriptName, name ? name : "");
+        type1Records += path.ends_with(".pfb") || path.ends_with(".t1");
+        FT_Done_Face(face);
+    }
+    EXPECT_GE(collector->GetFaces().size(), 20u);
+    EXPECT_GE(type1Records, 10u);
     FT_Done_FreeType(library);
     // Both answers were met: the installed files read, the cut ones mostly not.
     EXPECT_GE(usable, 20);
