@@ -53,22 +53,39 @@ File::~File()
 
 void File::FillWindow(std::int64_t position)
 {
-    if (!window_.Fill(fd_, position)) {
-        // A read error, or the file became shorter than when it was opened.
-        const int error = errno != 0 ? errno : EIO;
-        ClearView();
-        RaiseSystem(error, "Zorvane::Folian::IO::File::GetChar", 95);
+    int chosen = -1;
+    for (int i = 0; i < kWindows; ++i) {
+        if (windows_[i].Holds(position)) {
+            chosen = i;
+            break;
+        }
     }
-    SetView(window_.Data(), window_.Start(), window_.Length());
+    if (chosen < 0) {
+        chosen = 0;
+        for (int i = 1; i < kWindows; ++i) {
+            if (used_[i] < used_[chosen])
+                chosen = i;
+        }
+        if (!windows_[chosen].Fill(fd_, position)) {
+            // A read error, or the file became shorter than when it was opened.
+            const int error = errno != 0 ? errno : EIO;
+            ClearView();
+            RaiseSystem(error, "Zorvane::Folian::IO::File::GetChar", 95);
+        }
+    }
+    current_ = chosen;
+    used_[chosen] = ++clock_;
+    const FileWindow& window = windows_[chosen];
+    SetView(window.Data(), window.Start(), window.Length());
 }
 
 int File::GetChar(std::int64_t position)
 {
     if (position < 0 || position >= size_)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::IO::File::GetChar", 106);
-    if (!window_.Holds(position))
+    if (!windows_[current_].Holds(position))
         FillWindow(position);
-    return window_.At(position);
+    return windows_[current_].At(position);
 }
 
 std::int64_t File::GetChars(std::int64_t position, std::int64_t count, void* destination)

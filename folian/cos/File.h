@@ -10,9 +10,12 @@
 
 namespace Zorvane::Folian::IO {
 
-// An existing file, read-only. Single bytes are read through an aligned
-// 256 KiB window; bulk reads go straight to the file and leave the window
-// alone. The size is measured once, when the file is opened.
+// An existing file, read-only. Single bytes are read through aligned
+// 256 KiB windows, a few of them, the least recently used refilled: a
+// reader that goes back and forth between distant objects (pages and the
+// resources they share) would otherwise reread a whole window at each
+// step. Bulk reads go straight to the file and leave the windows alone.
+// The size is measured once, when the file is opened.
 class File : public Stream {
 public:
     static constexpr std::int64_t kWindowSize = FileWindow::kSize;
@@ -40,10 +43,16 @@ public:
 private:
     void FillWindow(std::int64_t position);
 
+    static constexpr int kWindows = 4;
+
     Quelm::WString path_;
     int fd_ = -1;
     std::int64_t size_ = 0;
-    FileWindow window_;
+    // Each allocated on first use; `used_` the last use of each.
+    FileWindow windows_[kWindows];
+    std::uint64_t used_[kWindows] = {};
+    std::uint64_t clock_ = 0;
+    int current_ = 0;
 };
 
 } // namespace Zorvane::Folian::IO

@@ -92,6 +92,31 @@ TEST_F(FileTest, TheWindowIsAlignedAndReadOncePerWindow)
     EXPECT_EQ(file.GetChar(0), static_cast<unsigned char>(bytes[0]));
 }
 
+// A reader going back and forth between distant objects keeps each place
+// in a window of its own; the least recently used one is refilled.
+TEST_F(FileTest, DistantPlacesKeepTheirWindows)
+{
+    const std::int64_t w = File::kWindowSize;
+    const std::string bytes = Pattern(5 * w);
+    const std::string path = Write("places.bin", bytes);
+    File file(Wide(path));
+    const std::int64_t places[] = {0, 4 * w + 7, w + 3, 2 * w + 9};
+    for (const std::int64_t place : places)
+        ASSERT_EQ(file.GetChar(place), static_cast<unsigned char>(bytes[place]));
+    for (const std::int64_t place : places)
+        Overwrite(path, place, "\x01");
+    // Back and forth: every place still from its window.
+    for (int round = 0; round < 2; ++round) {
+        for (const std::int64_t place : places)
+            EXPECT_EQ(file.GetChar(place), static_cast<unsigned char>(bytes[place])) << place;
+    }
+    // A fifth place takes the window used longest ago (the first place's).
+    Overwrite(path, 3 * w, "\x01");
+    EXPECT_EQ(file.GetChar(3 * w), 1);
+    EXPECT_EQ(file.GetChar(0), 1) << "read again";
+    EXPECT_EQ(file.GetChar(2 * w + 9), static_cast<unsigned char>(bytes[2 * w + 9]));
+}
+
 TEST_F(FileTest, ReadsAndSearchesAcrossWindows)
 {
     std::string bytes = Pattern(3 * File::kWindowSize + 100);

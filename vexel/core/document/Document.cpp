@@ -56,13 +56,40 @@ std::shared_ptr<Page> Document::GetPage(std::uint32_t number) const
 {
     if (number < 1 || number > pages_.size())
         Raise(outOfRange, "Zorvane::Vexel::Document::GetPage", 83, Decimal(number), Decimal(pages_.size()));
-    const std::shared_ptr<Page>& page = pages_[number - 1];
+    std::shared_ptr<Page> page = PageAt(number);
     // The document owns its pages; a handle that owns the document keeps
     // both, without a cycle. A document not held by a shared pointer (on
     // the stack) answers its own handle.
     if (std::shared_ptr<const Document> self = weak_from_this().lock())
         return std::shared_ptr<Page>(std::move(self), page.get());
     return page;
+}
+
+std::shared_ptr<Page> Document::MakePage(std::uint32_t) const
+{
+    Raise(inconsistency, "Zorvane::Vexel::Document::MakePage", 90);
+}
+
+std::shared_ptr<Page> Document::Made(std::size_t index) const
+{
+    const std::lock_guard<std::mutex> guard(pagesLock_);
+    return pages_[index];
+}
+
+std::shared_ptr<Page> Document::PageAt(std::uint32_t number) const
+{
+    if (std::shared_ptr<Page> page = Made(number - 1))
+        return page;
+    // Made outside the lock: a PDF page reads its boxes under the document
+    // lock, which a drawing thread may hold while it asks for a page.
+    std::shared_ptr<Page> made = MakePage(number);
+    if (!made)
+        Raise(inconsistency, "Zorvane::Vexel::Document::GetPage", 96);
+    const std::lock_guard<std::mutex> guard(pagesLock_);
+    std::shared_ptr<Page>& place = pages_[number - 1];
+    if (!place)
+        place = std::move(made);
+    return place;
 }
 
 bool Document::HasSelection() const
@@ -73,8 +100,10 @@ bool Document::HasSelection() const
 
 bool Document::HasSelectionLocked() const
 {
+    // A page not made yet has no regions.
+    const std::lock_guard<std::mutex> guard(pagesLock_);
     for (const auto& page : pages_) {
-        if (!page->GetRegions().empty())
+        if (page && !page->GetRegions().empty())
             return true;
     }
     return false;
@@ -86,8 +115,9 @@ SelectionMap Document::GetSelection() const
     {
         const std::lock_guard<std::mutex> guard(regionsLock_);
         if (HasSelectionLocked()) {
+            const std::lock_guard<std::mutex> pagesGuard(pagesLock_);
             for (std::size_t i = 0; i < pages_.size(); ++i) {
-                if (!pages_[i]->GetRegions().empty())
+                if (pages_[i] && !pages_[i]->GetRegions().empty())
                     selection[static_cast<int>(i + 1)] = pages_[i]->GetRegions();
             }
             return selection;
@@ -95,9 +125,9 @@ SelectionMap Document::GetSelection() const
     }
     // A page's size may read the page under the document lock, which is
     // never taken while holding the regions' lock.
-    for (std::size_t i = 0; i < pages_.size(); ++i) {
-        const Quelm::Size<UnrotatedSpace> size = pages_[i]->GetUnrotatedSize();
-        selection[static_cast<int>(i + 1)] = {Region{0, 0, size.width, size.height}};
+    for (std::uint32_t number = 1; number <= GetPageCount(); ++number) {
+        const Quelm::Size<UnrotatedSpace> size = PageAt(number)->GetUnrotatedSize();
+        selection[static_cast<int>(number)] = {Region{0, 0, size.width, size.height}};
     }
     return selection;
 }
@@ -105,8 +135,11 @@ SelectionMap Document::GetSelection() const
 void Document::RemoveSelection()
 {
     const std::lock_guard<std::mutex> guard(regionsLock_);
-    for (const auto& page : pages_)
-        page->GetRegions().clear();
+    const std::lock_guard<std::mutex> pagesGuard(pagesLock_);
+    for (const auto& page : pages_) {
+        if (page)
+            page->GetRegions().clear();
+    }
 }
 
 void Document::SetRegions(std::uint32_t number, std::vector<Region> regions)

@@ -47,8 +47,12 @@ struct PageToConvert {
 using SelectionMap = std::map<int, std::vector<Region>>;
 
 // The engine's input document: its pages, its options and its document
-// information. The subclasses fill the pages in their constructors; the
-// list never changes afterwards. Held by shared pointer; not copyable.
+// information. The subclasses fill the pages in their constructors, or
+// leave empty places that MakePage fills on first use (a large PDF would
+// otherwise hold an engine page for every page it never converts); the
+// count never changes afterwards and a page once made is kept, so that its
+// regions, rotation and content flags stay. Held by shared pointer; not
+// copyable.
 class Document : public std::enable_shared_from_this<Document> {
 public:
     explicit Document(const Options& options);
@@ -101,14 +105,28 @@ public:
     std::vector<Quelm::WString> ConvertToDWG(const Quelm::WString& folder, const Quelm::WString& name);
 
 protected:
-    std::vector<std::shared_ptr<Page>> pages_;
+    // Page `number` of a document that left its place empty; the base
+    // raises "Vexel::inconsistency". Called without the document's locks
+    // held; two threads may make one page, and the first one kept wins.
+    virtual std::shared_ptr<Page> MakePage(std::uint32_t number) const;
+
+    // Made pages, or empty places for MakePage; written by the subclass's
+    // constructor only, read through Made() afterwards.
+    mutable std::vector<std::shared_ptr<Page>> pages_;
 
 private:
     std::vector<Quelm::WString> Convert(const Quelm::WString& folder, const Quelm::WString& name, int kind);
     bool HasSelectionLocked() const;
+    // The page at `index` if made; under pagesLock_.
+    std::shared_ptr<Page> Made(std::size_t index) const;
+    // Made or makes page `number` (in range).
+    std::shared_ptr<Page> PageAt(std::uint32_t number) const;
 
     std::unique_ptr<Options> options_;
     mutable std::mutex regionsLock_;
+    // Guards the places of pages_ made on demand; taken after regionsLock_
+    // and never around MakePage.
+    mutable std::mutex pagesLock_;
 };
 
 // The output path of a conversion: the name alone for an empty folder,

@@ -83,13 +83,18 @@ Document::Document(const Options& options, const Quelm::WString& path, const std
     if (!hasRoot)
         Raise(wrongParam, kFunction, 93);
     // The access layer walked the tree once, carrying each page's nearest
-    // boxes and Rotate; the pages are made from that list.
-    const std::vector<ADP::PageTreeLeaf>& leaves = core_->GetPageLeaves();
-    pages_.reserve(leaves.size() + 10);
-    for (const ADP::PageTreeLeaf& leaf : leaves) {
-        pages_.push_back(std::make_shared<Page>(core_, leaf.page, leaf.MediaBox, leaf.CropBox, leaf.Rotate, this,
-                                                GetPageCount() + 1));
-    }
+    // boxes and Rotate; each engine page is made from that list when first
+    // asked for.
+    pages_.resize(core_->GetPageLeaves().size());
+}
+
+std::shared_ptr<Vexel::Page> Document::MakePage(std::uint32_t number) const
+{
+    // The boxes and Rotate load through their handles.
+    const SharedRecursiveLock lock(core_);
+    const ADP::PageTreeLeaf& leaf = core_->GetPageLeaves()[number - 1];
+    return std::make_shared<Page>(core_, leaf.page, leaf.MediaBox, leaf.CropBox, leaf.Rotate,
+                                  const_cast<Document*>(this), number);
 }
 
 Document::~Document() = default;

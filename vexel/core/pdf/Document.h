@@ -66,6 +66,9 @@ public:
     // "Vexel::inconsistency", too few components "Vexel::wrongParam".
     static std::uint32_t ColorValuesToColor(int colorModel, const std::vector<double>& components);
 
+protected:
+    std::shared_ptr<Vexel::Page> MakePage(std::uint32_t number) const override;
+
 private:
     bool GetDate(bool creation, std::int16_t& year, std::uint8_t& month, std::uint8_t& day, std::uint8_t& hour,
                  std::uint8_t& minute, std::uint8_t& second, std::int8_t& offsetHours, std::uint8_t& offsetMinutes);

@@ -4,13 +4,16 @@
 //     build/bin/bench_engine --peaks
 //
 // Inputs in <build>/bench or $PLOTMERE_BENCH_DIR: pages_1000.pdf from
-// make_bench_pdfs.py; the 10,000- and 100,000-page files are written at
-// start-up by testing/make_large_pdfs.py when missing (qpdf --empty --pages
-// ten and a hundred times, and a three-level pikepdf tree).
+// make_bench_pdfs.py; the others are written at start-up by
+// testing/make_large_pdfs.py when missing (qpdf --empty --pages once, ten
+// and a hundred times, and a three-level pikepdf tree). pages_1000_concat
+// is pages_1000 in qpdf's layout, the like-for-like 1,000-page point of the
+// qpdf files.
 //
 //   OpenDalDocument/F      DAL::Document::OpenFile (the page walk with the
 //                          inherited attributes)
-//   OpenEngineDocument/F   PDF::Document: the same and one engine page each
+//   OpenEngineDocument/F   PDF::Document: the same; engine pages are made
+//                          when first asked for
 //   QpdfShowNpages/F       qpdf --show-npages in a child (children's CPU time)
 //   GetContentEveryPage    GetContent of every page, trimmed after each
 //   ContentInfoEveryPage   GetContentInfo of every page of a fresh document
@@ -50,8 +53,8 @@ using Quelm::Testing::Run;
 
 // The inputs, smallest first; all but the first are written at set-up by
 // testing/make_large_pdfs.py.
-const char* const kInputs[] = {"pages_1000.pdf", "pages_10000_concat.pdf", "pages_10000_tree.pdf",
-                               "pages_100000.pdf"};
+const char* const kInputs[] = {"pages_1000.pdf", "pages_1000_concat.pdf", "pages_10000_concat.pdf",
+                               "pages_10000_tree.pdf", "pages_100000.pdf"};
 
 std::filesystem::path BenchDir()
 {
@@ -241,6 +244,55 @@ int main(int argc, char** argv)
     return Zorvane::Vexel::UnInitialize().HasErrors() || status != 0 ? 1 : 0;
 }
 
+// Figures of 2026-12-17 after the engine pages are made on first use and
+// the read-only file keeps four read windows (the least recently used
+// refilled). Load average 29-36 on 8 cores (other helpers' builds and this
+// branch's test suite), the peers interleaved in the same run:
+//   03:36-03:38 UTC, process CPU, medians of five, per page in brackets:
+//   file                 DAL                engine             ratio
+//   pages_1000           13.9 ms (13.9 us)  13.3 ms (13.3 us)  0.96
+//   pages_1000_concat    32.9 ms (32.9 us)  29.9 ms (29.9 us)  0.91
+//   pages_10000_concat   277 ms  (27.7 us)  280 ms  (28.0 us)  1.01
+//   pages_10000_tree     79.3 ms (7.9 us)   73.8 ms (7.4 us)   0.93
+//   pages_100000         3040 ms (30.4 us)  2750 ms (27.5 us)  0.90
+//   (qpdf --show-npages, child CPU: 16.8, 20.6, 106, 134, 915 ms.)
+//   `--peaks`, 03:39-03:46 UTC, best of nine children:
+//   file                 base MB  DAL MB  engine  ratio  growth  DAL ms  engine  ratio
+//   pages_1000           2.7      9.6     9.6     1.000  0.999   29.6    30.5    1.030
+//   pages_1000_concat    2.7      11.1    11.2    1.006  1.007   46.7    47.0    1.007
+//   pages_10000_concat   2.7      15.7    15.9    1.007  1.009   305.8   304.7   0.997
+//   pages_10000_tree     2.7      13.8    13.9    1.011  1.014   96.1    97.1    1.011
+//   pages_100000         2.7      62.2    62.2    1.000  1.000   2983.8  2957.8  0.991
+//   Instructions of the open (callgrind, five opens each, per open):
+//   pages_1000 102.9 M against 103.1 M (1.002x); pages_1000_concat 218.3 M
+//   against 218.2 M (1.000x); pages_10000_concat 1951.0 M against 1949.8 M
+//   (0.999x). A page in qpdf's layout: 218 k at 1,000 pages, 195 k at
+//   10,000 (0.89x): linear by instructions too. The read windows save
+//   system time, not instructions (the window refills were the kernel's
+//   256 KiB copies).
+// Goals:
+// - Open peak within 1.1x of DAL::Document: met on every file (1.000-1.011;
+//   it was 1.19x, 1.24x and 1.44x on the large files). The open keeps one
+//   empty place (16 bytes) a page; a page is made, and kept, when asked for.
+// - Open CPU within 1.1x: met (0.90-1.01x in process, 0.99-1.03x in
+//   children, 1.000-1.002x by instructions).
+// - Linear, per page at 100,000 within 1.2x of 1,000: met against the same
+//   layout: 27.5 us against 29.9 us (0.92x) in process, and in children
+//   29.6 us against 30.5 us (0.97x, pages_1000 itself). Against the
+//   pikepdf-written pages_1000 in process, 2.07x (27.5 against 13.3 us):
+//   that file names its fonts and ExtGState directly in each page, where
+//   qpdf's layout makes them shared objects that every page's load looks
+//   at (the Logo form three times, once per XObject kind, and the page
+//   dictionary twice, in the Kids' check and in its load): 218 k
+//   instructions a page in qpdf's layout at 1,000 pages against 103 k.
+//   What made the large files non-linear was the file's single 256 KiB read
+//   window: each page went to its dictionary, its content stream and the
+//   shared objects, three distant places, and every step reread a window
+//   (strace: 5.9 preads of up to 256 KiB a page on pages_10000_concat,
+//   3.0 after, most of them the 124-byte form data and the content data
+//   read straight from the file). Before: 15.1 us a page at 1,000 and 70.0
+//   us at 100,000 (4.6x).
+//
 // Figures (RelWithDebInfo, process CPU time, medians of five; the shared
 // 8-core machine loaded by other builds, the load average beside each set;
 // the peers ran interleaved in the same run; callgrind instructions of the

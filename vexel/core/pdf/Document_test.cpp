@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,52 @@ TEST_F(PdfDocument, PageKeptPastItsDocument)
     EXPECT_EQ(page->GetSize(false), Quelm::Size<Space>(upright.height, upright.width));
     page.reset();
     EXPECT_TRUE(watch.expired());
+}
+
+// Engine pages are made when first asked for: in any order, on any thread,
+// a page is made once and keeps what was done to it.
+TEST_F(PdfDocument, PagesMadeOnFirstUseKeepTheirState)
+{
+    const auto forwards = Open("inherited.pdf");
+    const auto backwards = Open("inherited.pdf");
+    std::vector<Geometry> reversed;
+    for (std::uint32_t n = backwards->GetPageCount(); n >= 1; --n) {
+        const auto page = backwards->GetPDFPage(n);
+        const auto& box = page->GetPageBox();
+        reversed.insert(reversed.begin(), {box.x1, box.y1, box.x2, box.y2, page->GetOriginalRotation(), 1});
+    }
+    const std::vector<Geometry> pages = Pages(*forwards);
+    ASSERT_EQ(reversed.size(), pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(reversed[i].x2 - reversed[i].x1, pages[i].x2 - pages[i].x1);
+        EXPECT_EQ(reversed[i].y2 - reversed[i].y1, pages[i].y2 - pages[i].y1);
+        EXPECT_EQ(reversed[i].rotation, pages[i].rotation);
+    }
+
+    // A selection on a page nobody asked for yet, and a turn kept.
+    const auto document = Open("inherited.pdf");
+    EXPECT_FALSE(document->HasSelection());
+    document->SetRegions(3, {Region{0, 0, 10, 10}});
+    EXPECT_TRUE(document->HasSelection());
+    const SelectionMap selection = document->GetSelection();
+    ASSERT_EQ(selection.size(), 1u);
+    EXPECT_EQ(selection.begin()->first, 3);
+    document->GetPage(2)->Rotate(90);
+    EXPECT_EQ(document->GetPage(2)->GetRotation(false), (90 + 90) % 360);
+    document->RemoveSelection();
+    EXPECT_EQ(document->GetSelection().size(), 4u) << "every page whole";
+
+    // Threads asking for one page at once get the one page.
+    const auto fresh = Open("inherited.pdf");
+    std::vector<const Vexel::Page*> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] { seen[t] = fresh->GetPage(4).get(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const Vexel::Page* page : seen)
+        EXPECT_EQ(page, fresh->GetPage(4).get());
 }
 
 TEST_F(PdfDocument, ParsedAndRawContentAgree)

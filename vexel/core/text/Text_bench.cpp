@@ -287,6 +287,21 @@ BENCHMARK(BM_FcScan)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
+// Figures of 2026-12-17, 03:14-03:16 UTC, load average 11.9-15.1 on 8
+// cores, three rounds in turn with fc-scan, after plain Type 1 fonts are
+// read by the collector's own reader (PlainType1.cpp: the clear header,
+// then the eexec part decrypted only where its tokens are, the glyph
+// programs stepped over; FreeType only for the 4 of 70 installed Type 1
+// files it does not take, the two symbol fonts with their own encodings):
+//   Installed-font collector: 26.3 / 24.4 / 23.5 ms CPU against fc-scan's
+//   167 / 161 / 161 ms of child CPU: 0.16x / 0.15x / 0.15x. Goal at most
+//   0.25x: met (0.28-0.29x in a first, slower version of the reader).
+//   Instructions (callgrind, FontCollector::FontCollector once): 168.9 M
+//   against fc-scan's 972.0 M: 0.17x (0.50x before). Of ours: the Type 1
+//   reader 72.6 M (the glyph programs' cipher steps eight bytes a lane),
+//   the registry stand-in's listing 36.4 M, fontconfig's face list 31.9 M
+//   and folders 27.7 M, FT_Open_Face 18.8 M (74 faces).
+//
 // Figures of 2026-12-17, 02:03-02:05 UTC, load average 0.89-0.97 (quiet),
 // three rounds in turn with iconv and fc-scan:
 //   100 MB UTF-8, fresh child: 0.801 / 0.775 / 0.614 s CPU against iconv's

@@ -1,6 +1,11 @@
 #!/usr/bin/python3
 """The large inputs of bench_engine, written beside pages_1000.pdf:
 
+  pages_1000_concat.pdf    qpdf --empty --pages, pages_1000.pdf once: the
+                           1,000-page point in the layout qpdf writes (the
+                           shared fonts, ExtGState and XObject as objects of
+                           their own), against which the larger files'
+                           per-page cost is compared
   pages_10000_concat.pdf   qpdf --empty --pages, pages_1000.pdf ten times
                            (one flat Kids array)
   pages_10000_tree.pdf     a three-level page tree written with pikepdf:
@@ -68,6 +73,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     folder = sys.argv[1]
+    concat(folder, 1, "pages_1000_concat.pdf")
     concat(folder, 10, "pages_10000_concat.pdf")
     tree(folder, "pages_10000_tree.pdf")
     concat(folder, 100, "pages_100000.pdf")

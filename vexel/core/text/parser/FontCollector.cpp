@@ -21,6 +21,7 @@
 #include "quelm/RegKey.h"
 #include "quelm/Text.h"
 #include "vexel/core/ErrorCodes.h"
+#include "vexel/core/text/parser/PlainType1.h"
 
 namespace Zorvane::Vexel::Text::Parser {
 
@@ -123,6 +124,20 @@ public:
     }
     FaceFile(const FaceFile&) = delete;
     FaceFile& operator=(const FaceFile&) = delete;
+
+    // The whole file when it starts as a Type 1 font does (PFB or PFA).
+    bool ReadType1(std::string& bytes) const
+    {
+        // Type 1 fonts are small; a larger file goes to FreeType's reading.
+        constexpr unsigned long kLargest = 16ul << 20;
+        unsigned char head[2] = {0, 0};
+        if (!usable_ || stream_.size < 2 || stream_.size > kLargest || Read(const_cast<FT_Stream>(&stream_), 0, head, 2) != 2 ||
+            !(head[0] == 0x80 || (head[0] == '%' && head[1] == '!')))
+            return false;
+        bytes.resize(stream_.size);
+        return Read(const_cast<FT_Stream>(&stream_), 0, reinterpret_cast<unsigned char*>(bytes.data()),
+                    stream_.size) == stream_.size;
+    }
 
     // The face, or null; it must be done before this file closes.
     FT_Face Open(FT_Library library)
@@ -357,6 +372,16 @@ bool Font::FontCollector::ReadFaceFile(InstalledFace& face, const Quelm::WString
         return false;
     // Opened by path: FreeType reads the tables it needs, not the file whole.
     FaceFile file(systemPath);
+    // A plain Type 1 font answers from its own text: FreeType would decrypt
+    // and copy every glyph to tell the same.
+    std::string bytes;
+    if (file.ReadType1(bytes)) {
+        if (std::optional<std::string> name = ReadPlainType1Name(bytes)) {
+            face.postScriptName = std::move(*name);
+            face.ParseName();
+            return true;
+        }
+    }
     const FT_Face ftFace = file.Open(library_);
     if (!ftFace)
         return false;

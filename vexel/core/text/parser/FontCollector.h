@@ -53,7 +53,8 @@ public:
     const InstalledFace* FindStandardFace(const std::string& key) const;
 
     // Whether the path names a face that FreeType reads with a Unicode map
-    // and units per em; fills the PostScript name and the words.
+    // and units per em; fills the PostScript name and the words. A plain
+    // Type 1 file is answered by ReadPlainType1Name, to the same answers.
     bool ReadFaceFile(InstalledFace& face, const Quelm::WString& path) const;
 
     static bool IsExactMatch(const InstalledFace& face, const std::string& family, const char* style);

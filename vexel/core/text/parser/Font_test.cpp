@@ -6,16 +6,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "quelm/Files.h"
 #include "quelm/FontFaces.h"
 #include "quelm/RegistryTree.h"
 #include "vexel/core/testing/Frames.h"
 #include "vexel/core/text/parser/FontCollector.h"
+#include "vexel/core/text/parser/PlainType1.h"
 #include "vexel/core/text/testing/TextFiles.h"
 
 namespace Zorvane::Vexel::Text::Parser {
@@ -222,7 +228,39 @@ protected:
             "    data = open(sorted(f for f in files if f.endswith('.' + ext))[0], 'rb').read()\n"
             "    for n, cut in enumerate((4, 300, len(data) // 2, len(data) - 1)):\n"
             "        open('" + folder_.Path("cut") + "%d.%s' % (n, ext), 'wb').write(data[:cut])\n"
-            "open('" + folder_.Path("empty.ttf") + "', 'wb').close()\n";
+            "open('" + folder_.Path("empty.ttf") + "', 'wb').close()\n"
+            // Type 1 fonts changed inside their encrypted part, each read
+            // by FreeType and by the collector's own Type 1 reader.
+            "def crypt(data, decrypt, lead=b''):\n"
+            "    r, out = 55665, bytearray()\n"
+            "    for i, b in enumerate(data):\n"
+            "        c = lead[i] if i < len(lead) else b ^ (r >> 8)\n"
+            "        out.append(c)\n"
+            "        r = (((b if decrypt else c) + r) * 52845 + 22719) & 0xFFFF\n"
+            "    return bytes(out)\n"
+            "import re\n"
+            "t1 = open(sorted(f for f in files if f.endswith('NimbusRoman-Regular.t1'))[0], 'rb').read()\n"
+            "at = t1.index(b'eexec') + 6\n"
+            "clear, plain = t1[:at], crypt(t1[at:], True)\n"
+            "glyphs = plain.index(b'/CharStrings')\n"
+            "variants = {\n"
+            // No glyph name FreeType maps: no Unicode map, refused.
+            "    'unnamed': (clear, plain[:glyphs] + re.sub(rb'\\n/([^ /]+) (\\d+) RD ', rb'\\n/zz\\1q \\2 RD ',\n"
+            "                                             plain[glyphs:])),\n"
+            // A name set in the private part wins over the clear one.
+            "    'renamed': (clear, plain.replace(b'/BlueScale', b'/FontName /Renamed def /BlueScale', 1)),\n"
+            "    'matrix': (clear.replace(b'[0.001 0.0 0.0 0.001 0.0 0.0]', b'[0.002 0 0 0.002 0 0]'), plain),\n"
+            "    'more': (clear, plain.replace(b'/CharStrings 855', b'/CharStrings 856', 1)),\n"
+            "    'fewer': (clear, plain.replace(b'/CharStrings 855', b'/CharStrings 854', 1)),\n"
+            "    'longer': (clear, plain.replace(b'/A 116 RD', b'/A 99116 RD', 1)),\n"
+            "    'glyphcut': (clear, plain[:glyphs + len(plain[glyphs:]) // 2]),\n"
+            "    'trailer': (clear, plain[:len(plain) - 300]),\n"
+            "}\n"
+            "for name, (c, p) in variants.items():\n"
+            "    open('" + folder_.Path("type1-") + "%s.t1' % name, 'wb').write(c + crypt(p, False))\n"
+            // Binary whose first bytes read as hexadecimal digits: FreeType
+            // takes the part for hexadecimal.
+            "open('" + folder_.Path("type1-hexlike.t1") + "', 'wb').write(clear + crypt(plain, False, b'ABCD'))\n";
         Testing::WriteBytes(folder_.Path("make.py"), script);
         ASSERT_EQ(std::system((std::string(PLOTMERE_PYTHON) + " " + folder_.Path("make.py")).c_str()), 0);
     }
@@ -294,15 +332,27 @@ TEST_F(TextParserFontFiles, FacesReadAsFreeTypeReadsThem)
     for (const char* ext : {"ttf", "otf", "pfb", "t1"})
         for (int n = 0; n < 4; ++n)
             paths.push_back(folder_.Path("cut" + std::to_string(n) + "." + ext));
+    for (const char* name : {"unnamed", "renamed", "matrix", "more", "fewer", "longer", "glyphcut", "trailer", "hexlike"})
+        paths.push_back(folder_.Path(std::string("type1-") + name + ".t1"));
     for (const char* name : {"nounicode.ttf", "broken.ttf", "empty.ttf", "missing.ttf", ""})
         paths.push_back(folder_.Path(name)); // the last is the folder
 
     FT_Library library = nullptr;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     const auto collector = Collector::GetInstance();
-    int usable = 0, refused = 0;
+    int usable = 0, refused = 0, type1 = 0, plain = 0;
+    std::map<std::string, std::string> ownNames; // installed Type 1 files the reader answered
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
+        if (path.ends_with(".pfb") || path.ends_with(".t1")) {
+            ++type1;
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::optional<std::string> name = ReadPlainType1Name(bytes);
+            plain += name.has_value();
+            if (name && path.find('\'') == std::string::npos && path.rfind("/usr/", 0) == 0)
+                ownNames[path] = *name;
+        }
         bool expected = false;
         std::string postScriptName;
         FT_Face face = nullptr;
@@ -321,10 +371,51 @@ TEST_F(TextParserFontFiles, FacesReadAsFreeTypeReadsThem)
             ++refused;
         }
     }
+    // The built list's records, face by face: each names a file FreeType
+    // reads, under FreeType's PostScript name.
+    std::size_t type1Records = 0;
+    for (const Face& record : collector->GetFaces()) {
+        std::string path;
+        ASSERT_TRUE(Quelm::TryToSystemPath(record.path, path));
+        SCOPED_TRACE(path);
+        FT_Face face = nullptr;
+        ASSERT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+        EXPECT_TRUE(Collector::TryToSetUnicodeCharMap(face) && face->units_per_EM != 0);
+        const char* name = FT_Get_Postscript_Name(face);
+        EXPECT_EQ(record.postScriptName, name ? name : "");
+        type1Records += path.ends_with(".pfb") || path.ends_with(".t1");
+        FT_Done_Face(face);
+    }
+    EXPECT_GE(collector->GetFaces().size(), 20u);
+    EXPECT_GE(type1Records, 10u);
     FT_Done_FreeType(library);
     // Both answers were met: the installed files read, the cut ones mostly not.
     EXPECT_GE(usable, 20);
     EXPECT_GE(refused, 10);
+    // Most Type 1 files were answered by the collector's own reader, not
+    // by FreeType behind it (66 of the 70 installed on Debian 12).
+    EXPECT_GE(plain * 10, type1 * 6) << plain << " of " << type1;
+
+    // And their names are those fontconfig's scan reads.
+    std::string command = "fc-scan --format '%{file}\\t%{postscriptname}\\n'";
+    for (const auto& [path, name] : ownNames)
+        command += " '" + path + "'";
+    FILE* scan = ::popen(command.c_str(), "r");
+    ASSERT_NE(scan, nullptr);
+    std::size_t compared = 0;
+    while (std::fgets(line, sizeof line, scan)) {
+        std::string row(line);
+        row.erase(row.find_last_not_of('\n') + 1);
+        const std::size_t tab = row.find('\t');
+        const auto own = tab == std::string::npos ? ownNames.end() : ownNames.find(row.substr(0, tab));
+        if (own == ownNames.end())
+            continue;
+        EXPECT_EQ(own->second, row.substr(tab + 1)) << own->first;
+        ++compared;
+    }
+    ASSERT_EQ(::pclose(scan), 0);
+    EXPECT_EQ(compared, ownNames.size());
+    EXPECT_GE(compared, 20u);
 
     // A pipe is no font file; FreeType's open would wait for a writer.
     const std::string fifo = folder_.Path("pipe.ttf");
