@@ -31,6 +31,26 @@ Quelm::WString Widen(const std::string& text) { return Quelm::WString(text.begin
     return text;
 }
 
+// Lines are short: eight bytes at a time beat a call per line.
+[[gnu::always_inline]] inline const char* FindLineFeed(const char* p, const char* end)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kFeeds = kOnes * '\n', kHighs = kOnes * 0x80;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t x = word ^ kFeeds;
+        // The lowest byte of x that is zero has its high bit set here
+        // (higher ones may be marked falsely; only the lowest counts).
+        const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+        if (zero != 0)
+            return p + (__builtin_ctzll(zero) >> 3);
+    }
+    for (; p < end; ++p)
+        if (*p == '\n')
+            return p;
+    return nullptr;
+}
+
 // The groups of the text, one code line and one value line each; a value
 // stays valid until the next group is read. From a file the text passes
 // through a buffer of kChunk bytes, so a page is never held whole. A line
@@ -62,6 +82,16 @@ public:
         return Quick(code, value) || General(code, value);
     }
     std::size_t LineNumber() const { return line_; }
+
+    // The unread buffered text and its end (a line feed lies at the end);
+    // Skip moves past what a caller read from it, lines counted.
+    const char* Cursor() const { return view_.data() + position_; }
+    const char* End() const { return view_.data() + view_.size(); }
+    void Skip(const char* to, std::size_t lines)
+    {
+        position_ = static_cast<std::size_t>(to - view_.data());
+        line_ += lines;
+    }
 
 private:
     bool General(int& code, std::string_view& value)
@@ -158,26 +188,6 @@ private:
                 return false;
             }
         }
-    }
-
-    // Lines are short: eight bytes at a time beat a call per line.
-    [[gnu::always_inline]] static const char* FindLineFeed(const char* p, const char* end)
-    {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u, kFeeds = kOnes * '\n', kHighs = kOnes * 0x80;
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, sizeof word);
-            const std::uint64_t x = word ^ kFeeds;
-            // The lowest byte of x that is zero has its high bit set here
-            // (higher ones may be marked falsely; only the lowest counts).
-            const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
-            if (zero != 0)
-                return p + (__builtin_ctzll(zero) >> 3);
-        }
-        for (; p < end; ++p)
-            if (*p == '\n')
-                return p;
-        return nullptr;
     }
 
     // Keeps the unread rest and appends the next chunk; false at the end.
@@ -305,6 +315,93 @@ std::uint64_t ParseHandle(std::string_view text)
     return value;
 }
 
+// Lines read where they lie in the buffer, each up to its line feed,
+// which must come before end. Each answers false for anything but the
+// plain form the writers give (no blanks or carriage returns, except the
+// blanks before an integer), leaving the rest to the general reading.
+[[gnu::always_inline]] inline bool Literal(const char*& p, const char* end, std::string_view text)
+{
+    if (static_cast<std::size_t>(end - p) < text.size() || std::memcmp(p, text.data(), text.size()) != 0)
+        return false;
+    p += text.size();
+    return true;
+}
+
+[[gnu::always_inline]] inline bool LineEnds(const char*& p, const char* end)
+{
+    if (p >= end || *p != '\n')
+        return false;
+    ++p;
+    return true;
+}
+
+// 1 to 15 hexadecimal digits, not all zero (as ParseHandle).
+[[gnu::always_inline]] inline bool HexLine(const char*& p, const char* end, std::uint64_t& value)
+{
+    const char* q = p;
+    std::uint64_t v = 0;
+    for (;; ++q) {
+        const unsigned digit = static_cast<unsigned>(*q - '0');
+        const unsigned letter = static_cast<unsigned>((*q | 0x20) - 'a');
+        if (digit <= 9)
+            v = v << 4 | digit;
+        else if (letter <= 5)
+            v = v << 4 | (letter + 10);
+        else
+            break;
+    }
+    if (q == p || q - p > 15 || v == 0 || !LineEnds(q, end))
+        return false;
+    value = v;
+    p = q;
+    return true;
+}
+
+// Blanks, then 1 to digits decimal digits (as ParseInt).
+[[gnu::always_inline]] inline bool IntLine(const char*& p, const char* end, long long& value, int digits)
+{
+    const char* q = p;
+    while (*q == ' ')
+        ++q;
+    const char* first = q;
+    long long v = 0;
+    for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
+        v = v * 10 + d;
+    if (q == first || q - first > digits || !LineEnds(q, end))
+        return false;
+    value = v;
+    p = q;
+    return true;
+}
+
+// A plain decimal of at most 15 digits, rounded as ShortDecimal.
+[[gnu::always_inline]] inline bool RealLine(const char*& p, const char* end, double& value)
+{
+    const char* q = p;
+    const bool negative = *q == '-';
+    q += negative;
+    const char* start = q;
+    std::uint64_t mantissa = 0;
+    for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
+        mantissa = mantissa * 10 + d;
+    const auto whole = q - start;
+    std::ptrdiff_t decimals = 0;
+    if (*q == '.') {
+        const char* fraction = ++q;
+        for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
+            mantissa = mantissa * 10 + d;
+        decimals = q - fraction;
+        if (decimals == 0)
+            return false;
+    }
+    if (whole == 0 || whole + decimals > 15 || !LineEnds(q, end))
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
 [[noreturn]] void Outside(const std::string& what) { Fail(kOutsideSubset, what); }
 
 class Reader {
@@ -343,7 +440,7 @@ public:
                 Fail(kCannotRead, "section " + name + " not closed");
             Advance();
         }
-        if (!(code_ == 0 && value_ == "EOF") || !end_ && groups_.Next(code_, value_))
+        if (!(code_ == 0 && value_ == "EOF") || (!end_ && groups_.Next(code_, value_)))
             Fail(kCannotRead, "no EOF where expected (line " + std::to_string(groups_.LineNumber()) + ")");
         for (const char* needed : {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"})
             if (!seen.count(needed))
@@ -471,6 +568,8 @@ private:
     void ReadEntities()
     {
         while (code_ == 0 && value_ != "ENDSEC") {
+            if (value_ == "LWPOLYLINE" && WrittenPolyline())
+                continue;
             Entity e;
             if (value_ == "MTEXT")
                 e.kind = EntityKind::MText;
@@ -544,6 +643,57 @@ private:
                 e.color = static_cast<std::int16_t>(GetNearestACI(static_cast<std::uint32_t>(trueColor)));
             sink_.Add(drawing_, e, points_, paths_, text_);
         }
+    }
+
+    // A polyline exactly as the DXF writer lays it out, read straight from
+    // the buffer: most of a page's entities are these. Anything else, or
+    // an entity reaching past the buffered text, gives up before any
+    // effect and the group-by-group reading takes it, with the same
+    // result.
+    bool WrittenPolyline()
+    {
+        const char* p = groups_.Cursor();
+        const char* const end = groups_.End();
+        Entity e;
+        e.kind = EntityKind::LwPolyline;
+        long long declared = 0;
+        if (!Literal(p, end, "  5\n") || !HexLine(p, end, e.handle) || !Literal(p, end, " 100\nAcDbEntity\n  8\n"))
+            return false;
+        const char* const layer = p;
+        const char* const feed = FindLineFeed(p, end);
+        if (!feed || feed == layer || feed - layer > 255 || feed[-1] == '\r')
+            return false;
+        p = feed + 1;
+        if (!Literal(p, end, " 100\nAcDbPolyline\n 90\n") || !IntLine(p, end, declared, 9) || declared < 2 ||
+            declared > 32767 * 1000 || !Literal(p, end, " 43\n") || !RealLine(p, end, e.width))
+            return false;
+        // Each vertex takes at least 12 bytes: a count past what is
+        // buffered is left to the general reading, never allocated here.
+        if (declared > (end - p) / 12)
+            return false;
+        std::size_t groups = 6 + 2 * static_cast<std::size_t>(declared);
+        points_.resize(2 * static_cast<std::size_t>(declared));
+        for (double* point = points_.data(); point != points_.data() + points_.size(); point += 2)
+            if (!Literal(p, end, " 10\n") || !RealLine(p, end, point[0]) || !Literal(p, end, " 20\n") ||
+                !RealLine(p, end, point[1]))
+                return false;
+        if (Literal(p, end, " 62\n")) {
+            long long color = 0, trueColor = 0;
+            if (!IntLine(p, end, color, 3) || color > 256 || !Literal(p, end, " 420\n") ||
+                !IntLine(p, end, trueColor, 8) || trueColor > 0xFFFFFF)
+                return false;
+            e.color = static_cast<std::int16_t>(color);
+            groups += 2;
+        }
+        if (static_cast<std::size_t>(end - p) < 4 || std::memcmp(p, "  0\n", 4) != 0)
+            return false;
+        e.layer = LayerIndex(std::string_view(layer, static_cast<std::size_t>(feed - layer)));
+        groups_.Skip(p, 2 * groups);
+        paths_.clear();
+        text_.clear();
+        sink_.Add(drawing_, e, points_, paths_, text_);
+        Advance();
+        return true;
     }
 
     void MTextGroup(Entity& e, std::string_view v)
