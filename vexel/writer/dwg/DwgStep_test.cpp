@@ -109,21 +109,23 @@ std::string ReplacedBetween(std::string text, std::size_t begin, std::size_t end
     return text;
 }
 
-// The polylines as the DXF writer lays them out are read straight from the
-// buffer; the same entities in forms only the group-by-group reading takes
-// (line ends, blanks, code lines, counts written otherwise) give the same
-// DWG byte for byte, in both modes.
-TEST_F(DwgStepTest, PolylinesInOtherFormsGiveTheSameDwg)
+// The polylines and texts as the DXF writer lays them out are read
+// straight from the buffer; the same entities in forms only the
+// group-by-group reading takes (line ends, blanks, code lines, numbers
+// written otherwise) give the same DWG byte for byte, in both modes.
+TEST_F(DwgStepTest, EntitiesInOtherFormsGiveTheSameDwg)
 {
-    int applied[8] = {};
+    int applied[11] = {};
     for (const bool colored : {false, true}) {
         std::int64_t handle = 201;
         const std::string good = Testing::EntityWriterPage(colored, handle, 300);
         const std::size_t begin = good.find("\nENTITIES\r\n") + 11, end = good.find("ENDSEC", begin);
         ASSERT_NE(begin, std::string::npos + 11);
         ASSERT_NE(good.find("\nLWPOLYLINE\n", begin), std::string::npos);
-        if (colored)
+        ASSERT_NE(good.find("\nMTEXT\n", begin), std::string::npos);
+        if (colored) {
             ASSERT_NE(good.find("\n 62\n", good.find("\nLWPOLYLINE\n", begin)), std::string::npos);
+        }
         WriteFileBytes(scratch_.Path("good.dxf"), good);
         fs::remove(scratch_.Path("good.dwg"));
         ASSERT_EQ(Convert(scratch_.Path("good.dxf"), scratch_.Path("good.dwg"), colored), 0);
@@ -140,6 +142,9 @@ TEST_F(DwgStepTest, PolylinesInOtherFormsGiveTheSameDwg)
             {"\nLWPOLYLINE\n  5\n", "\nLWPOLYLINE\n  5\n "},  // a blank before the handle
             {"\n 62\n", "\n62\n"},                // the colour's code line
             {"\n 100\nAcDbEntity\n", "\n100\nAcDbEntity\n"},
+            {"\n 30\n0.0\n 40\n", "\n 30\n0.000\n 40\n"},  // the text's elevation
+            {"\n 71\n     ", "\n 71\n"},           // its attachment
+            {"\n 40\n", "\n 40\n "},              // its height
         };
         for (const auto& form : kForms) {
             SCOPED_TRACE(std::string(colored ? "coloured " : "plain ") + form.to);
@@ -204,8 +209,9 @@ TEST_F(DwgStepTest, HostileInputFailsWithACode)
     auto run = [&](const std::string& text) {
         WriteFileBytes(dxf, text);
         const int code = Convert(dxf, dwg, true);
-        if (code != 0)
+        if (code != 0) {
             EXPECT_FALSE(fs::exists(dwg));
+        }
         fs::remove(dwg);
         return code;
     };

@@ -319,11 +319,33 @@ std::uint64_t ParseHandle(std::string_view text)
 // which must come before end. Each answers false for anything but the
 // plain form the writers give (no blanks or carriage returns, except the
 // blanks before an integer), leaving the rest to the general reading.
-[[gnu::always_inline]] inline bool Literal(const char*& p, const char* end, std::string_view text)
+template <std::size_t N>
+[[gnu::always_inline]] inline bool Literal(const char*& p, const char* end, const char (&text)[N])
 {
-    if (static_cast<std::size_t>(end - p) < text.size() || std::memcmp(p, text.data(), text.size()) != 0)
+    constexpr std::size_t n = N - 1;
+    if (static_cast<std::size_t>(end - p) < n)
         return false;
-    p += text.size();
+    // Words against the literal's words, which the compiler folds.
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, text + i, 8);
+        differ |= a ^ b;
+    }
+    if (i + 4 <= n) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, p + i, 4);
+        std::memcpy(&b, text + i, 4);
+        differ |= a ^ b;
+        i += 4;
+    }
+    for (; i < n; ++i)
+        differ |= static_cast<unsigned char>(p[i] ^ text[i]);
+    if (differ != 0)
+        return false;
+    p += n;
     return true;
 }
 
@@ -387,12 +409,24 @@ std::uint64_t ParseHandle(std::string_view text)
     const auto whole = q - start;
     std::ptrdiff_t decimals = 0;
     if (*q == '.') {
-        const char* fraction = ++q;
-        for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
-            mantissa = mantissa * 10 + d;
-        decimals = q - fraction;
-        if (decimals == 0)
-            return false;
+        // The writers' three decimals and line feed as one word (the
+        // buffer has room past its end for the load).
+        std::uint32_t word = 0;
+        std::memcpy(&word, q + 1, sizeof word);
+        const std::uint32_t low = word & 0xFFFFFFu;
+        if ((word >> 24) == '\n' && (low & 0xF0F0F0u) == 0x303030u && ((low + 0x060606u) & 0xF0F0F0u) == 0x303030u) {
+            const std::uint32_t d = low - 0x303030u;
+            mantissa = mantissa * 1000 + (d & 0xFF) * 100 + ((d >> 8) & 0xFF) * 10 + (d >> 16);
+            decimals = 3;
+            q += 4;
+        } else {
+            const char* fraction = ++q;
+            for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
+                mantissa = mantissa * 10 + d;
+            decimals = q - fraction;
+            if (decimals == 0)
+                return false;
+        }
     }
     if (whole == 0 || whole + decimals > 15 || !LineEnds(q, end))
         return false;
@@ -546,13 +580,16 @@ private:
 
     std::uint32_t LayerIndex(std::string_view name)
     {
+        // Runs of one layer are the rule.
+        if (lastLayer_ < drawing_.layers.size() && drawing_.layers[lastLayer_] == name)
+            return lastLayer_;
         for (std::size_t i = 0; i < drawing_.layers.size(); ++i)
             if (drawing_.layers[i] == name)
-                return static_cast<std::uint32_t>(i);
+                return lastLayer_ = static_cast<std::uint32_t>(i);
         if (name.empty() || name.size() > 255)
             Fail(kCannotRead, "bad layer name");
         drawing_.layers.emplace_back(name);
-        return static_cast<std::uint32_t>(drawing_.layers.size() - 1);
+        return lastLayer_ = static_cast<std::uint32_t>(drawing_.layers.size() - 1);
     }
 
     void AddPoint(double x, double y)
@@ -568,7 +605,7 @@ private:
     void ReadEntities()
     {
         while (code_ == 0 && value_ != "ENDSEC") {
-            if (value_ == "LWPOLYLINE" && WrittenPolyline())
+            if (value_ == "LWPOLYLINE" ? WrittenPolyline() : value_ == "MTEXT" && WrittenMText())
                 continue;
             Entity e;
             if (value_ == "MTEXT")
@@ -650,6 +687,58 @@ private:
     // an entity reaching past the buffered text, gives up before any
     // effect and the group-by-group reading takes it, with the same
     // result.
+    // The head both entities share: handle, subclass, layer (its name
+    // left at layer).
+    static bool WrittenHead(const char*& p, const char* end, Entity& e, std::string_view& layer)
+    {
+        if (!Literal(p, end, "  5\n") || !HexLine(p, end, e.handle) || !Literal(p, end, " 100\nAcDbEntity\n  8\n"))
+            return false;
+        const char* const feed = FindLineFeed(p, end);
+        if (!feed || feed == p || feed - p > 255 || feed[-1] == '\r')
+            return false;
+        layer = std::string_view(p, static_cast<std::size_t>(feed - p));
+        p = feed + 1;
+        return true;
+    }
+
+    // The colour pair of the coloured modes, when there.
+    static bool WrittenColor(const char*& p, const char* end, Entity& e, std::size_t& groups)
+    {
+        if (!Literal(p, end, " 62\n"))
+            return true;
+        long long color = 0, trueColor = 0;
+        if (!IntLine(p, end, color, 3) || color > 256 || !Literal(p, end, " 420\n") ||
+            !IntLine(p, end, trueColor, 8) || trueColor > 0xFFFFFF)
+            return false;
+        e.color = static_cast<std::int16_t>(color);
+        groups += 2;
+        return true;
+    }
+
+    // After the entity: the next one's code line (or the frame's, which
+    // ends the section), the groups read handed on as the general reading
+    // would.
+    bool Hand(const char* p, const char* end, const Entity& e, std::string_view layer, std::size_t groups)
+    {
+        const char* q = p;
+        if (!Literal(q, end, "  0\n") && !Literal(q, end, "  0\r\n"))
+            return false;
+        Entity whole = e;
+        whole.layer = LayerIndex(layer);
+        sink_.Add(drawing_, whole, points_, paths_, text_);
+        // The next entity's head as its usual group, else the general
+        // reading of it.
+        if (const char* r = q; Literal(r, end, "LWPOLYLINE\n") || Literal(r, end, "MTEXT\n")) {
+            groups_.Skip(r, 2 * groups + 2);
+            code_ = 0;
+            value_ = std::string_view(q, static_cast<std::size_t>(r - 1 - q));
+            return true;
+        }
+        groups_.Skip(p, 2 * groups);
+        Advance();
+        return true;
+    }
+
     bool WrittenPolyline()
     {
         const char* p = groups_.Cursor();
@@ -657,13 +746,9 @@ private:
         Entity e;
         e.kind = EntityKind::LwPolyline;
         long long declared = 0;
-        if (!Literal(p, end, "  5\n") || !HexLine(p, end, e.handle) || !Literal(p, end, " 100\nAcDbEntity\n  8\n"))
+        std::string_view layer;
+        if (!WrittenHead(p, end, e, layer))
             return false;
-        const char* const layer = p;
-        const char* const feed = FindLineFeed(p, end);
-        if (!feed || feed == layer || feed - layer > 255 || feed[-1] == '\r')
-            return false;
-        p = feed + 1;
         if (!Literal(p, end, " 100\nAcDbPolyline\n 90\n") || !IntLine(p, end, declared, 9) || declared < 2 ||
             declared > 32767 * 1000 || !Literal(p, end, " 43\n") || !RealLine(p, end, e.width))
             return false;
@@ -677,23 +762,45 @@ private:
             if (!Literal(p, end, " 10\n") || !RealLine(p, end, point[0]) || !Literal(p, end, " 20\n") ||
                 !RealLine(p, end, point[1]))
                 return false;
-        if (Literal(p, end, " 62\n")) {
-            long long color = 0, trueColor = 0;
-            if (!IntLine(p, end, color, 3) || color > 256 || !Literal(p, end, " 420\n") ||
-                !IntLine(p, end, trueColor, 8) || trueColor > 0xFFFFFF)
-                return false;
-            e.color = static_cast<std::int16_t>(color);
-            groups += 2;
-        }
-        if (static_cast<std::size_t>(end - p) < 4 || std::memcmp(p, "  0\n", 4) != 0)
+        if (!WrittenColor(p, end, e, groups))
             return false;
-        e.layer = LayerIndex(std::string_view(layer, static_cast<std::size_t>(feed - layer)));
-        groups_.Skip(p, 2 * groups);
         paths_.clear();
         text_.clear();
-        sink_.Add(drawing_, e, points_, paths_, text_);
-        Advance();
-        return true;
+        return Hand(p, end, e, layer, groups);
+    }
+
+    // A text as the DXF writer lays it out, likewise.
+    bool WrittenMText()
+    {
+        const char* p = groups_.Cursor();
+        const char* const end = groups_.End();
+        Entity e;
+        e.kind = EntityKind::MText;
+        std::string_view layer;
+        std::size_t groups = 10;
+        long long attachment = 0;
+        if (!WrittenHead(p, end, e, layer) || !WrittenColor(p, end, e, groups) ||
+            !Literal(p, end, " 100\nAcDbMText\n 10\n") || !RealLine(p, end, e.x) || !Literal(p, end, " 20\n") ||
+            !RealLine(p, end, e.y) || !Literal(p, end, " 30\n0.0\n 40\n") || !RealLine(p, end, e.height))
+            return false;
+        if (Literal(p, end, " 50\n")) {
+            double angle = 0;
+            if (!RealLine(p, end, angle))
+                return false;
+            e.rotation = angle * 3.14159265358979323846 / 180.0;
+            ++groups;
+        }
+        if (!Literal(p, end, " 71\n") || !IntLine(p, end, attachment, 1) || attachment < 1 ||
+            !Literal(p, end, "  1\n"))
+            return false;
+        e.attachment = static_cast<std::int16_t>(attachment);
+        const char* const feed = FindLineFeed(p, end);
+        if (!feed || feed - p > 65000 || (feed > p && feed[-1] == '\r'))
+            return false;
+        points_.clear();
+        paths_.clear();
+        text_.assign(p, static_cast<std::size_t>(feed - p));
+        return Hand(feed + 1, end, e, layer, groups);
     }
 
     void MTextGroup(Entity& e, std::string_view v)
@@ -855,6 +962,7 @@ private:
     std::string_view value_;
     bool end_ = false;
     int edgeStep_ = 0;
+    std::uint32_t lastLayer_ = 0;
 };
 
 } // namespace
