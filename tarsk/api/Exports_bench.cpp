@@ -79,6 +79,15 @@
 //   Line merge and threads (another line of work, the same day):
 //   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
 //   run, CPU time, one conversion each:
+//     2026-12-17 03:40-03:42 UTC, load average 38 to 40: 8485 ms against
+//       mutool's 3162 ms (2.7 x; peak 390 MB), after the font tracker
+//       stopped raising for a font that is not installed. Through
+//       plotmere-convert under perf (03:38, load 30): 8.77 s of CPU;
+//       the page drawer's line merge (MergeSegment 13 %, LineIndex::Keep
+//       5 %, CutCovered 3 %), atan2 and LocatePointInPolygon 10 %, the
+//       tokenizer (VerticalLineGapTest, EarlySteps, DecideJoin,
+//       ScanOverlaps) 13 %, malloc and free 8 %; the DXF writer's own
+//       functions under 3 %;
 //     22:09-22:10 UTC, load average 30 to 33: 15217 ms against mutool's
 //       4950 ms (3.1 x), after the clip test's fast path and the pieces'
 //       search below;

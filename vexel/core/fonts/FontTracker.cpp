@@ -46,6 +46,17 @@ bool ReadWholeFile(const std::string& path, std::uint64_t limit, FontBytes& out)
     return ok;
 }
 
+// Whether GetSystemFontData finds a file for the name rather than raising:
+// a font that is not installed is asked for at every character measured,
+// and a raise each time cost a sixth of a large page's conversion.
+bool HasSystemFontFile(const Quelm::WString& name)
+{
+    if (name.empty())
+        return false;
+    const std::shared_ptr<const SystemFontFiles> files = FindSystemFontFiles();
+    return files && (files->fallback || files->byName.count(name) != 0);
+}
+
 } // namespace
 
 FontBytesPtr FontDataCache::GetFontData(const Quelm::WString& name, bool wholeCollection, int& faceIndex)
@@ -110,6 +121,11 @@ FontBytesPtr FontTracker::FindFontBytes() const
 bool FontTracker::TryLoadFace(bool wholeCollection, FontBytesPtr& bytes, std::shared_ptr<FreeType::Face>& face) const
 {
     int faceIndex = 0;
+    if (!HasSystemFontFile(name_)) {
+        // As the raise below would end.
+        bytes.reset();
+        return false;
+    }
     try {
         if (cache_) {
             bytes = cache_->GetFontData(name_, wholeCollection, faceIndex);

@@ -146,6 +146,25 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
+// 2026-12-17 03:26 UTC, load average 18 (uptime), RelWithDebInfo:
+// BM_OnePage with the script of cad_big.pdf (made here by
+// tools/page_script.py into the build folder), three conversions of its
+// one page on the caller's thread: 1412 ms CPU each, after the font
+// tracker stopped raising for a font that is not installed (the script's
+// fonts are not: each measured character raised and caught twice, through
+// GetTokenTextWidth). Instructions (callgrind, QuirelDocument alone, three
+// conversions): 24,619 M before, 20,558 M after (8,206 M against 6,853 M a
+// conversion, 0.84x). Of a conversion's 6,853 M: the scripted page's
+// tokenizer and layout about 4,950 M (the page's tokenization 3,471 M, of
+// it Tokenizer::EarlySteps 2,425 M with ScanOverlaps 1,580 M; BuildLayout
+// 848 M; the second pass and the clean-up the rest), the
+// writer's own 1,902 M (InsertShape 1,870 M, of which number formatting
+// about 1,100 M; InsertDXFMText 32 M; it was 3,256 M with the raises),
+// about 390 ms of the 1412 ms by that share. Goal: a cad_big script
+// written within 0.5 s: met for the writer's share (about 0.39 s), NOT for
+// the whole conversion of the script (1.41 s), which is mostly the
+// tokenizer and layout the scripted page feeds.
+//
 // 2026-12-16, RelWithDebInfo: BM_OnePage with PLOTMERE_BENCH_SCRIPT the
 // script of cad_big.pdf (tools/page_script.py, 73 MB, 45 s to make), three
 // conversions of its one page on the caller's thread (93.2 MB of DXF):

@@ -97,6 +97,71 @@ TEST_F(DwgStepTest, AnIndependentReaderReadsWhatItWrites)
     EXPECT_EQ(Testing::CheckDwgs(scratch_.Path(), {{pairs[1].first, pairs[0].second}}, &printed), 1) << printed;
 }
 
+// Replaces every from in text[begin, end) by to.
+std::string ReplacedBetween(std::string text, std::size_t begin, std::size_t end, const std::string& from,
+                            const std::string& to)
+{
+    for (std::size_t at = text.find(from, begin); at != std::string::npos && at < end;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+        end = end + to.size() - from.size();
+    }
+    return text;
+}
+
+// The polylines and texts as the DXF writer lays them out are read
+// straight from the buffer; the same entities in forms only the
+// group-by-group reading takes (line ends, blanks, code lines, numbers
+// written otherwise) give the same DWG byte for byte, in both modes.
+TEST_F(DwgStepTest, EntitiesInOtherFormsGiveTheSameDwg)
+{
+    int applied[11] = {};
+    for (const bool colored : {false, true}) {
+        std::int64_t handle = 201;
+        const std::string good = Testing::EntityWriterPage(colored, handle, 300);
+        const std::size_t begin = good.find("\nENTITIES\r\n") + 11, end = good.find("ENDSEC", begin);
+        ASSERT_NE(begin, std::string::npos + 11);
+        ASSERT_NE(good.find("\nLWPOLYLINE\n", begin), std::string::npos);
+        ASSERT_NE(good.find("\nMTEXT\n", begin), std::string::npos);
+        if (colored) {
+            ASSERT_NE(good.find("\n 62\n", good.find("\nLWPOLYLINE\n", begin)), std::string::npos);
+        }
+        WriteFileBytes(scratch_.Path("good.dxf"), good);
+        fs::remove(scratch_.Path("good.dwg"));
+        ASSERT_EQ(Convert(scratch_.Path("good.dxf"), scratch_.Path("good.dwg"), colored), 0);
+        const std::string expected = ReadFileBytes(scratch_.Path("good.dwg"));
+        const struct {
+            const char* from;
+            const char* to;
+        } kForms[] = {
+            {"\n", "\r\n"},                       // carriage returns
+            {"\n 10\n", "\n 10\n "},              // a blank before a coordinate
+            {"\n 20\n", "\n20\n"},                // a code line without blanks
+            {"\n 43\n", "\n 43\n  "},             // blanks before the width
+            {"\n 90\n     ", "\n 90\n"},           // the count without blanks
+            {"\nLWPOLYLINE\n  5\n", "\nLWPOLYLINE\n  5\n "},  // a blank before the handle
+            {"\n 62\n", "\n62\n"},                // the colour's code line
+            {"\n 100\nAcDbEntity\n", "\n100\nAcDbEntity\n"},
+            {"\n 30\n0.0\n 40\n", "\n 30\n0.000\n 40\n"},  // the text's elevation
+            {"\n 71\n     ", "\n 71\n"},           // its attachment
+            {"\n 40\n", "\n 40\n "},              // its height
+        };
+        for (const auto& form : kForms) {
+            SCOPED_TRACE(std::string(colored ? "coloured " : "plain ") + form.to);
+            const std::string text = ReplacedBetween(good, begin, end, form.from, form.to);
+            if (text == good)
+                continue;  // plain pages give no colour
+            ++applied[&form - kForms];
+            WriteFileBytes(scratch_.Path("other.dxf"), text);
+            fs::remove(scratch_.Path("other.dwg"));
+            ASSERT_EQ(Convert(scratch_.Path("other.dxf"), scratch_.Path("other.dwg"), colored), 0);
+            EXPECT_TRUE(ReadFileBytes(scratch_.Path("other.dwg")) == expected);
+        }
+    }
+    for (const int modes : applied)
+        EXPECT_GE(modes, 1);
+}
+
 // A file at the path before or during the step stays as it was; only the
 // step's own ".part" file is ever removed.
 TEST_F(DwgStepTest, NeverReplacesAFile)
@@ -144,8 +209,9 @@ TEST_F(DwgStepTest, HostileInputFailsWithACode)
     auto run = [&](const std::string& text) {
         WriteFileBytes(dxf, text);
         const int code = Convert(dxf, dwg, true);
-        if (code != 0)
+        if (code != 0) {
             EXPECT_FALSE(fs::exists(dwg));
+        }
         fs::remove(dwg);
         return code;
     };

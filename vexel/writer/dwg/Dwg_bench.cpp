@@ -144,6 +144,46 @@ BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)
 
 BENCHMARK_MAIN();
 
+// Figures, 2026-12-17 03:36-03:40 UTC, load average 27-38 (uptime),
+// RelWithDebInfo, after the polylines and texts as the DXF writer lays
+// them out were read straight from the buffer (the group-by-group reading
+// takes any other form), each entity's object written as it is read (up to
+// its link to the next), values that follow each other joined into one
+// write, raw doubles inline and the object map's values straight into its
+// pieces. The 410 DWGs and DXFs of the corpus plots, a text page, pages
+// 1-100 and 901-1000 of pages_1000 and cad_big, both modes, byte for byte
+// as before (cmp). Instructions (callgrind, the function alone, one call):
+//
+//   entities    DXF page     DoImpl       DoImpl / DXF   DoImpl before (01:17)
+//   10^4        25.5 M       28.2 M       1.11           50.5 M
+//   10^5        256.5 M      249.9 M      0.97           472.8 M
+//   10^6        2605 M       2575 M       0.99           4762 M
+//
+// CPU time, ms, three rounds of BM_DxfPage then BM_DoImpl in one run
+// (load 27-30):
+//
+//   entities    DXF page             DoImpl               DoImpl / DXF (medians)
+//   10^3        0.49 / 0.39 / 0.38   1.51 / 1.39 / 1.32   3.6  (the frame's tables)
+//   10^4        4.52 / 4.38 / 4.05   3.76 / 3.79 / 4.10   0.87
+//   10^5        40.9 / 41.8 / 42.7   30.1 / 29.7 / 30.1   0.72
+//   10^6        401 / 439 / 419      507 / 485 / 364      1.16
+//
+// At 10^6 DoImpl's time spreads by 40 % at this load: it holds the 73 MB
+// of objects and their map until the file is written, whose first touch
+// and fsync the DXF page (written out block by block) does not pay.
+// Goals:
+// - DoImpl at most the DXF writer's time on a page of 10^6 entities: met
+//   by instructions (0.99x; 1.83x before) and at 10^4-10^5 by CPU time
+//   (0.72-0.87x); at 10^6 by CPU time 0.87-1.26x round by round (median
+//   1.16x) at load 27-30: not shown at this load.
+// - Linear from 10^3 to 10^6: by instructions 2.82, 2.50 and 2.57 k an
+//   entity from 10^4 to 10^6 (10^3 carries the frame's tables).
+// - Peak (BM_DoImplPeak, load 30): 12.2 MB for the 14.0 MB DXF of 10^5
+//   (0.87x), 108.8 MB for 144.2 MB at 10^6 (0.75x): met (at most 2x).
+// - The DWG at most 0.6x the DXF's bytes: 0.48-0.50x: met.
+// The independent reader (read.mjs, node --liftoff-only, child CPU, load
+// 30-38): 0.60 s at 10^3 entities, 8.5 s at 10^5.
+//
 // Figures, 2026-12-17 01:17 UTC, load average 30.5-31.8 (uptime), after the
 // DXF writer's numbers went straight into its body (bench_writer: the peer
 // 1.4x faster by instructions) and after the reader's usual group was read

@@ -7,7 +7,9 @@ namespace Zorvane::Vexel::Dwg {
 
 void BitWriter::Grow(std::size_t bytes) { data_.resize(std::max(bytes + 56, 2 * data_.size())); }
 
-// As Bits, in two words: the value reaches into a ninth byte.
+// As Bits, the value reaching into a ninth byte: the last byte's bits so
+// far and the value's high bits as one word, its low bits (1 to 7) at
+// the top of the ninth byte, which has nothing after them.
 void BitWriter::Wide(std::uint64_t value, unsigned count)
 {
     const unsigned offset = static_cast<unsigned>(bits_ & 7);
@@ -16,12 +18,12 @@ void BitWriter::Wide(std::uint64_t value, unsigned count)
     const auto at = static_cast<std::size_t>(bits_ >> 3);
     if (data_.size() < at + 16)
         Grow(at + 16);
-    unsigned __int128 both = static_cast<unsigned __int128>(value) << (128 - offset - count);
-    both |= static_cast<unsigned __int128>(data_[at] & (0xFF00u >> offset)) << 120;
-    const std::uint64_t high = __builtin_bswap64(static_cast<std::uint64_t>(both >> 64));
-    const std::uint64_t low = __builtin_bswap64(static_cast<std::uint64_t>(both));
+    const unsigned rest = offset + count - 64;
+    std::uint64_t high = value >> rest;
+    high |= static_cast<std::uint64_t>(data_[at] & (0xFF00u >> offset)) << 56;
+    high = __builtin_bswap64(high);
     std::memcpy(data_.data() + at, &high, sizeof high);
-    std::memcpy(data_.data() + at + 8, &low, sizeof low);
+    data_[at + 8] = static_cast<std::uint8_t>(value << (8 - rest));
     bits_ += count;
 }
 
@@ -33,14 +35,13 @@ void BitWriter::DD(double value, double preset)
     if (raw == base) {
         BB(0);
     } else if ((raw >> 32) == (base >> 32)) {
-        // The low four bytes differ.
-        BB(1);
-        RL(static_cast<std::uint32_t>(raw));
+        // The low four bytes differ (BB 1, RL).
+        Bits(std::uint64_t(1) << 32 | __builtin_bswap32(static_cast<std::uint32_t>(raw)), 34);
     } else if ((raw >> 48) == (base >> 48)) {
-        // Bytes 4 and 5 first, then the low four.
-        BB(2);
-        RS(static_cast<std::uint16_t>(raw >> 32));
-        RL(static_cast<std::uint32_t>(raw));
+        // Bytes 4 and 5 first, then the low four (BB 2, RS, RL).
+        Bits(std::uint64_t(2) << 48 | std::uint64_t(__builtin_bswap16(static_cast<std::uint16_t>(raw >> 32))) << 32 |
+                 __builtin_bswap32(static_cast<std::uint32_t>(raw)),
+             50);
     } else {
         BB(3);
         RD(value);
@@ -92,7 +93,14 @@ void BitWriter::Bytes(const void* data, std::size_t count)
         bits_ += 8 * static_cast<std::uint64_t>(count);
         return;
     }
-    for (std::size_t i = 0; i < count; ++i)
+    // Seven bytes a write, high byte first, as RC would put them.
+    std::size_t i = 0;
+    for (; i + 7 <= count; i += 7) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 7);
+        Bits(__builtin_bswap64(word) >> 8, 56);
+    }
+    for (; i < count; ++i)
         RC(bytes[i]);
 }
 
@@ -119,22 +127,8 @@ void BitWriter::Patch(std::uint64_t position, std::uint64_t value, unsigned coun
 
 void AppendModularChar(std::vector<std::uint8_t>& out, std::int64_t value, bool isSigned)
 {
-    const bool negative = isSigned && value < 0;
-    std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
-    // Seven bits a byte, low first; a signed value keeps the last byte's
-    // 0x40 for its sign.
-    for (;;) {
-        const unsigned room = isSigned ? 0x3F : 0x7F;
-        if (magnitude <= room) {
-            std::uint8_t last = static_cast<std::uint8_t>(magnitude);
-            if (negative)
-                last = static_cast<std::uint8_t>(last | 0x40);
-            out.push_back(last);
-            return;
-        }
-        out.push_back(static_cast<std::uint8_t>(0x80 | (magnitude & 0x7F)));
-        magnitude >>= 7;
-    }
+    std::uint8_t bytes[10];
+    out.insert(out.end(), bytes, PutModularChar(bytes, value, isSigned));
 }
 
 void AppendModularShort(std::vector<std::uint8_t>& out, std::uint32_t value)

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Zorvane::Vexel::Dwg {
@@ -46,6 +47,12 @@ public:
     // Text: a BS byte count, then the bytes and a closing NUL.
     void TV(std::string_view text);
     void H(const HandleRef& ref);
+    // The handle reference, then count more bits, in one write where
+    // they fit one; two references the same way.
+    void H(const HandleRef& ref, std::uint64_t after, unsigned count);
+    void H2(const HandleRef& first, const HandleRef& second);
+    // A BS value's bits, code first, and how many.
+    static std::pair<std::uint64_t, unsigned> BSCode(std::uint16_t value);
     void Bytes(const void* data, std::size_t count);
 
     // Empties the writer; its memory stays for what comes next.
@@ -60,6 +67,7 @@ public:
 
 private:
     void Grow(std::size_t bytes);
+    void Put64(std::uint64_t value);
     // More bits than fit one store after the last byte's.
     void Wide(std::uint64_t value, unsigned count);
 
@@ -93,23 +101,45 @@ private:
     bits_ += count;
 }
 
+// As Bits(value, 64), inline: raw doubles are most of what reaches a
+// ninth byte.
+inline void BitWriter::Put64(std::uint64_t value)
+{
+    const unsigned offset = static_cast<unsigned>(bits_ & 7);
+    const auto at = static_cast<std::size_t>(bits_ >> 3);
+    if (data_.size() < at + 16) [[unlikely]]
+        Grow(at + 16);
+    std::uint64_t high = value >> offset;
+    high |= static_cast<std::uint64_t>(data_[at] & (0xFF00u >> offset)) << 56;
+    high = __builtin_bswap64(high);
+    std::memcpy(data_.data() + at, &high, sizeof high);
+    if (offset != 0)
+        data_[at + 8] = static_cast<std::uint8_t>(value << (8 - offset));
+    bits_ += 64;
+}
+
 inline void BitWriter::RD(double value)
 {
     std::uint64_t raw = 0;
     std::memcpy(&raw, &value, sizeof raw);
-    Bits(__builtin_bswap64(raw), 64);
+    Put64(__builtin_bswap64(raw));
+}
+
+inline std::pair<std::uint64_t, unsigned> BitWriter::BSCode(std::uint16_t value)
+{
+    if (value == 0)
+        return {2, 2};
+    if (value == 256)
+        return {3, 2};
+    if (value < 256)
+        return {0x100u | value, 10};
+    return {__builtin_bswap16(value), 18};
 }
 
 inline void BitWriter::BS(std::uint16_t value)
 {
-    if (value == 0)
-        Bits(2, 2);
-    else if (value == 256)
-        Bits(3, 2);
-    else if (value < 256)
-        Bits(0x100u | value, 10);
-    else
-        Bits(__builtin_bswap16(value), 18);
+    const auto [bits, count] = BSCode(value);
+    Bits(bits, count);
 }
 
 inline void BitWriter::BL(std::uint32_t value)
@@ -131,7 +161,7 @@ inline void BitWriter::BD(double value)
     else if (value == 1.0)
         Bits(1, 2);
     else
-        Bits(0, 2), Bits(__builtin_bswap64(raw), 64);
+        Bits(0, 2), Put64(__builtin_bswap64(raw));
 }
 
 // The code and the byte count in one nibble each, then the value's bytes,
@@ -146,8 +176,58 @@ inline void BitWriter::H(const HandleRef& ref)
         Bits(head, 8), Bits(ref.value, 64);
 }
 
+namespace Handles {
+// The bytes a reference's value takes (0 to 8).
+inline unsigned Count(const HandleRef& ref)
+{
+    return ref.value == 0 ? 0 : static_cast<unsigned>(71 - __builtin_clzll(ref.value)) >> 3;
+}
+// Its bits, valid for fewer than 8 value bytes.
+inline std::uint64_t Code(const HandleRef& ref, unsigned count)
+{
+    return static_cast<std::uint64_t>((ref.code & 0xFu) << 4 | count) << (8 * count) | ref.value;
+}
+} // namespace Handles
+
+inline void BitWriter::H(const HandleRef& ref, std::uint64_t after, unsigned count)
+{
+    const unsigned bytes = Handles::Count(ref);
+    if (9 + bytes * 8 + count > 65) {
+        H(ref);
+        Bits(after, count);
+        return;
+    }
+    if (count < 64)
+        after &= (std::uint64_t(1) << count) - 1;
+    Bits(Handles::Code(ref, bytes) << count | after, 8 + 8 * bytes + count);
+}
+
+inline void BitWriter::H2(const HandleRef& first, const HandleRef& second)
+{
+    const unsigned a = Handles::Count(first), b = Handles::Count(second);
+    if (a + b > 6) {
+        H(first);
+        H(second);
+        return;
+    }
+    Bits(Handles::Code(first, a) << (8 + 8 * b) | Handles::Code(second, b), 16 + 8 * (a + b));
+}
+
 // Modular values of the object map and the object sizes.
 void AppendModularChar(std::vector<std::uint8_t>& out, std::int64_t value, bool isSigned);
+// The same into out (room for 10 bytes); the end of what it wrote.
+inline std::uint8_t* PutModularChar(std::uint8_t* out, std::int64_t value, bool isSigned)
+{
+    const bool negative = isSigned && value < 0;
+    std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
+    // Seven bits a byte, low first; a signed value keeps the last byte's
+    // 0x40 for its sign.
+    const unsigned room = isSigned ? 0x3F : 0x7F;
+    for (; magnitude > room; magnitude >>= 7)
+        *out++ = static_cast<std::uint8_t>(0x80 | (magnitude & 0x7F));
+    *out++ = static_cast<std::uint8_t>(negative ? magnitude | 0x40 : magnitude);
+    return out;
+}
 void AppendModularShort(std::vector<std::uint8_t>& out, std::uint32_t value);
 
 } // namespace Zorvane::Vexel::Dwg

@@ -108,6 +108,19 @@ TEST(DwgBits, ValuesAtEveryOffsetMatchABitByBitModel)
         for (unsigned i = 0; i < count; ++i)
             bits((value >> (8 * i)) & 0xFF, 8);
     };
+    auto handle = [&](std::uint8_t code, std::uint64_t value) {
+        unsigned count = 0;
+        for (std::uint64_t v = value; v; v >>= 8)
+            ++count;
+        bits(code, 4), bits(count, 4);
+        for (unsigned i = count; i > 0; --i)
+            bits((value >> (8 * (i - 1))) & 0xFF, 8);
+    };
+    // 0 to 8 bytes of handle; a shift by the whole width is not defined.
+    auto someHandle = [&](std::uint64_t value) {
+        const unsigned shift = 8 * unsigned(random() % 9);
+        return HandleRef{static_cast<std::uint8_t>(random() % 6), shift == 64 ? 0 : value >> shift};
+    };
     BitWriter w;
     for (int round = 0; round < 40; ++round) {
         // A Clear over ones: nothing of them may show through.
@@ -118,7 +131,7 @@ TEST(DwgBits, ValuesAtEveryOffsetMatchABitByBitModel)
         w.Clear();
         for (int op = 0; op < 300; ++op) {
             const std::uint64_t value = random();
-            switch (random() % 10) {
+            switch (random() % 12) {
             case 0: {
                 const unsigned count = 1 + static_cast<unsigned>(random() % 64);
                 w.Bits(value, count);
@@ -149,17 +162,43 @@ TEST(DwgBits, ValuesAtEveryOffsetMatchABitByBitModel)
                 break;
             }
             case 6: {
-                // 0 to 8 bytes of handle; a shift by the whole width is not defined.
-                const unsigned shift = 8 * unsigned(random() % 9);
-                const std::uint64_t handle = shift == 64 ? 0 : value >> shift;
-                const std::uint8_t code = static_cast<std::uint8_t>(random() % 6);
-                w.H({code, handle});
-                unsigned count = 0;
-                for (std::uint64_t v = handle; v; v >>= 8)
-                    ++count;
-                bits(code, 4), bits(count, 4);
-                for (unsigned i = count; i > 0; --i)
-                    bits((handle >> (8 * (i - 1))) & 0xFF, 8);
+                const HandleRef ref = someHandle(value);
+                w.H(ref);
+                handle(ref.code, ref.value);
+                break;
+            }
+            case 9: {
+                // Two references, or one and more bits, joined where they fit.
+                const HandleRef first = someHandle(value), second = someHandle(random());
+                if (value & 1) {
+                    w.H2(first, second);
+                    handle(first.code, first.value), handle(second.code, second.value);
+                } else {
+                    const unsigned count = 1 + static_cast<unsigned>(random() % 32);
+                    const std::uint64_t after = random();
+                    w.H(first, after, count);
+                    handle(first.code, first.value), bits(after & ((std::uint64_t(1) << count) - 1), count);
+                }
+                break;
+            }
+            case 10: {
+                // A default double: the same, or differing in the low four,
+                // six or more bytes.
+                double preset = 0, d = 0;
+                std::memcpy(&preset, &value, sizeof preset);
+                const std::uint64_t other = random();
+                const std::uint64_t masks[] = {0, 0xFFFFFFFFu, 0xFFFFFFFFFFFFu, ~std::uint64_t(0)};
+                const std::uint64_t raw = value ^ (other & masks[other % 4]);
+                std::memcpy(&d, &raw, sizeof d);
+                w.DD(d, preset);
+                if (raw == value)
+                    bits(0, 2);
+                else if ((raw >> 32) == (value >> 32))
+                    bits(1, 2), bytes(raw, 4);
+                else if ((raw >> 48) == (value >> 48))
+                    bits(2, 2), bytes(raw >> 32, 2), bytes(raw, 4);
+                else
+                    bits(3, 2), bytes(raw, 8);
                 break;
             }
             case 7: {

@@ -31,6 +31,26 @@ Quelm::WString Widen(const std::string& text) { return Quelm::WString(text.begin
     return text;
 }
 
+// Lines are short: eight bytes at a time beat a call per line.
+[[gnu::always_inline]] inline const char* FindLineFeed(const char* p, const char* end)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kFeeds = kOnes * '\n', kHighs = kOnes * 0x80;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t x = word ^ kFeeds;
+        // The lowest byte of x that is zero has its high bit set here
+        // (higher ones may be marked falsely; only the lowest counts).
+        const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+        if (zero != 0)
+            return p + (__builtin_ctzll(zero) >> 3);
+    }
+    for (; p < end; ++p)
+        if (*p == '\n')
+            return p;
+    return nullptr;
+}
+
 // The groups of the text, one code line and one value line each; a value
 // stays valid until the next group is read. From a file the text passes
 // through a buffer of kChunk bytes, so a page is never held whole. A line
@@ -62,6 +82,16 @@ public:
         return Quick(code, value) || General(code, value);
     }
     std::size_t LineNumber() const { return line_; }
+
+    // The unread buffered text and its end (a line feed lies at the end);
+    // Skip moves past what a caller read from it, lines counted.
+    const char* Cursor() const { return view_.data() + position_; }
+    const char* End() const { return view_.data() + view_.size(); }
+    void Skip(const char* to, std::size_t lines)
+    {
+        position_ = static_cast<std::size_t>(to - view_.data());
+        line_ += lines;
+    }
 
 private:
     bool General(int& code, std::string_view& value)
@@ -158,26 +188,6 @@ private:
                 return false;
             }
         }
-    }
-
-    // Lines are short: eight bytes at a time beat a call per line.
-    [[gnu::always_inline]] static const char* FindLineFeed(const char* p, const char* end)
-    {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u, kFeeds = kOnes * '\n', kHighs = kOnes * 0x80;
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, sizeof word);
-            const std::uint64_t x = word ^ kFeeds;
-            // The lowest byte of x that is zero has its high bit set here
-            // (higher ones may be marked falsely; only the lowest counts).
-            const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
-            if (zero != 0)
-                return p + (__builtin_ctzll(zero) >> 3);
-        }
-        for (; p < end; ++p)
-            if (*p == '\n')
-                return p;
-        return nullptr;
     }
 
     // Keeps the unread rest and appends the next chunk; false at the end.
@@ -305,6 +315,127 @@ std::uint64_t ParseHandle(std::string_view text)
     return value;
 }
 
+// Lines read where they lie in the buffer, each up to its line feed,
+// which must come before end. Each answers false for anything but the
+// plain form the writers give (no blanks or carriage returns, except the
+// blanks before an integer), leaving the rest to the general reading.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool Literal(const char*& p, const char* end, const char (&text)[N])
+{
+    constexpr std::size_t n = N - 1;
+    if (static_cast<std::size_t>(end - p) < n)
+        return false;
+    // Words against the literal's words, which the compiler folds.
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, text + i, 8);
+        differ |= a ^ b;
+    }
+    if (i + 4 <= n) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, p + i, 4);
+        std::memcpy(&b, text + i, 4);
+        differ |= a ^ b;
+        i += 4;
+    }
+    for (; i < n; ++i)
+        differ |= static_cast<unsigned char>(p[i] ^ text[i]);
+    if (differ != 0)
+        return false;
+    p += n;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool LineEnds(const char*& p, const char* end)
+{
+    if (p >= end || *p != '\n')
+        return false;
+    ++p;
+    return true;
+}
+
+// 1 to 15 hexadecimal digits, not all zero (as ParseHandle).
+[[gnu::always_inline]] inline bool HexLine(const char*& p, const char* end, std::uint64_t& value)
+{
+    const char* q = p;
+    std::uint64_t v = 0;
+    for (;; ++q) {
+        const unsigned digit = static_cast<unsigned>(*q - '0');
+        const unsigned letter = static_cast<unsigned>((*q | 0x20) - 'a');
+        if (digit <= 9)
+            v = v << 4 | digit;
+        else if (letter <= 5)
+            v = v << 4 | (letter + 10);
+        else
+            break;
+    }
+    if (q == p || q - p > 15 || v == 0 || !LineEnds(q, end))
+        return false;
+    value = v;
+    p = q;
+    return true;
+}
+
+// Blanks, then 1 to digits decimal digits (as ParseInt).
+[[gnu::always_inline]] inline bool IntLine(const char*& p, const char* end, long long& value, int digits)
+{
+    const char* q = p;
+    while (*q == ' ')
+        ++q;
+    const char* first = q;
+    long long v = 0;
+    for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
+        v = v * 10 + d;
+    if (q == first || q - first > digits || !LineEnds(q, end))
+        return false;
+    value = v;
+    p = q;
+    return true;
+}
+
+// A plain decimal of at most 15 digits, rounded as ShortDecimal.
+[[gnu::always_inline]] inline bool RealLine(const char*& p, const char* end, double& value)
+{
+    const char* q = p;
+    const bool negative = *q == '-';
+    q += negative;
+    const char* start = q;
+    std::uint64_t mantissa = 0;
+    for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
+        mantissa = mantissa * 10 + d;
+    const auto whole = q - start;
+    std::ptrdiff_t decimals = 0;
+    if (*q == '.') {
+        // The writers' three decimals and line feed as one word (the
+        // buffer has room past its end for the load).
+        std::uint32_t word = 0;
+        std::memcpy(&word, q + 1, sizeof word);
+        const std::uint32_t low = word & 0xFFFFFFu;
+        if ((word >> 24) == '\n' && (low & 0xF0F0F0u) == 0x303030u && ((low + 0x060606u) & 0xF0F0F0u) == 0x303030u) {
+            const std::uint32_t d = low - 0x303030u;
+            mantissa = mantissa * 1000 + (d & 0xFF) * 100 + ((d >> 8) & 0xFF) * 10 + (d >> 16);
+            decimals = 3;
+            q += 4;
+        } else {
+            const char* fraction = ++q;
+            for (unsigned d; (d = static_cast<unsigned>(*q - '0')) <= 9; ++q)
+                mantissa = mantissa * 10 + d;
+            decimals = q - fraction;
+            if (decimals == 0)
+                return false;
+        }
+    }
+    if (whole == 0 || whole + decimals > 15 || !LineEnds(q, end))
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    p = q;
+    return true;
+}
+
 [[noreturn]] void Outside(const std::string& what) { Fail(kOutsideSubset, what); }
 
 class Reader {
@@ -343,7 +474,7 @@ public:
                 Fail(kCannotRead, "section " + name + " not closed");
             Advance();
         }
-        if (!(code_ == 0 && value_ == "EOF") || !end_ && groups_.Next(code_, value_))
+        if (!(code_ == 0 && value_ == "EOF") || (!end_ && groups_.Next(code_, value_)))
             Fail(kCannotRead, "no EOF where expected (line " + std::to_string(groups_.LineNumber()) + ")");
         for (const char* needed : {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"})
             if (!seen.count(needed))
@@ -449,13 +580,16 @@ private:
 
     std::uint32_t LayerIndex(std::string_view name)
     {
+        // Runs of one layer are the rule.
+        if (lastLayer_ < drawing_.layers.size() && drawing_.layers[lastLayer_] == name)
+            return lastLayer_;
         for (std::size_t i = 0; i < drawing_.layers.size(); ++i)
             if (drawing_.layers[i] == name)
-                return static_cast<std::uint32_t>(i);
+                return lastLayer_ = static_cast<std::uint32_t>(i);
         if (name.empty() || name.size() > 255)
             Fail(kCannotRead, "bad layer name");
         drawing_.layers.emplace_back(name);
-        return static_cast<std::uint32_t>(drawing_.layers.size() - 1);
+        return lastLayer_ = static_cast<std::uint32_t>(drawing_.layers.size() - 1);
     }
 
     void AddPoint(double x, double y)
@@ -471,6 +605,8 @@ private:
     void ReadEntities()
     {
         while (code_ == 0 && value_ != "ENDSEC") {
+            if (value_ == "LWPOLYLINE" ? WrittenPolyline() : value_ == "MTEXT" && WrittenMText())
+                continue;
             Entity e;
             if (value_ == "MTEXT")
                 e.kind = EntityKind::MText;
@@ -544,6 +680,127 @@ private:
                 e.color = static_cast<std::int16_t>(GetNearestACI(static_cast<std::uint32_t>(trueColor)));
             sink_.Add(drawing_, e, points_, paths_, text_);
         }
+    }
+
+    // A polyline exactly as the DXF writer lays it out, read straight from
+    // the buffer: most of a page's entities are these. Anything else, or
+    // an entity reaching past the buffered text, gives up before any
+    // effect and the group-by-group reading takes it, with the same
+    // result.
+    // The head both entities share: handle, subclass, layer (its name
+    // left at layer).
+    static bool WrittenHead(const char*& p, const char* end, Entity& e, std::string_view& layer)
+    {
+        if (!Literal(p, end, "  5\n") || !HexLine(p, end, e.handle) || !Literal(p, end, " 100\nAcDbEntity\n  8\n"))
+            return false;
+        const char* const feed = FindLineFeed(p, end);
+        if (!feed || feed == p || feed - p > 255 || feed[-1] == '\r')
+            return false;
+        layer = std::string_view(p, static_cast<std::size_t>(feed - p));
+        p = feed + 1;
+        return true;
+    }
+
+    // The colour pair of the coloured modes, when there.
+    static bool WrittenColor(const char*& p, const char* end, Entity& e, std::size_t& groups)
+    {
+        if (!Literal(p, end, " 62\n"))
+            return true;
+        long long color = 0, trueColor = 0;
+        if (!IntLine(p, end, color, 3) || color > 256 || !Literal(p, end, " 420\n") ||
+            !IntLine(p, end, trueColor, 8) || trueColor > 0xFFFFFF)
+            return false;
+        e.color = static_cast<std::int16_t>(color);
+        groups += 2;
+        return true;
+    }
+
+    // After the entity: the next one's code line (or the frame's, which
+    // ends the section), the groups read handed on as the general reading
+    // would.
+    bool Hand(const char* p, const char* end, const Entity& e, std::string_view layer, std::size_t groups)
+    {
+        const char* q = p;
+        if (!Literal(q, end, "  0\n") && !Literal(q, end, "  0\r\n"))
+            return false;
+        Entity whole = e;
+        whole.layer = LayerIndex(layer);
+        sink_.Add(drawing_, whole, points_, paths_, text_);
+        // The next entity's head as its usual group, else the general
+        // reading of it.
+        if (const char* r = q; Literal(r, end, "LWPOLYLINE\n") || Literal(r, end, "MTEXT\n")) {
+            groups_.Skip(r, 2 * groups + 2);
+            code_ = 0;
+            value_ = std::string_view(q, static_cast<std::size_t>(r - 1 - q));
+            return true;
+        }
+        groups_.Skip(p, 2 * groups);
+        Advance();
+        return true;
+    }
+
+    bool WrittenPolyline()
+    {
+        const char* p = groups_.Cursor();
+        const char* const end = groups_.End();
+        Entity e;
+        e.kind = EntityKind::LwPolyline;
+        long long declared = 0;
+        std::string_view layer;
+        if (!WrittenHead(p, end, e, layer))
+            return false;
+        if (!Literal(p, end, " 100\nAcDbPolyline\n 90\n") || !IntLine(p, end, declared, 9) || declared < 2 ||
+            declared > 32767 * 1000 || !Literal(p, end, " 43\n") || !RealLine(p, end, e.width))
+            return false;
+        // Each vertex takes at least 12 bytes: a count past what is
+        // buffered is left to the general reading, never allocated here.
+        if (declared > (end - p) / 12)
+            return false;
+        std::size_t groups = 6 + 2 * static_cast<std::size_t>(declared);
+        points_.resize(2 * static_cast<std::size_t>(declared));
+        for (double* point = points_.data(); point != points_.data() + points_.size(); point += 2)
+            if (!Literal(p, end, " 10\n") || !RealLine(p, end, point[0]) || !Literal(p, end, " 20\n") ||
+                !RealLine(p, end, point[1]))
+                return false;
+        if (!WrittenColor(p, end, e, groups))
+            return false;
+        paths_.clear();
+        text_.clear();
+        return Hand(p, end, e, layer, groups);
+    }
+
+    // A text as the DXF writer lays it out, likewise.
+    bool WrittenMText()
+    {
+        const char* p = groups_.Cursor();
+        const char* const end = groups_.End();
+        Entity e;
+        e.kind = EntityKind::MText;
+        std::string_view layer;
+        std::size_t groups = 10;
+        long long attachment = 0;
+        if (!WrittenHead(p, end, e, layer) || !WrittenColor(p, end, e, groups) ||
+            !Literal(p, end, " 100\nAcDbMText\n 10\n") || !RealLine(p, end, e.x) || !Literal(p, end, " 20\n") ||
+            !RealLine(p, end, e.y) || !Literal(p, end, " 30\n0.0\n 40\n") || !RealLine(p, end, e.height))
+            return false;
+        if (Literal(p, end, " 50\n")) {
+            double angle = 0;
+            if (!RealLine(p, end, angle))
+                return false;
+            e.rotation = angle * 3.14159265358979323846 / 180.0;
+            ++groups;
+        }
+        if (!Literal(p, end, " 71\n") || !IntLine(p, end, attachment, 1) || attachment < 1 ||
+            !Literal(p, end, "  1\n"))
+            return false;
+        e.attachment = static_cast<std::int16_t>(attachment);
+        const char* const feed = FindLineFeed(p, end);
+        if (!feed || feed - p > 65000 || (feed > p && feed[-1] == '\r'))
+            return false;
+        points_.clear();
+        paths_.clear();
+        text_.assign(p, static_cast<std::size_t>(feed - p));
+        return Hand(feed + 1, end, e, layer, groups);
     }
 
     void MTextGroup(Entity& e, std::string_view v)
@@ -705,6 +962,7 @@ private:
     std::string_view value_;
     bool end_ = false;
     int edgeStep_ = 0;
+    std::uint32_t lastLayer_ = 0;
 };
 
 } // namespace

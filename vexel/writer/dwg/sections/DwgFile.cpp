@@ -160,24 +160,19 @@ public:
         while (d.layerHandles.size() < d.layers.size())
             d.layerHandles.push_back(LayerHandle(d, d.layers[d.layerHandles.size()]));
         if (d.entityCount > 0)
-            Write(d, e.handle);
+            Close(e.handle);
         else
             d.firstEntity = e.handle;
         ++d.entityCount;
         d.lastEntity = e.handle;
-        pending_ = e;
-        if (!colored_)
-            pending_.color = 256;
-        points_.assign(points.begin(), points.end());
-        paths_.assign(paths.begin(), paths.end());
-        text_.assign(text);
+        Open(e, colored_ ? e.color : std::int16_t(256), d.layerHandles[e.layer], points, paths, text);
     }
 
-    // Writes the last entity; then the objects are complete.
+    // Closes the last entity; then the objects are complete.
     void Finish(const Drawing& d)
     {
         if (d.entityCount > 0)
-            Write(d, 0);
+            Close(0);
         else
             Start(d);  // the same checks without entities
     }
@@ -215,15 +210,20 @@ private:
         return handle != 0 ? handle : d.handseed++;
     }
 
-    // The waiting entity, now that the one after it is known.
-    void Write(const Drawing& d, std::uint64_t next)
+    // Writes the entity's object up to its link to the next entity, which
+    // Close writes once that is known; nothing of the entity is kept but
+    // these bits and the handles after the link.
+    void Open(const Entity& e, std::int16_t color, std::uint64_t layer, std::span<const double> points,
+              std::span<const std::uint32_t> paths, std::string_view text)
     {
-        const Entity& e = pending_;
-        const std::uint64_t layer = d.layerHandles[e.layer];
-        const double* p = points_.data();
-        if (e.kind == EntityKind::MText) {
-            ObjectBits o = EntityStart(kMText, e.handle, 2, e.color, false, std::move(spare_));
-            BitWriter& w = o.w;
+        const double* p = points.data();
+        const bool mtext = e.kind == EntityKind::MText, hatch = e.kind == EntityKind::Hatch;
+        pending_ = e.handle;
+        pendingLayer_ = layer;
+        pendingLtype_ = hatch ? continuous_ : 0;
+        pendingStyle_ = mtext ? style_ : 0;
+        BitWriter& w = EntityStart(mtext ? kMText : hatch ? kHatch : kLwPolyline, e.handle, 2, color, hatch);
+        if (mtext) {
             w.BD3(e.x, e.y, 0);
             w.BD3(0, 0, 1);
             w.BD3(std::cos(e.rotation), std::sin(e.rotation), 0);
@@ -232,19 +232,21 @@ private:
             w.BS(static_cast<std::uint16_t>(e.attachment));
             w.BS(1);
             w.BD(0), w.BD(0);
-            w.TV(text_);
+            w.TV(text);
             w.BS(1), w.BD(1.0), w.B(false);
-            EntityHandles(o, 2, 0, layer, 0, previous_, next);
-            o.w.H(Ref(kHardPointer, style_));
-            Emit(e.handle, o);
-        } else if (e.kind == EntityKind::LwPolyline) {
-            ObjectBits o = EntityStart(kLwPolyline, e.handle, 2, e.color, false, std::move(spare_));
-            BitWriter& w = o.w;
-            const bool width = e.width != 0.0;
-            const auto count = static_cast<std::uint32_t>(points_.size() / 2);
-            w.BS(width ? 4 : 0);
-            if (width)
-                w.BD(e.width);
+        } else if (!hatch) {
+            const auto count = static_cast<std::uint32_t>(points.size() / 2);
+            if (e.width != 0.0) {
+                // The flag of a constant width (BS 4), then the width.
+                if (e.width == 1.0) {
+                    w.Bits((0x100u | 4u) << 2 | 1u, 12);
+                } else {
+                    w.Bits((0x100u | 4u) << 2, 12);
+                    w.RD(e.width);
+                }
+            } else {
+                w.BS(0);
+            }
             w.BL(count);
             for (std::uint32_t k = 0; k < count; ++k) {
                 if (k == 0)
@@ -252,18 +254,14 @@ private:
                 else
                     w.DD(p[2 * k], p[2 * k - 2]), w.DD(p[2 * k + 1], p[2 * k - 1]);
             }
-            EntityHandles(o, 2, 0, layer, 0, previous_, next);
-            Emit(e.handle, o);
         } else {
-            ObjectBits o = EntityStart(kHatch, e.handle, 2, e.color, true, std::move(spare_));
-            BitWriter& w = o.w;
             w.BD(0);
             w.BD3(0, 0, 1);
             w.TV("SOLID");
             w.B(true), w.B(false);
-            w.BL(static_cast<std::uint32_t>(paths_.size()));
+            w.BL(static_cast<std::uint32_t>(paths.size()));
             const double* q = p;
-            for (const std::uint32_t edges : paths_) {
+            for (const std::uint32_t edges : paths) {
                 w.BL(1);
                 w.BL(edges);
                 for (std::uint32_t j = 0; j < edges; ++j, q += 4) {
@@ -275,29 +273,59 @@ private:
             }
             w.BS(0), w.BS(1);
             w.BL(0);
-            EntityHandles(o, 2, 0, layer, continuous_, previous_, next);
-            Emit(e.handle, o);
         }
+        // The handle references up to the link: no owner (model space),
+        // no extension dictionary, the entity before.
+        w.Patch(sizeAt_, __builtin_bswap32(static_cast<std::uint32_t>(w.BitCount())), 32);
+        w.H2(Ref(kHardOwner, 0), Ref(kSoftPointer, previous_));
         previous_ = e.handle;
     }
 
-    void Emit(std::uint64_t handle, ObjectBits& o)
+    // The waiting entity's link to the one after it and the handles after
+    // the link, then its object.
+    void Close(std::uint64_t next)
     {
-        o.w.AlignByte();
-        map_.emplace_back(handle, bytes_.size());
-        AppendObject(bytes_, o.w.Data());
-        spare_ = std::move(o.w);
+        BitWriter& w = bits_;
+        w.H2(Ref(kSoftPointer, next), Ref(kHardPointer, pendingLayer_));
+        if (pendingLtype_)
+            w.H(Ref(kHardPointer, pendingLtype_));
+        if (pendingStyle_)
+            w.H(Ref(kHardPointer, pendingStyle_));
+        w.AlignByte();
+        map_.emplace_back(pending_, bytes_.size());
+        AppendObject(bytes_, w.Data());
+    }
+
+    // As ObjectBits and the common entity data of EntityStart, values
+    // that follow each other in one write where they fit.
+    BitWriter& EntityStart(std::uint16_t type, std::uint64_t handle, unsigned mode, std::int16_t color,
+                           bool explicitLtype)
+    {
+        BitWriter& w = bits_;
+        w.Clear();
+        // The type, then the size to come (RL).
+        const auto [typeBits, typeCount] = BitWriter::BSCode(type);
+        w.Bits(typeBits << 32, typeCount + 32);
+        sizeAt_ = typeCount;
+        // The handle, no extended data (BS 0), no preview graphics (B 0),
+        // the mode (BB), no reactors (BL 0: 10), links written (B 0).
+        w.H(Ref(0, handle), 2u << 6 | (mode & 3u) << 3 | 0x4u, 8);
+        // The colour, linetype scale 1 (BD: 01), the linetype ByLayer or
+        // by handle (BB), plot style ByLayer (BB 00), invisibility 0 (BS:
+        // 10), lineweight ByLayer (RC 29).
+        const auto [colorBits, colorCount] = BitWriter::BSCode(static_cast<std::uint16_t>(color));
+        w.Bits(colorBits << 16 | 0x1u << 14 | (explicitLtype ? 3u : 0u) << 12 | 0x2u << 8 | 29u, colorCount + 16);
+        return w;
     }
 
     bool colored_;
     std::uint64_t style_ = 0, continuous_ = 0, previous_ = 0;
-    Entity pending_;
-    std::vector<double> points_;
-    std::vector<std::uint32_t> paths_;
-    std::string text_;
+    // The entity whose object waits for its link to the next.
+    std::uint64_t pending_ = 0, pendingLayer_ = 0, pendingLtype_ = 0, pendingStyle_ = 0;
+    std::uint64_t sizeAt_ = 0;
+    BitWriter bits_;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::pair<std::uint64_t, std::size_t>> map_;
-    BitWriter spare_;
 };
 
 class FileWriter {
@@ -1100,29 +1128,31 @@ private:
                 Fail(kCannotRead, "handle used twice");
         std::uint64_t lastHandle = 0;
         std::int64_t lastAt = 0;
-        std::vector<std::uint8_t> block;
+        // A piece ends once it holds 2020 bytes; a pair takes at most 20.
+        std::uint8_t block[2020 + 20];
+        std::uint8_t* end = block;
         auto flush = [&] {
-            const std::size_t size = block.size() + 2;
+            const std::size_t size = static_cast<std::size_t>(end - block) + 2;
             const std::size_t at = tail_.size();
             tail_.push_back(static_cast<std::uint8_t>(size >> 8));
             tail_.push_back(static_cast<std::uint8_t>(size & 0xFF));
-            tail_.insert(tail_.end(), block.begin(), block.end());
+            tail_.insert(tail_.end(), block, end);
             const std::uint16_t crc = Crc16(tail_.data() + at, tail_.size() - at, 0xC0C1);
             tail_.push_back(static_cast<std::uint8_t>(crc >> 8));
             tail_.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-            block.clear();
+            end = block;
             lastHandle = 0;
             lastAt = 0;
         };
         for (const auto& [handle, at] : all) {
-            AppendModularChar(block, static_cast<std::int64_t>(handle - lastHandle), false);
-            AppendModularChar(block, static_cast<std::int64_t>(at) - lastAt, true);
+            end = PutModularChar(end, static_cast<std::int64_t>(handle - lastHandle), false);
+            end = PutModularChar(end, static_cast<std::int64_t>(at) - lastAt, true);
             lastHandle = handle;
             lastAt = static_cast<std::int64_t>(at);
-            if (block.size() >= 2020)
+            if (end - block >= 2020)
                 flush();
         }
-        if (!block.empty())
+        if (end != block)
             flush();
         flush();
     }
