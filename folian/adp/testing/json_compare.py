@@ -72,12 +72,23 @@ def _qpdf(args, path):
     return _load(out.stdout)['qpdf'][1]
 
 
-def qpdf_objects(path, numbers=None):
-    """{'obj:N G R': value} of a file; with numbers, only those objects and
-    their stream data inline."""
+def _generations(objects):
+    """{number: generation} of the keys of qpdf_objects."""
+    found = {}
+    for key in objects:
+        number, generation = key.split(':')[1].split()[:2]
+        found[int(number)] = int(generation)
+    return found
+
+
+def qpdf_objects(path, numbers=None, generations=None):
+    """{'obj:N G R': value} of a file; with numbers, only those objects (of
+    the generation `generations` gives, else 0) and their stream data
+    inline."""
     args = []
     if numbers is not None:
-        args = ['--json-stream-data=inline'] + ['--json-object=%d' % n for n in numbers]
+        generations = generations or {}
+        args = ['--json-stream-data=inline'] + ['--json-object=%d,%d' % (n, generations.get(n, 0)) for n in numbers]
     return {k: v for k, v in _qpdf(args, path).items() if k.startswith('obj:')}
 
 
@@ -247,7 +258,8 @@ class Comparison:
 def compare(original, copy, numbers, rules):
     """Lines of the report (see the module's text)."""
     whole_before, whole_after = qpdf_objects(original), qpdf_objects(copy)
-    before, after = qpdf_objects(original, numbers), qpdf_objects(copy, numbers)
+    before = qpdf_objects(original, numbers, _generations(whole_before))
+    after = qpdf_objects(copy, numbers, _generations(whole_after))
     comparison = Comparison(rules, whole_before)
     lines, listed = [], set()
     for number in numbers:
