@@ -14,7 +14,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_compare import MISSING, Real, Rule, is_number, main, numbers_equal, text_of  # noqa: E402
+from json_compare import MISSING, REAL_REWRITTEN, Real, Rule, is_number, main, numbers_equal, text_of  # noqa: E402
 
 ACTION_TYPES = {'/' + t for t in '''GoTo GoToR GoToE Launch Thread URI Sound Movie Hide Named SubmitForm ResetForm
 ImportData JavaScript SetOCGState Rendition Trans GoTo3DView'''.split()}
@@ -260,11 +260,6 @@ def destination_operands(d):
     return False
 
 
-def real_rewritten(d):
-    # Reals are written with at most ten decimals.
-    return numbers_equal(d.ours, d.theirs) and (isinstance(d.ours, Real) or isinstance(d.theirs, Real))
-
-
 RULES = [
     Rule('Type written as the class\'s name', type_added),
     Rule('default left out', default_left_out),
@@ -277,7 +272,7 @@ RULES = [
     Rule('date written in full, no offset as Z', date_rewritten),
     Rule('text string re-encoded', text_reencoded),
     Rule('destination operands of its kind (XYZ nulls, zoom 0 as null, FitR nulls as 0)', destination_operands),
-    Rule('real written with ten decimals', real_rewritten),
+    REAL_REWRITTEN,
 ]
 
 if __name__ == '__main__':

@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from annotation_rules import RULES, instant  # noqa: E402
-from json_compare import Comparison, Real  # noqa: E402
+from json_compare import Real, judge_cases  # noqa: E402
 
 
 def value(v):
@@ -124,13 +124,7 @@ CASES = [
 
 class Rules(unittest.TestCase):
     def test_table(self):
-        comparison = Comparison(RULES, {})
-        for name, ours, theirs, rules, fails in CASES:
-            with self.subTest(name):
-                used, failures = comparison.object(1, ours, theirs)
-                self.assertEqual(bool(failures), fails, [d.describe() for d in failures])
-                if not fails:
-                    self.assertEqual(sorted(set(used)), sorted(rules))
+        judge_cases(self, RULES, CASES)
 
     def test_every_rule_applies_somewhere(self):
         applied = {r for _, _, _, rules, fails in CASES if not fails for r in rules}

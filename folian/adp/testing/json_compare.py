@@ -24,6 +24,8 @@ The interface, for a family's rule module:
                             rules (UTF-16BE or UTF-8 with their marks,
                             else PDFDocEncoding), None for no string
   numbers_equal(a, b)       two numbers equal once written with ten decimals
+  REAL_REWRITTEN            the rule of reals written with ten decimals
+  judge_cases(test, rules, cases)  a rule module's table test
   main(rules)               the command line below, with the family's table
 
 Command line (each family's module calls main with its table):
@@ -194,6 +196,26 @@ class Rule:
     def __init__(self, name, applies):
         self.name = name
         self.applies = applies
+
+
+def _real_rewritten(d):
+    return numbers_equal(d.ours, d.theirs) and (isinstance(d.ours, Real) or isinstance(d.theirs, Real))
+
+
+# The rule every family shares: reals are written with at most ten decimals.
+REAL_REWRITTEN = Rule('real written with ten decimals', _real_rewritten)
+
+
+def judge_cases(test, rules, cases):
+    """A rule module's table test: each case (name, written, original,
+    rules expected, fails) compared as one object under `rules`."""
+    comparison = Comparison(rules, {})
+    for name, ours, theirs, expected, fails in cases:
+        with test.subTest(name):
+            used, failures = comparison.object(1, ours, theirs)
+            test.assertEqual(bool(failures), fails, [d.describe() for d in failures])
+            if not fails:
+                test.assertEqual(sorted(set(used)), sorted(expected))
 
 
 def _same(a, b):
