@@ -8,14 +8,19 @@
 //
 //                                   CPU            peak RSS    instructions
 //   ours, links_10k.pdf               130 ms (140)                1.05 G (whole process)
-//   ours, links_100k.pdf              1.40 s (1.48)  29.1 MB
+//   ours, links_100k.pdf              1.40 s (1.48)  29.1 MB     10.33 G
 //   low-level open, every object read, 100k  0.41 s  25.9 MB
 //   pdfinfo -url, 10k                 0.09-0.11 s user + 0.03-0.04 sys  32.8 MB  0.73 G
 //   pdfinfo -url, 100k                0.99-1.07 s user + 0.27 sys      247 MB
+//   at 03:44, load 42 to 45, one after the other:
+//   ours, links_10k.pdf               124 ms
+//   pdfinfo -url, 10k                 0.10-0.11 s user + 0.01-0.03 sys
+//   pikepdf (walk_links.py), 10k      1.86 s user + 0.27 sys  116 MB
 //
 // Against the goals: pdfinfo -url's CPU about 1.0x-1.2x at 10k (goal 1x:
 // at the bound by CPU, not met by instructions, 1.45x, from 2.9x);
-// 100k against 10k 10.8x CPU (goal at most 11x, met; 12.2x before); peak
+// 0.06x pikepdf's CPU (goal 0.1x, met); 100k against 10k 10.8x CPU and
+// 9.8x by instructions (goal at most 11x, met; 12.2x before); peak
 // memory 1.12x the low-level open (goal 1.5x, met; the kept looks are
 // bounded at 4 MiB of estimate); a loaded link holds 670 bytes of heap
 // against a low-level estimate of 4,465 (goal at most 400 beyond it, met).
