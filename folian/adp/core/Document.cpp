@@ -27,6 +27,14 @@ bool Before(const ObjRep& a, const ObjRep& b)
 // caches when they are freed.
 constexpr std::uint64_t kProbationShare = 16;
 
+// Kept looks (PeekForLoad): enough for a page's annotations between its
+// "Annots" being built and a reader loading them; a larger object is not
+// kept.
+constexpr std::size_t kKeptLooks = 1024;
+constexpr std::size_t kKeptLookSlots = 4096; // a power of two
+constexpr std::uint64_t kKeptLookBytes = 4u << 20;
+constexpr std::uint64_t kKeptLookLargest = kKeptLookBytes / 16;
+
 } // namespace
 
 Document::Document(IO::StreamPtr input, std::shared_ptr<COS::SecurityHandler> handler, void* context)
@@ -137,13 +145,24 @@ COS::ObjectPtr Document::ReadFromFile(const COS::ObjID& id)
     return object;
 }
 
-COS::ObjectPtr Document::LoadCOSObject(const COS::ObjID& id, bool fromSwapStore)
+COS::ObjectPtr Document::LoadCOSObject(const COS::ObjID& id, bool fromSwapStore, std::uint64_t* size)
 {
+    if (size)
+        *size = 0;
     if (!id.IsValid())
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::ADP::Document::LoadCOSObject", 144);
     if (!file_->CheckIfObjectIDExists(id))
         Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::ADP::Document::LoadCOSObject", 150);
-    COS::ObjectPtr object = fromSwapStore ? swapStore_.ReadIndirectObject(id, true) : ReadFromFile(id);
+    // A kept look is the file's version: taken for a load from the file,
+    // dropped for one from the swap store.
+    COS::ObjectPtr object = TakeKeptLook(id, size);
+    if (fromSwapStore) {
+        object = swapStore_.ReadIndirectObject(id, true);
+        if (size)
+            *size = 0;
+    } else if (!object) {
+        object = ReadFromFile(id);
+    }
     try {
         SwapOne(object->IsStream());
     } catch (...) {
@@ -245,6 +264,104 @@ Quelm::Errors Document::PeekCOSObject(const COS::Object& reference, COS::ObjectP
         return errors;
     }
     return {};
+}
+
+Quelm::Errors Document::PeekForLoad(const COS::Object& reference, COS::ObjectPtr& out)
+{
+    if (!reference.IsReference())
+        return Quelm::Errors(MakeErrorData(ERR_WRONG_PARAM), "Zorvane::Folian::ADP::Document::PeekForLoad", 870);
+    try {
+        ObjRep* rep = Find(reference.ID);
+        if (rep && rep->Changed) {
+            TakeKeptLook(reference.ID); // the file's version no longer counts
+            out = CurrentChanged(*rep);
+        } else if (COS::ObjectPtr kept = KeptLook(reference.ID)) {
+            out = std::move(kept);
+        } else {
+            out = file_->ReadIndirectObjectByID(reference.ID);
+            // Only for a record not loaded: a loaded one is not read again.
+            if (!(rep && rep->Object))
+                KeepLook(reference.ID, out);
+        }
+    } catch (const Quelm::Errors& errors) {
+        return errors;
+    }
+    return {};
+}
+
+Document::KeptLookEntry* Document::FindKeptLook(const COS::ObjID& id)
+{
+    if (looks_.empty())
+        return nullptr;
+    const std::uint32_t place = lookIndex_[static_cast<std::size_t>(id.Number) & (kKeptLookSlots - 1)];
+    if (place == 0)
+        return nullptr;
+    KeptLookEntry& entry = looks_[place - 1];
+    return entry.Object && entry.ID == id ? &entry : nullptr;
+}
+
+void Document::DropKeptLook(KeptLookEntry& entry)
+{
+    lookBytes_ -= entry.Size;
+    entry.Size = 0;
+    entry.Object.reset();
+}
+
+COS::ObjectPtr Document::KeptLook(const COS::ObjID& id)
+{
+    // The file's version of an id never changes (changes live in the swap
+    // store), so a kept look stays right for as long as it is kept.
+    const KeptLookEntry* entry = FindKeptLook(id);
+    return entry ? entry->Object : nullptr;
+}
+
+COS::ObjectPtr Document::TakeKeptLook(const COS::ObjID& id, std::uint64_t* size)
+{
+    KeptLookEntry* entry = FindKeptLook(id);
+    if (!entry)
+        return nullptr;
+    COS::ObjectPtr object = std::move(entry->Object);
+    const std::uint64_t estimated = entry->Size;
+    DropKeptLook(*entry);
+    // The load may move the object's parts out: only when it is the sole
+    // holder, as a fresh read would be.
+    if (object.use_count() != 1)
+        return nullptr;
+    if (size)
+        *size = estimated;
+    return object;
+}
+
+void Document::KeepLook(const COS::ObjID& id, const COS::ObjectPtr& object)
+{
+    if (!object || object->IsStream())
+        return;
+    const std::uint64_t size = Memory::EstimatedBytes(*object);
+    if (size > kKeptLookLargest)
+        return;
+    if (looks_.empty()) {
+        looks_.resize(kKeptLooks);
+        lookIndex_.assign(kKeptLookSlots, 0);
+    }
+    KeptLookEntry* entry = FindKeptLook(id);
+    if (!entry) {
+        entry = &looks_[lookNext_];
+        DropKeptLook(*entry);
+        entry->ID = id;
+        lookIndex_[static_cast<std::size_t>(id.Number) & (kKeptLookSlots - 1)] =
+            static_cast<std::uint32_t>(lookNext_ + 1);
+        lookNext_ = (lookNext_ + 1) % kKeptLooks;
+    }
+    DropKeptLook(*entry);
+    entry->Object = object;
+    entry->Size = size;
+    lookBytes_ += size;
+    // Over the byte budget: the oldest go first (never the one just kept,
+    // which alone is within it).
+    for (std::size_t i = lookNext_; lookBytes_ > kKeptLookBytes; i = (i + 1) % kKeptLooks) {
+        if (&looks_[i] != entry)
+            DropKeptLook(looks_[i]);
+    }
 }
 
 Quelm::Errors Document::GetCOSObject(const COS::Object& reference, COS::ObjectPtr& out)

@@ -92,13 +92,21 @@ public:
     // For the handle layer: reads an object to load it (from the swap store,
     // removing it there, or from the file, decoded), then evicts while too
     // many bulky objects are loaded.
-    COS::ObjectPtr LoadCOSObject(const COS::ObjID& id, bool fromSwapStore);
+    // `size`, when given, receives the object's estimated size when it is
+    // known already (a kept look, see PeekForLoad), else 0.
+    COS::ObjectPtr LoadCOSObject(const COS::ObjID& id, bool fromSwapStore, std::uint64_t* size = nullptr);
     // Current low-level form of a reference's target; failures come back as
     // the result (empty on success), the output then untouched.
     Quelm::Errors GetCOSObject(const COS::Object& reference, COS::ObjectPtr& out);
     // The same for a look at the target's dictionary only (type checks): a
     // stream comes with its data as the file holds it, not decoded.
     Quelm::Errors PeekCOSObject(const COS::Object& reference, COS::ObjectPtr& out);
+    // The handle factory's test of a reference's target before it shares
+    // the record: as PeekCOSObject, but what it reads from the file (no
+    // stream) is kept for the load that usually follows, so that a
+    // container's element tested as two classes and then loaded is read
+    // once. `out` is only looked at.
+    Quelm::Errors PeekForLoad(const COS::Object& reference, COS::ObjectPtr& out);
     // The same by id; failures raise.
     COS::ObjectPtr GetCOSObject(const COS::ObjID& id);
     COS::ObjectPtr GetIndirectObject(const COS::ObjID& id) override;
@@ -152,6 +160,11 @@ private:
     // The changed version of a record (serialised, or the swap store's copy).
     COS::ObjectPtr CurrentChanged(Memory::ObjRep& rep);
     COS::ObjectPtr ReadFromFile(const COS::ObjID& id);
+    // The kept look of PeekForLoad: null when there is none; Take also
+    // gives it up, when nobody else holds it, for the load to build from.
+    COS::ObjectPtr KeptLook(const COS::ObjID& id);
+    COS::ObjectPtr TakeKeptLook(const COS::ObjID& id, std::uint64_t* size = nullptr);
+    void KeepLook(const COS::ObjID& id, const COS::ObjectPtr& object);
 
     // The handle layer's hooks.
     void Stamp(Memory::ObjRep& rep);
@@ -180,6 +193,21 @@ private:
     std::uint64_t objectBytes_ = 0;
     // The estimated size of the records not used again since their load.
     std::uint64_t probationBytes_ = 0;
+    // The kept looks: a ring of kKeptLooks places filled in turn (the
+    // oldest dropped first, also while they hold more than kKeptLookBytes
+    // of estimated size together), found through an index by number whose
+    // place + 1 names the newest look of that number's slot (0: none).
+    struct KeptLookEntry {
+        COS::ObjID ID;
+        COS::ObjectPtr Object;
+        std::uint64_t Size = 0;
+    };
+    KeptLookEntry* FindKeptLook(const COS::ObjID& id);
+    void DropKeptLook(KeptLookEntry& entry);
+    std::vector<KeptLookEntry> looks_;
+    std::vector<std::uint32_t> lookIndex_;
+    std::size_t lookNext_ = 0;
+    std::uint64_t lookBytes_ = 0;
     IO::StreamPtr input_;
     std::shared_ptr<COS::Document> file_;
     COS::TempStore swapStore_;

@@ -438,6 +438,51 @@ TEST(TypedDocument, AnUnchangedStreamIsReadAndDecodedAgain)
     EXPECT_TRUE(DocumentProbe::SwapStore(*doc).GetEntries().empty());
 }
 
+// A dictionary class whose factory's test marks the low-level object it
+// looked at (an entry "Looked"), so that a load built from that very
+// object is told from one built from a fresh read.
+class Looked : public DictionaryBase {
+public:
+    Looked(Document* document, const COS::ObjectPtr& object) : DictionaryBase(document, object)
+    {
+        marked = object->Entries.Get("Looked") != nullptr;
+    }
+    static const char* TypeName() { return "class Zorvane::Folian::ADP::Looked"; }
+    static bool Accepts(Document*, const COS::Object& object)
+    {
+        const_cast<COS::Object&>(object).Entries.Set("Looked", MakeBoolean(true));
+        return object.IsDictionary() && !object.Entries.Get("Refused");
+    }
+    static inline bool marked = false;
+};
+
+// A reference tested by the factory and then loaded is read from the file
+// once: the load builds from what the test looked at, also when it was
+// tested twice; a direct load reads the file.
+TEST(TypedDocument, ATestedReferenceIsReadOnceForItsLoad)
+{
+    COS::Testing::PdfText t;
+    t.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>").Obj(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    t.Obj(3, "<< /A 1 >>").Obj(4, "<< /Refused true >>").Obj(5, "<< /B 2 >>");
+    t.XRef().Trailer("/Size 6 /Root 1 0 R").StartXRef();
+    auto doc = OpenTyped(t.Text());
+
+    SwapablePtr<Looked> first(doc.get(), Ref(3), true);
+    SwapablePtr<Looked> again(doc.get(), Ref(3), true);
+    ASSERT_TRUE(first.IsSet());
+    (void)first.operator->();
+    EXPECT_TRUE(Looked::marked);
+    EXPECT_FALSE(SwapablePtr<Looked>(doc.get(), Ref(4), true).IsSet());
+
+    // Untested, or evicted and loaded again: read afresh.
+    SwapablePtr<Looked> untested(doc.get(), Ref(5), false);
+    (void)untested.operator->();
+    EXPECT_FALSE(Looked::marked);
+    doc->Unload(first);
+    (void)first.operator->();
+    EXPECT_FALSE(Looked::marked);
+}
+
 TEST(TypedDocument, AFailedReloadFromTheSwapStoreKeepsTheChangedVersion)
 {
     auto doc = OpenTyped(StreamsFile(2));

@@ -198,8 +198,10 @@ void SwapablePtrBase::LoadObject(Loader loader)
     const COS::ObjID id = rep->ID;
     const bool fromStore = rep->Changed;
     // The load may swap other objects out, never this one: it is not loaded.
-    COS::ObjectPtr object = owner->LoadCOSObject(id, fromStore);
-    const std::uint64_t size = EstimatedBytes(*object);
+    std::uint64_t size = 0;
+    COS::ObjectPtr object = owner->LoadCOSObject(id, fromStore, &size);
+    if (size == 0)
+        size = EstimatedBytes(*object);
     Swapable* typed = nullptr;
     try {
         // What the file gave can be moved into the typed object; the swap
@@ -238,7 +240,7 @@ void SwapablePtrBase::Make(Document* document, const COS::ObjectPtr& value, bool
             return;
         if (check) {
             COS::ObjectPtr target;
-            if (document->PeekCOSObject(*value, target).HasErrors() || !target || !accepts(document, *target))
+            if (document->PeekForLoad(*value, target).HasErrors() || !target || !accepts(document, *target))
                 return;
         }
         Assign(document->GetObjectPtr(value).GetRep());

@@ -23,7 +23,7 @@
 #include "folian/adp/core/Document.h"
 #include "folian/adp/corpus/AnnotationWalk.h"
 #include "folian/adp/corpus/ProbeRunner.h"
-#include "folian/adp/corpus/Splice.h"
+#include "folian/adp/corpus/WrittenCopy.h"
 #include "folian/cos/File.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/filters/StandardSecurityHandler.h"
@@ -293,24 +293,18 @@ std::unique_ptr<Document> Open(const fs::path& path)
                                       std::make_shared<COS::StandardSecurityHandler>(std::string()), nullptr);
 }
 
-// Keys a written object may add to what the file had: "Type" always, "CA"
-// of markup, an action's "URI" and "N", a line's "L", a widget's "R".
-bool AddedByRule(const std::string& key)
-{
-    return key == "Type" || key == "CA" || key == "URI" || key == "N" || key == "L" || key == "R";
-}
-
 // Every indirect annotation, action and destination of the files with
 // annotations, written back into a spliced copy: qpdf checks the copy
-// clean and reads in each rewritten object the keys that were written; the
-// copy walks to the same lines and the same written forms.
+// clean, each rewritten value equals the original's or differs by a named
+// rule of annotation_rules.py; the copy walks to the same lines and the
+// same written forms.
 TEST(AnnotationCorpus, WrittenBackCopiesReadTheSame)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
     const Oracle oracle = ReadOracle();
     const std::map<std::string, COS::Testing::CorpusEntry> manifest = COS::Testing::ReadManifest(corpus);
-    long files = 0, objects = 0, ocgStates = 0;
-    std::set<std::string> dropped;
+    long files = 0, objects = 0, ocgStates = 0, equal = 0, byRules = 0;
+    std::map<std::string, long> rules;
     for (const auto& [file, lines] : oracle.Lines) {
         const auto m = manifest.find(file);
         if (m == manifest.end() || m->second.Encrypted || lines.empty())
@@ -329,52 +323,18 @@ TEST(AnnotationCorpus, WrittenBackCopiesReadTheSame)
             continue;
         ++files;
         objects += static_cast<long>(walk.Written.size());
-        const std::string original = COS::Testing::ReadFileBytes(corpus / file);
-        // The last "/Size" of the file (its trailer's, as the leaves'
-        // write-back reads it), unless that is text far beyond every object
-        // (a stream's bytes); then one beyond the highest object.
-        std::int64_t highest = 0;
-        std::vector<COS::ObjID> ids;
-        document->GetFileDocument().GetIndirectObjectIDs(ids);
-        for (const COS::ObjID& id : ids)
-            highest = std::max(highest, id.Number);
-        std::int64_t size = highest + 1;
-        if (const auto at = original.rfind("/Size"); at != std::string::npos) {
-            const std::int64_t stated = std::strtoll(original.c_str() + at + 5, nullptr, 10);
-            if (stated > 0 && stated <= 4 * (highest + 1))
-                size = std::max(size, stated);
-        }
-        for (const auto& [id, object] : walk.Written)
-            size = std::max(size, id.Number + 1);
+        // The copy: checked by qpdf, each written value against the
+        // original's under the named rules of annotation_rules.py.
         const fs::path copy = COS::Testing::FixtureDir("annotation_write_back") / (std::to_string(files) + ".pdf");
-        COS::Testing::WriteFileBytes(copy, Testing::Spliced(original, document->GetFileDocument(), walk.Written, size));
-        auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
-        // Where the file layer lists objects qpdf does not see (free ones),
-        // the update's Size is qpdf's count instead.
-        const std::string highestText = "is not one plus the highest object number (";
-        if (const auto at = check.Output.find(highestText); at != std::string::npos) {
-            size = std::strtoll(check.Output.c_str() + at + highestText.size(), nullptr, 10) + 1;
-            COS::Testing::WriteFileBytes(copy,
-                                         Testing::Spliced(original, document->GetFileDocument(), walk.Written, size));
-            check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
-        }
-        // Clean where the original is; never an error where it has warnings only.
-        if (m->second.QpdfCheck == "ok")
-            EXPECT_NE(check.Output.find("No syntax or stream encoding errors found"), std::string::npos)
-                << check.Output;
-        EXPECT_NE(check.Status, 2) << check.Output;
-        const auto keys = COS::Testing::RunCommand(
-            "/usr/bin/python3 " +
-            COS::Testing::Quote(std::string(PLOTMERE_SOURCE_DIR) + "/folian/adp/testing/leaf_keys.py") + " " +
-            COS::Testing::Quote((corpus / file).string()) + " " + COS::Testing::Quote(copy.string()));
-        ASSERT_EQ(keys.Status, 0) << keys.Output;
-        std::map<std::int64_t, std::pair<std::string, std::string>> listed;
-        std::istringstream rows(keys.Output);
-        for (std::string row; std::getline(rows, row);) {
-            const std::vector<std::string> c = Cells(row);
-            if (c.size() >= 3)
-                listed[std::stoll(c[0])] = {c[1], c[2]};
-        }
+        const Testing::CopyComparison compared =
+            Testing::CheckWrittenCopy(corpus / file, copy, document->GetFileDocument(), walk.Written,
+                                      "annotation_rules.py", m->second.QpdfCheck == "ok");
+        for (const std::string& failure : compared.Failures)
+            ADD_FAILURE() << failure;
+        equal += compared.Equal;
+        byRules += compared.ByRules;
+        for (const auto& [rule, count] : compared.Rules)
+            rules[rule] += count;
         for (const auto& [id, object] : walk.Written) {
             // SetOCGState writes its groups back as the references it read.
             const COS::ObjectPtr stored = document->GetFileDocument().ReadIndirectObjectByID(id);
@@ -391,24 +351,6 @@ TEST(AnnotationCorpus, WrittenBackCopiesReadTheSame)
                         << id.Number;
                 }
             }
-            std::set<std::string> written;
-            for (const auto& entry : object->Entries)
-                written.insert(entry.Key);
-            const auto it = listed.find(id.Number);
-            if (it == listed.end() || !object->IsDictionary())
-                continue;
-            std::set<std::string> read, before;
-            std::istringstream a(it->second.first), b(it->second.second);
-            for (std::string key; a >> key;)
-                read.insert(key);
-            for (std::string key; b >> key;)
-                before.insert(key);
-            EXPECT_EQ(read, written) << id.Number;
-            for (const std::string& key : written)
-                EXPECT_TRUE(before.count(key) || AddedByRule(key)) << id.Number << " adds " << key;
-            for (const std::string& key : before)
-                if (!written.count(key))
-                    dropped.insert(key);
         }
         auto again = Open(copy);
         Testing::AnnotationWalk reread;
@@ -421,11 +363,10 @@ TEST(AnnotationCorpus, WrittenBackCopiesReadTheSame)
         for (const auto& [id, object] : walk.Written)
             EXPECT_EQ(forms[id.Number], COS::Testing::Dump(object)) << id.Number;
     }
-    std::cout << "annotation write-back: " << objects << " objects in " << files << " spliced copies, " << ocgStates
-              << " SetOCGState actions; keys left out:";
-    for (const std::string& key : dropped)
-        std::cout << " " << key;
-    std::cout << "\n";
+    std::cout << "annotation write-back: " << objects << " objects in " << files << " spliced copies, " << equal
+              << " equal, " << byRules << " equal under rules, " << ocgStates << " SetOCGState actions\n";
+    for (const auto& [rule, count] : rules)
+        std::cout << "  " << count << "\t" << rule << "\n";
     EXPECT_GT(files, 40);
     EXPECT_GT(objects, 500);
     EXPECT_GE(ocgStates, 7);

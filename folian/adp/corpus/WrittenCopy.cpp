@@ -1,6 +1,7 @@
 #include "folian/adp/corpus/WrittenCopy.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -11,21 +12,33 @@ namespace Zorvane::Folian::ADP::Testing {
 
 namespace fs = std::filesystem;
 
-std::string Spliced(const std::string& original, const COS::ObjID& root, const COS::ObjID& info,
-                    const WrittenObjects& written)
+namespace {
+
+// The update's Size: the file's last "/Size" unless that is text far
+// beyond every object (a stream's bytes), else one beyond the highest
+// object the file layer lists; never below an object written.
+std::int64_t UpdateSize(const std::string& original, COS::Document& file, const WrittenObjects& written)
 {
-    // The update's Size is the file's last one, or beyond every object it
-    // rewrites.
-    std::int64_t size = 0;
-    if (const auto at = original.rfind("/Size"); at != std::string::npos)
-        size = std::stoll(original.substr(at + 5));
+    std::int64_t highest = 0;
+    std::vector<COS::ObjID> ids;
+    file.GetIndirectObjectIDs(ids);
+    for (const COS::ObjID& id : ids)
+        highest = std::max(highest, id.Number);
+    std::int64_t size = highest + 1;
+    if (const auto at = original.rfind("/Size"); at != std::string::npos) {
+        const std::int64_t stated = std::strtoll(original.c_str() + at + 5, nullptr, 10);
+        if (stated > 0 && stated <= 4 * (highest + 1))
+            size = std::max(size, stated);
+    }
     for (const auto& [id, object] : written)
         size = std::max(size, id.Number + 1);
-    return Spliced(original, root, info, written, size);
+    return size;
 }
 
+} // namespace
+
 CopyComparison CheckWrittenCopy(const fs::path& original, const fs::path& copy, COS::Document& file,
-                                const WrittenObjects& written, const std::string& rules)
+                                const WrittenObjects& written, const std::string& rules, bool originalClean)
 {
     CopyComparison result;
     if (written.empty()) {
@@ -46,10 +59,22 @@ CopyComparison CheckWrittenCopy(const fs::path& original, const fs::path& copy, 
         std::istringstream in(trailer.Output.substr(at + 6));
         in >> info.Number >> info.Generation;
     }
-    COS::Testing::WriteFileBytes(copy, Spliced(COS::Testing::ReadFileBytes(original), file.GetRootID(), info,
-                                               written));
-    const auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
-    if (check.Status != 0 || check.Output.find("No syntax or stream encoding errors found") == std::string::npos)
+    const std::string bytes = COS::Testing::ReadFileBytes(original);
+    std::int64_t size = UpdateSize(bytes, file, written);
+    COS::Testing::WriteFileBytes(copy, Spliced(bytes, file.GetRootID(), info, written, size));
+    auto check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
+    // Where the file layer lists objects qpdf does not see (free ones), the
+    // update's Size is qpdf's count instead.
+    const std::string highestText = "is not one plus the highest object number (";
+    if (const auto at = check.Output.find(highestText); at != std::string::npos) {
+        size = std::strtoll(check.Output.c_str() + at + highestText.size(), nullptr, 10) + 1;
+        COS::Testing::WriteFileBytes(copy, Spliced(bytes, file.GetRootID(), info, written, size));
+        check = COS::Testing::RunCommand("qpdf --check " + COS::Testing::Quote(copy.string()) + " 2>&1");
+    }
+    // Clean where the original is; never an error where it has warnings only.
+    const bool clean = check.Status == 0 &&
+                       check.Output.find("No syntax or stream encoding errors found") != std::string::npos;
+    if (originalClean ? !clean : check.Status == 2)
         result.Failures.push_back("qpdf --check of the copy: status " + std::to_string(check.Status) + "\n" +
                                   check.Output);
 

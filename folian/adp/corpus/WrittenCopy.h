@@ -22,11 +22,6 @@ namespace Zorvane::Folian::ADP::Testing {
 
 using WrittenObjects = std::vector<std::pair<COS::ObjID, COS::ObjectPtr>>;
 
-// The file's bytes with the written objects appended as an update whose
-// trailer names the file's Root and Info (none when its Number is 0).
-std::string Spliced(const std::string& original, const COS::ObjID& root, const COS::ObjID& info,
-                    const WrittenObjects& written);
-
 struct CopyComparison {
     // Each failure as a line to report: qpdf's check, the comparison's run,
     // a "NUMBER diff PATH OURS THEIRS" line, an object changed unlisted or
@@ -40,7 +35,10 @@ struct CopyComparison {
 
 // Writes the spliced copy of `original` to `copy` and judges it; `rules` is
 // the rule module's file name in folian/adp/testing/ (e.g. "leaf_rules.py").
+// The copy must check clean, or, when the original has qpdf's warnings
+// (`originalClean` false), without errors.
 CopyComparison CheckWrittenCopy(const std::filesystem::path& original, const std::filesystem::path& copy,
-                                COS::Document& file, const WrittenObjects& written, const std::string& rules);
+                                COS::Document& file, const WrittenObjects& written, const std::string& rules,
+                                bool originalClean = true);
 
 } // namespace Zorvane::Folian::ADP::Testing

@@ -2,7 +2,35 @@
 // its "A", "PA" and "Dest" (make_links_bench.py links_100k.pdf 1000 and
 // links_10k.pdf 100: 100 links a page, URI and go-to actions, "QuadPoints").
 //
-// 2026-12-17, the same shared machine, load average 25 to 29 (`uptime`):
+// 2026-12-17 03:23-03:45, after the factory's test of a reference keeps
+// what it read for the load that follows (Document::PeekForLoad), load
+// average 14 to 18 (`uptime`; a second round at 43):
+//
+//                                   CPU            peak RSS    instructions
+//   ours, links_10k.pdf               130 ms (140)                1.05 G (whole process)
+//   ours, links_100k.pdf              1.40 s (1.48)  29.1 MB     10.33 G
+//   low-level open, every object read, 100k  0.41 s  25.9 MB
+//   pdfinfo -url, 10k                 0.09-0.11 s user + 0.03-0.04 sys  32.8 MB  0.73 G
+//   pdfinfo -url, 100k                0.99-1.07 s user + 0.27 sys      247 MB
+//   at 03:44, load 42 to 45, one after the other:
+//   ours, links_10k.pdf               124 ms
+//   pdfinfo -url, 10k                 0.10-0.11 s user + 0.01-0.03 sys
+//   pikepdf (walk_links.py), 10k      1.86 s user + 0.27 sys  116 MB
+//
+// Against the goals: pdfinfo -url's CPU about 1.0x-1.2x at 10k (goal 1x:
+// at the bound by CPU, not met by instructions, 1.45x, from 2.9x);
+// 0.06x pikepdf's CPU (goal 0.1x, met); 100k against 10k 10.8x CPU and
+// 9.8x by instructions (goal at most 11x, met; 12.2x before); peak
+// memory 1.12x the low-level open (goal 1.5x, met; the kept looks are
+// bounded at 4 MiB of estimate); a loaded link holds 670 bytes of heap
+// against a low-level estimate of 4,465 (goal at most 400 beyond it, met).
+// Each annotation is now read twice, not four times: once when CollectPages
+// builds its page (the page's "Annots" tests every element as a field and
+// as an annotation), once when the walk builds the page again (evicted
+// meanwhile) and loads it from that look. One read needs the page's
+// "Annots" tested only when read, which the page class decides.
+//
+// Before, the same shared machine, load average 25 to 29 (`uptime`):
 //
 //                                   CPU (user)   peak RSS    instructions
 //   ours, links_10k.pdf               0.21 s                  2.14 G (whole process)
@@ -13,17 +41,11 @@
 //   pdfinfo -url, 10k                 0.11 s      32.8 MB     0.73 G
 //   pdfinfo -url, 100k                0.95 s     247 MB
 //
-// Against the goals: 0.10x pikepdf's CPU at 10k (goal 0.1x, at the
-// bound), 1.9x pdfinfo -url's (goal 1x: not met; 2.9x by instructions);
-// 100k against 10k 12.2x CPU (goal at most 11x: not met at this load);
-// peak memory 0.99x the low-level open (goal 1.5x, met); a loaded link with
-// its actions and destination holds 1,124 bytes of heap (records
-// included), against a low-level estimate of 4,465 bytes for its object
-// (LinkBytes; goal at most 400 bytes beyond it, met). Most of the time
-// goes to the file layer reading each annotation's object again: the
-// page's "Annots" array tests every element as a field and as an
-// annotation before the handle loads it (perf: the reader and malloc/free
-// about 60 %).
+// Then: 0.10x pikepdf's CPU at 10k (goal 0.1x, at the bound), 1.9x
+// pdfinfo -url's (2.9x by instructions), 100k against 10k 12.2x; peak
+// memory 0.99x the low-level open; 1,124 bytes a loaded link. The time
+// went to the file layer reading each annotation's object four times
+// (perf: the reader and malloc/free about 60 %).
 //
 // bench_interactive: every rendition of a generated file built through the
 // typed classes (the rendition, its clip, file specification, play and

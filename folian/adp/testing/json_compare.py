@@ -24,6 +24,8 @@ The interface, for a family's rule module:
                             rules (UTF-16BE or UTF-8 with their marks,
                             else PDFDocEncoding), None for no string
   numbers_equal(a, b)       two numbers equal once written with ten decimals
+  REAL_REWRITTEN            the rule of reals written with ten decimals
+  judge_cases(test, rules, cases)  a rule module's table test
   main(rules)               the command line below, with the family's table
 
 Command line (each family's module calls main with its table):
@@ -72,12 +74,23 @@ def _qpdf(args, path):
     return _load(out.stdout)['qpdf'][1]
 
 
-def qpdf_objects(path, numbers=None):
-    """{'obj:N G R': value} of a file; with numbers, only those objects and
-    their stream data inline."""
+def _generations(objects):
+    """{number: generation} of the keys of qpdf_objects."""
+    found = {}
+    for key in objects:
+        number, generation = key.split(':')[1].split()[:2]
+        found[int(number)] = int(generation)
+    return found
+
+
+def qpdf_objects(path, numbers=None, generations=None):
+    """{'obj:N G R': value} of a file; with numbers, only those objects (of
+    the generation `generations` gives, else 0) and their stream data
+    inline."""
     args = []
     if numbers is not None:
-        args = ['--json-stream-data=inline'] + ['--json-object=%d' % n for n in numbers]
+        generations = generations or {}
+        args = ['--json-stream-data=inline'] + ['--json-object=%d,%d' % (n, generations.get(n, 0)) for n in numbers]
     return {k: v for k, v in _qpdf(args, path).items() if k.startswith('obj:')}
 
 
@@ -185,6 +198,26 @@ class Rule:
         self.applies = applies
 
 
+def _real_rewritten(d):
+    return numbers_equal(d.ours, d.theirs) and (isinstance(d.ours, Real) or isinstance(d.theirs, Real))
+
+
+# The rule every family shares: reals are written with at most ten decimals.
+REAL_REWRITTEN = Rule('real written with ten decimals', _real_rewritten)
+
+
+def judge_cases(test, rules, cases):
+    """A rule module's table test: each case (name, written, original,
+    rules expected, fails) compared as one object under `rules`."""
+    comparison = Comparison(rules, {})
+    for name, ours, theirs, expected, fails in cases:
+        with test.subTest(name):
+            used, failures = comparison.object(1, ours, theirs)
+            test.assertEqual(bool(failures), fails, [d.describe() for d in failures])
+            if not fails:
+                test.assertEqual(sorted(set(used)), sorted(expected))
+
+
 def _same(a, b):
     if isinstance(a, Real) and isinstance(b, Real):
         return float(a) == float(b) and str(a) == str(b)
@@ -247,7 +280,8 @@ class Comparison:
 def compare(original, copy, numbers, rules):
     """Lines of the report (see the module's text)."""
     whole_before, whole_after = qpdf_objects(original), qpdf_objects(copy)
-    before, after = qpdf_objects(original, numbers), qpdf_objects(copy, numbers)
+    before = qpdf_objects(original, numbers, _generations(whole_before))
+    after = qpdf_objects(copy, numbers, _generations(whole_after))
     comparison = Comparison(rules, whole_before)
     lines, listed = [], set()
     for number in numbers:

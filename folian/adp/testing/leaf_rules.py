@@ -11,7 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_compare import MISSING, Real, Rule, is_number, main, numbers_equal, text_of  # noqa: E402
+from json_compare import MISSING, REAL_REWRITTEN, Real, Rule, is_number, main, text_of  # noqa: E402
 
 # The "Type" each class writes, by the names it accepts ("Filespec" for the
 # three names of a file specification).
@@ -117,11 +117,6 @@ def trapped_dropped(d):
     return d.key == 'Trapped' and d.ours is MISSING and d.theirs not in ('/True', '/False')
 
 
-def real_rewritten(d):
-    # Reals are written with at most ten decimals.
-    return numbers_equal(d.ours, d.theirs) and (isinstance(d.ours, Real) or isinstance(d.theirs, Real))
-
-
 RULES = [
     Rule('Type written as the class\'s name', type_added),
     Rule('text string re-encoded', text_reencoded),
@@ -133,7 +128,7 @@ RULES = [
     Rule('negative RD value written as 0', rd_negative),
     Rule('icon fit A outside 0 to 1 written as 0.5 0.5', icon_fit_a),
     Rule('Trapped other than True or False dropped', trapped_dropped),
-    Rule('real written with ten decimals', real_rewritten),
+    REAL_REWRITTEN,
 ]
 
 if __name__ == '__main__':

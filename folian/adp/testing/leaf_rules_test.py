@@ -7,7 +7,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from json_compare import Comparison, Real, _load, text_of  # noqa: E402
+from json_compare import Real, _load, judge_cases, text_of  # noqa: E402
 from leaf_rules import RULES  # noqa: E402
 
 
@@ -76,13 +76,7 @@ CASES = [
 
 class Rules(unittest.TestCase):
     def test_table(self):
-        comparison = Comparison(RULES, {})
-        for name, ours, theirs, rules, fails in CASES:
-            with self.subTest(name):
-                used, failures = comparison.object(1, ours, theirs)
-                self.assertEqual(bool(failures), fails, [d.describe() for d in failures])
-                if not fails:
-                    self.assertEqual(sorted(set(used)), sorted(rules))
+        judge_cases(self, RULES, CASES)
 
     def test_texts(self):
         self.assertEqual(text_of('b:feff00e9'), '\u00e9')
