@@ -40,10 +40,10 @@ void ReadKid(Document* document, const COS::ObjectPtr& value, StructureKid& kid)
         kid.objr = SwapablePtr<OBJR>(document, value);
         return;
     }
-    // The four checking factories on one read of the target: each kid's
-    // object is read once here, not once a class.
+    // The four checking factories on one read of the target, which the
+    // load that follows reuses: each kid's object is read once.
     COS::ObjectPtr target;
-    if (!document || document->PeekCOSObject(*value, target).HasErrors() || !target)
+    if (!document || document->PeekForLoad(*value, target).HasErrors() || !target)
         return;
     if (Element::Accepts(document, *target))
         kid.element = SwapablePtr<Element>(document, value, SwapablePtr<Element>::TestedReference());

@@ -1,6 +1,7 @@
 #include "folian/adp/interactive/Dictionary_Action.h"
 
 #include "folian/adp/core/AcceptHelpers.h"
+#include "folian/adp/document/Dictionary_OptionalContent.h"
 #include "folian/adp/interactive/Dictionary_3D.h"
 #include "folian/adp/interactive/Dictionary_Annotation.h"
 #include "folian/adp/interactive/Dictionary_FileSpecification.h"
@@ -11,7 +12,6 @@
 #include "folian/adp/media/Dictionary_Rendition.h"
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
 #include "folian/adp/structure/Dictionary_Transition.h"
-#include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/cos/Module.h"
 
 namespace Zorvane::Folian::ADP {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/adp/testing/TableCases.h"
 #include "folian/cos/testing/RaisesFrame.h"

@@ -13,7 +13,6 @@
 #include "folian/adp/interactive/Dictionary_Sound.h"
 #include "folian/adp/interactive/InteractiveRows.h"
 #include "folian/adp/structure/Dictionary_Page.h"
-#include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/cos/TextString.h"
 
 namespace Zorvane::Folian::ADP {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/interactive/Dictionary_Action.h"
-#include "folian/adp/structure/KeptDictionaries.h"
 #include "folian/adp/testing/AdpFixtures.h"
 #include "folian/adp/testing/TableCases.h"
 
