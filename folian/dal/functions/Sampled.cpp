@@ -99,6 +99,20 @@ std::uint64_t EvaluateSampled(const ADP::Function& f, const double* inputs, std:
     const auto sample = [&](std::uint64_t point, std::uint64_t j) {
         return decoded.empty() ? table.Sample(point, j, n) : decoded[point * n + j];
     };
+    // Input i of a tuple: the sample at or below it added to `base`; true,
+    // with its fraction, when it falls between two samples.
+    const auto locate = [&](const double* in, std::uint64_t i, std::uint64_t& base, double& between) {
+        const double d0 = f.Domain[2 * i], d1 = f.Domain[2 * i + 1];
+        const double x = Clip(in[i], d0, d1);
+        const double e0 = table.encode[2 * i], e1 = table.encode[2 * i + 1];
+        const double e = Clip(e0 + (x - d0) * (e1 - e0) / (d1 - d0), 0, static_cast<double>(f.Size[i]) - 1);
+        const double low = std::floor(e);
+        base += static_cast<std::uint64_t>(low) * stride[i];
+        if (low == std::ceil(e))
+            return false;
+        between = e - low;
+        return true;
+    };
     if (m == 2 && !decoded.empty()) {
         // Two inputs over a decoded table (type-1 shadings, a value a
         // pixel): the loop below unrolled, the same arithmetic in the same
@@ -107,19 +121,9 @@ std::uint64_t EvaluateSampled(const ADP::Function& f, const double* inputs, std:
             const double* in = inputs + t * 2;
             std::uint64_t base = 0, k = 0, steps[2] = {0, 0};
             double fractions[2] = {0, 0};
-            for (std::uint64_t i = 0; i < 2; ++i) {
-                const double d0 = f.Domain[2 * i], d1 = f.Domain[2 * i + 1];
-                const double x = Clip(in[i], d0, d1);
-                const double e0 = table.encode[2 * i], e1 = table.encode[2 * i + 1];
-                const double e = Clip(e0 + (x - d0) * (e1 - e0) / (d1 - d0), 0, static_cast<double>(f.Size[i]) - 1);
-                const double low = std::floor(e);
-                base += static_cast<std::uint64_t>(low) * stride[i];
-                if (low != std::ceil(e)) {
-                    steps[k] = stride[i];
-                    fractions[k] = e - low;
-                    ++k;
-                }
-            }
+            for (std::uint64_t i = 0; i < 2; ++i)
+                if (locate(in, i, base, fractions[k]))
+                    steps[k++] = stride[i];
             const std::uint64_t p[4] = {base, base + steps[0], base + steps[1], base + steps[0] + steps[1]};
             double* out = outputs + t * n;
             for (std::uint64_t j = 0; j < n; ++j) {
@@ -142,19 +146,9 @@ std::uint64_t EvaluateSampled(const ADP::Function& f, const double* inputs, std:
         const double* in = inputs + t * m;
         std::uint64_t base = 0;
         std::uint64_t k = 0;
-        for (std::uint64_t i = 0; i < m; ++i) {
-            const double d0 = f.Domain[2 * i], d1 = f.Domain[2 * i + 1];
-            const double x = Clip(in[i], d0, d1);
-            const double e0 = table.encode[2 * i], e1 = table.encode[2 * i + 1];
-            const double e = Clip(e0 + (x - d0) * (e1 - e0) / (d1 - d0), 0, static_cast<double>(f.Size[i]) - 1);
-            const double low = std::floor(e);
-            base += static_cast<std::uint64_t>(low) * stride[i];
-            if (low != std::ceil(e)) {
-                varying[k] = i;
-                fraction[k] = e - low;
-                ++k;
-            }
-        }
+        for (std::uint64_t i = 0; i < m; ++i)
+            if (locate(in, i, base, fraction[k]))
+                varying[k++] = i;
         // An input on a sample adds nothing to the cell: its two neighbours
         // are the same point. Corners with the first varying input fastest,
         // each point found once for all outputs.
