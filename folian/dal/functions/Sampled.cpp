@@ -83,23 +83,72 @@ std::uint64_t EvaluateSampled(const ADP::Function& f, const double* inputs, std:
     std::vector<std::uint64_t> points;
     std::vector<double> corners;
     std::uint64_t reads = 0;
+    // A table smaller than the reads the call makes is decoded once, each
+    // value as Sample gives it.
+    std::vector<double> decoded;
+    {
+        std::uint64_t values = n;
+        for (std::uint32_t size : f.Size)
+            values *= size; // inside 64 bits: the table check bounds it by the data's bits
+        if (values <= tuples * n && values <= (std::uint64_t(1) << 16)) {
+            decoded.resize(values);
+            for (std::uint64_t v = 0; v < values; ++v)
+                decoded[v] = table.Sample(v / n, v % n, n);
+        }
+    }
+    const auto sample = [&](std::uint64_t point, std::uint64_t j) {
+        return decoded.empty() ? table.Sample(point, j, n) : decoded[point * n + j];
+    };
+    // Input i of a tuple: the sample at or below it added to `base`; true,
+    // with its fraction, when it falls between two samples.
+    const auto locate = [&](const double* in, std::uint64_t i, std::uint64_t& base, double& between) {
+        const double d0 = f.Domain[2 * i], d1 = f.Domain[2 * i + 1];
+        const double x = Clip(in[i], d0, d1);
+        const double e0 = table.encode[2 * i], e1 = table.encode[2 * i + 1];
+        const double e = Clip(e0 + (x - d0) * (e1 - e0) / (d1 - d0), 0, static_cast<double>(f.Size[i]) - 1);
+        const double low = std::floor(e);
+        base += static_cast<std::uint64_t>(low) * stride[i];
+        if (low == std::ceil(e))
+            return false;
+        between = e - low;
+        return true;
+    };
+    if (m == 2 && !decoded.empty()) {
+        // Two inputs over a decoded table (type-1 shadings, a value a
+        // pixel): the loop below unrolled, the same arithmetic in the same
+        // order.
+        for (std::uint64_t t = 0; t < tuples; ++t) {
+            const double* in = inputs + t * 2;
+            std::uint64_t base = 0, k = 0, steps[2] = {0, 0};
+            double fractions[2] = {0, 0};
+            for (std::uint64_t i = 0; i < 2; ++i)
+                if (locate(in, i, base, fractions[k]))
+                    steps[k++] = stride[i];
+            const std::uint64_t p[4] = {base, base + steps[0], base + steps[1], base + steps[0] + steps[1]};
+            double* out = outputs + t * n;
+            for (std::uint64_t j = 0; j < n; ++j) {
+                double v = decoded[p[0] * n + j];
+                if (k == 1) {
+                    const double h = decoded[p[1] * n + j];
+                    v = v + (h - v) * fractions[0];
+                } else if (k == 2) {
+                    const double c1 = decoded[p[1] * n + j], c2 = decoded[p[2] * n + j], c3 = decoded[p[3] * n + j];
+                    const double a = v + (c1 - v) * fractions[0], b = c2 + (c3 - c2) * fractions[0];
+                    v = a + (b - a) * fractions[1];
+                }
+                out[j] = Clip(v, f.Range[2 * j], f.Range[2 * j + 1]);
+            }
+            reads += (std::uint64_t(1) << k) * n;
+        }
+        return reads;
+    }
     for (std::uint64_t t = 0; t < tuples; ++t) {
         const double* in = inputs + t * m;
         std::uint64_t base = 0;
         std::uint64_t k = 0;
-        for (std::uint64_t i = 0; i < m; ++i) {
-            const double d0 = f.Domain[2 * i], d1 = f.Domain[2 * i + 1];
-            const double x = Clip(in[i], d0, d1);
-            const double e0 = table.encode[2 * i], e1 = table.encode[2 * i + 1];
-            const double e = Clip(e0 + (x - d0) * (e1 - e0) / (d1 - d0), 0, static_cast<double>(f.Size[i]) - 1);
-            const double low = std::floor(e);
-            base += static_cast<std::uint64_t>(low) * stride[i];
-            if (low != std::ceil(e)) {
-                varying[k] = i;
-                fraction[k] = e - low;
-                ++k;
-            }
-        }
+        for (std::uint64_t i = 0; i < m; ++i)
+            if (locate(in, i, base, fraction[k]))
+                varying[k++] = i;
         // An input on a sample adds nothing to the cell: its two neighbours
         // are the same point. Corners with the first varying input fastest,
         // each point found once for all outputs.
@@ -117,7 +166,7 @@ std::uint64_t EvaluateSampled(const ADP::Function& f, const double* inputs, std:
         double* out = outputs + t * n;
         for (std::uint64_t j = 0; j < n; ++j) {
             for (std::uint64_t c = 0; c < count; ++c)
-                corners[c] = table.Sample(points[c], j, n);
+                corners[c] = sample(points[c], j);
             // Folded input by input, the first varying one first.
             std::uint64_t width = count;
             for (std::uint64_t b = 0; b < k; ++b) {

@@ -90,16 +90,23 @@ void Renderer::AddPathOrPatternMask(VertexSource& outline, Rasterizer& rasterize
         xs[i] = n.sx * x + n.shx * y + n.tx;
         ys[i] = n.shy * x + n.sy * y + n.ty;
     }
-    patternCellRange[0] = std::floor(*std::min_element(xs, xs + 4) / p.XStep);
-    patternCellRange[1] = std::floor(*std::min_element(ys, ys + 4) / p.YStep);
-    patternCellRange[2] = std::ceil(*std::max_element(xs, xs + 4) / p.XStep);
-    patternCellRange[3] = std::ceil(*std::max_element(ys, ys + 4) / p.YStep);
-    const double cells =
+    // A negative step tiles the same lattice counted the other way: the
+    // cell indexes run from the quotient of the far corner.
+    const auto cells = [](double lo, double hi, double step, double& first, double& last) {
+        const double a = lo / step, b = hi / step;
+        first = std::floor(std::min(a, b));
+        last = std::ceil(std::max(a, b));
+    };
+    cells(*std::min_element(xs, xs + 4), *std::max_element(xs, xs + 4), p.XStep, patternCellRange[0],
+          patternCellRange[2]);
+    cells(*std::min_element(ys, ys + 4), *std::max_element(ys, ys + 4), p.YStep, patternCellRange[1],
+          patternCellRange[3]);
+    const double count =
         CellCount(patternCellRange[0], patternCellRange[2]) * CellCount(patternCellRange[1], patternCellRange[3]);
-    if (cells == HUGE_VAL) {
+    if (count == HUGE_VAL) {
         emptyRange();
-    } else if (cells > double(Quelm::GetLimits().patternCells)) {
-        warnings.push_back("a tiling pattern asks for " + std::to_string(cells) + " cells, more than " +
+    } else if (count > double(Quelm::GetLimits().patternCells)) {
+        warnings.push_back("a tiling pattern asks for " + std::to_string(count) + " cells, more than " +
                            std::to_string(Quelm::GetLimits().patternCells) + "; none is painted");
         emptyRange();
     }

@@ -88,7 +88,8 @@ Bytes Reference(const PathStorage& path, bool nonZero)
     return out;
 }
 
-// Python's floor and ceil of the box corners mapped by the inverse of M.
+// Python's floor and ceil of the box corners mapped by the inverse of M, in
+// steps (a negative step counts the lattice the other way).
 std::vector<double> PythonRange(const int* box, const double* m, double xstep, double ystep)
 {
     std::ostringstream code;
@@ -99,8 +100,9 @@ std::vector<double> PythonRange(const int* box, const double* m, double xstep, d
          << "pts=[(x,y) for x in (" << box[0] << "," << box[2] << ") for y in (" << box[1] << "," << box[3] << ")]\n"
          << "u=[((x-e)*d-(y-f)*c)/det for x,y in pts]\n"
          << "v=[(-(x-e)*b+(y-f)*a)/det for x,y in pts]\n"
-         << "print(math.floor(min(u)/" << xstep << "), math.floor(min(v)/" << ystep << "), math.ceil(max(u)/"
-         << xstep << "), math.ceil(max(v)/" << ystep << "))\n";
+         << "i=[t/" << xstep << " for t in u]\n"
+         << "j=[t/" << ystep << " for t in v]\n"
+         << "print(math.floor(min(i)), math.floor(min(j)), math.ceil(max(i)), math.ceil(max(j)))\n";
     const std::string out = ::testing::TempDir() + "pattern_range_" + std::to_string(::getpid()) + ".txt";
     const auto end = Testing::RunTool({"python3", "-c", code.str()}, 30, out);
     EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
@@ -223,8 +225,12 @@ TEST(PatternMaskTest, CellRangesAndMasks)
             for (auto b : page.renderer.Raster().maskBytes)
                 ASSERT_EQ(b, 255) << name << ": the mask changed";
         }
-        if (name == "a negative XStep")
-            EXPECT_GT(got[0], got[2]) << name;
+        if (name == "a negative XStep") {
+            // The same lattice as XStep 10, its indexes negated: x 20..60
+            // is cells -6..-2.
+            EXPECT_EQ(got[0], -6) << name;
+            EXPECT_EQ(got[2], -2) << name;
+        }
         if (name == "XStep 1e-9")
             EXPECT_EQ(page.renderer.warnings.size(), 1u) << name;
     }

@@ -35,6 +35,20 @@ TEST(DrawPatternType1Test, CellsTileTheArea)
     EXPECT_EQ(RenderContent("/Pattern cs /P scn 0 0 20 20 re f", "/Pattern << /P 5 0 R >>", {wide}).Painted(255), 100u);
 }
 
+// A negative step tiles the same lattice as its positive counterpart.
+TEST(DrawPatternType1Test, NegativeStepsTileTheSameLattice)
+{
+    const auto page = [](const std::string& steps) {
+        const std::string pattern = "stream:/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                                    "/BBox [0 0 10 10] " + steps + " /Resources << >>|0 0 5 5 re f 7 1 2 8 re f";
+        return RenderContent("/Pattern cs /P scn 1 2 17 15 re f", "/Pattern << /P 5 0 R >>", {pattern});
+    };
+    const PageRender positive = page("/XStep 10 /YStep 10");
+    EXPECT_GT(positive.Painted(255), 100u);
+    for (const char* steps : {"/XStep -10 /YStep 10", "/XStep 10 /YStep -10", "/XStep -10 /YStep -10"})
+        EXPECT_EQ(page(steps).pixels, positive.pixels) << steps;
+}
+
 TEST(DrawPatternType1Test, UncolouredAndStateKept)
 {
     const std::string pattern = "stream:" + std::string(kCell).replace(kCell.find("/PaintType 1"), 12, "/PaintType 2") +

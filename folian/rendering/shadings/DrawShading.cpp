@@ -16,6 +16,7 @@
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/core/Walk.h"
 #include "folian/rendering/images/DrawImage.h"
+#include "folian/rendering/shadings/CellMask.h"
 #include "folian/rendering/shadings/Gradients.h"
 #include "folian/rendering/shadings/Meshes.h"
 #include "quelm/Format.h"
@@ -258,8 +259,15 @@ void Renderer::DrawShading(const RenderOptions& options, Core& document,
 
     RasterState& raster = Raster();
     const auto run = [&](auto& formats) {
-        using Base = std::remove_reference_t<decltype(formats.base)>;
-        Base base = formats.base;
+        using Formats = std::remove_reference_t<decltype(formats)>;
+        using Masked = CellMasked<typename Formats::pixfmt_type, typename Formats::Adaptor>;
+        using Base = agg::renderer_base<Masked>;
+        const agg::rect_i& box = formats.base.clip_box();
+        if (box.x1 > box.x2 || box.y1 > box.y2)
+            return;
+        Masked masked(formats.pixfmt, formats.adaptor, insidePatternCell);
+        Base base(masked);
+        base.clip_box(box.x1, box.y1, box.x2, box.y2);
         ShadingDraw<Base>{*this, options, document, s, space, functions, area, bbox, base, ctm}.Run();
     };
     switch (target.format) {

@@ -132,7 +132,7 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
     const std::size_t values = mc.functions.IsSet() ? 1 : n;
     Rasterizer piece;
     piece.clip_box(mc.clipBox[0], mc.clipBox[1], mc.clipBox[2], mc.clipBox[3]);
-    PatchTarget<Base> target{base, mc.rows, piece};
+    PatchTarget<Base> target{base, mc.rows, piece, mc.clipBox};
 
     struct Pending {
         double x[16], y[16];

@@ -2,6 +2,8 @@
 
 #include <agg_curves.h>
 
+#include <cmath>
+
 namespace Zorvane::Folian::DAL::Rendering {
 
 double ControlPolygonArea(const PatchBoundaryPath& path)
@@ -78,7 +80,45 @@ void SplitPatch(const PatchRecord& p, PatchRecord q[4])
     }
 }
 
-void PatchDetail::AddOutline(const PatchRecord& p, Rasterizer& ras)
+namespace {
+
+// The subdivision's first step at approximation scale 1 without an angle
+// tolerance, done here because most cubics of small pieces end there: the
+// one point it adds between the ends when the curve is flat enough, or
+// false when it would subdivide. The same arithmetic in the same order, so
+// the points are the same.
+bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
+{
+    constexpr double kCollinear = 1e-30, kDistanceSquare = 0.25, kManhattan = 4;
+    const double dx = x[3] - x[0], dy = y[3] - y[0];
+    const double d2 = std::fabs((x[1] - x[3]) * dy - (y[1] - y[3]) * dx);
+    const double d3 = std::fabs((x[2] - x[3]) * dy - (y[2] - y[3]) * dx);
+    const bool far2 = d2 > kCollinear, far3 = d3 > kCollinear;
+    const double x23 = (x[1] + x[2]) / 2, y23 = (y[1] + y[2]) / 2;
+    if (!far2 && !far3) {
+        if (std::fabs(x[0] + x[2] - x[1] - x[1]) + std::fabs(y[0] + y[2] - y[1] - y[1]) +
+                std::fabs(x[1] + x[3] - x[2] - x[2]) + std::fabs(y[1] + y[3] - y[2] - y[2]) >
+            kManhattan)
+            return false;
+        const double x12 = (x[0] + x[1]) / 2, y12 = (y[0] + y[1]) / 2;
+        const double x34 = (x[2] + x[3]) / 2, y34 = (y[2] + y[3]) / 2;
+        const double x123 = (x12 + x23) / 2, y123 = (y12 + y23) / 2;
+        const double x234 = (x23 + x34) / 2, y234 = (y23 + y34) / 2;
+        px = (x123 + x234) / 2;
+        py = (y123 + y234) / 2;
+        return true;
+    }
+    const double d = far2 && far3 ? d2 + d3 : far2 ? d2 : d3;
+    if (!(d * d <= kDistanceSquare * (dx * dx + dy * dy)))
+        return false;
+    px = x23;
+    py = y23;
+    return true;
+}
+
+} // namespace
+
+void PatchDetail::AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve)
 {
     PatchBoundaryPath boundary(p);
     boundary.rewind(0);
@@ -92,7 +132,13 @@ void PatchDetail::AddOutline(const PatchRecord& p, Rasterizer& ras)
         const auto [x0, x1] = std::minmax({cx[0], cx[1], cx[2], cx[3]});
         const auto [y0, y1] = std::minmax({cy[0], cy[1], cy[2], cy[3]});
         if (x1 - x0 <= 65536 && y1 - y0 <= 65536) {
-            agg::curve4_div curve(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3]);
+            double px, py;
+            if (FlatAtFirstStep(cx, cy, px, py)) {
+                ras.line_to_d(px, py);
+                ras.line_to_d(cx[3], cy[3]);
+                continue;
+            }
+            curve.init(cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3]);
             curve.rewind(0);
             double vx, vy;
             bool first = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <agg_curves.h>
 #include <agg_scanline_bin.h>
 
 #include <algorithm>
@@ -64,6 +65,12 @@ template <class Base> struct PatchTarget {
     const AreaRows& rows;
     // Reset for each piece.
     Rasterizer& piece;
+    // The piece rasterizer's clip box; a piece inside it is added
+    // unclipped (the same cells, without the clipper's tests).
+    const double* clipBox = nullptr;
+    // Kept from piece to piece, so that their buffers are allocated once.
+    agg::scanline_bin scanline{};
+    agg::curve4_div curve{};
 };
 
 namespace PatchDetail {
@@ -81,7 +88,7 @@ inline bool Uniform(const PatchRecord& p, int components)
 // The boundary's cubics flattened by AGG's subdivision; one whose control
 // points span more than 2^16 pixels (far outside any target) in 64 equal
 // steps, since the subdivision's work grows with the curve's size.
-void AddOutline(const PatchRecord& p, Rasterizer& ras);
+void AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve);
 
 template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& target)
 {
@@ -92,10 +99,19 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
     const Color color = OpaqueColor(static_cast<const Color*>(nullptr), c);
     Rasterizer& ras = target.piece;
     ras.reset();
-    AddOutline(p, ras);
+    // The curves stay inside their control points' hull.
+    const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+    const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+    if (const double* box = target.clipBox) {
+        if (*x0 >= box[0] && *x1 <= box[2] && *y0 >= box[1] && *y1 <= box[3])
+            ras.reset_clipping();
+        else
+            ras.clip_box(box[0], box[1], box[2], box[3]);
+    }
+    AddOutline(p, ras, target.curve);
     if (!ras.rewind_scanlines())
         return;
-    agg::scanline_bin sl;
+    agg::scanline_bin& sl = target.scanline;
     sl.reset(ras.min_x(), ras.max_x());
     while (ras.sweep_scanline(sl)) {
         const int y = sl.y();

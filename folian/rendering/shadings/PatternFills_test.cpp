@@ -128,5 +128,25 @@ TEST(PatternFills, ShGatesAndErrors)
               "Folian::ERR_PDF_SYNTAX");
 }
 
+// "sh" inside a tiling cell paints only where the pattern's path is: the
+// cell's paint goes through the path's mask, shadings as well as fills.
+TEST(PatternFills, ShInsideATilingCellKeepsToThePath)
+{
+    const std::string cell = "stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 "
+                             "/YStep 20 /Resources << /Shading << /S " + kGreen + " >> >>|/S sh";
+    const PageRender page = RenderContent("/Pattern cs /P scn 5 5 m 15 5 l 5 15 l f", "/Pattern << /P 5 0 R >>",
+                                          {cell});
+    EXPECT_TRUE(Green(page, 7, 12));  // inside the triangle
+    EXPECT_TRUE(White(page, 13, 6));  // beside its long edge
+    EXPECT_TRUE(White(page, 2, 2));   // outside it
+    std::size_t green = 0;
+    for (std::uint32_t y = 0; y < 20; ++y)
+        for (std::uint32_t x = 0; x < 20; ++x)
+            green += !White(page, x, y);
+    // The triangle's 50 pixels and its diagonal's partial ones.
+    EXPECT_GE(green, 50u);
+    EXPECT_LE(green, 62u);
+}
+
 } // namespace
 } // namespace Zorvane::Folian::DAL::Rendering

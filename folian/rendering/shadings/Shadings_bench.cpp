@@ -295,33 +295,48 @@ int main(int argc, char** argv)
     return 0;
 }
 
-// Figures, 2026-12-17, one iteration each (the first includes the
-// profiles' loading), process CPU ms, uptime load 30-36 throughout (other
-// engineers' builds and the whole test suite), so every figure is noisy;
-// mutool's CPU ms from the same run:
-//   input          dpi   ours   mutool   ratio
-//   smooth200      150    233     110     2.1
-//   smooth200      300    526     298     1.8
-//   triangles1e5   150    293     103     2.8
-//   triangles1e5   300    561     127     4.4
-//   patches1000    150   8385      72   116
-//   patches1000    300   9034     118    77
-//   hatchedA1      150    588     103     5.7
-//   hatchedA1      300   1026     194     5.3
-//   cells4pt       150    252      14    18
-//   cells4pt       300    349      26    13.6
-//   type1exp       150    250      18    14    (115 ns a pixel)
-//   type1exp       300   1009      41    25    (116 ns a pixel; 1572 in a second run)
-//   type1calc      150    211      22     9.6
-//   type1calc      300    821      48    17
+// Figures, 2026-12-17 03:30, one iteration each (the first includes the
+// profiles' loading), process CPU ms, uptime load 14.5-17 (other engineers'
+// builds), mutool's CPU ms from the same run; "before" is the previous
+// stop's run at load 30-36:
+//   input          dpi   ours   mutool   ratio   before
+//   smooth200      150    132      87     1.5     2.1
+//   smooth200      300    476     292     1.6     1.8
+//   triangles1e5   150    230     103     2.2     2.8
+//   triangles1e5   300    447     126     3.6     4.4
+//   patches1000    150   4863      56    87     116
+//   patches1000    300   5418      99    55      77
+//   hatchedA1      150    542     100     5.4     5.7
+//   hatchedA1      300    780     181     4.3     5.3
+//   cells4pt       150    233      14    17      18
+//   cells4pt       300    306      25    12      13.6
+//   type1exp       150    108      19     5.6    14    (50 ns a pixel at 300 dpi)
+//   type1exp       300    439      40    11      25
+//   type1calc      150    163      19     8.6     9.6
+//   type1calc      300    660      42    16      17
+// A second run at load 27-28 gave the same picture (patches 5489 and 7807
+// ms against 60 and 104; type1exp 122 and 470 against 18 and 44).
+// Instructions (callgrind, plotmere-render against mutool draw -F pnm on
+// the same file at 150 dpi, an empty A4 page's 158 M and 8.9 M taken off
+// both): smooth200 1,419 M against 828 M (1.71x), triangles1e5 2,331 M
+// against 603 M (3.87x), type1exp 1,240 M against 87 M (14.3x).
+// What changed: shadings paint the target directly outside tiling cells
+// (the mask adaptor copied and combined every span's covers); patch pieces
+// reuse one scanline and one curve (a malloc and free per piece and per
+// cubic before), skip the clipper inside the clip box and flatten the
+// common cubic in one inline step; a sampled function's table is decoded
+// once per call. Every page's bytes are unchanged.
 // Against the goals: 1.0x mutool is met by none. 300 dpi within 4.4x of
-// 150 dpi: met by all (1.1-4.0x). Type 1 at most 150 ns a pixel with the
-// table function: met (115-116 ns; an exponential function cannot feed a
-// type-1 shading, which has two inputs, so the sampled 2 x 2 function
-// stands in). The patch mesh is far off: at the accuracy threshold 0.01
-// every patch with strongly differing corners splits to the colour test's
-// 7 levels or to sub-pixel pieces, each piece with its own rasterizer pass
-// and four flattened cubics; the next step is to stop at pieces of a few
-// pixels and fill them without the curve flattening. The tiling pages are
-// the renderer core's cell loop (a cell's content parsed once, run per
-// cell).
+// 150 dpi: met by all (1.1-4.1x). Type 1 at most 150 ns a pixel with the
+// table function: met (50 ns; an exponential function cannot feed a type-1
+// shading, which has two inputs, so the sampled 2 x 2 function stands in).
+// Type 1 evaluates every pixel where mutool samples a grid, so 1.0x is out
+// of reach by design. The patch mesh is far off: at the threshold 0.01 the
+// colour test (2 levels) and the sub-pixel stop leave about 10 million
+// pieces at 150 dpi (4.6 a pixel, nearly all smaller than a pixel) and
+// 11.5 million at 300 (1-4 pixels), each its own rasterizer pass; mutool
+// fills a fixed grid of Gouraud triangles. Merging pieces into one pass
+// needs another painting model than binary pieces blended in order (a
+// piece over an edge pixel blends over the piece before it), so it is not
+// done. The tiling pages are the renderer core's cell loop (a cell's
+// content parsed once, run per cell).

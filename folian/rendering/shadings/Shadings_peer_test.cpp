@@ -193,14 +193,25 @@ std::string Patches(const Family& f, int type)
 struct Fixture {
     std::string name;
     std::string content, resources;
-    std::vector<std::string> objects;
+    std::vector<std::string> objects = {};
     bool mesh = false;
     // On the deviation list: figures printed, not asserted.
     const char* deviation = nullptr;
-    // Tiling patterns, painted by the renderer core: asserted at a lower
-    // floor, with the reason printed.
-    const char* tiling = nullptr;
+    // Tiling patterns: the peers copy one rendered cell at whole-pixel
+    // offsets, so their cells sit up to a pixel off the lattice (mutool
+    // against pdftoppm 27-29 dB at 150 dpi). These rows are judged against
+    // each peer drawn at 1200 dpi and averaged down to ours, where that
+    // error is a fraction of our pixel; the plain figures are printed.
+    bool tiling = false;
+    // Why pdftoppm is printed, not asserted, for this row.
+    const char* popplerDeparts = nullptr;
 };
+
+// A form XObject over the whole page.
+std::string Form(const std::string& entries, const std::string& content)
+{
+    return "stream:/Type /XObject /Subtype /Form /BBox [0 0 144 144] " + entries + "|" + content;
+}
 
 std::vector<Fixture> Fixtures(const Family& f)
 {
@@ -270,14 +281,61 @@ std::vector<Fixture> Fixtures(const Family& f)
          {"stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 40] /XStep 40 /YStep 40 "
           "/Matrix [0.7071 0.7071 -0.7071 0.7071 0 0] /Resources << >>|" + Color(f, 0) + " " + fill + " 0 0 20 20 re f " +
           Color(f, 1) + " " + fill + " 20 20 20 20 re f"},
-         false, nullptr, "anti-aliased cell seams at 45 degrees"},
+         false, nullptr, true},
         {"tiling uncoloured, negative XStep, even-odd",
          "/CS cs " + Color(f, 1) + " /P scn 20 20 m 120 20 l 20 120 l 120 120 l f*",
          "/Pattern << /P 5 0 R >> /ColorSpace << /CS [/Pattern " + std::string(f.space) + "] >>",
          {"stream:/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep -20 /YStep 20 "
           "/Resources << >>|0 0 10 10 re f"},
-         false, nullptr, "a negative XStep empties the cell range (the vector pipelines' ruling)"},
+         false, nullptr, true},
     };
+
+    // Groups holding shadings and pattern fills, over a backdrop in the
+    // family's own colours.
+    const std::string backdrop = (f.n == 1 ? "0.5 g" : f.n == 3 ? "0.5 0.5 0.5 rg" : "0 0 0 0.5 k") +
+                                 std::string(" 0 0 144 60 re f ");
+    const std::string group = "/Group << /S /Transparency /I true /CS " + std::string(f.space) + " >>";
+    const std::string axial = "<< /ShadingType 2" + space + " /Coords [20 30 120 100] /Extend [true true] /Function " +
+                              fn + " >>";
+    const std::string radial = "<< /ShadingType 3" + space + " /Coords [80 80 0 80 80 60] /Extend [true true] "
+                                                             "/Function " + fn + " >>";
+    const std::string cells = "stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 16 16] /XStep 16 "
+                              "/YStep 16 /Resources << >>|" + Color(f, 1) + " " + fill + " 0 0 8 8 re f";
+    // A: the axial clipped to a quadrilateral (mutool snaps a rectangular
+    // clip to whole pixels) and cells filling a rectangle; B: the radial as
+    // a pattern filling a triangle over both.
+    const std::string a = Form(group + " /Resources << /Shading << /S " + axial + " >> /Pattern << /T 8 0 R >> >>",
+                               "q 10 10 m 100 10 l 100 100 l 10 101 l h W n /S sh Q /Pattern cs /T scn 60 10 70 40 re f");
+    const std::string b = Form(group + " /Resources << /Pattern << /P << /PatternType 2 /Shading " + radial +
+                                   " >> >> >>",
+                               "/Pattern cs /P scn 40 40 m 134 50 l 90 134 l f");
+    const auto knockout = [&](const char* alpha) {
+        return Form("/Group << /S /Transparency /I true /K true /CS " + std::string(f.space) +
+                        " >> /Resources << /XObject << /A 6 0 R /B 7 0 R >> /ExtGState << /H << /ca " + alpha +
+                        " /BM /Multiply >> >> >>",
+                    "/H gs /A Do /B Do");
+    };
+    // Opaque groups in a knockout group: B replaces A where they overlap,
+    // the Multiply left out.
+    out.push_back({"knockout group of shading groups", backdrop + "/Fm0 Do", "/XObject << /Fm0 5 0 R >>",
+                   {knockout("1"), a, b, cells},
+                   false,
+                   nullptr,
+                   false,
+                   "pdftoppm does not knock out: it multiplies B into A (19.6-22.1 dB from mutool)"});
+    // At ca 0.6 B would show the backdrop, not A, through it.
+    out.push_back({"knockout group at ca 0.6", backdrop + "/Fm0 Do", "/XObject << /Fm0 5 0 R >>",
+                   {knockout("0.6"), a, b, cells},
+                   false,
+                   "groups in a knockout group composite as Normal"});
+    out.push_back({"isolated group of shadings and pattern fills at ca 0.5", backdrop + "/H gs /Fm0 Do",
+                   "/XObject << /Fm0 5 0 R >> /ExtGState << /H << /ca 0.5 >> >>",
+                   {Form(group + " /Resources << /Shading << /S " + axial + " >> /Pattern << /T 6 0 R /P << "
+                                 "/PatternType 2 /Shading " + radial + " >> >> >>",
+                         "q 10 10 m 100 10 l 100 100 l 10 101 l h W n /S sh Q /Pattern cs /P scn 40 40 m 134 50 l 90 134 l f "
+                         "/Pattern cs /T scn 60 10 70 40 re f"),
+                    std::string(cells)},
+                   false});
     return out;
 }
 
@@ -291,16 +349,76 @@ Raster Ours(const PageRender& page)
     return r;
 }
 
+// Blocks of `factor` x `factor` samples averaged (rounded) into one.
+Raster Averaged(const Raster& big, int factor)
+{
+    Raster out;
+    out.width = big.width / factor;
+    out.height = big.height / factor;
+    out.depth = big.depth;
+    out.samples.resize(std::size_t(out.width) * std::size_t(out.height) * std::size_t(out.depth));
+    const int area = factor * factor;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int k = 0; k < out.depth; ++k) {
+                int sum = 0;
+                for (int v = 0; v < factor; ++v)
+                    for (int u = 0; u < factor; ++u)
+                        sum += big.samples[(std::size_t(y * factor + v) * std::size_t(big.width) +
+                                            std::size_t(x * factor + u)) * std::size_t(big.depth) + std::size_t(k)];
+                out.samples[(std::size_t(y) * std::size_t(out.width) + std::size_t(x)) * std::size_t(out.depth) +
+                            std::size_t(k)] = std::uint8_t((sum + area / 2) / area);
+            }
+    return out;
+}
+
+// The peers' pages of `file` at `dpi`; pdftoppm only outside CMYK. Empty
+// when both worked, else what failed.
+std::string RenderPeers(const std::filesystem::path& dir, const std::string& file, const Family& f, int dpi,
+                        Raster& mutool, Raster& poppler)
+{
+    const std::string pam = (dir / "mutool.pam").string();
+    const auto end = Testing::RunTool({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", f.name, "-F", "pam",
+                                       "-o", pam, file, "1"},
+                                      30);
+    if (!end.Started)
+        return "mutool is missing";
+    if (!(end.Exited && end.Code == 0))
+        return end.Describe();
+    if (!Testing::ReadNetpbm(pam, mutool))
+        return "mutool's page is unreadable";
+    if (f.n == 4)
+        return {};
+    const std::string stem = (dir / "poppler").string();
+    std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-singlefile"};
+    if (f.n == 1)
+        argv.push_back("-gray");
+    argv.push_back(file);
+    argv.push_back(stem);
+    const auto pend = Testing::RunTool(argv, 30);
+    if (!(pend.Exited && pend.Code == 0))
+        return pend.Describe();
+    if (!Testing::ReadNetpbm(stem + (f.n == 1 ? ".pgm" : ".ppm"), poppler))
+        return "pdftoppm's page is unreadable";
+    return {};
+}
+
 TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
 {
     const std::filesystem::path dir = std::filesystem::path(PLOTMERE_BINARY_DIR) / "shadings_peer";
     std::filesystem::create_directories(dir);
     int compared = 0;
+    constexpr int kFine = 1200;
     for (const Family& f : kFamilies) {
         for (const Fixture& x : Fixtures(f)) {
             const std::string pdf = Testing::OnePagePdf(x.content, x.resources, x.objects, 144, 144);
             const std::string file = (dir / (std::string(f.name) + ".pdf")).string();
             std::ofstream(file, std::ios::binary) << pdf;
+            Raster fineMutool, finePoppler;
+            if (x.tiling) {
+                const std::string failed = RenderPeers(dir, file, f, kFine, fineMutool, finePoppler);
+                ASSERT_TRUE(failed.empty()) << x.name << " " << f.name << ": " << failed;
+            }
             for (const int dpi : {150, 300}) {
                 SCOPED_TRACE(x.name + " " + f.name + " " + std::to_string(dpi));
                 RenderRequest request;
@@ -310,49 +428,34 @@ TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
                 ASSERT_NO_THROW(Testing::RenderFirstPage(page, pdf, request));
                 const Raster ours = Ours(page);
 
-                const std::string pam = (dir / "mutool.pam").string();
-                const auto end = Testing::RunTool({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", f.name,
-                                                   "-F", "pam", "-o", pam, file, "1"},
-                                                  30);
-                ASSERT_TRUE(end.Started) << "mutool is missing";
-                ASSERT_TRUE(end.Exited && end.Code == 0) << end.Describe();
-                Raster mutool;
-                ASSERT_TRUE(Testing::ReadNetpbm(pam, mutool));
+                Raster mutool, poppler;
+                const std::string failed = RenderPeers(dir, file, f, dpi, mutool, poppler);
+                ASSERT_TRUE(failed.empty()) << failed;
                 const double m = Testing::Psnr4x4(ours, mutool);
-                double p = 99;
-                if (f.n != 4) {
-                    const std::string stem = (dir / "poppler").string();
-                    std::vector<std::string> argv = {"pdftoppm", "-r", std::to_string(dpi), "-singlefile"};
-                    if (f.n == 1)
-                        argv.push_back("-gray");
-                    argv.push_back(file);
-                    argv.push_back(stem);
-                    const auto pend = Testing::RunTool(argv, 30);
-                    ASSERT_TRUE(pend.Exited && pend.Code == 0) << pend.Describe();
-                    Raster poppler;
-                    ASSERT_TRUE(Testing::ReadNetpbm(stem + (f.n == 1 ? ".pgm" : ".ppm"), poppler));
-                    p = Testing::Psnr4x4(ours, poppler);
-                }
-                const char* note = x.deviation ? x.deviation : x.tiling ? x.tiling : "";
+                const double p = f.n == 4 ? 99 : Testing::Psnr4x4(ours, poppler);
+                const char* note = x.deviation ? x.deviation : x.popplerDeparts ? x.popplerDeparts : "";
                 std::printf("%-45s %-4s %3d dpi  mutool %5.1f dB  pdftoppm %5.1f dB  %s\n", x.name.c_str(), f.name,
                             dpi, m, p, note);
                 ++compared;
                 if (x.deviation)
                     continue;
                 if (x.tiling) {
-                    // Both peers agree with each other there.
-                    if (std::string(x.tiling).find("XStep") != std::string::npos)
-                        EXPECT_EQ(page.Painted(f.n == 4 ? 0 : 255), 0u);
-                    else
-                        EXPECT_GE(m, dpi == 150 ? 27 : 32);
+                    const double fm = Testing::Psnr4x4(ours, Averaged(fineMutool, kFine / dpi));
+                    const double fp = f.n == 4 ? 99 : Testing::Psnr4x4(ours, Averaged(finePoppler, kFine / dpi));
+                    std::printf("%-45s %-4s %3d dpi  mutool %5.1f dB  pdftoppm %5.1f dB  both at %d dpi, averaged\n",
+                                "", f.name, dpi, fm, fp, kFine);
+                    EXPECT_GE(fm, 35);
+                    EXPECT_GE(fp, 30);
                     continue;
                 }
                 EXPECT_GE(m, x.mesh ? 30 : 35);
-                EXPECT_GE(p, 30);
+                if (!x.popplerDeparts) {
+                    EXPECT_GE(p, 30);
+                }
             }
         }
     }
-    EXPECT_EQ(compared, 3 * 21 * 2);
+    EXPECT_EQ(compared, 3 * 24 * 2);
 }
 
 // The mesh decoding's rules, pixel by pixel on small pages.
