@@ -37,6 +37,32 @@ constexpr double kMostUnclassified = 0.5;
 // recording failed.
 constexpr long kLeastOracleWords = 2000;
 
+// The page replayed in a mode (0 the DXF road, 1 with the grid and the
+// token order) through walks of one kind. The font table is shared by all
+// replays, as it was when one replay loop held it.
+const std::shared_ptr<FontTrackers>& PageFonts()
+{
+    static const auto fonts = std::make_shared<FontTrackers>();
+    return fonts;
+}
+
+std::shared_ptr<Tokenizer> Replay(const Testing::ReplayPage& page, int mode, ChainWalk walk,
+                                  Testing::ReplayFonts& replayFonts, int* lastMode = nullptr)
+{
+    const Options options;
+    const std::shared_ptr<FontTrackers>& fonts = PageFonts();
+    Testing::StubDocument document(options);
+    document.Add(page.width, page.height);
+    Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
+    draw.walk = walk;
+    ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+    switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
+    auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+    if (lastMode)
+        *lastMode = draw.lastMode;
+    return tokenizer;
+}
+
 // Replays every recorded page that is upright (or, with upright false, every
 // page that is not) in mode 0 and mode 1, and hands each page's tokens on.
 using PageTokens = std::function<void(const std::string& name, const Testing::ReplayPage& page, int mode,
@@ -45,8 +71,6 @@ void ReplayPages(const fs::path& streams, bool upright, const PageTokens& each, 
 {
     std::ifstream index(streams / "index.tsv");
     ASSERT_TRUE(index) << "no recorded streams in " << streams;
-    const Options options;
-    const auto fonts = std::make_shared<FontTrackers>();
     Testing::ReplayFonts replayFonts;
     std::string line;
     while (std::getline(index, line)) {
@@ -59,14 +83,10 @@ void ReplayPages(const fs::path& streams, bool upright, const PageTokens& each, 
             ++pages;
             for (int mode : {0, 1}) {
                 SCOPED_TRACE(name + " page " + std::to_string(page.number) + " mode " + std::to_string(mode));
-                Testing::StubDocument document(options);
-                document.Add(page.width, page.height);
-                Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
-                ConversionSwitches switches = ConversionSwitches::FromOptions(options);
-                switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
-                const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+                int lastMode = -1;
+                const auto tokenizer = Replay(page, mode, ChainWalk::kIndexed, replayFonts, &lastMode);
                 ASSERT_TRUE(tokenizer);
-                each(name, page, mode, *tokenizer, draw.lastMode);
+                each(name, page, mode, *tokenizer, lastMode);
             }
         }
     }
@@ -147,6 +167,34 @@ TEST(TokenAgreementCorpusTest, PagesWithTurnedTextReplayInBothModes)
     // The corpus holds about a hundred such pages; none means the recording
     // lost them.
     EXPECT_GT(pages, 50);
+}
+
+// AddChar's walks back along the anchor links and the feed's look-ahead
+// read indexes; on every recorded page, upright or not, in both modes, the
+// chain they leave must be the one the plain walks leave, to the bit.
+TEST(TokenAgreementCorpusTest, IndexedWalksLeaveTheChainsOfThePlainWalks)
+{
+    Testing::FontEnumScope fontEnum;
+    Testing::ReplayFonts replayFonts;
+    long pages = 0, tokens = 0;
+    for (bool upright : {true, false}) {
+        ReplayPages(
+            GLYPH_STREAM_DIR, upright,
+            [&](const std::string&, const Testing::ReplayPage& page, int mode, const Tokenizer& indexed, int) {
+                const auto plain = Replay(page, mode, ChainWalk::kWholeChain, replayFonts);
+                ASSERT_TRUE(plain);
+                EXPECT_EQ(Testing::DescribeChain(indexed), Testing::DescribeChain(*plain));
+                for (const Token* t = indexed.GetChainHead(); t; t = t->next)
+                    ++tokens;
+            },
+            pages);
+    }
+    // About 820 recorded pages with tens of tokens each; far fewer means the
+    // replay lost them.
+    EXPECT_GT(pages, 600);
+    EXPECT_GT(tokens, 20 * pages);
+    std::printf("%ld recorded pages, %ld chain tokens in two modes, the indexed and the plain walks alike\n", pages,
+                tokens);
 }
 
 } // namespace

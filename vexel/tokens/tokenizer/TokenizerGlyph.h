@@ -87,4 +87,39 @@ inline bool Within(double v, double a, double b)
     return a <= b ? (v >= a && v <= b) : (v >= b && v <= a);
 }
 
+template <class Skip, class Visit>
+void Tokenizer::WalkAnchors(Token* c, const Skip& skip, const Visit& visit)
+{
+    Token* from = c;
+    if (walk_ == ChainWalk::kIndexed) {
+        anchorIndex_.Sync(c, hotPath_);
+        // A visit that changed the links ends the indexed part: the walk goes
+        // on plainly from the token it visited last.
+        Token* last = nullptr;
+        bool stopped = false;
+        const auto step = [&](Token* t) {
+            last = t;
+            if (!visit(t)) {
+                stopped = true;
+                return false;
+            }
+            return anchorIndex_.IsValid();
+        };
+        bool whole = true;
+        for (Token* t : hotPath_)
+            if (!step(t)) {
+                whole = false;
+                break;
+            }
+        if (whole)
+            whole = anchorIndex_.Walk(skip, step);
+        if (whole || stopped)
+            return;
+        from = last ? last->anchor : nullptr;
+    }
+    for (Token* t = from; t; t = t->anchor)
+        if (!visit(t))
+            return;
+}
+
 } // namespace Zorvane::Vexel

@@ -30,6 +30,7 @@ bool JoinTextTokens(Tokenizer& tokenizer, Token* first, Token* second, float new
 {
     if (first == second)
         return false;
+    tokenizer.ForgetAnchorIndex();
     if (!first || !second || second->type != Token::kText || second->AsText().GetText().empty() || second->isEmpty ||
         first->type != Token::kText)
         return true;
@@ -107,10 +108,11 @@ bool JoinTextTokens(Tokenizer& tokenizer, Token* first, Token* second, float new
     return true;
 }
 
-bool TrimTextTokenAt(Tokenizer&, Token* token, float x)
+bool TrimTextTokenAt(Tokenizer& tokenizer, Token* token, float x)
 {
     if (!HasText(token))
         return false;
+    tokenizer.ForgetAnchorIndex();
     TextToken& t = token->AsText();
     if (x <= t.left || x >= t.textRight)
         return false;
@@ -214,11 +216,14 @@ bool SplitTextToken(Token* token, float x, bool force)
 
 bool Tokenizer::Split(Token* token, float x, bool force)
 {
+    // The cut-off part takes over the anchor of the token after it.
+    anchorIndex_.Invalidate();
     return SplitTextToken(token, x, force);
 }
 
 void Tokenizer::MarkDuplicateTextTokens()
 {
+    anchorIndex_.Invalidate();
     for (Token* a = chainHead_; a; a = a->next) {
         if (a->type != Token::kText || a->isEmpty)
             continue;
@@ -245,6 +250,7 @@ void Tokenizer::MarkDuplicateTextTokens()
 
 void Tokenizer::FixTokenOrder()
 {
+    anchorIndex_.Invalidate();
     auto orderable = [](const Token* p, const Token* n) {
         return HasText(p) && HasText(n) && std::fabs(p->bottom - n->bottom) < 1 &&
                std::fabs(p->AsText().meanFontSize - n->AsText().meanFontSize) < 1 && p->left > n->left;
@@ -295,6 +301,7 @@ void Tokenizer::FixTokenOrder()
 
 void Tokenizer::MergeAdjacentTextTokens(Token* from)
 {
+    anchorIndex_.Invalidate();
     for (Token* p = from; p; p = p->next) {
         for (;;) {
             Token* n = p->next;
@@ -358,6 +365,7 @@ void Tokenizer::MarkTokensInRegions(const std::vector<Quelm::Box<UnrotatedSpace>
 
 void Tokenizer::DeletePageTokens(bool)
 {
+    anchorIndex_.Invalidate();
     if (chainHead_ != keptHead_) {
         DeleteTokenList(chainHead_);
         chainHead_ = keptHead_;

@@ -260,6 +260,7 @@ Bitmap& ReplayDraw::DrawThePage(Bitmap& out, int mode, const Options* options, s
     if (!FindTokenizer())
         SetTokenizer(std::make_shared<Tokenizer>(0, GetPage(), *options, fonts, *switches));
     Tokenizer& tokenizer = *FindTokenizer();
+    tokenizer.SetChainWalk(walk);
     const bool pageRotation = tokenizer.GetSwitches().IsSet(ConversionSwitches::kPageRotation);
     const auto size = GetPage()->GetSize(pageRotation);
     if (!tokenizer.IsTokenizationComplete())
