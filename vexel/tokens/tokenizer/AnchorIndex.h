@@ -32,7 +32,7 @@ struct AnchorBounds {
 // should.
 class AnchorIndex {
 public:
-    static constexpr std::size_t kHot = 8;
+    static constexpr std::size_t kHot = 4;
 
     // Drops everything; the next Sync rebuilds from the whole walk.
     void Invalidate() { valid_ = false; }
