@@ -303,9 +303,10 @@ private:
     bool ScriptRunStep(Glyph& g);
     // Calls visit on the tokens back along the anchor links from c, in
     // their order, until it answers false; with the index, runs whose
-    // bounds skip rejects are left out (TokenizerGlyph.h).
+    // bounds skip rejects are left out (TokenizerGlyph.h). again: the walk
+    // follows one of the same glyph with no link changed between.
     template <class Skip, class Visit>
-    void WalkAnchors(Token* c, const Skip& skip, const Visit& visit);
+    void WalkAnchors(Token* c, const Skip& skip, const Visit& visit, bool again = false);
 
     // Spaces, placement and new tokens (Tokenizer_Place.cpp).
     Outcome InsertSpaces(Glyph& g);
@@ -357,6 +358,7 @@ private:
     ChainWalk walk_ = ChainWalk::kIndexed;
     AnchorIndex anchorIndex_;
     std::vector<Token*> hotPath_;
+    Token* syncedFrom_ = nullptr;
 };
 
 // Deletes the token and every token reachable through next links.

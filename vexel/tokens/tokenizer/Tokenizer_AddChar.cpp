@@ -68,6 +68,7 @@ void Tokenizer::AddChar(Quelm::WChar code, const GlyphBox& box, const std::int32
     g.afterNextCode = afterNextCode;
     g.setAsideRotated = SetAsideRotated();
     g.m = g.y - g.h / 2;
+    syncedFrom_ = nullptr;
 
     Outcome outcome = EarlySteps(g);
     if (outcome == Outcome::kDrop)
@@ -256,7 +257,8 @@ Tokenizer::Outcome Tokenizer::EarlySteps(Glyph& g)
                         return true;
                     interleaved = true;
                     return false;
-                });
+                },
+                true);
         }
         if (interleaved)
             return Outcome::kNewToken;

@@ -61,9 +61,9 @@ bool Tokenizer::MayOverlap(const Token* t, const Glyph& g)
 
 int Tokenizer::OverlapKind(const Token* t, const Glyph& g) const
 {
-    if (!t || t->isEmpty || t->type != Token::kText || t->AsText().GetText().empty())
+    if (!t || t->isEmpty || t->type != Token::kText || KnownText(t).GetText().empty())
         return 0;
-    const TextToken& tt = t->AsText();
+    const TextToken& tt = KnownText(t);
     const float b = t->bottom, top = t->top, H = b - top;
     const bool midPlain = b - 0.15f * H > g.y - 0.5f * g.h, midLow = b > g.y - 0.51f * g.h;
     // A token that fails both forms of the middle test (a line above) needs
@@ -119,15 +119,16 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
         // lines, and none of these tests changes anything.
         if (t->isEmpty || InvertAngle(t->rotation) != 0 || t->left > g.x + 0.5f * g.w || !MayOverlap(t, g))
             return true;
-        const std::size_t tn = GetTokenTextSize(t);
+        const bool text = t->type == Token::kText;
+        const std::size_t tn = text ? KnownText(t).GetText().size() : 0;
         if (tn > 999)
             return true;
         // 2.
-        const float meanAdvance = t->type == Token::kText ? t->AsText().meanAdvance : 0.0f;
+        const float meanAdvance = text ? KnownText(t).meanAdvance : 0.0f;
         const float a = std::min(g.w, meanAdvance);
         bool candidate = t->closedTextRight > g.x + 0.8f * a;
         if (!candidate && t == c && tn) {
-            const float lastX = c->AsText().GetXPoses().back();
+            const float lastX = KnownText(c).GetXPoses().back();
             const float tol = c->closedTextRight > g.x + 0.6f * a ? 0.2f : 0.1f;
             candidate = std::fabs(lastX - g.x) < tol * g.w;
         }
@@ -139,7 +140,8 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
             return true;
         // 4.
         if (t != c) {
-            const double size = t->AsText().meanFontSize;
+            // The overlap kind is 0 for every token but text.
+            const double size = KnownText(t).meanFontSize;
             if (!(size > 2 && size < 1000))
                 return true;
         }
@@ -147,7 +149,7 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
             return true;
         // 5.
         if (g.code == u' ') {
-            const bool atEnd = t == c && c->closedTextRight - 0.2f * c->AsText().meanAdvance <= g.x + g.w;
+            const bool atEnd = t == c && c->closedTextRight - 0.2f * KnownText(c).meanAdvance <= g.x + g.w;
             if (!atEnd && !(options_.GetEliminateOverlappedLater() && c->overlapped == t)) {
                 outcome = Outcome::kDrop;
                 return false;
