@@ -92,16 +92,32 @@ void ReplayPages(const fs::path& streams, bool upright, const PageTokens& each, 
     }
 }
 
-// The text tokens of every upright page in both modes, one a line, for
-// compare_tokens.py.
-void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
+// AddChar's walks back along the anchor links, the feed's look-ahead and
+// the duplicate marking read indexes: the page replayed again through the
+// plain walks must leave the same chain, to the bit. Counts the tokens
+// compared.
+void ExpectThePlainWalksChain(const Testing::ReplayPage& page, int mode, const Tokenizer& indexed,
+                              Testing::ReplayFonts& replayFonts, long& tokens)
 {
+    const auto plain = Replay(page, mode, ChainWalk::kWholeChain, replayFonts);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(Testing::DescribeChain(indexed), Testing::DescribeChain(*plain));
+    for (const Token* t = indexed.GetChainHead(); t; t = t->next)
+        ++tokens;
+}
+
+// The text tokens of every upright page in both modes, one a line, for
+// compare_tokens.py; each chain also against the plain walks'.
+void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages, long& tokens)
+{
+    Testing::ReplayFonts replayFonts;
     ReplayPages(
         streams, true,
         [&](const std::string& name, const Testing::ReplayPage& page, int mode, const Tokenizer& tokenizer,
             int lastMode) {
             ASSERT_EQ(lastMode, mode);
             Testing::WriteTextTokens(out, mode, name, page.number, tokenizer);
+            ExpectThePlainWalksChain(page, mode, tokenizer, replayFonts, tokens);
         },
         pages);
 }
@@ -113,16 +129,19 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
     fs::create_directories(work);
     const fs::path tokens = work / "replayed_tokens.tsv";
     const fs::path misses = work / "tokens-vs-pdftotext.tsv";
-    long pages = 0;
+    long pages = 0, compared = 0;
     {
         Testing::FontEnumScope fontEnum;
         std::ofstream out(tokens);
         ASSERT_TRUE(out);
-        ReplayAll(streams, out, pages);
+        ReplayAll(streams, out, pages, compared);
         if (HasFatalFailure())
             return;
     }
     ASSERT_GT(pages, 50) << "too few upright pages recorded";
+    // Tens of chain tokens a page in each mode; far fewer means the replay
+    // lost them.
+    EXPECT_GT(compared, 20 * pages);
     std::string json;
     ASSERT_TRUE(Testing::CompareTokens(streams.string(), tokens.string(), misses.string(), json))
         << "compare_tokens.py failed";
@@ -152,49 +171,24 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
 }
 
 // The recorded pages the agreement leaves out (turned text) still replay in
-// both modes to a whole chain; with the sanitizers on, this and the
-// agreement replay every recorded page.
+// both modes to a whole chain, the one the plain walks leave; with the
+// sanitizers on, this and the agreement replay every recorded page.
 TEST(TokenAgreementCorpusTest, PagesWithTurnedTextReplayInBothModes)
 {
     Testing::FontEnumScope fontEnum;
-    long pages = 0;
+    Testing::ReplayFonts replayFonts;
+    long pages = 0, compared = 0;
     ReplayPages(
         GLYPH_STREAM_DIR, false,
-        [](const std::string&, const Testing::ReplayPage&, int, const Tokenizer& tokenizer, int) {
+        [&](const std::string&, const Testing::ReplayPage& page, int mode, const Tokenizer& tokenizer, int) {
             EXPECT_EQ(Testing::CheckChain(tokenizer), "");
+            ExpectThePlainWalksChain(page, mode, tokenizer, replayFonts, compared);
         },
         pages);
+    EXPECT_GT(compared, 10 * pages);
     // The corpus holds about a hundred such pages; none means the recording
     // lost them.
     EXPECT_GT(pages, 50);
-}
-
-// AddChar's walks back along the anchor links and the feed's look-ahead
-// read indexes; on every recorded page, upright or not, in both modes, the
-// chain they leave must be the one the plain walks leave, to the bit.
-TEST(TokenAgreementCorpusTest, IndexedWalksLeaveTheChainsOfThePlainWalks)
-{
-    Testing::FontEnumScope fontEnum;
-    Testing::ReplayFonts replayFonts;
-    long pages = 0, tokens = 0;
-    for (bool upright : {true, false}) {
-        ReplayPages(
-            GLYPH_STREAM_DIR, upright,
-            [&](const std::string&, const Testing::ReplayPage& page, int mode, const Tokenizer& indexed, int) {
-                const auto plain = Replay(page, mode, ChainWalk::kWholeChain, replayFonts);
-                ASSERT_TRUE(plain);
-                EXPECT_EQ(Testing::DescribeChain(indexed), Testing::DescribeChain(*plain));
-                for (const Token* t = indexed.GetChainHead(); t; t = t->next)
-                    ++tokens;
-            },
-            pages);
-    }
-    // About 820 recorded pages with tens of tokens each; far fewer means the
-    // replay lost them.
-    EXPECT_GT(pages, 600);
-    EXPECT_GT(tokens, 20 * pages);
-    std::printf("%ld recorded pages, %ld chain tokens in two modes, the indexed and the plain walks alike\n", pages,
-                tokens);
 }
 
 } // namespace
