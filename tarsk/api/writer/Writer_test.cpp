@@ -52,7 +52,8 @@ TEST_F(Writer, CorpusDrawingPassesEzdxfAndIsNeverOverwritten)
 }
 
 // A Span's replacement text gives each glyph one character: a character
-// beyond the BMP goes whole (its two units), never half of it.
+// beyond the BMP goes whole (its two units), never half of it, and a flag
+// (two regional indicators on one glyph) keeps both.
 TEST_F(Writer, ReplacementTextKeepsSurrogatePairsWhole)
 {
     const Quelm::Testing::ScratchFolder scratch;
@@ -60,7 +61,7 @@ TEST_F(Writer, ReplacementTextKeepsSurrogatePairsWhole)
     const std::u16string folder = Wide(scratch.Path());
     ASSERT_EQ(Plotmere(input.c_str(), folder.c_str(), u"flag.dxf", 1, nullptr, nullptr), 0);
     const std::string dxf = ReadAll(scratch.Path() + "/flag.dxf");
-    EXPECT_NE(dxf.find("Indonesia \\U+D83C\\U+DDEE}"), std::string::npos) << dxf;
+    EXPECT_NE(dxf.find("Indonesia \\U+D83C\\U+DDEE\\U+D83C\\U+DDE9}"), std::string::npos) << dxf;
 }
 
 TEST_F(Writer, CodesOnlyTheWriterGives)

@@ -1,8 +1,12 @@
 #include "vexel/drawing/base/PageCharList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "quelm/Limits.h"
 #include "vexel/core/fonts/Font.h"
@@ -273,6 +277,78 @@ void PageCharList::MarkGlyphGaps(const Options& options, double pageWidth, doubl
     grid_->FindColumnGaps(threshold, headerFooter);
 }
 
+namespace {
+
+// The look-ahead's tests: the next glyph on the baseline and within a
+// height of the pen, and the one after it within 1.5 heights of the next
+// glyph's end (g the glyph fed, n the next, s a later one).
+bool IsNext(const PageChar& g, const PageChar& n)
+{
+    return std::abs(n.rect.y - g.rect.y) < kLookAheadBaseline * g.rect.height &&
+           std::abs(n.rect.x - (g.rect.x + g.rect.width)) < g.rect.height;
+}
+
+bool IsAfterNext(const PageChar& g, const PageChar& n, const PageChar& s)
+{
+    return !IsSpace(s) && std::abs(s.rect.y - n.rect.y) < kLookAheadBaseline * g.rect.height &&
+           std::abs(s.rect.x - (n.rect.x + n.rect.width)) < kLookAheadReach * g.rect.height;
+}
+
+// The glyphs by baseline, so that the search for the glyph after the next
+// finds it without walking the rest of the page when it is not near (at
+// every line's end). Answers what the walk in list order answers.
+class Baselines {
+public:
+    explicit Baselines(const PageCharList::List& chars)
+    {
+        at_.reserve(chars.size());
+        for (const PageChar& c : chars) {
+            // A space or a baseline that is no finite number never passes.
+            if (!IsSpace(c) && std::isfinite(c.rect.y))
+                byY_.emplace_back(c.rect.y, at_.size());
+            at_.push_back(&c);
+        }
+        std::sort(byY_.begin(), byY_.end());
+    }
+
+    // The code of the first glyph after position n that passes for glyph
+    // g and its next glyph at n; 0 when none does.
+    std::uint16_t CodeAfter(const PageChar& g, std::size_t n) const
+    {
+        const PageChar& next = *at_[n];
+        const std::size_t near = std::min(at_.size(), n + 1 + kNearGlyphs);
+        for (std::size_t k = n + 1; k < near; ++k)
+            if (IsAfterNext(g, next, *at_[k]))
+                return at_[k]->code;
+        const double band = kLookAheadBaseline * g.rect.height;
+        if (near == at_.size() || !(band > 0) || !std::isfinite(next.rect.y))
+            return 0;
+        if (!std::isfinite(band)) {
+            for (std::size_t k = near; k < at_.size(); ++k)
+                if (IsAfterNext(g, next, *at_[k]))
+                    return at_[k]->code;
+            return 0;
+        }
+        // Wider than the test, so that rounding never leaves a glyph out.
+        const double slack = 2 * band + 1e-6 * (1 + std::abs(next.rect.y));
+        const auto lo = std::lower_bound(byY_.begin(), byY_.end(), next.rect.y - slack,
+                                         [](const auto& e, double y) { return e.first < y; });
+        std::size_t best = at_.size();
+        for (auto e = lo; e != byY_.end() && e->first <= next.rect.y + slack; ++e)
+            if (e->second >= near && e->second < best && IsAfterNext(g, next, *at_[e->second]))
+                best = e->second;
+        return best < at_.size() ? at_[best]->code : 0;
+    }
+
+private:
+    // The glyphs read in list order before the baselines are searched.
+    static constexpr std::size_t kNearGlyphs = 16;
+    std::vector<const PageChar*> at_;
+    std::vector<std::pair<double, std::size_t>> byY_;
+};
+
+} // namespace
+
 PageCharList::LookAhead PageCharList::GetLookAhead(List::const_iterator it) const
 {
     LookAhead result;
@@ -280,13 +356,11 @@ PageCharList::LookAhead PageCharList::GetLookAhead(List::const_iterator it) cons
     const auto n = std::next(it);
     if (n == chars_.cend())
         return result;
-    if (std::abs(n->rect.y - g.rect.y) < kLookAheadBaseline * g.rect.height &&
-        std::abs(n->rect.x - (g.rect.x + g.rect.width)) < g.rect.height)
+    if (IsNext(g, *n))
         result.nextCode = n->code;
     if (result.nextCode != 0) {
         for (auto s = std::next(n); s != chars_.cend(); ++s) {
-            if (!IsSpace(*s) && std::abs(s->rect.y - n->rect.y) < kLookAheadBaseline * g.rect.height &&
-                std::abs(s->rect.x - (n->rect.x + n->rect.width)) < kLookAheadReach * g.rect.height) {
+            if (IsAfterNext(g, *n, *s)) {
                 result.codeAfter = s->code;
                 break;
             }
@@ -299,8 +373,25 @@ PageCharList::LookAhead PageCharList::GetLookAhead(List::const_iterator it) cons
 
 void PageCharList::Feed(Tokenizer& tokenizer) const
 {
-    for (auto it = chars_.cbegin(); it != chars_.cend(); ++it) {
-        const LookAhead ahead = GetLookAhead(it);
+    const bool indexed = tokenizer.GetChainWalk() == ChainWalk::kIndexed;
+    std::optional<Baselines> baselines;
+    if (indexed)
+        baselines.emplace(chars_);
+    std::size_t i = 0;
+    for (auto it = chars_.cbegin(); it != chars_.cend(); ++it, ++i) {
+        LookAhead ahead;
+        if (!indexed) {
+            ahead = GetLookAhead(it);
+        } else {
+            const auto n = std::next(it);
+            if (n != chars_.cend() && IsNext(*it, *n)) {
+                ahead.nextCode = n->code;
+                if (ahead.nextCode != 0)
+                    ahead.codeAfter = baselines->CodeAfter(*it, i + 1);
+            }
+            if (grid_)
+                ahead.covered = grid_->IsCovered(TruncateToInt(it->rect.x), TruncateToInt(it->rect.y));
+        }
         const GlyphBox box{it->rect.x, it->rect.y, it->rect.width, it->rect.height};
         tokenizer.AddChar(it->code, box, it->rotation, it->quad, it->drawOrder, static_cast<std::int32_t>(it->color),
                           it->font, ahead.covered, ahead.nextCode, ahead.codeAfter);

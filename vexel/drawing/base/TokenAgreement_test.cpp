@@ -37,6 +37,32 @@ constexpr double kMostUnclassified = 0.5;
 // recording failed.
 constexpr long kLeastOracleWords = 2000;
 
+// The page replayed in a mode (0 the DXF road, 1 with the grid and the
+// token order) through walks of one kind. The font table is shared by all
+// replays, as it was when one replay loop held it.
+const std::shared_ptr<FontTrackers>& PageFonts()
+{
+    static const auto fonts = std::make_shared<FontTrackers>();
+    return fonts;
+}
+
+std::shared_ptr<Tokenizer> Replay(const Testing::ReplayPage& page, int mode, ChainWalk walk,
+                                  Testing::ReplayFonts& replayFonts, int* lastMode = nullptr)
+{
+    const Options options;
+    const std::shared_ptr<FontTrackers>& fonts = PageFonts();
+    Testing::StubDocument document(options);
+    document.Add(page.width, page.height);
+    Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
+    draw.walk = walk;
+    ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+    switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
+    auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+    if (lastMode)
+        *lastMode = draw.lastMode;
+    return tokenizer;
+}
+
 // Replays every recorded page that is upright (or, with upright false, every
 // page that is not) in mode 0 and mode 1, and hands each page's tokens on.
 using PageTokens = std::function<void(const std::string& name, const Testing::ReplayPage& page, int mode,
@@ -45,8 +71,6 @@ void ReplayPages(const fs::path& streams, bool upright, const PageTokens& each, 
 {
     std::ifstream index(streams / "index.tsv");
     ASSERT_TRUE(index) << "no recorded streams in " << streams;
-    const Options options;
-    const auto fonts = std::make_shared<FontTrackers>();
     Testing::ReplayFonts replayFonts;
     std::string line;
     while (std::getline(index, line)) {
@@ -59,29 +83,41 @@ void ReplayPages(const fs::path& streams, bool upright, const PageTokens& each, 
             ++pages;
             for (int mode : {0, 1}) {
                 SCOPED_TRACE(name + " page " + std::to_string(page.number) + " mode " + std::to_string(mode));
-                Testing::StubDocument document(options);
-                document.Add(page.width, page.height);
-                Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
-                ConversionSwitches switches = ConversionSwitches::FromOptions(options);
-                switches.Set(ConversionSwitches::kDrawingOutput, mode == 0);
-                const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+                int lastMode = -1;
+                const auto tokenizer = Replay(page, mode, ChainWalk::kIndexed, replayFonts, &lastMode);
                 ASSERT_TRUE(tokenizer);
-                each(name, page, mode, *tokenizer, draw.lastMode);
+                each(name, page, mode, *tokenizer, lastMode);
             }
         }
     }
 }
 
-// The text tokens of every upright page in both modes, one a line, for
-// compare_tokens.py.
-void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages)
+// AddChar's walks back along the anchor links, the feed's look-ahead and
+// the duplicate marking read indexes: the page replayed again through the
+// plain walks must leave the same chain, to the bit. Counts the tokens
+// compared.
+void ExpectThePlainWalksChain(const Testing::ReplayPage& page, int mode, const Tokenizer& indexed,
+                              Testing::ReplayFonts& replayFonts, long& tokens)
 {
+    const auto plain = Replay(page, mode, ChainWalk::kWholeChain, replayFonts);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(Testing::DescribeChain(indexed), Testing::DescribeChain(*plain));
+    for (const Token* t = indexed.GetChainHead(); t; t = t->next)
+        ++tokens;
+}
+
+// The text tokens of every upright page in both modes, one a line, for
+// compare_tokens.py; each chain also against the plain walks'.
+void ReplayAll(const fs::path& streams, std::ofstream& out, long& pages, long& tokens)
+{
+    Testing::ReplayFonts replayFonts;
     ReplayPages(
         streams, true,
         [&](const std::string& name, const Testing::ReplayPage& page, int mode, const Tokenizer& tokenizer,
             int lastMode) {
             ASSERT_EQ(lastMode, mode);
             Testing::WriteTextTokens(out, mode, name, page.number, tokenizer);
+            ExpectThePlainWalksChain(page, mode, tokenizer, replayFonts, tokens);
         },
         pages);
 }
@@ -93,16 +129,19 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
     fs::create_directories(work);
     const fs::path tokens = work / "replayed_tokens.tsv";
     const fs::path misses = work / "tokens-vs-pdftotext.tsv";
-    long pages = 0;
+    long pages = 0, compared = 0;
     {
         Testing::FontEnumScope fontEnum;
         std::ofstream out(tokens);
         ASSERT_TRUE(out);
-        ReplayAll(streams, out, pages);
+        ReplayAll(streams, out, pages, compared);
         if (HasFatalFailure())
             return;
     }
     ASSERT_GT(pages, 50) << "too few upright pages recorded";
+    // Tens of chain tokens a page in each mode; far fewer means the replay
+    // lost them.
+    EXPECT_GT(compared, 20 * pages);
     std::string json;
     ASSERT_TRUE(Testing::CompareTokens(streams.string(), tokens.string(), misses.string(), json))
         << "compare_tokens.py failed";
@@ -132,18 +171,21 @@ TEST(TokenAgreementCorpusTest, TokensAgreeWithPdftotextAndMutool)
 }
 
 // The recorded pages the agreement leaves out (turned text) still replay in
-// both modes to a whole chain; with the sanitizers on, this and the
-// agreement replay every recorded page.
+// both modes to a whole chain, the one the plain walks leave; with the
+// sanitizers on, this and the agreement replay every recorded page.
 TEST(TokenAgreementCorpusTest, PagesWithTurnedTextReplayInBothModes)
 {
     Testing::FontEnumScope fontEnum;
-    long pages = 0;
+    Testing::ReplayFonts replayFonts;
+    long pages = 0, compared = 0;
     ReplayPages(
         GLYPH_STREAM_DIR, false,
-        [](const std::string&, const Testing::ReplayPage&, int, const Tokenizer& tokenizer, int) {
+        [&](const std::string&, const Testing::ReplayPage& page, int mode, const Tokenizer& tokenizer, int) {
             EXPECT_EQ(Testing::CheckChain(tokenizer), "");
+            ExpectThePlainWalksChain(page, mode, tokenizer, replayFonts, compared);
         },
         pages);
+    EXPECT_GT(compared, 10 * pages);
     // The corpus holds about a hundred such pages; none means the recording
     // lost them.
     EXPECT_GT(pages, 50);

@@ -342,30 +342,47 @@ BENCHMARK(PeakPerGlyph)->Arg(50000)->Iterations(1);
 
 BENCHMARK_MAIN();
 
-// Figures, 2026-12-16, RelWithDebInfo, one run each with the peer in the
-// same run (times are CPU time; the machine is shared and loaded):
+// Figures, 2026-12-17, RelWithDebInfo, with the anchor index (the overlap
+// scan and the interleaved-token step), the look-ahead by baseline and the
+// duplicate marking by bottom; the peer in the same run, CPU times; the
+// machine shared with other builds throughout:
 //
-//   load 27 (uptime 26.99, 25.10, 21.12 at the start, 25.02 at the end):
-//     Tokenize/text_1000       1,609 ms   MutoolStext/text_1000   4,198 ms   0.38x
-//     Tokenize/geotopo            97 ms   MutoolStext/geotopo       477 ms   0.20x
-//     Tokenize/corpus            242 ms   MutoolStext/corpus     15,725 ms   0.015x
-//       (604 upright pages, 161,780 glyphs; 3 pages of files mutool fails on
-//       are left out of both)
-//     Growth/1000 747 ns a glyph, /10000 1,562, /50000 7,749: 10.4x
-//     PeakPerGlyph/50000 225 B a glyph with the grid; the grid
-//       (617 x 6,745 bytes, 3.97 MB) is 83 B a glyph of it, 142 B without
-//   callgrind, GeoTopo's 111 upright pages: the tokenizer 894 M
-//   instructions a replay, mutool draw -F stext 2,341 M: 0.38x
-//   Before the overlap scan passed other lines' tokens on its cheap tests,
-//   text_1000 gave 1.48x (load 18), and 0.77x and 1.01x (loads 16 and 18)
-//   with only the overlap kind's middle test first.
+//   load 17 (uptime 17.47, 16.85, 17.15 at 03:31):
+//     Tokenize/text_1000       1,303 ms   MutoolStext/text_1000   2,939 ms   0.44x
+//   load 38 (uptime 38.32, 29.67, 22.88 at 03:40):
+//     Tokenize/text_1000       1,894 ms   MutoolStext/text_1000   3,936 ms   0.48x
+//   load 38-43 (03:41, the whole suite running beside it):
+//     Tokenize/geotopo            91 ms   MutoolStext/geotopo       397 ms   0.23x
+//     Tokenize/corpus            176 ms   MutoolStext/corpus      2,368 ms   0.074x
+//     Growth/1000 988 ns a glyph, /10000 1,598, /50000 1,592: 1.61x
+//     PeakPerGlyph/50000 248 B a glyph with the grid (3.97 MB, 83 B a
+//       glyph), 165 B without; the index holds about 23 B a glyph of it
+//   load 17-20 (03:23): Growth/1000 579 ns, /10000 644, /50000 707: 1.22x
+//   load 30 (03:05):    Growth/1000 637 ns, /10000 703, /50000 758: 1.19x
+//
+//   callgrind (instructions of TokenizePage, against mutool's whole run on
+//   the same pages; no hardware counters on this machine):
+//     text_1000 pages 1-100: 1,187 M a replay against 2,761 M: 0.43x
+//       (1,236 M, 0.45x, before the known-text reads and the reused walk
+//       start)
+//     GeoTopo's 111 upright pages: 687 M a replay against 2,341 M: 0.29x
+//       (894 M, 0.38x, before the index)
+//     Growth: 5,655 instructions a glyph at 1k, 5,906 at 50k: 1.04x
+//
+//   Before the index (2026-12-16, load 27): Growth 747, 1,562 and 7,749 ns
+//   a glyph (10.4x); text_1000 0.38x at load 27, where mutool took 4,198 ms
+//   (its CPU time falls with the load: 2,939 ms at load 17).
 //
 // Goals:
-//   at most 0.35x mutool's CPU time: met on GeoTopo (0.20x) and on the
-//     corpus pages (0.015x); not met on text_1000 (0.38x), nor on GeoTopo
-//     counted in instructions (0.38x).
-//   per-glyph time at 50k within 1.5x of 1k: not met (10.4x). The overlap
-//     scan still walks every earlier token back through the anchors for
-//     each glyph; the index by baseline band and x is not built.
-//   at most 200 B a glyph at peak, the grid apart: met (142 B; 225 B with
-//     the grid).
+//   per-glyph time at 50k within 1.5x of 1k: met (1.19x and 1.22x by CPU
+//     at loads 17-30, 1.04x by instructions; 1.61x at load 40, where the
+//     50k page no longer stays in the shared caches).
+//   at most 0.35x mutool's CPU time: met on GeoTopo (0.23x; 0.29x by
+//     instructions) and on the corpus pages (0.074x); not met on text_1000
+//     (0.43-0.48x by CPU, 0.43x by instructions). What is left is spread
+//     over AddChar's own steps (DecideJoin and EarlySteps 12 %, the overlap
+//     tests 7 %), the font table's lock on every lookup (4.6 %), the
+//     tokens' allocations (8 %) and the number classification of the
+//     current token on every glyph (2 %); no walk over earlier tokens is
+//     left among them.
+//   at most 200 B a glyph at peak, the grid apart: met (165 B).

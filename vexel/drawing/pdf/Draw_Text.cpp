@@ -229,13 +229,17 @@ bool Draw::DrawOperator_TJ(const Content::Operator_TJ& op)
             Quelm::WString text;
             if (!markedContent_.actualText.empty()) {
                 // One character, a surrogate pair whole: a lone half
-                // would reach the drawing as a broken character.
+                // would reach the drawing as a broken character. A flag
+                // (two regional indicators) is one glyph and keeps both.
                 const Quelm::WString& actual = markedContent_.actualText;
-                const std::size_t units =
-                    actual.size() > 1 && actual[0] >= 0xD800 && actual[0] < 0xDC00 && actual[1] >= 0xDC00 &&
-                            actual[1] < 0xE000
-                        ? 2
-                        : 1;
+                const auto pairAt = [&](std::size_t i) {
+                    return actual.size() > i + 1 && actual[i] >= 0xD800 && actual[i] < 0xDC00 &&
+                           actual[i + 1] >= 0xDC00 && actual[i + 1] < 0xE000;
+                };
+                const auto indicatorAt = [&](std::size_t i) {
+                    return pairAt(i) && actual[i] == 0xD83C && actual[i + 1] >= 0xDDE6 && actual[i + 1] <= 0xDDFF;
+                };
+                const std::size_t units = indicatorAt(0) && indicatorAt(2) ? 4 : pairAt(0) ? 2 : 1;
                 text = actual.substr(0, units);
                 markedContent_.actualText.erase(0, units);
             } else {

@@ -415,5 +415,35 @@ TEST_F(PdfDraw, MarkedContentInsideForms)
     }
 }
 
+// ActualText goes out one character a glyph, a surrogate pair whole, and a
+// flag (two regional indicators) whole: its glyph is one picture.
+TEST_F(PdfDraw, ActualTextCharactersByGlyph)
+{
+    struct Case {
+        const char* name;
+        const char* content;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"a flag on one glyph", "/Span << /ActualText <FEFFD83CDDEED83CDDE9> >> BDC BT /F1 12 Tf 100 700 Td (A) Tj ET EMC",
+         u"\U0001F1EE\U0001F1E9"},
+        {"a flag and a letter on two glyphs",
+         "/Span << /ActualText <FEFFD83CDDEED83CDDE90041> >> BDC BT /F1 12 Tf 100 700 Td (AB) Tj ET EMC",
+         u"\U0001F1EE\U0001F1E9A"},
+        {"an indicator and a letter on two glyphs",
+         "/Span << /ActualText <FEFFD83CDDEE0041> >> BDC BT /F1 12 Tf 100 700 Td (AB) Tj ET EMC", u"\U0001F1EEA"},
+        {"other pairs one a glyph",
+         "/Span << /ActualText <FEFFD83DDE00D83DDE01> >> BDC BT /F1 12 Tf 100 700 Td (AB) Tj ET EMC",
+         u"\U0001F600\U0001F601"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.content = c.content;
+        const Drawn d = DrawPage(f, "actual_text");
+        EXPECT_EQ(Text(*d.tokenizer), c.text);
+    }
+}
+
 } // namespace
 } // namespace Zorvane::Vexel::PDF

@@ -52,15 +52,15 @@ namespace fs = std::filesystem;
 // - rules, 46 of 48: the two misses are a "grid" on GeoTopo-komprimiert.pdf
 //   page 23 whose rules the drawer made from flattened curves of a figure,
 //   which the trace shows as curves;
-// - cells, 22 of 34: the tokens, not the cells, differ. A token that the
-//   tokenizer joined across rules ("année : 2019" of 160F-2019.pdf) lies in
-//   one cell where pdftotext has three words in three; flags of two
-//   regional indicators keep their first one only; a footnote digit is
-//   joined to its number (google-doc-document.pdf).
+// - cells, 29 of 29 (the cell goal is met). A cell reaches as far as no
+//   rule parts it: the ticks of a comb field in 160F-2019.pdf stop above
+//   the row of "année : 2019", which is one cell there. A raised run (a
+//   footnote mark after a number in google-doc-document.pdf) counts as a
+//   word of its own, as pdftotext writes it.
 constexpr double kRuleGoal = 100.0;
 constexpr double kCellGoal = 98.0;
 constexpr double kRuleFloor = 95.0;
-constexpr double kCellFloor = 60.0;
+constexpr double kCellFloor = 98.0;
 
 double Attribute(const std::string& element, const char* name, double fallback = 0)
 {
@@ -180,17 +180,37 @@ std::vector<Word> BboxWords(const std::string& html)
     return out;
 }
 
-// The cell (row group, column group) of a point, -1 outside.
+// Whether a rule of the group covers v along its length (within a point).
+bool GroupCovers(const std::vector<VGLine>& lines, const std::vector<std::int32_t>& groups, std::size_t group,
+                 double v)
+{
+    for (std::size_t i = 0; i < lines.size() && i < groups.size(); ++i)
+        if (groups[i] == static_cast<std::int32_t>(group) && std::min(lines[i].start, lines[i].end) - 1 <= v &&
+            v <= std::max(lines[i].start, lines[i].end) + 1)
+            return true;
+    return false;
+}
+
+// The group of the nearest rule before p that covers v, -1 outside the
+// table: a cell reaches as far as no rule parts it, so cells the rules
+// leave merged count as one.
+int BoundingGroup(const std::vector<std::int32_t>& positions, const std::vector<VGLine>& lines,
+                  const std::vector<std::int32_t>& groups, double p, double v)
+{
+    if (positions.size() < 2 || !(p < positions.back()))
+        return -1;
+    for (std::size_t i = positions.size() - 1; i-- > 0;)
+        if (p > positions[i] && GroupCovers(lines, groups, i, v))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The cell (row group, column group of its top left rules) of a point, -1
+// outside.
 std::pair<int, int> CellOf(const ColPar& t, double x, double y)
 {
-    int r = -1, c = -1;
-    for (std::size_t i = 0; i + 1 < t.rowPositions.size(); ++i)
-        if (y > t.rowPositions[i] && y < t.rowPositions[i + 1])
-            r = static_cast<int>(i);
-    for (std::size_t i = 0; i + 1 < t.columnPositions.size(); ++i)
-        if (x > t.columnPositions[i] && x < t.columnPositions[i + 1])
-            c = static_cast<int>(i);
-    return {r, c};
+    return {BoundingGroup(t.rowPositions, t.rowLines, t.rowGroups, y, x),
+            BoundingGroup(t.columnPositions, t.columnLines, t.columnGroups, x, y)};
 }
 
 // Adds (or replaces) the column colpar_tables of the corpus walk's report,
@@ -341,8 +361,17 @@ TEST(WordLayoutTablesCorpusTest, GridsLieOnTheTraceAndCellsHoldPdftotextWords)
                     if (k->type != Token::kText || k->colParIndex != static_cast<std::int32_t>(ti))
                         continue;
                     const auto cell = CellOf(table, (k->left + k->right) / 2, (k->top + k->bottom) / 2);
+                    // A raised run (a footnote mark) is a word of its own
+                    // to pdftotext, which knows no raised text.
+                    Quelm::WString text = k->AsText().GetText();
+                    const std::vector<ScriptRun>& runs = k->AsText().scriptRuns;
+                    for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+                        if (r->raised && r->first > 0 && r->first <= r->last && r->last < text.size()) {
+                            text.insert(r->last + 1, 1, u' ');
+                            text.insert(r->first, 1, u' ');
+                        }
                     std::string s;
-                    Quelm::U16ToU8(k->AsText().GetText(), s);
+                    Quelm::U16ToU8(text, s);
                     std::istringstream split(s);
                     for (std::string w; split >> w;)
                         ours[cell].push_back(w);

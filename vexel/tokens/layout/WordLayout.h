@@ -6,6 +6,7 @@
 
 #include "quelm/Types.h"
 #include "vexel/tokens/records/PageRecords.h"
+#include "vexel/tokens/tokenizer/ChainWalk.h"
 
 // The layout passes of the word-processing output: the final token list in
 // reading order, ruled tables from the vector lines, underlines and
@@ -19,10 +20,8 @@ class Tokenizer;
 
 // The final token list (Tokenizer_FinalTokens.cpp).
 
-// kIndexed walks indexes by row and by (row, position); kWholeChain is the
-// plain walk over the whole chain for every pair or cell. Both give the same
-// list; the plain one is kept to check the other.
-enum class ChainWalk { kIndexed, kWholeChain };
+// ChainWalk::kIndexed walks indexes by row and by (row, position);
+// kWholeChain walks the whole chain for every pair or cell.
 
 // Rows, positions, cells, header and footer bands, tables, column
 // paragraphs and paragraph alignment of the chain that BuildLayout ordered;

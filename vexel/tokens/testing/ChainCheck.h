@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
+#include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel::Testing {
@@ -36,6 +39,40 @@ inline std::string CheckChain(const Tokenizer& t)
     if (t.GetPendingToken() && !chain.count(t.GetPendingToken()))
         return "the pending token is outside the chain";
     return {};
+}
+
+// Everything AddChar decides of the chain, token by token, for comparing two
+// runs: kind, flags, the box to the bit, text, positions and fonts, and
+// where the anchor, overlap target and the tokenizer's own pointers stand.
+inline std::string DescribeChain(const Tokenizer& t)
+{
+    std::map<const Token*, long> at;
+    long n = 0;
+    for (const Token* p = t.GetChainHead(); p && !at.count(p); p = p->next)
+        at[p] = n++;
+    const auto index = [&](const Token* p) { return p ? (at.count(p) ? at[p] : -2L) : -1L; };
+    const auto bits = [](float v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%a ", static_cast<double>(v));
+        return std::string(b);
+    };
+    std::string out = std::to_string(index(t.GetCurrentToken())) + " " + std::to_string(index(t.GetAnchorToken())) +
+                      " " + std::to_string(index(t.GetPendingToken())) + "\n";
+    const Token* p = t.GetChainHead();
+    for (long k = 0; k < n; ++k, p = p->next) {
+        out += std::to_string(p->type) + " " + std::to_string(p->isEmpty) + std::to_string(p->setAside) +
+               std::to_string(p->selected) + std::to_string(p->overlapPending) + std::to_string(p->atVerticalLine) + " " +
+               std::to_string(index(p->anchor)) + " " + std::to_string(index(p->overlapped)) + " " + bits(p->left) +
+               bits(p->right) + bits(p->textRight) + bits(p->closedTextRight) + bits(p->bottom) + bits(p->top);
+        if (p->type == Token::kText) {
+            const TextToken& tt = p->AsText();
+            for (std::size_t c = 0; c < tt.GetText().size(); ++c)
+                out += std::to_string(static_cast<unsigned>(tt.GetText()[c])) + "@" + bits(tt.GetXPoses()[c]) + "f" +
+                       std::to_string(tt.GetFontIDs()[c]) + ",";
+        }
+        out += "\n";
+    }
+    return out;
 }
 
 } // namespace Zorvane::Vexel::Testing

@@ -68,34 +68,15 @@ void TextToken::Reset(float left0, float bottom0, float right0, float top0, std:
     box = TokenBox{};
 }
 
-bool TextToken::IsConsistent() const
+void TextToken::RaiseInconsistent(const char* function, int line)
 {
-    const std::size_t n = text_.size();
-    return fontIds_.size() == n && xPoses_.size() == n && geometries_.size() == (hasGeometries_ ? n : 0);
+    Raise(inconsistency, function, line);
 }
 
 void TextToken::CheckConsistent(const char* function, int line) const
 {
     if (!IsConsistent())
-        Raise(inconsistency, function, line);
-}
-
-const Quelm::WString& TextToken::GetText() const
-{
-    CheckConsistent("Vexel::TextToken::GetText", 294);
-    return text_;
-}
-
-const std::vector<std::int32_t>& TextToken::GetFontIDs() const
-{
-    CheckConsistent("Vexel::TextToken::GetFontIDs", 306);
-    return fontIds_;
-}
-
-const std::vector<float>& TextToken::GetXPoses() const
-{
-    CheckConsistent("Vexel::TextToken::GetXPoses", 318);
-    return xPoses_;
+        RaiseInconsistent(function, line);
 }
 
 const std::vector<GlyphGeometry>& TextToken::GetGlyphGeometries() const

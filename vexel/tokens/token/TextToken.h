@@ -69,9 +69,26 @@ public:
     // script runs and hasGeometries keep their values.
     void Reset(float left, float bottom, float right, float top, std::int32_t drawOrder, const std::int32_t& rotation);
 
-    const Quelm::WString& GetText() const;
-    const std::vector<std::int32_t>& GetFontIDs() const;
-    const std::vector<float>& GetXPoses() const;
+    // "Vexel::inconsistency" when the per-character lists disagree in
+    // length. Inline: the tokenizer reads them for every glyph.
+    const Quelm::WString& GetText() const
+    {
+        if (!IsConsistent())
+            RaiseInconsistent("Vexel::TextToken::GetText", 294);
+        return text_;
+    }
+    const std::vector<std::int32_t>& GetFontIDs() const
+    {
+        if (!IsConsistent())
+            RaiseInconsistent("Vexel::TextToken::GetFontIDs", 306);
+        return fontIds_;
+    }
+    const std::vector<float>& GetXPoses() const
+    {
+        if (!IsConsistent())
+            RaiseInconsistent("Vexel::TextToken::GetXPoses", 318);
+        return xPoses_;
+    }
     // "Vexel::operationNotAvailable" when no geometries are kept.
     const std::vector<GlyphGeometry>& GetGlyphGeometries() const;
     bool HasGeometries() const { return hasGeometries_; }
@@ -131,8 +148,13 @@ private:
     friend class Token;
     TextToken(const TextToken& other) = default;
 
-    bool IsConsistent() const;
+    bool IsConsistent() const
+    {
+        const std::size_t n = text_.size();
+        return fontIds_.size() == n && xPoses_.size() == n && geometries_.size() == (hasGeometries_ ? n : 0);
+    }
     void CheckConsistent(const char* function, int line) const;
+    [[noreturn]] static void RaiseInconsistent(const char* function, int line);
     void InsertIntoScriptRuns(std::size_t index);
     void RemoveFromScriptRuns(std::size_t index);
     void DropFront();

@@ -66,6 +66,7 @@ void Tokenizer::ClearLastCode()
 {
     lastCode_ = 0;
     repeatedUnderscore_ = false;
+    anchorIndex_.Invalidate();
 }
 
 std::size_t Tokenizer::CurrentTextLength() const
@@ -219,6 +220,7 @@ void Tokenizer::DeleteToken(Token* token)
 {
     if (!token)
         return;
+    anchorIndex_.Invalidate();
     Token* prev = token->prev;
     Token* next = token->next;
     if (prev && prev->next == token)

@@ -15,6 +15,8 @@
 #include "vexel/tokens/records/Iterator.h"
 #include "vexel/tokens/records/PageRecords.h"
 #include "vexel/tokens/token/TextToken.h"
+#include "vexel/tokens/tokenizer/AnchorIndex.h"
+#include "vexel/tokens/tokenizer/ChainWalk.h"
 #include "vexel/tokens/tokenizer/ConversionSwitches.h"
 
 namespace Zorvane::Vexel {
@@ -206,6 +208,18 @@ public:
     void ClearCurrentAndAnchor() { current_ = anchorToken_ = nullptr; }
     void SetFinalHead(Token* head) { finalHead_ = head; }
 
+    // How AddChar's walks back along the anchor links find their tokens
+    // (indexed unless set; the whole walk is kept to check the index).
+    void SetChainWalk(ChainWalk walk)
+    {
+        walk_ = walk;
+        anchorIndex_.Invalidate();
+    }
+    ChainWalk GetChainWalk() const { return walk_; }
+    // After a change of a chained token's box or of the anchor links made
+    // outside the tokenizer's own steps: the walks' index is built again.
+    void ForgetAnchorIndex() { anchorIndex_.Invalidate(); }
+
     DotRunTracker& GetDotRunTracker() { return dotTracker_; }
     // Forgets the last code and the repeated-underscore flag (before the
     // character list is fed).
@@ -287,6 +301,12 @@ private:
     static bool MayOverlap(const Token* t, const Glyph& g);
     void UnderscoreOverlay(Token* p, Quelm::WChar c, float x, float y);
     bool ScriptRunStep(Glyph& g);
+    // Calls visit on the tokens back along the anchor links from c, in
+    // their order, until it answers false; with the index, runs whose
+    // bounds skip rejects are left out (TokenizerGlyph.h). again: the walk
+    // follows one of the same glyph with no link changed between.
+    template <class Skip, class Visit>
+    void WalkAnchors(Token* c, const Skip& skip, const Visit& visit, bool again = false);
 
     // Spaces, placement and new tokens (Tokenizer_Place.cpp).
     Outcome InsertSpaces(Glyph& g);
@@ -335,6 +355,10 @@ private:
     std::int32_t rememberedWatch_ = -1;
     std::int32_t coveredX_ = -100;
     DotRunTracker dotTracker_;
+    ChainWalk walk_ = ChainWalk::kIndexed;
+    AnchorIndex anchorIndex_;
+    std::vector<Token*> hotPath_;
+    Token* syncedFrom_ = nullptr;
 };
 
 // Deletes the token and every token reachable through next links.

@@ -87,4 +87,54 @@ inline bool Within(double v, double a, double b)
     return a <= b ? (v >= a && v <= b) : (v >= b && v <= a);
 }
 
+// The text token t is, its type checked before: the hot steps read it
+// without the checked cast's call.
+inline TextToken& KnownText(Token* t)
+{
+    return static_cast<TextToken&>(*t);
+}
+inline const TextToken& KnownText(const Token* t)
+{
+    return static_cast<const TextToken&>(*t);
+}
+
+template <class Skip, class Visit>
+void Tokenizer::WalkAnchors(Token* c, const Skip& skip, const Visit& visit, bool again)
+{
+    Token* from = c;
+    if (walk_ == ChainWalk::kIndexed) {
+        // A second walk of the same glyph from the same token finds the
+        // links as the first left them.
+        if (!(again && syncedFrom_ == c && anchorIndex_.IsValid()))
+            anchorIndex_.Sync(c, hotPath_);
+        syncedFrom_ = c;
+        // A visit that changed the links ends the indexed part: the walk goes
+        // on plainly from the token it visited last.
+        Token* last = nullptr;
+        bool stopped = false;
+        const auto step = [&](Token* t) {
+            last = t;
+            if (!visit(t)) {
+                stopped = true;
+                return false;
+            }
+            return anchorIndex_.IsValid();
+        };
+        bool whole = true;
+        for (Token* t : hotPath_)
+            if (!step(t)) {
+                whole = false;
+                break;
+            }
+        if (whole)
+            whole = anchorIndex_.Walk(skip, step);
+        if (whole || stopped)
+            return;
+        from = last ? last->anchor : nullptr;
+    }
+    for (Token* t = from; t; t = t->anchor)
+        if (!visit(t))
+            return;
+}
+
 } // namespace Zorvane::Vexel

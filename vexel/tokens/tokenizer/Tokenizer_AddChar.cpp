@@ -68,6 +68,7 @@ void Tokenizer::AddChar(Quelm::WChar code, const GlyphBox& box, const std::int32
     g.afterNextCode = afterNextCode;
     g.setAsideRotated = SetAsideRotated();
     g.m = g.y - g.h / 2;
+    syncedFrom_ = nullptr;
 
     Outcome outcome = EarlySteps(g);
     if (outcome == Outcome::kDrop)
@@ -237,15 +238,27 @@ Tokenizer::Outcome Tokenizer::EarlySteps(Glyph& g)
         const bool underscoresOnly = switches_.IsSet(ConversionSwitches::kSpreadsheetOutput) && c->AllCharsEqual(u'_');
         const float lo = c->bottom, hi = 0.9f * c->top + 0.1f * c->bottom;
         bool interleaved = false;
-        for (Token* t = c; t && !interleaved; t = t->anchor) {
-            if (t->isEmpty || t == c || t == c->overlapped || g.forcedJoin)
-                continue;
-            if (!Within(t->left, c->left, g.x))
-                continue;
-            if (!Within((t->top + t->bottom) / 2, lo, hi))
-                continue;
-            if (!underscoresOnly)
-                interleaved = true;
+        // A forced join or a run of underscores finds nothing, whatever the
+        // walk would visit.
+        if (!g.forcedJoin && !underscoresOnly) {
+            const float leftLo = std::min(c->left, g.x), leftHi = std::max(c->left, g.x);
+            const float midLo = std::min(lo, hi), midHi = std::max(lo, hi);
+            WalkAnchors(
+                c,
+                [&](const AnchorBounds& b) {
+                    return b.maxLeft < leftLo || b.minLeft > leftHi || b.maxMid < midLo || b.minMid > midHi;
+                },
+                [&](Token* t) {
+                    if (t->isEmpty || t == c || t == c->overlapped)
+                        return true;
+                    if (!Within(t->left, c->left, g.x))
+                        return true;
+                    if (!Within((t->top + t->bottom) / 2, lo, hi))
+                        return true;
+                    interleaved = true;
+                    return false;
+                },
+                true);
         }
         if (interleaved)
             return Outcome::kNewToken;
@@ -605,10 +618,11 @@ Tokenizer::Outcome Tokenizer::DecideJoin(Glyph& g)
     if (!join)
         return Outcome::kNewToken;
     // 10.22
-    if (g.r == 0 && !g.covered && !g.lowered) {
+    // Only a glyph far past the token's end can start a stack; the walk
+    // finds nothing for the others.
+    if (g.r == 0 && !g.covered && !g.lowered && g.x - c->textRight > 0.9f * std::max(g.h, g.H)) {
         for (Token* t = c; t; t = t->anchor) {
-            if (std::fabs(t->left - g.x) < 2 && 1.5f * g.h > g.y - t->bottom &&
-                g.x - c->textRight > 0.9f * std::max(g.h, g.H)) {
+            if (std::fabs(t->left - g.x) < 2 && 1.5f * g.h > g.y - t->bottom) {
                 for (Token* u = t->anchor; u; u = u->anchor)
                     if (std::fabs(u->left - c->left) < 2 && std::fabs(c->bottom - u->bottom - (g.y - t->bottom)) < 2)
                         return Outcome::kNewToken;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "vexel/core/document/Page.h"
 #include "vexel/tokens/tokenizer/TokenizerGlyph.h"
@@ -30,6 +32,7 @@ bool JoinTextTokens(Tokenizer& tokenizer, Token* first, Token* second, float new
 {
     if (first == second)
         return false;
+    tokenizer.ForgetAnchorIndex();
     if (!first || !second || second->type != Token::kText || second->AsText().GetText().empty() || second->isEmpty ||
         first->type != Token::kText)
         return true;
@@ -107,10 +110,11 @@ bool JoinTextTokens(Tokenizer& tokenizer, Token* first, Token* second, float new
     return true;
 }
 
-bool TrimTextTokenAt(Tokenizer&, Token* token, float x)
+bool TrimTextTokenAt(Tokenizer& tokenizer, Token* token, float x)
 {
     if (!HasText(token))
         return false;
+    tokenizer.ForgetAnchorIndex();
     TextToken& t = token->AsText();
     if (x <= t.left || x >= t.textRight)
         return false;
@@ -214,37 +218,83 @@ bool SplitTextToken(Token* token, float x, bool force)
 
 bool Tokenizer::Split(Token* token, float x, bool force)
 {
+    // The cut-off part takes over the anchor of the token after it.
+    anchorIndex_.Invalidate();
     return SplitTextToken(token, x, force);
 }
 
+namespace {
+
+// b repeats a: the same text at the same place (within 0.3 of the lower
+// height on every side) and the same turn within 3 degrees.
+bool Repeats(const Token* a, const Token* b)
+{
+    if (b->type != Token::kText || b->isEmpty)
+        return false;
+    const TextToken& at = a->AsText();
+    const TextToken& bt = b->AsText();
+    if (bt.GetText().size() != at.GetText().size())
+        return false;
+    const float h = 0.3f * std::min(std::fabs(a->bottom - a->top), std::fabs(b->bottom - b->top));
+    if (!(std::fabs(b->left - a->left) < h && std::fabs(b->right - a->right) < h &&
+          std::fabs(b->bottom - a->bottom) < h && std::fabs(b->top - a->top) < h))
+        return false;
+    std::int64_t d = std::llabs(static_cast<std::int64_t>(b->rotation) - a->rotation);
+    if (2 * d > 360)
+        d = 360 - d;
+    return d < 3 && bt.GetText() == at.GetText();
+}
+
+} // namespace
+
 void Tokenizer::MarkDuplicateTextTokens()
 {
-    for (Token* a = chainHead_; a; a = a->next) {
+    anchorIndex_.Invalidate();
+    if (walk_ == ChainWalk::kWholeChain) {
+        for (Token* a = chainHead_; a; a = a->next) {
+            if (a->type != Token::kText || a->isEmpty)
+                continue;
+            for (Token* b = a->next; b; b = b->next)
+                if (Repeats(a, b))
+                    b->isEmpty = true;
+        }
+        return;
+    }
+    // A repeat's bottom lies within 0.3 of a's height of a's: the later
+    // text tokens are looked up by bottom. Only isEmpty changes here, so
+    // the chain and the order stay as they are.
+    std::vector<Token*> chain;
+    std::vector<std::pair<float, std::size_t>> byBottom;
+    for (Token* t = chainHead_; t; t = t->next) {
+        if (t->type == Token::kText && std::isfinite(t->bottom))
+            byBottom.emplace_back(t->bottom, chain.size());
+        chain.push_back(t);
+    }
+    std::sort(byBottom.begin(), byBottom.end());
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        Token* a = chain[i];
         if (a->type != Token::kText || a->isEmpty)
             continue;
-        const TextToken& at = a->AsText();
-        for (Token* b = a->next; b; b = b->next) {
-            if (b->type != Token::kText || b->isEmpty)
-                continue;
-            const TextToken& bt = b->AsText();
-            if (bt.GetText().size() != at.GetText().size())
-                continue;
-            const float h = 0.3f * std::min(std::fabs(a->bottom - a->top), std::fabs(b->bottom - b->top));
-            if (!(std::fabs(b->left - a->left) < h && std::fabs(b->right - a->right) < h &&
-                  std::fabs(b->bottom - a->bottom) < h && std::fabs(b->top - a->top) < h))
-                continue;
-            std::int64_t d = std::llabs(static_cast<std::int64_t>(b->rotation) - a->rotation);
-            if (2 * d > 360)
-                d = 360 - d;
-            if (!(d < 3) || bt.GetText() != at.GetText())
-                continue;
-            b->isEmpty = true;
+        const float reach = 0.3f * std::fabs(a->bottom - a->top);
+        if (!std::isfinite(reach) || !std::isfinite(a->bottom)) {
+            for (std::size_t j = i + 1; j < chain.size(); ++j)
+                if (Repeats(a, chain[j]))
+                    chain[j]->isEmpty = true;
+            continue;
         }
+        // Wider than the test, so that rounding never leaves one out.
+        const float slack = 2 * reach + 1e-5f * (1 + std::fabs(a->bottom));
+        auto e = std::lower_bound(byBottom.begin(), byBottom.end(), a->bottom - slack,
+                                  [](const auto& entry, float y) { return entry.first < y; });
+        for (; e != byBottom.end() && e->first <= a->bottom + slack; ++e)
+            if (e->second > i && Repeats(a, chain[e->second]))
+                chain[e->second]->isEmpty = true;
     }
 }
 
 void Tokenizer::FixTokenOrder()
 {
+    anchorIndex_.Invalidate();
     auto orderable = [](const Token* p, const Token* n) {
         return HasText(p) && HasText(n) && std::fabs(p->bottom - n->bottom) < 1 &&
                std::fabs(p->AsText().meanFontSize - n->AsText().meanFontSize) < 1 && p->left > n->left;
@@ -295,6 +345,7 @@ void Tokenizer::FixTokenOrder()
 
 void Tokenizer::MergeAdjacentTextTokens(Token* from)
 {
+    anchorIndex_.Invalidate();
     for (Token* p = from; p; p = p->next) {
         for (;;) {
             Token* n = p->next;
@@ -358,6 +409,7 @@ void Tokenizer::MarkTokensInRegions(const std::vector<Quelm::Box<UnrotatedSpace>
 
 void Tokenizer::DeletePageTokens(bool)
 {
+    anchorIndex_.Invalidate();
     if (chainHead_ != keptHead_) {
         DeleteTokenList(chainHead_);
         chainHead_ = keptHead_;

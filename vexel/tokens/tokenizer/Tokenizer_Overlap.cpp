@@ -61,9 +61,9 @@ bool Tokenizer::MayOverlap(const Token* t, const Glyph& g)
 
 int Tokenizer::OverlapKind(const Token* t, const Glyph& g) const
 {
-    if (!t || t->isEmpty || t->type != Token::kText || t->AsText().GetText().empty())
+    if (!t || t->isEmpty || t->type != Token::kText || KnownText(t).GetText().empty())
         return 0;
-    const TextToken& tt = t->AsText();
+    const TextToken& tt = KnownText(t);
     const float b = t->bottom, top = t->top, H = b - top;
     const bool midPlain = b - 0.15f * H > g.y - 0.5f * g.h, midLow = b > g.y - 0.51f * g.h;
     // A token that fails both forms of the middle test (a line above) needs
@@ -100,6 +100,7 @@ void Tokenizer::UnderscoreOverlay(Token* p, Quelm::WChar c, float x, float y)
             t.isEmpty = true;
             t.selected = false;
             t.left = t.right = t.textRight = t.bottom = t.top = kCleared;
+            anchorIndex_.Touch(q);
         }
         x = left;
     }
@@ -112,51 +113,68 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
     if (g.r != 0)
         return ScanRotated(g);
     Token* c = current_;
-    for (Token* t = c; t; t = t->anchor) {
+    Outcome outcome = Outcome::kGoOn;
+    const auto visit = [&](Token* t) {
         // 1. The cheap tests first: most tokens of the walk stand on other
         // lines, and none of these tests changes anything.
         if (t->isEmpty || InvertAngle(t->rotation) != 0 || t->left > g.x + 0.5f * g.w || !MayOverlap(t, g))
-            continue;
-        const std::size_t tn = GetTokenTextSize(t);
+            return true;
+        const bool text = t->type == Token::kText;
+        const std::size_t tn = text ? KnownText(t).GetText().size() : 0;
         if (tn > 999)
-            continue;
+            return true;
         // 2.
-        const float meanAdvance = t->type == Token::kText ? t->AsText().meanAdvance : 0.0f;
+        const float meanAdvance = text ? KnownText(t).meanAdvance : 0.0f;
         const float a = std::min(g.w, meanAdvance);
         bool candidate = t->closedTextRight > g.x + 0.8f * a;
         if (!candidate && t == c && tn) {
-            const float lastX = c->AsText().GetXPoses().back();
+            const float lastX = KnownText(c).GetXPoses().back();
             const float tol = c->closedTextRight > g.x + 0.6f * a ? 0.2f : 0.1f;
             candidate = std::fabs(lastX - g.x) < tol * g.w;
         }
         if (!candidate)
-            continue;
+            return true;
         // 3.
         const int k = OverlapKind(t, g);
         if (!(k == 1 || (k == 2 && t != c)))
-            continue;
+            return true;
         // 4.
         if (t != c) {
-            const double size = t->AsText().meanFontSize;
+            // The overlap kind is 0 for every token but text.
+            const double size = KnownText(t).meanFontSize;
             if (!(size > 2 && size < 1000))
-                continue;
+                return true;
         }
         if (tn >= 1000)
-            continue;
+            return true;
         // 5.
         if (g.code == u' ') {
-            const bool atEnd = t == c && c->closedTextRight - 0.2f * c->AsText().meanAdvance <= g.x + g.w;
-            if (!atEnd && !(options_.GetEliminateOverlappedLater() && c->overlapped == t))
-                return Outcome::kDrop;
+            const bool atEnd = t == c && c->closedTextRight - 0.2f * KnownText(c).meanAdvance <= g.x + g.w;
+            if (!atEnd && !(options_.GetEliminateOverlappedLater() && c->overlapped == t)) {
+                outcome = Outcome::kDrop;
+                return false;
+            }
         }
         // 6.
-        if (g.w > 100)
-            return Outcome::kDrop;
+        if (g.w > 100) {
+            outcome = Outcome::kDrop;
+            return false;
+        }
         const Outcome o = t != c ? ScanOther(g, t, k) : ScanCurrent(g, t);
-        if (o != Outcome::kNext)
-            return o;
-    }
-    return Outcome::kGoOn;
+        if (o == Outcome::kNext)
+            return true;
+        // The other token may have taken the glyph or lost characters.
+        anchorIndex_.Touch(t);
+        outcome = o;
+        return false;
+    };
+    // The index leaves out the runs that fail step 1's box tests: all left
+    // ends past the glyph, or all bottoms above its reach.
+    const float right = g.x + 0.5f * g.w;
+    const float reach = std::min({g.y - 0.5f * g.h, g.y - 0.51f * g.h, g.y - 0.85f * g.h});
+    WalkAnchors(
+        c, [&](const AnchorBounds& b) { return b.minLeft > right || b.maxReach <= reach; }, visit);
+    return outcome;
 }
 
 Tokenizer::Outcome Tokenizer::ScanRotated(Glyph& g)

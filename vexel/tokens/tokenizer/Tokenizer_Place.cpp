@@ -496,6 +496,7 @@ void Tokenizer::LinkPlain(Glyph& g, Token* p, Token* fresh)
           InvertAngle(y->rotation) == 0 && InvertAngle(z->rotation) == 0 && std::fabs(ys - zt.meanFontSize) < 2 &&
           std::fabs((y->top + y->bottom) / 2 - (z->top + z->bottom) / 2) < 0.2f * ys && e > 0 && e < 0.5f * ys))
         return;
+    anchorIndex_.Invalidate();
     z->isEmpty = false;
     y->left = z->textRight;
     y->right += e;

@@ -35,6 +35,7 @@ bool Tokenizer::ResolveTokenOverlap(Token* p, Token* e)
 {
     if (!e || !p || p == e)
         return false;
+    anchorIndex_.Invalidate();
     TextToken* pt = p->type == Token::kText ? &p->AsText() : nullptr;
     TextToken* et = e->type == Token::kText ? &e->AsText() : nullptr;
     const std::size_t n = pt ? pt->GetText().size() : 0;
@@ -199,6 +200,7 @@ void Tokenizer::RestoreDroppedSpaces(Token* token)
         t.SetXPos(i + 1, drawnX_[i + 1]);
         drawnAdvance_[i + 1] = drawnX_[i + 2] - drawnX_[i + 1];
     }
+    anchorIndex_.Touch(token);
 }
 
 } // namespace Zorvane::Vexel

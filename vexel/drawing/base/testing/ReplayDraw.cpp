@@ -260,6 +260,7 @@ Bitmap& ReplayDraw::DrawThePage(Bitmap& out, int mode, const Options* options, s
     if (!FindTokenizer())
         SetTokenizer(std::make_shared<Tokenizer>(0, GetPage(), *options, fonts, *switches));
     Tokenizer& tokenizer = *FindTokenizer();
+    tokenizer.SetChainWalk(walk);
     const bool pageRotation = tokenizer.GetSwitches().IsSet(ConversionSwitches::kPageRotation);
     const auto size = GetPage()->GetSize(pageRotation);
     if (!tokenizer.IsTokenizationComplete())
@@ -274,8 +275,14 @@ Bitmap& ReplayDraw::DrawThePage(Bitmap& out, int mode, const Options* options, s
                 out.GetPixels()[std::size_t(y) * w + x] = Pixel(x, y);
     } else if (PageCharList* list = FindCharList();
                list && glyphs_ && tokenizer.GetSwitches().IsSet(ConversionSwitches::kTextDrawn)) {
+        // Glyphs come in runs of one font: the lookup is made once a run.
+        const std::string* lastName = nullptr;
+        std::shared_ptr<const Font> font;
         for (const ReplayGlyph& g : glyphs_->glyphs) {
-            const std::shared_ptr<const Font> font = fonts_ ? fonts_->Get(g.font) : nullptr;
+            if (fonts_ && (!lastName || *lastName != g.font)) {
+                font = fonts_->Get(g.font);
+                lastName = &g.font;
+            }
             const double share = g.units.empty() ? 0 : g.w / static_cast<double>(g.units.size());
             for (std::size_t i = 0; i < g.units.size(); ++i) {
                 const CharRect rect{g.x + share * static_cast<double>(i), g.y, share, g.h};

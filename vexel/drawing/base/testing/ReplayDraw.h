@@ -8,6 +8,7 @@
 
 #include "vexel/drawing/base/Draw.h"
 #include "vexel/drawing/base/PageCharList.h"
+#include "vexel/tokens/tokenizer/ChainWalk.h"
 
 namespace Zorvane::Vexel {
 class Font;
@@ -74,6 +75,8 @@ public:
                         Quelm::ProgressSink* sink) override;
 
     int walks = 0;
+    // How the tokenizer the walk makes finds its tokens.
+    ChainWalk walk = ChainWalk::kIndexed;
     // What the last walk was given.
     int lastMode = -1;
     std::uint8_t lastSwitches[16] = {};

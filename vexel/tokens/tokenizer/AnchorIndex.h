@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Zorvane::Vexel {
+
+class Token;
+
+// The boxes of a run of tokens as the anchor walks' tests read them: the
+// least and greatest left end, the greatest of bottom and bottom - 0.15
+// height (the overlap scan's lowest reach), the least and greatest vertical
+// middle. A token whose values are not numbers is never left out.
+struct AnchorBounds {
+    float minLeft;
+    float maxLeft;
+    float maxReach;
+    float minMid;
+    float maxMid;
+};
+
+// The tokens on the anchor links behind the newest few, oldest first, with a
+// tree of their bounds, so that a walk back from the current token skips the
+// runs no test of it can pass (on a page drawn line by line, every earlier
+// line). The newest kHot tokens of the walk are always read directly: the
+// tokenizer's ordinary steps change only those. Every other change of an
+// indexed token's box must Touch it, and every change of the links behind
+// them must Invalidate the index; Sync rebuilds it whenever the walk from
+// the current token no longer meets the newest indexed token where it
+// should.
+class AnchorIndex {
+public:
+    static constexpr std::size_t kHot = 4;
+
+    // Drops everything; the next Sync rebuilds from the whole walk.
+    void Invalidate() { valid_ = false; }
+    bool IsValid() const { return valid_; }
+    // Reads the token's box again if it is indexed.
+    void Touch(const Token* token);
+    // Brings the index up to the walk from c and leaves in hot the tokens
+    // in front of the indexed ones, newest first.
+    void Sync(Token* c, std::vector<Token*>& hot);
+
+    // Calls visit(token) on the indexed tokens, newest first, leaving out
+    // the runs whose bounds skip(bounds) rejects; stops when visit answers
+    // false, and then answers false.
+    template <class Skip, class Visit>
+    bool Walk(const Skip& skip, const Visit& visit) const
+    {
+        return entries_.empty() || Descend(1, 0, capacity_, skip, visit);
+    }
+
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    template <class Skip, class Visit>
+    bool Descend(std::size_t node, std::size_t lo, std::size_t hi, const Skip& skip, const Visit& visit) const
+    {
+        if (lo >= entries_.size() || skip(tree_[node]))
+            return true;
+        if (hi - lo == 1)
+            return visit(entries_[lo]);
+        const std::size_t mid = lo + (hi - lo) / 2;
+        return Descend(2 * node + 1, mid, hi, skip, visit) && Descend(2 * node, lo, mid, skip, visit);
+    }
+
+    void Rebuild(Token* c, std::vector<Token*>& hot);
+    void Push(Token* token);
+    void SetLeaf(std::size_t slot);
+    void Grow();
+
+    bool valid_ = false;
+    std::vector<Token*> entries_;
+    std::unordered_map<const Token*, std::size_t> slots_;
+    // tree_[1] is the root; the leaves of slot i sit at capacity_ + i.
+    std::vector<AnchorBounds> tree_;
+    std::size_t capacity_ = 0;
+};
+
+} // namespace Zorvane::Vexel

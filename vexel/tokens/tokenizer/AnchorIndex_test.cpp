@@ -1,0 +1,128 @@
+// AddChar's walks back along the anchor links through the index against the
+// plain walks, on streams made to reach far back: lines drawn again over
+// themselves after many tokens, overprints a size larger, underscores laid
+// over earlier words, accents and dots dropped on old lines, and seeded
+// scatter over a few baselines. The chains must be the same to the bit.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "vexel/tokens/testing/ChainCheck.h"
+#include "vexel/tokens/testing/GlyphFeeder.h"
+
+namespace Zorvane::Vexel {
+namespace {
+
+struct Placed {
+    char16_t code;
+    double x, y, w, h;
+};
+
+using Stream = std::vector<Placed>;
+
+void Line(Stream& s, const std::u16string& text, double x, double y, double advance, double h)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        s.push_back({text[i], x + advance * double(i), y, advance, h});
+}
+
+// Twelve lines of words, then what the case draws over them.
+Stream Page()
+{
+    Stream s;
+    for (int line = 0; line < 12; ++line)
+        Line(s, u"alpha beta gamma delta 12 345,67 x_y", 36, 60 + 14.0 * line, 5, 10);
+    return s;
+}
+
+std::string Replay(const Stream& s, ChainWalk walk, bool drawingOutput, bool finish)
+{
+    ConversionSwitches switches;
+    switches.Set(ConversionSwitches::kDrawingOutput, drawingOutput);
+    Testing::GlyphFeeder feeder(switches);
+    feeder.tokenizer().SetChainWalk(walk);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char16_t next = i + 1 < s.size() ? s[i + 1].code : 0;
+        const char16_t after = i + 2 < s.size() ? s[i + 2].code : 0;
+        feeder.Glyph(s[i].code, s[i].x, s[i].y, s[i].w, s[i].h, 0, nullptr, 1 + int(i / 50), false, next, after);
+    }
+    if (finish)
+        feeder.Finish();
+    const std::string check = Testing::CheckChain(feeder.tokenizer());
+    return check.empty() ? Testing::DescribeChain(feeder.tokenizer()) : check;
+}
+
+void ExpectAlike(const Stream& s, const std::string& what)
+{
+    for (bool drawingOutput : {true, false})
+        for (bool finish : {false, true}) {
+            SCOPED_TRACE(what + (drawingOutput ? " mode 0" : " mode 1") + (finish ? " finished" : ""));
+            const std::string indexed = Replay(s, ChainWalk::kIndexed, drawingOutput, finish);
+            EXPECT_EQ(indexed, Replay(s, ChainWalk::kWholeChain, drawingOutput, finish));
+        }
+}
+
+TEST(AnchorIndex, IndexedWalksLeaveThePlainWalksChains)
+{
+    struct Case {
+        const char* name;
+        void (*over)(Stream&);
+    };
+    const Case cases[] = {
+        {"line 3 drawn again", [](Stream& s) { Line(s, u"alpha beta gamma", 36, 60 + 14.0 * 3, 5, 10); }},
+        {"line 2 drawn again 0.3 pt right",
+         [](Stream& s) { Line(s, u"alpha beta gamma delta", 36.3, 60 + 14.0 * 2, 5, 10); }},
+        {"a line overprinted 3 pt larger", [](Stream& s) { Line(s, u"beta gamma", 66, 60 + 14.0 * 4, 6.5, 13); }},
+        {"a heading drawn over old lines", [](Stream& s) { Line(s, u"TITLE", 50, 60 + 14.0 * 5 + 4, 14, 28); }},
+        {"underscores over old words", [](Stream& s) { Line(s, u"__________", 36, 60 + 14.0 * 1 + 1, 5, 10); }},
+        {"accents and dots on old lines",
+         [](Stream& s) {
+             for (int line = 0; line < 10; ++line) {
+                 s.push_back({u'\u00B4', 36.5 + 5 * line, 60 + 14.0 * line - 2, 3, 10});
+                 s.push_back({u'.', 36 + 5 * 9, 60 + 14.0 * line, 2, 10});
+             }
+         }},
+        {"a column of digits over the numbers",
+         [](Stream& s) {
+             for (int line = 0; line < 12; ++line)
+                 Line(s, u"12", 36 + 5 * 23, 60 + 14.0 * line, 5, 10);
+         }},
+        {"spaces over old words", [](Stream& s) { Line(s, u"    ", 61, 60 + 14.0 * 6, 5, 10); }},
+    };
+    for (const Case& c : cases) {
+        Stream s = Page();
+        c.over(s);
+        ExpectAlike(s, c.name);
+    }
+}
+
+TEST(AnchorIndex, SeededScatterOverFewBaselines)
+{
+    static constexpr char16_t kCodes[] = u"aeiou xyz_-.*0123456789$\u00B4`^Il";
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, 1000000);
+        Stream s = Page();
+        const int glyphs = 300 + pick(random) % 300;
+        double x = 36;
+        int line = pick(random) % 12;
+        for (int i = 0; i < glyphs; ++i) {
+            if (pick(random) % 9 == 0) {
+                line = pick(random) % 12;
+                x = 36 + pick(random) % 150;
+            }
+            const double h = (pick(random) % 4 == 0) ? 10.0 + pick(random) % 15 : 10.0;
+            const double w = 0.5 * h * (0.6 + (pick(random) % 8) / 10.0);
+            const double dy = (pick(random) % 5 == 0) ? (pick(random) % 9) - 4.0 : 0.0;
+            s.push_back({kCodes[pick(random) % (sizeof kCodes / 2 - 1)], x, 60 + 14.0 * line + dy, w, h});
+            x += (pick(random) % 6 == 0) ? -w * (pick(random) % 3) : w * (1 + (pick(random) % 3 == 0));
+        }
+        ExpectAlike(s, "seed " + std::to_string(seed));
+        if (HasFailure())
+            return;
+    }
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
