@@ -1,6 +1,7 @@
 #include <agg_span_allocator.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -109,7 +110,37 @@ void Blit(Rasterizer& shape, agg::scanline_u8& scanline, Base& base, const FontE
             const long long run = (long long)(ix2) - ix1, whole = (long long)(len) * agg::image_subpixel_scale;
             if (iy1 == iy2 && (run == whole || run == -whole)) {
                 const int step = run > 0 ? 1 : -1, by = iy1 >> agg::image_subpixel_shift;
-                int bx = ix1 >> agg::image_subpixel_shift;
+                const int bx0 = ix1 >> agg::image_subpixel_shift;
+                if (by < 0 || by >= h)
+                    continue; // a row outside the bitmap: every weight is 0
+                if (step == 1) {
+                    // Where the cover is 255 the weight is the coverage
+                    // itself: that run is the bitmap's row as it is.
+                    unsigned i0 = 0, i1 = len;
+                    while (i0 < len && span->covers[i0] != 255)
+                        ++i0;
+                    while (i1 > i0 && span->covers[i1 - 1] != 255)
+                        --i1;
+                    i0 = unsigned(std::max<long long>(i0, -(long long)bx0));
+                    i1 = unsigned(std::max<long long>(i0, std::min<long long>(i1, (long long)w - bx0)));
+                    bool full = true;
+                    for (unsigned i = i0; i < i1 && full; ++i)
+                        full = span->covers[i] == 255;
+                    if (full && i1 > i0) {
+                        for (unsigned i = 0; i < i0; ++i)
+                            weigh(i, bx0 + int(i), by);
+                        for (unsigned i = i1; i < len; ++i)
+                            weigh(i, bx0 + int(i), by);
+                        if (i0 > 0)
+                            base.blend_solid_hspan(span->x, y, i0, color, weights.data());
+                        base.blend_solid_hspan(span->x + int(i0), y, i1 - i0, color,
+                                               coverage + std::size_t(by) * std::size_t(w) + std::size_t(bx0 + int(i0)));
+                        if (i1 < len)
+                            base.blend_solid_hspan(span->x + int(i1), y, len - i1, color, weights.data() + i1);
+                        continue;
+                    }
+                }
+                int bx = bx0;
                 for (unsigned i = 0; i < len; ++i, bx += step)
                     weigh(i, bx, by);
             } else {
