@@ -247,7 +247,8 @@ void Renderer::Render(std::shared_ptr<Core> document, double area[4], const std:
             v = std::round(v);
     }
     std::copy(box, box + 4, deviceClipBox);
-    for (Rasterizer* r : {&raster_->strokeRasterizer, &raster_->fillRasterizer, &raster_->clipRasterizer})
+    for (Rasterizer* r : {&raster_->strokeRasterizer, &raster_->fillRasterizer, &raster_->clipRasterizer,
+                          &raster_->glyphRasterizer})
         r->clip_box(box[0], box[1], box[2], box[3]);
 
     state.clipPath.remove_all();

@@ -208,7 +208,7 @@ TEST(TextShowingTest, GlyphBlitEqualsTheClippedPipeline)
                 const std::string color = format == 6 ? "0.1 0.7 0.2 0.05 k " : "0.2 0.6 0.9 rg ";
                 const PageRender box = Wide(color + "0.3 0.3 59.1 19.2 re W n " + text, kFont, {}, request);
                 const PageRender triangle =
-                    Wide(color + "0.3 0.3 m 150 0.3 l 0.3 60 l h W n " + text, kFont, {}, request);
+                    Wide(color + "0.3 0.3 m 70 0.3 l 0.3 45 l h W n " + text, kFont, {}, request);
                 const PageRender none = Wide(color + text, kFont, {}, request);
                 ASSERT_GT(none.Painted(format == 6 ? 0 : 255), 50u);
                 EXPECT_EQ(box.pixels, triangle.pixels);
