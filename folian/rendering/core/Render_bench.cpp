@@ -216,19 +216,22 @@ int main(int argc, char** argv)
 //   images (4 pages)         rgb    435      240                   1.8
 //   corpus text (6 pages)    gray     8.8     20.0                 0.44
 //   corpus text (6 pages)    rgb     12.0     10.5                 1.14
-// (an earlier run at load 20, the text sets alone: pages_1000 0.59 and
-// 1.15, corpus text 0.52 and 0.88).
+// At 03:56, load 20-27, with the glyph rectangles' covers taken without
+// the rasterizer, the text sets twice in a row: pages_1000 gray 0.59 and
+// 0.41, RGB 1.18 and 1.11; corpus text gray 0.61 and 0.39, RGB 1.52 and
+// 1.74 (pages of 10-18 ms against mutool's 10-12: the RGB figure moves
+// with the load from run to run, 0.88 in a quieter one).
 // By instructions (callgrind, page 1 of pages_1000 at 150 dpi, Render and
 // the renderer's construction inclusive, since the 1 dpi baseline above no
-// longer draws the same way): RGB 93.6 M (194.1 M + 6.6 M with every glyph
-// an outline, the tool's "outlines"), gray 77.2 M; of these 28.4 M load the
+// longer draws the same way): RGB 80.0 M (200.7 M with every glyph an
+// outline, the tool's "outlines"), gray 63.2 M; of these 28.5 M load the
 // page's five substituted fonts (the access layer's FontType1 constructor,
-// 20.6 M of it FT_Get_Name_Index) and 48.9 M draw its 3,050 bitmap glyphs
-// (rasterizing each glyph's rectangle 8 M, blending 12 M). mutool pnm less
-// bbox: RGB 76.4 - 44.2 = 32.2 M, gray 69.6 - 44.2 = 25.4 M: 2.9x and 3.0x
-// (2.0x and 1.9x without our font loading).
-// Against the goals: 1.0x mutool met on the text sets in gray and on
-// cad_big in both models; RGB text 0.9-1.2x by CPU, 2-2.9x by
+// 20.6 M of it FT_Get_Name_Index) and 36.0 M (RGB) draw its 3,050 bitmap
+// glyphs; the RGB construction's 6.6 M is the clearing memset as callgrind
+// counts it. mutool pnm less bbox: RGB 76.4 - 44.2 = 32.2 M, gray 69.6 -
+// 44.2 = 25.4 M: 2.5x both (1.6x and 1.4x without our font loading).
+// Against the goals: 1.0x mutool met by CPU on the text sets in gray and on
+// cad_big in both models; RGB text 0.9-1.7x by CPU and 2.5x by
 // instructions, not met; images not met (the filtered image generators).
 // Linear in operators: the first quarter of cad_big 0.26x (gray), 0.28x
 // (RGB) of the whole page: met.
