@@ -187,6 +187,45 @@ TEST(TextShowingTest, BitmapGlyphsForSmallUprightText)
     }
 }
 
+// Bitmaps are kept by face: two fonts at one size, alternating, each draw
+// their own glyphs (the ink of each run as its outlines have it, and the
+// faces' runs differ).
+TEST(TextShowingTest, BitmapsOfTwoFacesAtOneSize)
+{
+    const std::string fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
+                              "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>";
+    const std::string content =
+        "BT /F1 5 Tf 1 8 Td (Hm) Tj /F2 5 Tf (Hm) Tj /F1 5 Tf (Hm) Tj /F2 5 Tf (Hm) Tj ET";
+    RenderRequest bitmaps, outlines;
+    bitmaps.scale = outlines.scale = 4;
+    outlines.options.textOption = 0;
+    const PageRender a = Wide(content, fonts, {}, bitmaps);
+    const PageRender b = Wide(content, fonts, {}, outlines);
+    ASSERT_NE(a.pixels, b.pixels);
+    // Each run is 2 glyphs about 3 points wide: the ink by columns of 6
+    // points.
+    const auto inkIn = [](const PageRender& p, std::uint32_t x1, std::uint32_t x2) {
+        double ink = 0;
+        for (std::uint32_t y = 0; y < p.height; ++y)
+            for (std::uint32_t x = x1; x < x2 && x < p.width; ++x)
+                ink += (255 - p.At(x, y)[0]) / 255.0;
+        return ink;
+    };
+    std::vector<double> runs;
+    double x = 4;
+    for (int run = 0; run < 4; ++run) {
+        // Helvetica-Bold H 0.722, m 0.889; Courier 0.6 each, at 5 points.
+        const double width = (run % 2 == 0 ? 0.722 + 0.889 : 1.2) * 5 * 4;
+        const auto x1 = std::uint32_t(x), x2 = std::uint32_t(x + width);
+        EXPECT_NEAR(inkIn(a, x1, x2), inkIn(b, x1, x2), 0.08 * inkIn(b, x1, x2)) << "run " << run;
+        runs.push_back(inkIn(a, x1, x2));
+        x += width;
+    }
+    EXPECT_GT(runs[0], 1.3 * runs[1]);
+    EXPECT_NEAR(runs[0], runs[2], 0.05 * runs[0]);
+    EXPECT_NEAR(runs[1], runs[3], 0.05 * runs[1]);
+}
+
 // The one-pass glyph blit equals the glyph pipeline through the clip: a
 // rectangular clip around the glyphs (the blit, covers scaled as the
 // intersection scales them) gives the bytes of a triangle around them
