@@ -260,7 +260,8 @@ TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
         {"a turned square", Polygon({{200, 50}, {350, 200}, {200, 350}, {50, 200}})},
         {"two rectangles", [] {
              PathStorage p = Rect(10, 10, 50, 50);
-             for (const auto& v : Rect(100, 100, 150, 150).Vertices())
+             const PathStorage second = Rect(100, 100, 150, 150);
+             for (const auto& v : second.Vertices())
                  p.add_vertex(v.x, v.y, v.command);
              return p;
          }()},
