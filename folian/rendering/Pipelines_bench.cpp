@@ -76,6 +76,19 @@
 //    renderer's construction (filled with 255). A page-wide clip costs
 //    2.2-3.3x: every outline goes through Clipper; the rasterizer's clip box
 //    for a rectangular clip, which the goal allows, is not built.
+//    2026-12-17 03:27 UTC, load 14-17, after the rectangular clip (outlines
+//    cut in doubles to a clip that is one axis-aligned rectangle, no
+//    Clipper) and the pattern mask held whole only once a tiling pattern
+//    needs it (until then one row of 255 read by every row):
+//        150 dpi  1314 (mutool 2206 - 751 = 1454)  0.90x; with the clip 1262
+//        300 dpi  1718 (mutool 3464 - 755 = 2709)  0.63x; with the clip 1719
+//      one a process: 300 dpi 1629 ms, peak target + 2.7 MB (69.2 MB over
+//      the loaded content, target 66.5 MB); 150 dpi 1280 ms, target + 2.2
+//      MB; 150 dpi with the clip 1262 ms, target + 2.6 MB.
+//    Instructions (callgrind, Render alone): 150 dpi with the page-wide clip
+//    9.86 G, against 10.04 G without it before (mutool pnm - bbox 11.43 G,
+//    0.86x). Goals: the clip now costs nothing (0.96-1.0x of the unclipped
+//    page, from 2.2-3.3x), and the 300 dpi peak, target + 2.7 MB, is met.
 //    Pattern squares again at 01:13 (load 28), 5000 squares: solid through
 //    the adaptor 340-392 ms, without it 128-227 ms, pattern mask 103-125 ms;
 //    instructions a round, the page's set-up included, 1.63 G and 1.03 G.

@@ -72,10 +72,19 @@ struct RasterState {
     RasterState(const Renderer::Target& target);
 
     agg::rendering_buffer targetBuffer;
-    // 255 everywhere outside tiling-pattern painting.
+    // 255 everywhere outside tiling-pattern painting. Until a pattern
+    // first needs it the mask is one row of 255 that every row reads
+    // (stride 0), so a page without tiling patterns never holds a byte a
+    // pixel for it.
     std::vector<std::uint8_t> maskBytes;
     agg::rendering_buffer maskBuffer;
     agg::amask_no_clip_gray8 mask;
+    bool wholeMask = false;
+    // The mask a byte a pixel (255 where nothing was written), before a
+    // pattern writes into it.
+    void WholeMask();
+    // Back to 255 everywhere.
+    void ClearMask();
 
     FormatRenderers<AGG::pixfmt_alpha_blend_graya> grayAlpha;
     FormatRenderers<AGG::pixfmt_alpha_blend_gray> gray;
@@ -84,7 +93,7 @@ struct RasterState {
     FormatRenderers<AGG::pixfmt_alpha_blend_cmyka> cmykAlpha;
     FormatRenderers<AGG::pixfmt_alpha_blend_cmyk> cmyk;
 
-    Rasterizer strokeRasterizer, fillRasterizer, clipRasterizer;
+    Rasterizer strokeRasterizer, fillRasterizer, clipRasterizer, glyphRasterizer;
     agg::scanline_u8 scanline;
 };
 

@@ -2,6 +2,7 @@
 
 #include <agg_path_storage.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "folian/rendering/Raster.h"
@@ -26,13 +27,13 @@ int BytesPerPixel(TargetFormat format)
 } // namespace
 
 RasterState::RasterState(const Renderer::Target& t)
-    : maskBytes(std::size_t(t.width) * t.height, 255), mask(maskBuffer), grayAlpha(targetBuffer, mask),
+    : maskBytes(std::size_t(t.width), 255), mask(maskBuffer), grayAlpha(targetBuffer, mask),
       gray(targetBuffer, mask), rgbAlpha(targetBuffer, mask), rgb(targetBuffer, mask), cmykAlpha(targetBuffer, mask),
       cmyk(targetBuffer, mask)
 {
     const int stride = t.stride != 0 ? t.stride : int(t.width) * BytesPerPixel(t.format);
     targetBuffer.attach(t.pixels, t.width, t.height, stride);
-    maskBuffer.attach(maskBytes.data(), t.width, t.height, int(t.width));
+    maskBuffer.attach(maskBytes.data(), t.width, t.height, 0);
     // The base renderers took their clip boxes from the empty views.
     grayAlpha.ResetClipping();
     gray.ResetClipping();
@@ -40,8 +41,24 @@ RasterState::RasterState(const Renderer::Target& t)
     rgb.ResetClipping();
     cmykAlpha.ResetClipping();
     cmyk.ResetClipping();
-    for (Rasterizer* r : {&strokeRasterizer, &fillRasterizer, &clipRasterizer})
+    for (Rasterizer* r : {&strokeRasterizer, &fillRasterizer, &clipRasterizer, &glyphRasterizer})
         r->clip_box(0, 0, t.width, t.height);
+}
+
+void RasterState::WholeMask()
+{
+    if (wholeMask)
+        return;
+    const unsigned width = targetBuffer.width(), height = targetBuffer.height();
+    maskBytes.assign(std::size_t(width) * height, 255);
+    maskBuffer.attach(maskBytes.data(), width, height, int(width));
+    wholeMask = true;
+}
+
+void RasterState::ClearMask()
+{
+    if (wholeMask)
+        std::fill(maskBytes.begin(), maskBytes.end(), 255);
 }
 
 Renderer::Renderer(const Target& t)

@@ -35,6 +35,7 @@ class Core;
 namespace Zorvane::Folian::DAL::Rendering {
 
 class FontEngine;
+struct FontEngineBitmap;
 
 // The AGG objects behind the renderer (rendering/Raster.h); this header
 // names none of them.
@@ -362,6 +363,11 @@ private:
     void DrawImageMask(Walk& walk, std::uint32_t width, std::uint32_t height, const std::uint8_t* data,
                        std::size_t size, const std::vector<double>& decode, const void* identity);
     void ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, bool skip);
+    // Blends a glyph's coverage bitmap in the colour (components of the
+    // target's model, 0 to 1, truncated to bytes) into the target through
+    // the clip, the bitmap's pixels mapped by [1 0 0 -1 left top] x matrix
+    // x CTM and sampled nearest (text/DrawGlyph.cpp).
+    void DrawGlyph(const FontEngineBitmap& bitmap, const double* matrix, const std::vector<double>& color);
     void SelectColorSpace(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,
                           const std::string& name, bool stroke);
     void SetDeviceColor(Core& document, const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources,

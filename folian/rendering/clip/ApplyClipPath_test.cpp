@@ -12,6 +12,7 @@
 #include "folian/cos/testing/CpuTime.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/ContentDriver.h"
 #include "folian/rendering/testing/Tools.h"
 
 // Clip areas against the shoelace areas the Python oracle computes over the
@@ -179,6 +180,96 @@ TEST(ApplyClipPathTest, DegenerateAndHostileClips)
             }
         }
         EXPECT_NEAR(coverage, row.area, 2) << row.name;
+    }
+}
+
+// A clip that is one axis-aligned rectangle cuts outlines in doubles
+// instead of through Clipper: within two levels of Clipper's pixels (its
+// grid of 1/100 px moves an edge by up to 0.005 px), and a page-wide one
+// gives the bytes of no clip at all.
+TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
+{
+    PathStorage ring = Rect(40, 40, 360, 360);
+    const PathStorage hole = Polygon({{120, 120}, {120, 280}, {280, 280}, {280, 120}});
+    for (const auto& v : hole.Vertices())
+        ring.add_vertex(v.x, v.y, v.command);
+    PathStorage stroke;
+    stroke.move_to(10, 390);
+    stroke.line_to(395, 7);
+    stroke.line_to(200, 300);
+    // Clipper unions an outline's overlaps before the rasterizer sees it;
+    // the cut keeps them, and AGG sums coverage where edges of overlapping
+    // parts cross one pixel (as on an unclipped page): there the two may
+    // differ by more than a level, on a few pixels.
+    struct Row {
+        const char* name;
+        PathStorage path;
+        bool nonZero, stroked, overlapping;
+    } rows[] = {
+        {"star non-zero", Star(200, 200, 190), true, false, true},
+        {"star even-odd", Star(200, 200, 190), false, false, true},
+        {"ring", ring, true, false, false},
+        {"turned square", Polygon({{200, 3.3}, {396.7, 200}, {200, 396.7}, {3.3, 200}}), true, false, false},
+        {"stroke with a round join", stroke, true, true, true},
+    };
+    const auto paint = [](Page& page, const Row& row) {
+        page.renderer.state.lineWidth = 9.5;
+        page.renderer.state.lineJoin = 1;
+        Rasterizer& r = row.stroked ? page.renderer.StrokeRasterizer() : page.renderer.FillRasterizer();
+        r.reset();
+        r.filling_rule(row.nonZero ? agg::fill_non_zero : agg::fill_even_odd);
+        if (row.stroked)
+            page.renderer.SetupStroke({}, row.path, r);
+        else
+            page.renderer.FillWithPatternOrClip(row.path, r, row.nonZero);
+        const double white = 1;
+        Testing::PaintSolid(page.renderer, r, &white, 1);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fractional rectangle, then a narrower one inside it: still one.
+        Page fast, clipper;
+        for (Page* page : {&fast, &clipper}) {
+            page->renderer.ApplyClipPath(Rect(30.37, 20.81, 377.55, 363.09), false);
+            page->renderer.ApplyClipPath(Rect(12.5, 50.26, 390.2, 398.7), true);
+        }
+        ASSERT_TRUE(fast.renderer.state.clipIsBox);
+        EXPECT_EQ(fast.renderer.state.clipBox[0], 30.37);
+        EXPECT_EQ(fast.renderer.state.clipBox[3], 363.09);
+        clipper.renderer.state.clipIsBox = false;
+        paint(fast, row);
+        paint(clipper, row);
+        std::size_t inked = 0, apart = 0;
+        for (std::size_t i = 0; i < fast.pixels.size(); ++i) {
+            apart += std::abs(int(fast.pixels[i]) - int(clipper.pixels[i])) > 2;
+            inked += fast.pixels[i] != 0;
+        }
+        EXPECT_GT(inked, 5000u);
+        EXPECT_LE(apart, row.overlapping ? 8u : 0u);
+        // The page's own rectangle as the clip: the bytes of no clip.
+        Page page, none;
+        page.renderer.ApplyClipPath(Rect(0, 0, 400, 400), false);
+        ASSERT_TRUE(page.renderer.state.clipIsBox);
+        paint(page, row);
+        paint(none, row);
+        EXPECT_EQ(page.pixels, none.pixels);
+    }
+    // What is not one rectangle goes through Clipper.
+    const std::vector<std::pair<const char*, PathStorage>> others = {
+        {"a star", Star(200, 200, 150)},
+        {"a turned square", Polygon({{200, 50}, {350, 200}, {200, 350}, {50, 200}})},
+        {"two rectangles", [] {
+             PathStorage p = Rect(10, 10, 50, 50);
+             const PathStorage second = Rect(100, 100, 150, 150);
+             for (const auto& v : second.Vertices())
+                 p.add_vertex(v.x, v.y, v.command);
+             return p;
+         }()},
+    };
+    for (const auto& [name, path] : others) {
+        Page page;
+        page.renderer.ApplyClipPath(path, false);
+        EXPECT_FALSE(page.renderer.state.clipIsBox) << name;
     }
 }
 

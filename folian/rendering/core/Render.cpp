@@ -69,10 +69,18 @@ Renderer::Target ClearedTarget(std::uint8_t* pixels, std::uint32_t width, std::u
     for (std::size_t c = 0; c < components; ++c)
         pixel[c] = std::uint8_t(std::lround(paper[c] * 255));
     const std::size_t magnitude = std::size_t(std::llabs(std::int64_t(stride)));
+    // The first row pixel by pixel (or by one memset when every byte of
+    // the pixel is the same), the others copied from it.
+    const bool uniform = std::all_of(pixel, pixel + bytes, [&](std::uint8_t b) { return b == pixel[0]; });
     for (std::uint32_t y = 0; y < height; ++y) {
         std::uint8_t* p = pixels + y * magnitude;
-        for (std::uint32_t x = 0; x < width; ++x, p += bytes)
-            std::memcpy(p, pixel, std::size_t(bytes));
+        if (uniform)
+            std::memset(p, pixel[0], std::size_t(row));
+        else if (y > 0)
+            std::memcpy(p, pixels, std::size_t(row));
+        else
+            for (std::uint32_t x = 0; x < width; ++x, p += bytes)
+                std::memcpy(p, pixel, std::size_t(bytes));
     }
     if (!(box[0] < box[2] && box[1] < box[3]))
         Folian::Raise(ERR_WRONG_PARAM, kConstructor, 236);
@@ -147,7 +155,7 @@ void Renderer::ResetState()
     pathUnderConstruction = clipPending = textObjectOpen = false;
     ignoreColorOperators = uncoloredPatternCell = insidePatternCell = false;
     knockout = false;
-    std::fill(raster_->maskBytes.begin(), raster_->maskBytes.end(), 255);
+    raster_->ClearMask();
     currentPath.remove_all();
     textClipPath.remove_all();
     for (Rasterizer* r : {&raster_->strokeRasterizer, &raster_->fillRasterizer, &raster_->clipRasterizer})
@@ -239,7 +247,8 @@ void Renderer::Render(std::shared_ptr<Core> document, double area[4], const std:
             v = std::round(v);
     }
     std::copy(box, box + 4, deviceClipBox);
-    for (Rasterizer* r : {&raster_->strokeRasterizer, &raster_->fillRasterizer, &raster_->clipRasterizer})
+    for (Rasterizer* r : {&raster_->strokeRasterizer, &raster_->fillRasterizer, &raster_->clipRasterizer,
+                          &raster_->glyphRasterizer})
         r->clip_box(box[0], box[1], box[2], box[3]);
 
     state.clipPath.remove_all();

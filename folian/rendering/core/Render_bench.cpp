@@ -200,3 +200,38 @@ int main(int argc, char** argv)
 //   one page a process): 105, 91, 304 and 72 MB, the decoded samples the
 //   typed layer holds included; not yet set against target + mask + bands
 //   + 64 MB.
+//
+// Figures, 2026-12-17 03:33 UTC, after the glyph bitmaps (small upright
+// glyphs from FreeType's cached coverage, one pass through the clip) and
+// the target cleared by rows; uptime load 17-21 (noisy). Median page, CPU
+// ms:
+//   set                      model   ours    mutool (pnm - bbox)   ratio
+//   pages_1000 1-50          gray     8.6     14.0                 0.62
+//   pages_1000 1-50          rgb     10.3      8.8                 1.18
+//   cad_big                  gray  1449     2387                   0.61
+//   cad_big                  rgb   1627     1792                   0.91
+//   cad_big first quarter    gray   374      (whole page)
+//   cad_big first quarter    rgb    463      (whole page)
+//   images (4 pages)         gray  1591      208                   7.7
+//   images (4 pages)         rgb    435      240                   1.8
+//   corpus text (6 pages)    gray     8.8     20.0                 0.44
+//   corpus text (6 pages)    rgb     12.0     10.5                 1.14
+// At 03:56, load 20-27, with the glyph rectangles' covers taken without
+// the rasterizer, the text sets twice in a row: pages_1000 gray 0.59 and
+// 0.41, RGB 1.18 and 1.11; corpus text gray 0.61 and 0.39, RGB 1.52 and
+// 1.74 (pages of 10-18 ms against mutool's 10-12: the RGB figure moves
+// with the load from run to run, 0.88 in a quieter one).
+// By instructions (callgrind, page 1 of pages_1000 at 150 dpi, Render and
+// the renderer's construction inclusive, since the 1 dpi baseline above no
+// longer draws the same way): RGB 80.0 M (200.7 M with every glyph an
+// outline, the tool's "outlines"), gray 63.2 M; of these 28.5 M load the
+// page's five substituted fonts (the access layer's FontType1 constructor,
+// 20.6 M of it FT_Get_Name_Index) and 36.0 M (RGB) draw its 3,050 bitmap
+// glyphs; the RGB construction's 6.6 M is the clearing memset as callgrind
+// counts it. mutool pnm less bbox: RGB 76.4 - 44.2 = 32.2 M, gray 69.6 -
+// 44.2 = 25.4 M: 2.5x both (1.6x and 1.4x without our font loading).
+// Against the goals: 1.0x mutool met by CPU on the text sets in gray and on
+// cad_big in both models; RGB text 0.9-1.7x by CPU and 2.5x by
+// instructions, not met; images not met (the filtered image generators).
+// Linear in operators: the first quarter of cad_big 0.26x (gray), 0.28x
+// (RGB) of the whole page: met.

@@ -5,6 +5,7 @@
 #include <agg_conv_transform.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "folian/rendering/Raster.h"
@@ -69,6 +70,35 @@ double PathLength(const PathStorage& path)
     return length;
 }
 
+bool IsBox(const PathStorage& path, double box[4])
+{
+    const auto& v = path.Vertices();
+    if (v.size() != 4 && v.size() != 5)
+        return false;
+    if (v[0].command != PathStorage::MoveTo)
+        return false;
+    for (std::size_t i = 1; i < 4; ++i)
+        if (v[i].command != PathStorage::LineTo)
+            return false;
+    if (v.size() == 5 && (v[4].command & PathStorage::EndPoly) != PathStorage::EndPoly)
+        return false;
+    // Each side along one axis, the sides turning between the axes.
+    bool horizontal = v[0].y == v[1].y;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& a = v[i];
+        const auto& b = v[(i + 1) % 4];
+        const bool h = a.y == b.y, u = a.x == b.x;
+        if (h == u || h != horizontal)
+            return false;
+        horizontal = !horizontal;
+    }
+    box[0] = std::min(v[0].x, v[2].x);
+    box[1] = std::min(v[0].y, v[2].y);
+    box[2] = std::max(v[0].x, v[2].x);
+    box[3] = std::max(v[0].y, v[2].y);
+    return box[0] < box[2] && box[1] < box[3];
+}
+
 double ThinLineWidth(double width, const double* m, double scaleX, double scaleY)
 {
     const double a = (m[0] + m[2]) * 0.707106781, b = (m[1] + m[3]) * 0.707106781;
@@ -108,6 +138,17 @@ static void Deliver(Renderer& r, Outline& outline, Rasterizer& rasterizer, Clipp
                     const ADP::SwapablePtr<ADP::Stream_Pattern_Type1>& pattern,
                     const ADP::SwapablePtr<ADP::ColorSpace>& colorSpace)
 {
+    if (r.state.clipActive && r.state.clipIsBox) {
+        // A rectangular clip cuts the outline exactly where Clipper would
+        // intersect it (Clipper rounds to a hundredth of a pixel).
+        const double* c = r.state.clipBox;
+        BoxClip<Outline> clipped(outline, std::max(c[0], r.deviceClipBox[0] - kBoxMargin),
+                                 std::max(c[1], r.deviceClipBox[1] - kBoxMargin),
+                                 std::min(c[2], r.deviceClipBox[2] + kBoxMargin),
+                                 std::min(c[3], r.deviceClipBox[3] + kBoxMargin));
+        r.AddPathOrPatternMask(clipped, rasterizer, pattern, colorSpace);
+        return;
+    }
     BoxClip<Outline> box(outline, r.deviceClipBox[0] - kBoxMargin, r.deviceClipBox[1] - kBoxMargin,
                          r.deviceClipBox[2] + kBoxMargin, r.deviceClipBox[3] + kBoxMargin);
     if (r.state.clipActive) {
@@ -190,6 +231,7 @@ void Renderer::ApplyClipPath(const PathStorage& path, bool evenOdd)
     const PathStorage old = state.clipPath;
     state.clipPath.remove_all();
     state.clipActive = true;
+    state.clipIsBox = false;
     if (!FiniteUnder(path, state.ctm))
         return;
     agg::trans_affine ctm = Ctm(state.ctm);
@@ -203,6 +245,7 @@ void Renderer::ApplyClipPath(const PathStorage& path, bool evenOdd)
     unsigned command;
     while (!agg::is_stop(command = clipped.vertex(&x, &y)))
         state.clipPath.add_vertex(x, y, command);
+    state.clipIsBox = IsBox(state.clipPath, state.clipBox);
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering

@@ -18,6 +18,10 @@ bool FiniteUnder(const PathStorage& path, const double* ctm);
 // The length of `path`, closing segments included (user space).
 double PathLength(const PathStorage& path);
 
+// Whether `path` is one axis-aligned rectangle (four corners, closed);
+// `box` gets x1, y1, x2, y2.
+bool IsBox(const PathStorage& path, double box[4]);
+
 // The stroker width of a non-zero line width under the thin-line rule.
 double ThinLineWidth(double width, const double* ctm, double scaleX, double scaleY);
 

@@ -119,6 +119,7 @@ void Renderer::AddPathOrPatternMask(VertexSource& outline, Rasterizer& rasterize
     if (x1 > x2 || y1 > y2)
         return;
     RasterState& raster = Raster();
+    raster.WholeMask();
     for (int y = y1; y <= y2; ++y)
         std::memset(raster.maskBuffer.row_ptr(y) + x1, 0, std::size_t(x2 - x1 + 1));
     agg::pixfmt_gray8 maskFormat(raster.maskBuffer);

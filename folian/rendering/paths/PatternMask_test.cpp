@@ -264,6 +264,30 @@ TEST(PatternMaskTest, OrdinaryBranch)
     }
 }
 
+// The mask is one row of 255 that every row reads until a tiling pattern
+// first needs it whole: a page without patterns holds no byte a pixel.
+TEST(PatternMaskTest, WholeMaskOnFirstUse)
+{
+    Page page;
+    RasterState& raster = page.renderer.Raster();
+    EXPECT_EQ(raster.maskBytes.size(), std::size_t(kSize));
+    for (int y = 0; y < kSize; y += 37)
+        EXPECT_EQ(raster.mask.pixel(kSize - 1, y), 255) << y;
+    Rasterizer& ras = page.renderer.FillRasterizer();
+    ras.reset();
+    page.renderer.FillWithPatternOrClip(Rect(20, 20, 60, 50), ras, true);
+    EXPECT_EQ(raster.maskBytes.size(), std::size_t(kSize)) << "a solid fill needs no mask";
+    Patterns patterns;
+    page.renderer.state.fillTilingPattern = patterns.Make("/XStep 10 /YStep 10");
+    page.renderer.state.fillColorSpace = PatternSpace();
+    ras.reset();
+    page.renderer.FillWithPatternOrClip(Rect(20, 20, 60, 50), ras, true);
+    ASSERT_EQ(raster.maskBytes.size(), std::size_t(kSize) * kSize);
+    EXPECT_EQ(raster.mask.pixel(30, 30), 255);
+    EXPECT_EQ(raster.mask.pixel(10, 10), 255);
+    EXPECT_EQ(raster.mask.pixel(30, 10), 255);
+}
+
 // A stroke with a tiling pattern: a self-overlapping outline leaves no
 // holes in the mask.
 TEST(PatternMaskTest, StrokeOutlineHasNoHoles)

@@ -46,6 +46,10 @@ struct PipelineState {
     // Device pixels; the page starts it as the target rectangle.
     PathStorage clipPath;
     bool clipActive = false;
+    // The clip path is the axis-aligned rectangle x1, y1, x2, y2: outlines
+    // are then cut to it in doubles instead of going through Clipper.
+    bool clipIsBox = false;
+    double clipBox[4] = {0, 0, 0, 0};
     ADP::SwapablePtr<ADP::ColorSpace> strokeColorSpace, fillColorSpace;
     ADP::SwapablePtr<ADP::Stream_Pattern_Type1> strokeTilingPattern, fillTilingPattern;
     ADP::SwapablePtr<ADP::Dictionary_Pattern_Type2> strokeShadingPattern, fillShadingPattern;

@@ -43,7 +43,7 @@ void PageBox(const ADP::PageTreeLeaf& leaf, double box[4], int& rotate)
 }
 
 void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
-                PageRaster& out, const ADP::Content::Operators* operators)
+                PageRaster& out, const ADP::Content::Operators* operators, const Renderer::RenderOptions* options)
 {
     double box[4];
     int rotate = 0;
@@ -71,7 +71,7 @@ void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf
     } keep{renderer, out};
     const ContentPtr content = operators ? nullptr : core->GetContent(leaf.page);
     renderer.Render(core, area, &rotation, 2, operators ? *operators : content->operators, PageResources(leaf),
-                    nullptr, nullptr, nullptr);
+                    options, nullptr, nullptr);
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

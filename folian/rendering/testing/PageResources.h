@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "folian/adp/structure/Dictionary_PageTreeNode.h"
+#include "folian/rendering/Renderer.h"
 
 namespace Zorvane::Folian::DAL {
 class Core;
@@ -37,8 +38,10 @@ struct PageRaster {
 // `components` 1 gray, 3 RGB, 4 CMYK; `operators` in place of the page's
 // content when given. A page past Limits::renderPixels raises
 // "Folian::ERR_NOT_ENOUGH_RESOURCES" before any buffer; the renderer's
-// errors pass on, with what was painted kept in `out`.
+// errors pass on, with what was painted kept in `out`. `options` replace
+// the defaults when given.
 void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
-                PageRaster& out, const ADP::Content::Operators* operators = nullptr);
+                PageRaster& out, const ADP::Content::Operators* operators = nullptr,
+                const Renderer::RenderOptions* options = nullptr);
 
 } // namespace Zorvane::Folian::DAL::Rendering::Testing

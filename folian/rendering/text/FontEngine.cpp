@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <cmath>
@@ -60,34 +61,46 @@ int OnCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, voi
 
 } // namespace
 
-void FontEngine::SetFace(FT_FaceRec_* face)
+void FontEngine::SetFace(FT_FaceRec_* face, std::shared_ptr<const void> owner)
 {
     if (face == face_)
         return;
     face_ = face;
+    owner_ = std::move(owner);
+    faceBitmaps_ = nullptr;
     update_signature();
 }
 
+// The size and the transform change the signature only when they change,
+// so that a string repeating them selects no cache again.
 bool FontEngine::width(double w)
 {
-    width_ = unsigned(int(w * 64));
+    const unsigned v = unsigned(int(w * 64));
+    const bool changed = v != width_;
+    width_ = v;
     if (!face_)
         return false;
-    update_char_size();
+    if (changed)
+        update_char_size();
     return true;
 }
 
 bool FontEngine::height(double h)
 {
-    height_ = unsigned(int(h * 64));
+    const unsigned v = unsigned(int(h * 64));
+    const bool changed = v != height_;
+    height_ = v;
     if (!face_)
         return false;
-    update_char_size();
+    if (changed)
+        update_char_size();
     return true;
 }
 
 void FontEngine::transform(const double* m)
 {
+    if (std::memcmp(transform_, m, sizeof transform_) == 0)
+        return;
     std::memcpy(transform_, m, sizeof transform_);
     if (face_)
         update_signature();
@@ -111,11 +124,19 @@ void FontEngine::update_char_size()
 {
     if (!face_)
         return;
+    ApplySize();
+    update_signature();
+}
+
+void FontEngine::ApplySize()
+{
+    // Other users of the face (the font objects) may size it too, so the
+    // size is set again before every load; loads happen on cache misses
+    // only.
     if (resolution_)
         FT_Set_Char_Size(face_, width_, height_, FT_UInt(resolution_), FT_UInt(resolution_));
     else
         FT_Set_Char_Size(face_, width_, height_, 72, 72);
-    update_signature();
 }
 
 void FontEngine::Clear()
@@ -123,6 +144,56 @@ void FontEngine::Clear()
     caches_.clear();
     current_ = nullptr;
     currentStamp_ = -1;
+}
+
+const FontEngine::Bitmap* FontEngine::bitmap(std::uint32_t index)
+{
+    if (!face_)
+        return nullptr;
+    if (!faceBitmaps_) {
+        if (bitmapCount_ >= kBitmaps) {
+            bitmaps_.clear();
+            bitmapCount_ = 0;
+        }
+        FaceBitmaps& entry = bitmaps_[face_];
+        if (!entry.owner)
+            entry.owner = owner_;
+        faceBitmaps_ = &entry;
+    }
+    const std::uint64_t key = (std::uint64_t(width_ & 0xFFFFF) << 44) | (std::uint64_t(height_ & 0xFFF) << 32) | index;
+    const bool exact = width_ < (1u << 20) && height_ < (1u << 12);
+    if (exact)
+        if (const auto hit = faceBitmaps_->glyphs.find(key); hit != faceBitmaps_->glyphs.end())
+            return hit->second.get();
+
+    ApplySize();
+    std::unique_ptr<Bitmap> b;
+    lastError_ = FT_Load_Glyph(face_, index, kLoadUnhinted);
+    if (lastError_ == 0 && FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
+        face_->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        const FT_Bitmap& source = face_->glyph->bitmap;
+        b = std::make_unique<Bitmap>();
+        b->left = face_->glyph->bitmap_left;
+        b->top = face_->glyph->bitmap_top;
+        b->width = source.width;
+        b->height = source.rows;
+        b->coverage.resize(std::size_t(source.width) * source.rows);
+        // FreeType's pitch is negative for bottom-up rows.
+        for (unsigned y = 0; y < source.rows; ++y) {
+            const unsigned char* row = source.pitch >= 0
+                                           ? source.buffer + std::ptrdiff_t(y) * source.pitch
+                                           : source.buffer + std::ptrdiff_t(source.rows - 1 - y) * -source.pitch;
+            std::memcpy(b->coverage.data() + std::size_t(y) * source.width, row, source.width);
+        }
+    }
+    const Bitmap* result = b.get();
+    if (exact) {
+        faceBitmaps_->glyphs[key] = std::move(b);
+        ++bitmapCount_;
+    } else {
+        lastBitmap_ = std::move(b);
+    }
+    return result;
 }
 
 const FontEngine::Glyph* FontEngine::glyph(std::uint32_t index)
@@ -143,6 +214,7 @@ const FontEngine::Glyph* FontEngine::glyph(std::uint32_t index)
     if (const auto hit = current_->find(index); hit != current_->end())
         return hit->second.get();
 
+    ApplySize();
     lastError_ = FT_Load_Glyph(face_, index, hinting_ ? kLoadHinted : kLoadUnhinted);
     if (lastError_ != 0 || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return nullptr;

@@ -4,11 +4,21 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct FT_FaceRec_;
 
 namespace Zorvane::Folian::DAL::Rendering {
+
+// FreeType's 8-bit coverage of a glyph at the engine's size, unhinted: rows
+// top first, `width` bytes each; left and top are the offsets of its
+// top-left corner from the glyph origin (x right, y up).
+struct FontEngineBitmap {
+    std::int32_t left = 0, top = 0;
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> coverage;
+};
 
 // The renderer's glyph source: one FreeType face borrowed from the
 // document's font objects (never loaded or freed here), its size and
@@ -30,9 +40,11 @@ public:
         double advanceX = 0, advanceY = 0;
     };
     enum Command : unsigned { MoveTo = 1, LineTo = 2, Conic = 3, Cubic = 4, EndClose = 0x4F };
+    using Bitmap = FontEngineBitmap;
 
-    // Makes the face current (updating the signature when it changes).
-    void SetFace(FT_FaceRec_* face);
+    // Makes the face current (updating the signature when it changes);
+    // `owner` keeps the face alive while its bitmaps are kept.
+    void SetFace(FT_FaceRec_* face, std::shared_ptr<const void> owner = nullptr);
     FT_FaceRec_* Face() const { return face_; }
     // The em size in pixels, stored as int(v x 64) and applied to the face;
     // false without a face.
@@ -47,6 +59,11 @@ public:
     // The glyph of the index at the current signature, loaded on a miss;
     // null when FreeType cannot load or decompose it.
     const Glyph* glyph(std::uint32_t index);
+    // The coverage bitmap of the index at the current face and size,
+    // rendered on a miss; null when FreeType cannot load or render it.
+    // The bitmap does not depend on the transform, so the signature is
+    // left alone.
+    const Bitmap* bitmap(std::uint32_t index);
     // Drops every cached glyph (a font change).
     void Clear();
 
@@ -71,6 +88,25 @@ private:
     std::map<std::string, std::map<std::uint32_t, std::unique_ptr<Glyph>>> caches_;
     std::map<std::uint32_t, std::unique_ptr<Glyph>>* current_ = nullptr;
     int currentStamp_ = -1;
+
+    // Sets the face to the stored size before a glyph is loaded: the size
+    // calls only store it, so repeating a size costs nothing.
+    void ApplySize();
+    // Coverage bitmaps by face (kept alive by its owner, so a face address
+    // never names another face) and (width, height, index); a failed load
+    // is kept as a null entry. They outlive font changes, since the face is
+    // part of the key; all are dropped past kBitmaps entries.
+    struct FaceBitmaps {
+        std::shared_ptr<const void> owner;
+        std::unordered_map<std::uint64_t, std::unique_ptr<Bitmap>> glyphs;
+    };
+    static constexpr std::size_t kBitmaps = 8192;
+    std::unordered_map<FT_FaceRec_*, FaceBitmaps> bitmaps_;
+    FaceBitmaps* faceBitmaps_ = nullptr;
+    std::size_t bitmapCount_ = 0;
+    std::shared_ptr<const void> owner_;
+    // A bitmap of a size the keys cannot hold, until the next call.
+    std::unique_ptr<Bitmap> lastBitmap_;
 };
 
 } // namespace Zorvane::Folian::DAL::Rendering

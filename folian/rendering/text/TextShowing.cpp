@@ -20,6 +20,11 @@ namespace {
 
 constexpr const char* kNameTJ = "Zorvane::Folian::DAL::Rendering::Renderer::ProcessOperator_TJ";
 
+// Glyphs smaller than this many device pixels an em may be bitmaps, when
+// their two axes differ by at most this share.
+constexpr double kBitmapGlyphPixels = 38;
+constexpr double kBitmapAspect = 0.01;
+
 double LargestLinear(const double* m)
 {
     return std::max({std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[2]), std::fabs(m[3])});
@@ -120,9 +125,10 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
         FT_FaceRec_* face = nullptr;
         if (!type3) {
             currentPath.remove_all();
-            if (const auto f = font->GetFace())
+            const std::shared_ptr<FreeType::Face> f = font->GetFace();
+            if (f)
                 face = f->GetHandle();
-            fontEngine_->SetFace(face);
+            fontEngine_->SetFace(face, f);
         }
         // N = F x [Tfs Th, 0, 0, Tfs, 0, Ts] x Tm, and its device size O.
         double n[6];
@@ -143,10 +149,23 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
         // Glyphs load at the device size within 1 pixel and the limit; the
         // matrix, divided by the same size, scales them to any other.
         const double load = std::clamp(o, 1.0, Quelm::GetLimits().glyphPixelSize);
+        // Small upright glyphs filled in a solid colour are drawn from
+        // FreeType's coverage bitmaps; a mirror keeps them upright. The page
+        // matrix scales the axes a little differently (whole pixels), so an
+        // em within kBitmapAspect of square counts as uniform: the bitmap is
+        // then made at each axis's own size and lands pixel for pixel. A
+        // constant alpha below 1 keeps the outlines, which carry it.
+        const bool patternFill =
+            state.fillColorSpace.IsSet() && state.fillColorSpace->family == ADP::ColorSpace::Pattern;
+        const double ex = std::fabs(device[0]), ey = std::fabs(device[3]);
+        const bool bitmapMode = !type3 && paintable && walk.options.textOption != 0 && state.textRenderMode == 0 &&
+                                !patternFill && state.fillAlpha == 1 && device[1] == 0 && device[2] == 0 &&
+                                std::fabs(ex - ey) <= kBitmapAspect * std::max(ex, ey) && o < kBitmapGlyphPixels;
+        const double loadX = bitmapMode ? std::max(ex, 1.0) : load, loadY = bitmapMode ? std::max(ey, 1.0) : load;
         double approximation = 1;
         if (!type3 && paintable && !skip) {
             approximation = o * walk.options.textThreshold / unnormalised * (o / load);
-            if (!fontEngine_->width(load) || !fontEngine_->height(load))
+            if (!fontEngine_->width(loadX) || !fontEngine_->height(loadY))
                 Folian::Raise(ERR_UNKNOWN, kNameTJ, 7147);
             const double identity[6] = {1, 0, 0, 1, 0, 0};
             fontEngine_->transform(identity);
@@ -187,8 +206,16 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
                 } else if (state.textRenderMode != 3) {
                     const std::uint32_t gid = font->GetGID(code);
                     if (gid != 0) {
-                        if (const FontEngine::Glyph* glyph = fontEngine_->glyph(gid)) {
-                            double normal[6] = {n[0] / load, n[1] / load, n[2] / load, n[3] / load, n[4], n[5]};
+                        if (bitmapMode) {
+                            // Each axis by its own size: the bitmap's pixels
+                            // are the device's.
+                            const double normal[6] = {n[0] / loadX, n[1] / loadX, n[2] / loadY,
+                                                      n[3] / loadY, n[4],         n[5]};
+                            const FontEngine::Bitmap* bitmap = fontEngine_->bitmap(gid);
+                            if (bitmap && bitmap->width != 0 && bitmap->height != 0)
+                                DrawGlyph(*bitmap, normal, solidFill);
+                        } else if (const FontEngine::Glyph* glyph = fontEngine_->glyph(gid)) {
+                            const double normal[6] = {n[0] / load, n[1] / load, n[2] / load, n[3] / load, n[4], n[5]};
                             AppendOutline(*glyph, normal, approximation, currentPath);
                         }
                     }
@@ -201,7 +228,7 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
             Multiply(shift, textMatrix, textMatrix);
             buildN();
         }
-        if (skip || type3)
+        if (skip || type3 || bitmapMode)
             continue;
         const std::int32_t mode = state.textRenderMode;
         switch (mode) {

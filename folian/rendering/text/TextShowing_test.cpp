@@ -118,6 +118,149 @@ TEST(TextShowingTest, HugeSizesAndMatrices)
     EXPECT_GT(Text("BT /F1 100 Tf -20 -20 Td (H) Tj ET").Ink(), 0.3 * 240 * 80);
 }
 
+// A 60 x 20 page with its own resources and objects.
+PageRender Wide(const std::string& content, const std::string& resources, const std::vector<std::string>& objects,
+                const RenderRequest& request)
+{
+    PageRender page;
+    Testing::RenderFirstPage(page, Testing::OnePagePdf(content, resources, objects, 60, 20), request);
+    return page;
+}
+
+// Small upright glyphs are drawn from FreeType's coverage bitmaps, placed
+// on whole pixels (nearest sampling), so at a fractional origin they differ
+// from the outlines; every other case draws the outlines, pixel for pixel
+// as with glyph bitmaps switched off.
+TEST(TextShowingTest, BitmapGlyphsForSmallUprightText)
+{
+    const std::string resources =
+        kFont + " /ExtGState << /Half << /ca 0.5 >> >> /Pattern << /P 5 0 R >>";
+    const std::string pattern = "stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] /XStep 2 "
+                                "/YStep 2 /Resources << >>|0 0 1 1 re f";
+    struct Row {
+        const char* name;
+        std::string content;
+        bool bitmap;
+    } rows[] = {
+        // 6 points at 4 pixels a point: a 24-pixel em.
+        {"upright", "BT /F1 6 Tf 2.3 8.1 Td (Hag) Tj ET", true},
+        {"mirrored in y", "BT /F1 6 Tf 1 0 0 -1 2.3 14.1 Tm (Hag) Tj ET", true},
+        {"mirrored in x", "BT /F1 6 Tf -1 0 0 1 20.3 8.1 Tm (Hag) Tj ET", true},
+        {"axes within 1 %", "BT /F1 6 Tf 100.5 Tz 2.3 8.1 Td (Hag) Tj ET", true},
+        {"in a colour", "0.2 0.6 0.9 rg BT /F1 6 Tf 2.3 8.1 Td (Hag) Tj ET", true},
+        {"turned", "BT /F1 6 Tf 0.866 0.5 -0.5 0.866 2.3 4.1 Tm (Hag) Tj ET", false},
+        {"stretched by Tz 50", "BT /F1 6 Tf 50 Tz 2.3 8.1 Td (Hag) Tj ET", false},
+        {"axes 2 % apart", "BT /F1 6 Tf 102 Tz 2.3 8.1 Td (Hag) Tj ET", false},
+        {"38 pixels an em", "BT /F1 9.5 Tf 2.3 5.1 Td (Hag) Tj ET", false},
+        {"fill and stroke", "BT /F1 6 Tf 2 Tr 0.1 w 2.3 8.1 Td (Hag) Tj ET", false},
+        {"a pattern fill", "/Pattern cs /P scn BT /F1 6 Tf 2.3 8.1 Td (Hag) Tj ET", false},
+        {"constant alpha", "/Half gs BT /F1 6 Tf 2.3 8.1 Td (Hag) Tj ET", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RenderRequest bitmaps, outlines;
+        bitmaps.scale = outlines.scale = 4;
+        outlines.options.textOption = 0;
+        const PageRender a = Wide(row.content, resources, {pattern}, bitmaps);
+        const PageRender b = Wide(row.content, resources, {pattern}, outlines);
+        ASSERT_GT(b.Painted(255), 100u);
+        if (!row.bitmap) {
+            EXPECT_EQ(a.pixels, b.pixels);
+            continue;
+        }
+        EXPECT_NE(a.pixels, b.pixels);
+        // The same glyphs: the ink agrees, and it lies where the outlines'
+        // does (within the half pixel the placement may move it).
+        EXPECT_NEAR(a.Ink(), b.Ink(), 0.06 * b.Ink());
+        std::size_t strays = 0;
+        for (std::uint32_t y = 1; y + 1 < a.height; ++y)
+            for (std::uint32_t x = 1; x + 1 < a.width; ++x) {
+                if (a.At(x, y)[0] == 255 && a.At(x, y)[2] == 255)
+                    continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx)
+                        near = b.At(x + dx, y + dy)[0] != 255 || b.At(x + dx, y + dy)[2] != 255;
+                strays += near ? 0 : 1;
+            }
+        EXPECT_EQ(strays, 0u);
+    }
+}
+
+// Bitmaps are kept by face: two fonts at one size, alternating, each draw
+// their own glyphs (the ink of each run as its outlines have it, and the
+// faces' runs differ).
+TEST(TextShowingTest, BitmapsOfTwoFacesAtOneSize)
+{
+    const std::string fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
+                              "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>";
+    const std::string content =
+        "BT /F1 5 Tf 1 8 Td (Hm) Tj /F2 5 Tf (Hm) Tj /F1 5 Tf (Hm) Tj /F2 5 Tf (Hm) Tj ET";
+    RenderRequest bitmaps, outlines;
+    bitmaps.scale = outlines.scale = 4;
+    outlines.options.textOption = 0;
+    const PageRender a = Wide(content, fonts, {}, bitmaps);
+    const PageRender b = Wide(content, fonts, {}, outlines);
+    ASSERT_NE(a.pixels, b.pixels);
+    // Each run is 2 glyphs about 3 points wide: the ink by columns of 6
+    // points.
+    const auto inkIn = [](const PageRender& p, std::uint32_t x1, std::uint32_t x2) {
+        double ink = 0;
+        for (std::uint32_t y = 0; y < p.height; ++y)
+            for (std::uint32_t x = x1; x < x2 && x < p.width; ++x)
+                ink += (255 - p.At(x, y)[0]) / 255.0;
+        return ink;
+    };
+    std::vector<double> runs;
+    double x = 4;
+    for (int run = 0; run < 4; ++run) {
+        // Helvetica-Bold H 0.722, m 0.889; Courier 0.6 each, at 5 points.
+        const double width = (run % 2 == 0 ? 0.722 + 0.889 : 1.2) * 5 * 4;
+        const auto x1 = std::uint32_t(x), x2 = std::uint32_t(x + width);
+        EXPECT_NEAR(inkIn(a, x1, x2), inkIn(b, x1, x2), 0.08 * inkIn(b, x1, x2)) << "run " << run;
+        runs.push_back(inkIn(a, x1, x2));
+        x += width;
+    }
+    EXPECT_GT(runs[0], 1.3 * runs[1]);
+    EXPECT_NEAR(runs[0], runs[2], 0.05 * runs[0]);
+    EXPECT_NEAR(runs[1], runs[3], 0.05 * runs[1]);
+}
+
+// The one-pass glyph blit equals the glyph pipeline through the clip: a
+// rectangular clip around the glyphs (the blit, covers scaled as the
+// intersection scales them) gives the bytes of a triangle around them
+// (the scanline intersection with the clip path's coverage), at fractional
+// origins, mirrored and on every target.
+TEST(TextShowingTest, GlyphBlitEqualsTheClippedPipeline)
+{
+    const char* texts[] = {"BT /F1 6 Tf 2.3 8.1 Td (Hag) Tj ET", "BT /F1 6 Tf 2.71 7.38 Td (Wy%) Tj ET",
+                           "BT /F1 6 Tf -1 0 0 1 30.4 8.3 Tm (Hag) Tj ET",
+                           "BT /F1 4 Tf 1 0 0 -1 2.2 14.6 Tm (Q&R) Tj ET"};
+    for (const std::int32_t format : {1, 3, 6}) {
+        for (const bool alpha : {false, true}) {
+            for (const char* text : texts) {
+                SCOPED_TRACE(std::string(text) + " format " + std::to_string(format) + (alpha ? " alpha" : ""));
+                RenderRequest request;
+                request.scale = 4;
+                request.colorFormat = format;
+                request.alpha = alpha;
+                const std::string color = format == 6 ? "0.1 0.7 0.2 0.05 k " : "0.2 0.6 0.9 rg ";
+                const PageRender box = Wide(color + "0.3 0.3 59.1 19.2 re W n " + text, kFont, {}, request);
+                const PageRender triangle =
+                    Wide(color + "0.3 0.3 m 70 0.3 l 0.3 45 l h W n " + text, kFont, {}, request);
+                const PageRender none = Wide(color + text, kFont, {}, request);
+                ASSERT_GT(none.Painted(format == 6 ? 0 : 255), 50u);
+                EXPECT_EQ(box.pixels, triangle.pixels);
+                // Without a clip the covers are not scaled: at most one level.
+                int worst = 0;
+                for (std::size_t i = 0; i < none.pixels.size(); ++i)
+                    worst = std::max(worst, std::abs(int(none.pixels[i]) - int(box.pixels[i])));
+                EXPECT_LE(worst, 1);
+            }
+        }
+    }
+}
+
 const std::string kType3 =
     "/Font << /T3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
     "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "

@@ -1,9 +1,11 @@
-// plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT: renders one page (1 on)
+// plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT [outlines]: renders one
+// page (1 on)
 // of a PDF into a PGM, PPM or PAM (CMYK) file through the renderer core,
 // for comparisons with other renderers. Exit 0: rendered; 1: usage; 2: the
 // file or page could not be opened (nothing written); 3: the render
 // failed, what was painted is written. Errors and warnings go to standard
-// error, one per line.
+// error, one per line. With "outlines" every glyph is drawn as an outline
+// (no glyph bitmaps).
 
 #include <cmath>
 #include <cstdio>
@@ -56,16 +58,19 @@ bool Write(const std::string& path, const std::vector<std::uint8_t>& pixels, std
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::cerr << "usage: plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT\n";
+    constexpr const char* kUsage = "usage: plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT [outlines]\n";
+    if (argc != 6 && !(argc == 7 && std::string(argv[6]) == "outlines")) {
+        std::cerr << kUsage;
         return 1;
     }
+    DAL::Rendering::Renderer::RenderOptions options;
+    options.textOption = argc == 7 ? 0 : 1;
     const std::string file = argv[1], model = argv[4], out = argv[5];
     const long pageNumber = std::strtol(argv[2], nullptr, 10);
     const double dpi = std::strtod(argv[3], nullptr);
     const int components = model == "gray" ? 1 : model == "rgb" ? 3 : model == "cmyk" ? 4 : 0;
     if (pageNumber < 1 || !(dpi > 0 && dpi <= 2400) || components == 0) {
-        std::cerr << "usage: plotmere-render FILE PAGE DPI gray|rgb|cmyk OUT\n";
+        std::cerr << kUsage;
         return 1;
     }
     Quelm::WString folder, path;
@@ -93,7 +98,7 @@ int main(int argc, char** argv)
     DAL::Rendering::Testing::PageRaster page;
     int status = 0;
     try {
-        DAL::Rendering::Testing::RenderLeaf(document->GetCore(), leaf, dpi, components, page);
+        DAL::Rendering::Testing::RenderLeaf(document->GetCore(), leaf, dpi, components, page, nullptr, &options);
     } catch (const Quelm::Errors& errors) {
         PrintErrors(errors);
         // Nothing was drawn when the renderer refused the page.

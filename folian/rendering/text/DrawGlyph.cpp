@@ -1,0 +1,304 @@
+#include <agg_span_allocator.h>
+#include <agg_trans_affine.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "folian/ErrorCodes.h"
+#include "folian/rendering/Raster.h"
+#include "folian/rendering/Renderer.h"
+#include "folian/rendering/images/DrawPictures.h"
+#include "folian/rendering/images/SpanGenerators.h"
+#include "folian/rendering/text/FontEngine.h"
+#include "quelm/Format.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+
+namespace {
+
+using namespace Zorvane::Folian::AGG;
+
+// The glyph's coverage in one colour, sampled nearest: the colours the
+// bitmap generators give for the coloured bitmap (every pixel the fill
+// colour with the coverage as alpha) without building that bitmap. Outside
+// it the transparent background.
+template <class Color> class GlyphSpans {
+public:
+    using color_type = Color;
+    GlyphSpans(const FontEngine::Bitmap& bitmap, const Color& fill, const Color& outside, Interpolator& interpolator)
+        : bitmap_(&bitmap), fill_(fill), outside_(outside), interpolator_(&interpolator)
+    {
+    }
+    void prepare() {}
+    void generate(Color* span, int x, int y, unsigned len)
+    {
+        interpolator_->begin(x + 0.5, y + 0.5, len);
+        const int w = int(bitmap_->width), h = int(bitmap_->height);
+        const std::uint8_t* coverage = bitmap_->coverage.data();
+        do {
+            int bx, by;
+            interpolator_->coordinates(&bx, &by);
+            bx >>= agg::image_subpixel_shift;
+            by >>= agg::image_subpixel_shift;
+            if (bx >= 0 && by >= 0 && bx < w && by < h) {
+                *span = fill_;
+                span->a = coverage[std::size_t(by) * std::size_t(w) + std::size_t(bx)];
+            } else {
+                *span = outside_;
+            }
+            ++span;
+            ++*interpolator_;
+        } while (--len);
+    }
+
+private:
+    const FontEngine::Bitmap* bitmap_;
+    Color fill_, outside_;
+    Interpolator* interpolator_;
+};
+
+// The fill colour of a glyph bitmap: each component x 255, truncated.
+std::uint8_t Truncated(double v) { return std::uint8_t(std::fmin(std::fmax(v, 0.0), 1.0) * 255); }
+gray8 GlyphColor(const gray8*, const double* c) { return gray8(Truncated(c[0]), 255); }
+rgba8 GlyphColor(const rgba8*, const double* c) { return rgba8(Truncated(c[0]), Truncated(c[1]), Truncated(c[2]), 255); }
+cmyka8 GlyphColor(const cmyka8*, const double* c)
+{
+    return cmyka8(Truncated(c[0]), Truncated(c[1]), Truncated(c[2]), Truncated(c[3]), 255);
+}
+
+// What the glyph pipeline gives without a mask in between, in one pass:
+// each pixel's weight, the coverage (alpha) under the shape's cover (scaled
+// as a rectangular clip's intersection scales it when `clipScaled`), blended
+// in the opaque colour, whose weight is the cover itself. One device row:
+// `len` pixels from x with the shape's covers.
+template <class Base, class Color>
+void BlitRow(Base& base, const FontEngine::Bitmap& bitmap, Interpolator& interpolator, const Color& color,
+             bool clipScaled, int x, int y, unsigned len, const std::uint8_t* covers)
+{
+    thread_local std::vector<std::uint8_t> weights;
+    const int w = int(bitmap.width), h = int(bitmap.height);
+    const std::uint8_t* coverage = bitmap.coverage.data();
+    if (weights.size() < len)
+        weights.resize(len);
+    const auto weigh = [&](unsigned i, int bx, int by) {
+        const unsigned a = bx >= 0 && by >= 0 && bx < w && by < h
+                               ? coverage[std::size_t(by) * std::size_t(w) + std::size_t(bx)]
+                               : 0;
+        unsigned cover = covers[i];
+        if (clipScaled && cover != 255)
+            cover = (cover * 255) >> 8;
+        weights[i] = std::uint8_t(a ? BlendMath::Weight(a, cover) : 0);
+    };
+    // The interpolator's two ends, computed as it computes them:
+    // when they lie one whole sample a pixel apart on one row, its
+    // steps are exactly that sample, so the columns simply count.
+    const double sx = x + 0.5, sy = y + 0.5;
+    double x1 = sx, y1 = sy, x2 = sx + len, y2 = sy;
+    interpolator.transformer().transform(&x1, &y1);
+    interpolator.transformer().transform(&x2, &y2);
+    const int ix1 = agg::iround(x1 * agg::image_subpixel_scale), iy1 = agg::iround(y1 * agg::image_subpixel_scale);
+    const int ix2 = agg::iround(x2 * agg::image_subpixel_scale), iy2 = agg::iround(y2 * agg::image_subpixel_scale);
+    const long long run = (long long)(ix2) - ix1, whole = (long long)(len) * agg::image_subpixel_scale;
+    if (iy1 == iy2 && (run == whole || run == -whole)) {
+        const int step = run > 0 ? 1 : -1, by = iy1 >> agg::image_subpixel_shift;
+        const int bx0 = ix1 >> agg::image_subpixel_shift;
+        if (by < 0 || by >= h)
+            return; // a row outside the bitmap: every weight is 0
+        if (step == 1) {
+            // Where the cover is 255 the weight is the coverage
+            // itself: that run is the bitmap's row as it is.
+            unsigned i0 = 0, i1 = len;
+            while (i0 < len && covers[i0] != 255)
+                ++i0;
+            while (i1 > i0 && covers[i1 - 1] != 255)
+                --i1;
+            i0 = unsigned(std::max<long long>(i0, -(long long)bx0));
+            i1 = unsigned(std::max<long long>(i0, std::min<long long>(i1, (long long)w - bx0)));
+            bool full = true;
+            for (unsigned i = i0; i < i1 && full; ++i)
+                full = covers[i] == 255;
+            if (full && i1 > i0) {
+                for (unsigned i = 0; i < i0; ++i)
+                    weigh(i, bx0 + int(i), by);
+                for (unsigned i = i1; i < len; ++i)
+                    weigh(i, bx0 + int(i), by);
+                if (i0 > 0)
+                    base.blend_solid_hspan(x, y, i0, color, weights.data());
+                base.blend_solid_hspan(x + int(i0), y, i1 - i0, color,
+                                       coverage + std::size_t(by) * std::size_t(w) + std::size_t(bx0 + int(i0)));
+                if (i1 < len)
+                    base.blend_solid_hspan(x + int(i1), y, len - i1, color, weights.data() + i1);
+                return;
+            }
+        }
+        int bx = bx0;
+        for (unsigned i = 0; i < len; ++i, bx += step)
+            weigh(i, bx, by);
+    } else {
+        interpolator.begin(sx, sy, len);
+        for (unsigned i = 0; i < len; ++i, ++interpolator) {
+            int bx, by;
+            interpolator.coordinates(&bx, &by);
+            weigh(i, bx >> agg::image_subpixel_shift, by >> agg::image_subpixel_shift);
+        }
+    }
+    base.blend_solid_hspan(x, y, len, color, weights.data());
+}
+
+// The shape from the rasterizer.
+template <class Base, class Color>
+void Blit(Rasterizer& shape, agg::scanline_u8& scanline, Base& base, const FontEngine::Bitmap& bitmap,
+          Interpolator& interpolator, Color color, bool clipScaled)
+{
+    if (!shape.rewind_scanlines())
+        return;
+    color.a = 255;
+    scanline.reset(shape.min_x(), shape.max_x());
+    while (shape.sweep_scanline(scanline)) {
+        auto span = scanline.begin();
+        for (unsigned n = scanline.num_spans(); n > 0; --n, ++span)
+            BlitRow(base, bitmap, interpolator, color, clipScaled, span->x, scanline.y(), unsigned(span->len),
+                    span->covers);
+    }
+}
+
+// An axis-aligned rectangle inside the target, in 1/256 pixel (x1, y1, x2,
+// y2, as the rasterizer rounds them): the covers the rasterizer gives it,
+// min(255, (cx x cy) >> 8) of each pixel's overlaps cx and cy in 1/256,
+// without rasterizing it.
+template <class Base, class Color>
+void BlitBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, Interpolator& interpolator, Color color,
+             bool clipScaled)
+{
+    color.a = 255;
+    const auto overlap = [](int v1, int v2, int pixel) {
+        return std::max(0, std::min(v2, (pixel + 1) << 8) - std::max(v1, pixel << 8));
+    };
+    const int px1 = box[0] >> 8, px2 = (box[2] - 1) >> 8, py1 = box[1] >> 8, py2 = (box[3] - 1) >> 8;
+    if (box[0] >= box[2] || box[1] >= box[3])
+        return;
+    const unsigned len = unsigned(px2 - px1 + 1);
+    // A whole row's covers are the overlaps across; the first and last
+    // rows scale them.
+    thread_local std::vector<std::uint8_t> covers, across;
+    if (covers.size() < len) {
+        covers.resize(len);
+        across.resize(len);
+    }
+    for (unsigned i = 0; i < len; ++i)
+        across[i] = std::uint8_t(std::min(255, overlap(box[0], box[2], px1 + int(i))));
+    for (int y = py1; y <= py2; ++y) {
+        const int cy = overlap(box[1], box[3], y);
+        const std::uint8_t* row = across.data();
+        if (cy != 256) {
+            for (unsigned i = 0; i < len; ++i)
+                covers[i] = std::uint8_t(std::min(255, (overlap(box[0], box[2], px1 + int(i)) * cy) >> 8));
+            row = covers.data();
+        }
+        BlitRow(base, bitmap, interpolator, color, clipScaled, px1, y, len, row);
+    }
+}
+
+template <class FR, class MakeShape>
+void Draw(Renderer& r, FR& fr, Rasterizer& shape, const MakeShape& makeShape, const int* box,
+          const FontEngine::Bitmap& bitmap, agg::trans_affine& toBitmap, const double* color)
+{
+    using Color = typename FR::color_type;
+    Interpolator interpolator(toBitmap);
+    const Color fill = GlyphColor(static_cast<const Color*>(nullptr), color);
+    // Outside tiling cells the pattern mask is 255 and its combine leaves
+    // every cover as it is, so the plain renderer draws the same; with no
+    // clip, or a rectangular one all around the glyph, one pass does, from
+    // the rectangle's covers when the glyph is upright at the device's
+    // scale.
+    if (box && !r.insidePatternCell) {
+        const auto inside = [&] {
+            const double* c = r.state.clipBox;
+            return r.state.clipIsBox && (box[0] >> 8) >= std::ceil(c[0]) && ((box[2] - 1) >> 8) + 1 <= std::floor(c[2]) &&
+                   (box[1] >> 8) >= std::ceil(c[1]) && ((box[3] - 1) >> 8) + 1 <= std::floor(c[3]);
+        };
+        if (r.uncolouredGlyph || !r.state.clipActive)
+            return BlitBox(box, fr.plain, bitmap, interpolator, fill, false);
+        if (inside())
+            return BlitBox(box, fr.plain, bitmap, interpolator, fill, true);
+    }
+    makeShape();
+    if (!r.insidePatternCell) {
+        if (r.uncolouredGlyph || !r.state.clipActive)
+            return Blit(shape, r.Raster().scanline, fr.plain, bitmap, interpolator, fill, false);
+        if (PictureDetail::InsideClipBox(r.state, shape))
+            return Blit(shape, r.Raster().scanline, fr.plain, bitmap, interpolator, fill, true);
+    }
+    GlyphSpans<Color> spans(bitmap, fill, ImageFamily<Color>::background(), interpolator);
+    thread_local agg::span_allocator<Color> allocator;
+    if (r.insidePatternCell)
+        r.DrawGlyphClipped(shape, fr.base, allocator, spans);
+    else
+        r.DrawGlyphClipped(shape, fr.plain, allocator, spans);
+}
+
+} // namespace
+
+void Renderer::DrawGlyph(const FontEngine::Bitmap& bitmap, const double* matrix, const std::vector<double>& color)
+{
+    if (colorModel != 20 && colorModel != 30 && colorModel != 40)
+        Folian::Raise(ERR_INCONSISTENCY, "Zorvane::Folian::DAL::Rendering::Renderer::DrawGlyph", 5560,
+                      ToWString(colorModel));
+    // B = [1 0 0 -1 left top] x N x CTM: bitmap pixels (y down from the top
+    // row) to the device.
+    agg::trans_affine toDevice(1, 0, 0, -1, bitmap.left, bitmap.top);
+    toDevice.multiply(agg::trans_affine(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]));
+    toDevice.multiply(agg::trans_affine(state.ctm[0], state.ctm[1], state.ctm[2], state.ctm[3], state.ctm[4],
+                                        state.ctm[5]));
+    agg::trans_affine toBitmap = toDevice;
+    toBitmap.invert();
+    if (!std::isfinite(toBitmap.sx) || !std::isfinite(toBitmap.sy) || !std::isfinite(toBitmap.shx) ||
+        !std::isfinite(toBitmap.shy) || !std::isfinite(toBitmap.tx) || !std::isfinite(toBitmap.ty))
+        return;
+
+    const double w = bitmap.width, h = bitmap.height;
+    double xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h};
+    for (int i = 0; i < 4; ++i)
+        toDevice.transform(&xs[i], &ys[i]);
+    Rasterizer& shape = raster_->glyphRasterizer;
+    const auto makeShape = [&] {
+        shape.reset();
+        shape.filling_rule(agg::fill_non_zero);
+        shape.move_to_d(xs[0], ys[0]);
+        for (int i = 1; i < 4; ++i)
+            shape.line_to_d(xs[i], ys[i]);
+        shape.close_polygon();
+    };
+    // Upright at the device's scale and inside the device box, the
+    // rectangle's covers come without the rasterizer: its corners as the
+    // rasterizer rounds them, in 1/256 pixel.
+    int box[4];
+    const double* d = deviceClipBox;
+    const double x1 = std::min(xs[0], xs[2]), x2 = std::max(xs[0], xs[2]);
+    const double y1 = std::min(ys[0], ys[2]), y2 = std::max(ys[0], ys[2]);
+    const bool upright = std::fabs(toDevice.sx) == 1 && std::fabs(toDevice.sy) == 1 && toDevice.shx == 0 &&
+                         toDevice.shy == 0 && x1 >= d[0] && y1 >= d[1] && x2 <= d[2] && y2 <= d[3];
+    if (upright) {
+        box[0] = agg::iround(x1 * agg::poly_subpixel_scale);
+        box[1] = agg::iround(y1 * agg::poly_subpixel_scale);
+        box[2] = agg::iround(x2 * agg::poly_subpixel_scale);
+        box[3] = agg::iround(y2 * agg::poly_subpixel_scale);
+    }
+    const int* rectangle = upright ? box : nullptr;
+
+    double c[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < 4 && i < color.size(); ++i)
+        c[i] = color[i];
+    RasterState& s = *raster_;
+    switch (target.format) {
+    case TargetFormat::GrayAlpha: Draw(*this, s.grayAlpha, shape, makeShape, rectangle, bitmap, toBitmap, c); break;
+    case TargetFormat::Gray: Draw(*this, s.gray, shape, makeShape, rectangle, bitmap, toBitmap, c); break;
+    case TargetFormat::RgbAlpha: Draw(*this, s.rgbAlpha, shape, makeShape, rectangle, bitmap, toBitmap, c); break;
+    case TargetFormat::Rgb: Draw(*this, s.rgb, shape, makeShape, rectangle, bitmap, toBitmap, c); break;
+    case TargetFormat::CmykAlpha: Draw(*this, s.cmykAlpha, shape, makeShape, rectangle, bitmap, toBitmap, c); break;
+    case TargetFormat::Cmyk: Draw(*this, s.cmyk, shape, makeShape, rectangle, bitmap, toBitmap, c); break;
+    }
+}
+
+} // namespace Zorvane::Folian::DAL::Rendering
