@@ -67,24 +67,56 @@ ClipperLib::cInt Scaled(double value, double scale)
     return static_cast<ClipperLib::cInt>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
-// Every subpath a polygon, as the adapter gathers them.
-ClipperLib::Paths ToPolygons(const Path& path, double scale)
+// Every subpath a polygon, as the adapter gathers them, into the buffer
+// (its vectors kept for the next call): the path flattened as FlattenPath
+// does it, without the copy.
+void ToPolygons(const Path& path, double scale, ClipperLib::Paths& polygons)
 {
-    ClipperLib::Paths polygons;
-    const Path flat = FlattenPath(path);
+    std::size_t count = 0;
+    PathSource source(path, nullptr);
+    agg::conv_curve<PathSource> curves(source);
+    curves.approximation_scale(1.0);
+    curves.rewind(0);
     bool open = false;
-    for (const Path::Vertex& v : flat.GetVertices()) {
-        if (Path::IsMoveTo(v.command) || (Path::IsVertex(v.command) && !open)) {
-            polygons.emplace_back();
+    double x = 0, y = 0;
+    for (unsigned cmd = curves.vertex(&x, &y); cmd != Path::kCmdStop; cmd = curves.vertex(&x, &y)) {
+        if (Path::IsMoveTo(cmd) || (Path::IsVertex(cmd) && !open)) {
+            if (count == polygons.size())
+                polygons.emplace_back();
+            polygons[count++].clear();
             open = true;
-        } else if (!Path::IsVertex(v.command)) {
+        } else if (!Path::IsVertex(cmd)) {
             open = false;
             continue;
         }
-        polygons.back().push_back(ClipperLib::IntPoint(Scaled(v.x, scale), Scaled(v.y, scale)));
+        polygons[count - 1].push_back(ClipperLib::IntPoint(Scaled(x, scale), Scaled(y, scale)));
     }
-    return polygons;
+    polygons.resize(count);
 }
+
+// Whether every polygon has no area: its points, once consecutive repeats
+// are dropped, all lie on one line (exactly, in the rounded integers).
+// Clipper drops such a polygon when it is added, so a side made only of
+// them leaves an intersection without any polygon.
+bool NoArea(const ClipperLib::Paths& polygons)
+{
+    for (const ClipperLib::Path& polygon : polygons) {
+        std::size_t k = 1;
+        while (k < polygon.size() && polygon[k] == polygon[0])
+            ++k;
+        if (k == polygon.size())
+            continue;
+        const __int128 dx = polygon[k].X - polygon[0].X, dy = polygon[k].Y - polygon[0].Y;
+        for (++k; k < polygon.size(); ++k) {
+            const __int128 ex = polygon[k].X - polygon[0].X, ey = polygon[k].Y - polygon[0].Y;
+            if (dx * ey != dy * ex)
+                return false;
+        }
+    }
+    return true;
+}
+
+thread_local bool shortcut = true;
 
 ClipperLib::PolyFillType ToClipper(FillRule rule)
 {
@@ -106,15 +138,27 @@ Path FlattenPath(const Path& path, const PathMatrix* matrix)
     return out;
 }
 
+void SetIntersectShortcut(bool on) { shortcut = on; }
+
 Path IntersectPaths(const Path& subject, FillRule subjectRule, const Path& clip, FillRule clipRule,
                     int scalePower)
 {
     const double scale = std::pow(10.0, std::clamp(scalePower, 0, 6));
-    ClipperLib::Paths solution;
+    // Kept per thread so that a walk of many strokes does not allocate
+    // them each time.
+    thread_local ClipperLib::Paths subjects, clips, solution;
+    solution.clear();
     try {
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(ToPolygons(subject, scale), ClipperLib::ptSubject, true);
-        clipper.AddPaths(ToPolygons(clip, scale), ClipperLib::ptClip, true);
+        ToPolygons(subject, scale, subjects);
+        ToPolygons(clip, scale, clips);
+        // A stroked line, or a clip of no area, has nothing in common with
+        // anything.
+        if (shortcut && (NoArea(clips) || NoArea(subjects)))
+            return Path();
+        thread_local ClipperLib::Clipper clipper;
+        clipper.Clear();
+        clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
+        clipper.AddPaths(clips, ClipperLib::ptClip, true);
         clipper.Execute(ClipperLib::ctIntersection, solution, ToClipper(subjectRule), ToClipper(clipRule));
     } catch (const std::exception& e) {
         Quelm::Raise(Quelm::StdExceptionToErrorData(e), "Vexel::IntersectPaths", 120);

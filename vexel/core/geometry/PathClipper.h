@@ -24,4 +24,8 @@ Path FlattenPath(const Path& path, const PathMatrix* matrix = nullptr);
 Path IntersectPaths(const Path& subject, FillRule subjectRule, const Path& clip, FillRule clipRule,
                     int scalePower = 2);
 
+// IntersectPaths answers at once when one side has no area (every polygon
+// flat): on by default, per thread; the tests turn it off to compare.
+void SetIntersectShortcut(bool on);
+
 } // namespace Zorvane::Vexel

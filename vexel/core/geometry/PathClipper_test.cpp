@@ -127,6 +127,67 @@ TEST(PathClipper, IntersectionTable)
     }
 }
 
+// The answer without Clipper for a side of no area is Clipper's own: every
+// case intersected both ways gives the same vertices, and the flat ones
+// (and only they) give nothing.
+TEST(PathClipper, NoAreaShortcutMatchesClipper)
+{
+    const Path square = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    Path lines;
+    lines.MoveTo(1, 1);
+    lines.LineTo(9, 9);
+    lines.MoveTo(2, 5);
+    lines.LineTo(8, 5);
+    lines.LineTo(5, 5);
+    Path lineAndBox = lines;
+    const Path triangle = Polygon({{3, 3}, {6, 3}, {6, 6}});
+    for (const Path::Vertex& v : triangle.GetVertices())
+        lineAndBox.AddVertex(v.x, v.y, v.command);
+    Path curve;
+    curve.MoveTo(1, 1);
+    curve.AddVertex(5, 9, Path::kCmdCurve4);
+    curve.AddVertex(6, 9, Path::kCmdCurve4);
+    curve.AddVertex(9, 1, Path::kCmdCurve4);
+    Path far;
+    far.MoveTo(-1e12, 5);
+    far.LineTo(1e12, 5);
+    far.LineTo(1e12, 5.05);
+    struct Case {
+        const char* name;
+        Path stroke;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"one line", Polygon({{1, 1}, {9, 9}}), true},
+        {"repeated points", Polygon({{1, 1}, {1, 1}, {4, 4}, {4, 4}, {1, 1}}), true},
+        {"lines folding back", lines, true},
+        {"a point", Polygon({{5, 5}}), true},
+        {"nearly flat, flat once rounded", Polygon({{1, 1}, {5, 5.001}, {9, 9}}), true},
+        {"just not flat", Polygon({{1, 1}, {5, 5.01}, {9, 9}}), false},
+        {"lines and a triangle", lineAndBox, false},
+        {"a curve", curve, false},
+        {"clamped far line", far, false},
+        {"the square itself", square, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool swap : {false, true}) {
+            const Path& a = swap ? c.stroke : square;
+            const Path& b = swap ? square : c.stroke;
+            SetIntersectShortcut(false);
+            const Path slow = IntersectPaths(a, FillRule::evenOdd, b, FillRule::nonZero);
+            SetIntersectShortcut(true);
+            const Path fast = IntersectPaths(a, FillRule::evenOdd, b, FillRule::nonZero);
+            EXPECT_EQ(slow.IsEmpty(), c.empty);
+            ASSERT_EQ(fast.GetVertices().size(), slow.GetVertices().size());
+            for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
+                const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
+                EXPECT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "vertex " << k;
+            }
+        }
+    }
+}
+
 TEST(PathClipper, FarAndNaNCoordinatesStayBounded)
 {
     // A curve far beyond any page: clamped before it is flattened, so the

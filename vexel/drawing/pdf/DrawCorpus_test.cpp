@@ -36,6 +36,7 @@
 #include "vexel/drawing/base/testing/TokenRows.h"
 #include "vexel/drawing/pdf/testing/CorpusDrawing.h"
 #include "vexel/core/drawing/TrivialDrawer.h"
+#include "vexel/core/geometry/PathClipper.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/TextToken.h"
@@ -478,6 +479,24 @@ bool IsKnownRefusal(const Quelm::Errors& e)
 
 double Percent(long part, long whole) { return 100.0 * double(part) / double(std::max(whole, 1L)); }
 
+// The simplified drawer's stroke outlines, flat: colour, width, segment
+// count and the segments' ends, one stroke after another.
+class TrivialOutlines : public TrivialDrawer::Sink {
+public:
+    std::vector<double> values;
+    long strokes = 0, segments = 0;
+
+    void AddText(const TrivialSegment&, const std::vector<TrivialGlyph>&) override {}
+    void AddTrivialVG(const std::vector<TrivialSegment>& outline, std::uint32_t color, double width) override
+    {
+        ++strokes;
+        segments += static_cast<long>(outline.size());
+        values.insert(values.end(), {static_cast<double>(color), width, static_cast<double>(outline.size())});
+        for (const TrivialSegment& s : outline)
+            values.insert(values.end(), {s.x0, s.y0, s.x1, s.y1});
+    }
+};
+
 TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 {
     Testing::CorpusDrawing walk;
@@ -504,6 +523,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     std::vector<std::string> failures;
     GlyphTally glyphs, trivial;
     long trivialRuns = 0, textBitPages = 0, textBitEqual = 0;
+    long outlinePages = 0, outlineStrokes = 0, outlineSegments = 0;
     std::map<std::string, long> pathReasons;
     long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, tokenPages = 0, tokenEqual = 0;
     std::string line;
@@ -571,6 +591,28 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 }
                 trivialRuns += records.runs;
                 MatchGlyphs(page, records.glyphs, trivial, trivialMisses, label, sameBox, true);
+            }
+            // Its outlines with and without the intersection's shortcut
+            // for flat sides: the same records.
+            {
+                TrivialOutlines fast, slow;
+                try {
+                    const auto pdfPage = document->GetPDFPage(static_cast<std::uint32_t>(page.number));
+                    pdfPage->CreateTrivialDrawer(false, true, &fast)->Draw(nullptr);
+                    SetIntersectShortcut(false);
+                    pdfPage->CreateTrivialDrawer(false, true, &slow)->Draw(nullptr);
+                    SetIntersectShortcut(true);
+                } catch (const Quelm::Errors& e) {
+                    SetIntersectShortcut(true);
+                    failures.push_back(name + " page " + std::to_string(page.number) +
+                                       ": the simplified drawer's outlines fail: " + Describe(e));
+                }
+                if (fast.values != slow.values)
+                    failures.push_back(name + " page " + std::to_string(page.number) +
+                                       ": the outlines differ without the intersection's shortcut");
+                outlinePages += fast.strokes > 0;
+                outlineStrokes += fast.strokes;
+                outlineSegments += fast.segments;
             }
             if (std::getenv("PLOTMERE_DRAWN_FILE")) {
                 std::ofstream dump(work / "drawn-glyphs-debug.tsv", page.number == stream.front().number
@@ -707,6 +749,9 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 kTrivialGoal);
     for (const auto& [reason, count] : trivial.misses)
         std::printf(" %s=%ld", reason.c_str(), count);
+    std::printf("\nsimplified drawer's outlines the same without the intersection's shortcut: %ld strokes, %ld "
+                "segments on %ld pages",
+                outlineStrokes, outlineSegments, outlinePages);
     const double textBitShare = Percent(textBitEqual, textBitPages);
     std::printf("\ncontent information's text bit equal to the trace's on %ld of %ld pages (%.2f %%, goal %.1f)",
                 textBitEqual, textBitPages, textBitShare, kTextBitGoal);
@@ -721,6 +766,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     EXPECT_GE(trivialShare, kTrivialFloor);
     EXPECT_GE(textBitShare, kTextBitGoal);
     EXPECT_GT(trivial.traced, 10000);
+    EXPECT_GT(outlineSegments, 10000);
     EXPECT_GE(pathShare, kPathFloor);
     EXPECT_GE(tokenShare, kTokenFloor);
     EXPECT_GE(words, kWordFloor);

@@ -32,25 +32,29 @@
 // of a 15 ms run. text_1000.pdf does not exist in the tree.
 // Growth and memory per glyph and segment are not measured.
 
-// The simplified drawer and the content information (2026-12-17 03:33 UTC,
-// load average 17-20, pages_1000.pdf from make_bench_pdfs.py, CPU time of a
-// run with the document's open, three runs each, mutool 1.21.1 in the same
-// run):
+// The simplified drawer and the content information (2026-12-17 04:14 UTC,
+// load average 13.5-14.0 before and after (uptime), pages_1000.pdf from
+// make_bench_pdfs.py, CPU time of a run with the document's open, three
+// runs each, mutool 1.21.1 in the same run):
 //
-//   simplified drawer (text and vectors)   994 / 950 / 942 ms
-//   content information, every page        159 / 153 / 145 ms
-//   mutool draw -F bbox                    853 / 842 / 939 ms
+//   simplified drawer (text and vectors)   740 / 716 / 693 ms
+//   content information, every page        147 / 146 / 148 ms
+//   mutool draw -F bbox                    810 / 833 / 833 ms
 //
-// By instructions (valgrind --tool=callgrind, the whole process): the
-// simplified drawer 7.71 G (9.09 G before its glyph fast paths: the
-// letter groups looked up by their first letter, the font's box and space
-// width once a font, the text matrix moved by its translation), the
-// content information 1.30 G, mutool -F bbox 6.89 G. Goals: the simplified
-// drawer at most 1.0x -F bbox: NOT met, 1.12x by instructions and about
-// 1.1x in CPU time; 37 % of it is the one polygon intersection each
-// stroke takes (Clipper), 34 % the content's parse. The content
-// information at most 0.2x: met, 0.19x by instructions and 0.17-0.19x in
-// CPU time.
+// By instructions (valgrind --tool=callgrind, the whole process, the same
+// session): the simplified drawer 6.13 G, the content information 1.30 G,
+// mutool -F bbox 6.89 G. Goals: the simplified drawer at most 1.0x
+// -F bbox: met, 0.89x by instructions and 0.83-0.91x in CPU time. The
+// content information at most 0.2x: met, 0.19x by instructions and
+// 0.18x in CPU time.
+//
+// Before (03:33 UTC, load 17-20): the drawer 7.71 G (1.12x), 994 / 950 /
+// 942 ms beside mutool's 853 / 842 / 939 ms, 37 % of it in Clipper's one
+// intersection a stroke. A side of no area (a stroked line) now answers
+// without Clipper (6.91 G), and the polygons are built without a copy
+// into buffers and one Clipper kept per thread (6.13 G). What is left:
+// the content's parse 36 %, the intersections 21 % (Clipper's Execute
+// 10 %).
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quelm/Errors.h"
+#include "vexel/core/geometry/PathClipper.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
 #include "vexel/drawing/pdf/testing/DrawerTest.h"
@@ -76,6 +77,17 @@ bool ClosedChains(const std::vector<TrivialSegment>& segments)
         }
     }
     return true;
+}
+
+bool SameOutlines(const std::vector<Outline>& a, const std::vector<Outline>& b)
+{
+    const auto same = [](const TrivialSegment& s, const TrivialSegment& t) {
+        return s.x0 == t.x0 && s.y0 == t.y0 && s.x1 == t.x1 && s.y1 == t.y1;
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](const Outline& o, const Outline& p) {
+        return o.color == p.color && o.lineWidth == p.lineWidth &&
+               std::equal(o.segments.begin(), o.segments.end(), p.segments.begin(), p.segments.end(), same);
+    });
 }
 
 class TrivialDraw : public Testing::DrawerTest {
@@ -154,11 +166,18 @@ TEST_F(TrivialDraw, StrokedPathsGiveTheirOutlineCutToTheClip)
         {"cm scales", "2 0 0 2 0 0 cm 10 10 100 50 re S", 1, 4, {20, 672, 220, 772}},
         {"closed by s", "10 10 m 110 10 l 110 60 l s", 1, 3, {10, 732, 110, 782}},
         {"n clears", "10 10 100 50 re n 10 10 m 20 20 l S", 1, 0, {}},
+        {"clip of no area", "0 0 m 50 50 l W n 10 10 100 50 re S", 1, 0, {}},
+        {"hatched box", "10 10 100 50 re 20 10 m 20 60 l 30 10 m 30 60 l S", 1, 4, {10, 732, 110, 782}},
     };
     for (const Case& c : cases) {
         Fixture f;
         f.content = c.content;
         const auto d = DrawPage(f, "outline");
+        // The same records with every intersection left to Clipper.
+        SetIntersectShortcut(false);
+        const auto slow = DrawPage(f, "outline");
+        SetIntersectShortcut(true);
+        EXPECT_TRUE(SameOutlines(d->sink.outlines, slow->sink.outlines)) << c.name;
         ASSERT_EQ(d->sink.outlines.size(), c.calls) << c.name;
         EXPECT_TRUE(d->sink.runs.empty()) << c.name;
         if (c.calls == 0)
