@@ -2,8 +2,34 @@
 // its "A", "PA" and "Dest" (make_links_bench.py links_100k.pdf 1000 and
 // links_10k.pdf 100: 100 links a page, URI and go-to actions, "QuadPoints").
 //
-// 2026-12-17 03:23-03:45, after the factory's test of a reference keeps
-// what it read for the load that follows (Document::PeekForLoad), load
+// 2026-12-17 04:15-04:19, after the page's "Annots" is tested on first use
+// rather than when the page is built (PageAnnotations), load average 7 to
+// 11 (`uptime`), the peers in the same session:
+//
+//                                   CPU                 peak RSS    instructions
+//   ours, links_10k.pdf               68-75 ms (medians, 2 rounds of 3)  0.63 G (whole process)
+//   ours, links_100k.pdf              0.71 s (median of 3)  29.1 MB   6.34 G
+//   low-level open, every object read, 100k  0.39 s       25.8 MB
+//   pdfinfo -url, 10k                 0.09-0.11 s user + 0.02-0.03 sys  32.8 MB  0.73 G
+//   pdfinfo -url, 100k                0.92-0.96 s user + 0.24-0.28 sys  247 MB
+//   pikepdf (walk_links.py), 10k      2.58 s user + 0.30 sys          116 MB
+//
+// Against the goals: 0.5x-0.65x pdfinfo -url's CPU at 10k and 0.87x by
+// instructions (goal 1x, met; 1.45x before); 0.03x pikepdf's CPU (goal
+// 0.1x, met); 100k against 10k 10.4x CPU (same round) and 10.1x by
+// instructions (goal at most 11x, met); peak memory 1.13x the low-level
+// open (goal 1.5x, met); a loaded link holds 670 bytes of heap against a
+// low-level estimate of 4,465 (goal at most 400 beyond it, met). Each
+// annotation is now read once: CollectPages builds the pages without
+// touching their annotations, and the walk's test of each element keeps
+// what it read for the load that follows at once. Instructions:
+// valgrind --tool=callgrind on
+//   bench_interactive --benchmark_filter=Links/links_10k --benchmark_min_time=1x
+//   pdfinfo -url links_10k.pdf
+//
+// Before that, 2026-12-17 03:23-03:45, after the factory's test of a
+// reference keeps what it read for the load that follows
+// (Document::PeekForLoad), load
 // average 14 to 18 (`uptime`; a second round at 43):
 //
 //                                   CPU            peak RSS    instructions

@@ -1,5 +1,7 @@
 #include "folian/adp/structure/Dictionary_Page.h"
 
+#include <algorithm>
+
 #include "folian/adp/core/AcceptHelpers.h"
 #include "folian/adp/graphics/Dictionary_GroupAttributes.h"
 #include "folian/adp/structure/Dictionary_InteractiveForm_Field.h"
@@ -16,6 +18,29 @@
 #include "folian/cos/Object.h"
 
 namespace Zorvane::Folian::ADP {
+
+PageAnnotations::PageAnnotations(Document* document, const COS::ObjectPtr& value)
+{
+    const bool deferred = value->IsArray() && std::none_of(value->Elements.begin(), value->Elements.end(),
+                                                           [](const COS::ObjectPtr& element) {
+                                                               return element && element->IsDictionary();
+                                                           });
+    if (!deferred) {
+        handle_ = Handle(document, value, false);
+        return;
+    }
+    pending_ = value;
+    document_ = document;
+}
+
+void PageAnnotations::Build() const
+{
+    // Cleared first: a failed test raises once, and leaves the handle empty
+    // as a failing factory would.
+    const COS::ObjectPtr value = std::move(pending_);
+    pending_.reset();
+    handle_ = Handle(document_, value, false);
+}
 
 Dictionary_Page::Dictionary_Page(Document* document, const COS::ObjectPtr& object) : DictionaryBase(document, object)
 {
@@ -65,7 +90,7 @@ Dictionary_Page::Dictionary_Page(Document* document, const COS::ObjectPtr& objec
     if (const COS::ObjectPtr v = e.Get("Trans"))
         Trans = SwapablePtr<Dictionary_Transition>(document, v);
     if (const COS::ObjectPtr v = e.Get("Annots"))
-        Annots = decltype(Annots)(document, v, false);
+        Annots = PageAnnotations(document, v);
     if (const COS::ObjectPtr v = e.Get("AA"))
         AA = SwapablePtr<Dictionary_AdditionalActions>(document, v);
     if (const COS::ObjectPtr v = e.Get("Metadata"))

@@ -24,6 +24,63 @@ class Dictionary_PagePiece;
 class Dictionary_InteractiveForm_Field;
 class Dictionary_GroupAttributes;
 
+// A page's "Annots": widgets land as fields, every other annotation as an
+// annotation. An array of references is tested element by element only on
+// its first use, so that building every page of a document reads no
+// annotation and a reader's loads follow the tests closely (their reads are
+// shared). An array holding a direct dictionary is built with the page,
+// whose failure that element stays; a reference is a record loaded on use
+// anyway.
+class PageAnnotations {
+public:
+    using Items = Array2<SwapablePtr<Dictionary_InteractiveForm_Field>, SwapablePtr<Dictionary_Annotation>>;
+    using Handle = SwapablePtr<Items>;
+
+    PageAnnotations() = default;
+    PageAnnotations(Document* document, const COS::ObjectPtr& value);
+    // A copy shares the built array, as copies of a handle do.
+    PageAnnotations(const PageAnnotations& other) : handle_(other.Get()) {}
+    PageAnnotations(PageAnnotations&&) noexcept = default;
+    PageAnnotations& operator=(PageAnnotations&&) noexcept = default;
+    PageAnnotations& operator=(const PageAnnotations& other)
+    {
+        if (this != &other)
+            *this = other.Get();
+        return *this;
+    }
+    PageAnnotations& operator=(Handle handle)
+    {
+        handle_ = std::move(handle);
+        pending_.reset();
+        document_ = nullptr;
+        return *this;
+    }
+
+    bool IsSet() const { return pending_ || handle_.IsSet(); }
+    explicit operator bool() const { return IsSet(); }
+    const Handle& Get() const
+    {
+        if (pending_)
+            Build();
+        return handle_;
+    }
+    operator const Handle&() const { return Get(); }
+    const Items* operator->() const { return Get().operator->(); }
+    Items* operator->()
+    {
+        Get();
+        return handle_.operator->();
+    }
+
+private:
+    void Build() const;
+
+    mutable Handle handle_;
+    // The direct array not yet tested, and its document.
+    mutable COS::ObjectPtr pending_;
+    Document* document_ = nullptr;
+};
+
 // A page. It holds what the page itself states; Resources, MediaBox,
 // CropBox and Rotate may come from ancestors, which users look up along
 // Parent.
@@ -56,8 +113,7 @@ public:
     SwapablePtr<Array<SwapablePtr<Dictionary_Bead>>> B;
     SwapablePtr<Number> Dur;
     SwapablePtr<Dictionary_Transition> Trans;
-    // Widgets land as fields, every other annotation as an annotation.
-    SwapablePtr<Array2<SwapablePtr<Dictionary_InteractiveForm_Field>, SwapablePtr<Dictionary_Annotation>>> Annots;
+    PageAnnotations Annots;
     SwapablePtr<Dictionary_AdditionalActions> AA;
     SwapablePtr<Stream_Metadata> Metadata;
     SwapablePtr<Dictionary_PagePiece> PieceInfo;

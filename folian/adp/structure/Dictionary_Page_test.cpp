@@ -155,6 +155,58 @@ TEST(Page, MembersAndWriteBack)
     ASSERT_EQ(annots->items.size(), 2u);
     EXPECT_TRUE(annots->items[0].first.IsSet());
     EXPECT_TRUE(annots->items[1].second.IsSet());
+}
+
+// An array of references in "Annots" is tested on first use, not when the
+// page is built; a direct dictionary among them builds with the page.
+TEST(Page, AnnotsTestedOnFirstUse)
+{
+    auto doc = PagesFile();
+    Document* d = doc.get();
+    const std::size_t before = DocumentProbe::KeptLooks(*d);
+    Dictionary_Page page(d, Parse("<< /Type /Page /Annots [8 0 R 9 0 R 7 0 R 99 0 R] >>"));
+    EXPECT_EQ(DocumentProbe::KeptLooks(*d), before);
+    EXPECT_TRUE(page.Annots.IsSet());
+    // Copies share the array the first use builds.
+    const auto first = page.Annots;
+    const auto second = page.Annots;
+    EXPECT_EQ(DocumentProbe::KeptLooks(*d), before + 3);
+    ASSERT_EQ(first->items.size(), 4u);
+    EXPECT_EQ(&first->items, &second->items);
+    EXPECT_EQ(&first->items, &page.Annots->items);
+    EXPECT_TRUE(first->items[0].first.IsSet());
+    EXPECT_TRUE(first->items[1].second.IsSet());
+    for (std::size_t i : {2u, 3u})
+        EXPECT_FALSE(first->items[i].first.IsSet() || first->items[i].second.IsSet()) << i;
+
+    const struct {
+        const char* annots;
+        bool set;
+        std::size_t items;
+        std::size_t looks; // when the page is built
+    } cases[] = {
+        {"[]", true, 0, 0},
+        {"[null 7]", true, 2, 0},
+        {"[<< /Subtype /Link /Rect [0 0 1 1] >> 9 0 R]", true, 2, 1},
+        {"6 0 R", true, 2, 0},
+        {"7", false, 0, 0},
+        {"<< /Subtype /Link /Rect [0 0 1 1] >>", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto fresh = PagesFile();
+        Document* f = fresh.get();
+        const Dictionary_Page built(f, Parse(std::string("<< /Type /Page /Annots ") + c.annots + " >>"));
+        EXPECT_EQ(DocumentProbe::KeptLooks(*f), c.looks) << c.annots;
+        EXPECT_EQ(built.Annots.IsSet(), c.set) << c.annots;
+        EXPECT_EQ(static_cast<bool>(built.Annots), c.set) << c.annots;
+        if (c.set)
+            EXPECT_EQ(built.Annots->items.size(), c.items) << c.annots;
+    }
+
+    // A failing direct annotation still fails its page.
+    EXPECT_TRUE(RaisesFrame([&] { Dictionary_Page(d, Parse("<< /Type /Page /Annots [9 0 R << /Subtype /Popup >>] >>")); },
+                            "Folian::ERR_PDF_OBJECT_DAMAGED",
+                            "Zorvane::Folian::ADP::Dictionary_Annotation::Dictionary_Annotation", 0));
 
     // A page without Type is refused; the factory leaves the handle empty.
     EXPECT_TRUE(RaisesFrame([&] { Dictionary_Page(d, Parse("<< /MediaBox [0 0 1 1] >>")); },

@@ -122,6 +122,14 @@ std::size_t DocumentProbe::BuiltRecords(Document& document)
     return built;
 }
 
+std::size_t DocumentProbe::KeptLooks(Document& document)
+{
+    std::size_t kept = 0;
+    for (const Document::KeptLookEntry& entry : document.looks_)
+        kept += entry.Object != nullptr;
+    return kept;
+}
+
 void DocumentProbe::AddRedoStep(Document& document)
 {
     document.redoSteps_.push_back(std::make_unique<Document::UndoStep>());

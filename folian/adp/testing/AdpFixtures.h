@@ -76,6 +76,8 @@ public:
     static std::size_t RedoSteps(Document& document);
     // Records whose typed object is built.
     static std::size_t BuiltRecords(Document& document);
+    // Objects read from the file by a factory's test and kept for a load.
+    static std::size_t KeptLooks(Document& document);
 };
 
 } // namespace Zorvane::Folian::ADP
