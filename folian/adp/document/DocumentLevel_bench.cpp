@@ -37,8 +37,15 @@
 // was read once per class its factories tried (element, MCID, MCR, OBJR)
 // and again by the walk for its "Type": the kid's target is now read once
 // for the four tests, and the walk reads it only for a kid that is no
-// element. What is left above pdfinfo is the second read of each element
+// element. What was left above pdfinfo was the second read of each element
 // by its load (the checking factories read, never build).
+//
+// 2026-12-17 04:25, after the kid's tested read is kept for its load
+// (Document::PeekForLoad), load 3.2 to 6.7, whole processes as above:
+// struct_10k 309 M against pdfinfo -struct's 374 M (0.83x), struct_100k
+// 2,956 M against 3,663 M (0.81x; 9.6x from 10k). CPU time of the same
+// processes at 100k, three rounds in turn with pdfinfo: 0.58 / 0.57 / 0.45 s
+// against 1.05 / 0.92 / 0.59 s (0.55x to 0.76x).
 
 #include <cstdio>
 #include <cstdlib>
