@@ -441,15 +441,7 @@ void Draw::GetObjectNamedExtGState(const Content::Operator_gs& op)
     if (op.name.empty() || !resources_)
         return;
     try {
-        Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_GraphicsStateParameter> parameters;
-        {
-            const Folian::ADP::Memory::AutoLockPtr lock(resources_);
-            const auto& entries = resources_->ExtGState.entries;
-            const auto found = entries.find(op.name);
-            if (found == entries.end())
-                Raise(unknown, "Vexel::PDF::Draw::GetObjectNamedExtGState", 776);
-            parameters = found->second;
-        }
+        auto parameters = LookUpExtGState(op.name, resources_, "Vexel::PDF::Draw::GetObjectNamedExtGState", 776);
         const Folian::ADP::Memory::AutoLockPtr lock(parameters);
         const auto& p = *parameters.operator->();
         GraphicsState& gs = *state_;

@@ -8,6 +8,7 @@
 #include "folian/adp/structure/Dictionary_Resource.h"
 #include "folian/dal/colors/Colors.h"
 #include "quelm/Errors.h"
+#include "vexel/core/ErrorCodes.h"
 #include "vexel/drawing/pdf/PathBuilding.h"
 
 namespace Zorvane::Vexel::PDF {
@@ -166,6 +167,19 @@ ColorSpaceHandle LookUpColorSpace(const std::string& name,
             return found->second;
     }
     return MakeColorSpace(ColorSpace::DeviceGray);
+}
+
+Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_GraphicsStateParameter>
+LookUpExtGState(const std::string& name, const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Resource>& resources,
+                const char* function, int line)
+{
+    auto held = resources;
+    const Folian::ADP::Memory::AutoLockPtr lock(held);
+    const auto& entries = held->ExtGState.entries;
+    const auto found = entries.find(name);
+    if (found == entries.end())
+        Raise(unknown, function, line);
+    return found->second;
 }
 
 bool FitComponents(const ColorSpaceHandle& space, std::vector<double>& values)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "folian/adp/content/TextOperators.h"
+#include "folian/adp/graphics/Dictionary_GraphicsStateParameter.h"
 #include "vexel/core/geometry/Path.h"
 #include "vexel/drawing/pdf/GraphicsState.h"
 
@@ -40,6 +41,12 @@ ColourOperands ReadColourOperator(const Folian::ADP::Content::Operator& op);
 // name DeviceGray.
 ColorSpaceHandle LookUpColorSpace(const std::string& name,
                                   const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Resource>& resources);
+
+// The graphics-state parameters of that name in the resources; a name they
+// do not hold raises "Vexel::unknown" with the caller's frame.
+Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_GraphicsStateParameter>
+LookUpExtGState(const std::string& name, const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Resource>& resources,
+                const char* function, int line);
 
 // The values cut to the space's component count; false when there are
 // fewer (the colour stays) or the space's count is unknown.
