@@ -89,7 +89,8 @@
 //       before and after alternately (04:20-04:21, load 9 to 12): 7.15,
 //       7.11, 7.09 s against 6.43, 6.15, 6.62 s of CPU (median 1.11 x);
 //       callgrind (04:08-04:18, all threads): 41,704 M instructions
-//       before, 37,531 M after without the reserved points (1.11 x);
+//       before, 37,531 M after without the reserved points (1.11 x),
+//       36,300 M with them (04:21-04:29: 1.15 x);
 //       atan2 2,821 M to 1,324 M, LocatePointInPolygon 1,190 M to
 //       713 M, MergeSegment with what is inlined in it about 4,520 M to
 //       3,430 M; malloc and free still 5,370 M (14 %). The 410 DXFs and
