@@ -94,9 +94,9 @@
 //       atan2 2,821 M to 1,324 M, LocatePointInPolygon 1,190 M to
 //       713 M, MergeSegment with what is inlined in it about 4,520 M to
 //       3,430 M; malloc and free still 5,370 M (4,710 M with the reserved
-//       points). The 410 DXFs and
-//       410 DWGs of the identity inputs (cad_big, the CAD plots, pages of
-//       pages_1000, plain and coloured) byte for byte the same;
+//       points). The 410 DXFs and 410 DWGs of the identity inputs
+//       (cad_big, the CAD plots, pages of pages_1000, plain and coloured)
+//       byte for byte the same;
 //     2026-12-17 03:40-03:42 UTC, load average 38 to 40: 8485 ms against
 //       mutool's 3162 ms (2.7 x; peak 390 MB), after the font tracker
 //       stopped raising for a font that is not installed. Through
