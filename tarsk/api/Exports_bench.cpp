@@ -79,6 +79,24 @@
 //   Line merge and threads (another line of work, the same day):
 //   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
 //   run, CPU time, one conversion each:
+//     2026-12-17 04:20 UTC, load average 12 (after the stroke clip's
+//       convexity was kept per clip, a segment's shared end tested once,
+//       points well off a closed ring answered without the winding test,
+//       the line merge picking only matching lines and reusing its keep
+//       lists, and the flattened points reserved): 7259 ms against
+//       mutool's 2544 ms (2.85 x; peak 390 MB); at 04:08, load 18, 7107
+//       against 2549 ms (2.79 x). Through plotmere-convert, the library
+//       before and after alternately (04:20-04:21, load 9 to 12): 7.15,
+//       7.11, 7.09 s against 6.43, 6.15, 6.62 s of CPU (median 1.11 x);
+//       callgrind (04:08-04:18, all threads): 41,704 M instructions
+//       before, 37,531 M after without the reserved points (1.11 x),
+//       36,300 M with them (04:21-04:29: 1.15 x);
+//       atan2 2,821 M to 1,324 M, LocatePointInPolygon 1,190 M to
+//       713 M, MergeSegment with what is inlined in it about 4,520 M to
+//       3,430 M; malloc and free still 5,370 M (4,710 M with the reserved
+//       points). The 410 DXFs and 410 DWGs of the identity inputs
+//       (cad_big, the CAD plots, pages of pages_1000, plain and coloured)
+//       byte for byte the same;
 //     2026-12-17 03:40-03:42 UTC, load average 38 to 40: 8485 ms against
 //       mutool's 3162 ms (2.7 x; peak 390 MB), after the font tracker
 //       stopped raising for a font that is not installed. Through

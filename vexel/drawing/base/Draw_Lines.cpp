@@ -161,17 +161,26 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
         piece = true;
     }
     bool matched = false;
-    // Only lines within 3 units can match (the widest tolerance below).
+    const auto tolerance = [](const VGLine& line) {
+        const double len = line.end - line.start;
+        return 3 * (len < 7 ? 0.5 : len < 20 ? 0.75 : 1.0);
+    };
+    const auto matches = [&](const VGLine& line) {
+        const double tol = tolerance(line);
+        return Near(line.position, mean, tol) && line.start - tol <= extent.end && extent.start <= line.end + tol;
+    };
+    // Only lines within 3 units can match (the widest tolerance). A line's
+    // match depends on itself and the segment only, so the matching ones are
+    // picked first (many lines share a position), then changed.
     pass.near.clear();
-    pass.index.ForEach(mean - 4, mean + 4, [&](std::size_t slot) { pass.near.push_back(slot); });
+    pass.index.ForEach(mean - 4, mean + 4, [&](std::size_t slot) {
+        if (matches(pass.lines[slot]))
+            pass.near.push_back(slot);
+    });
     for (const std::size_t slot : pass.near) {
         VGLine& line = pass.lines[slot];
         const double len = line.end - line.start;
-        const double tol = 3 * (len < 7 ? 0.5 : len < 20 ? 0.75 : 1.0);
-        if (!Near(line.position, mean, tol))
-            continue;
-        if (!(line.start - tol <= extent.end && extent.start <= line.end + tol))
-            continue;
+        const double tol = tolerance(line);
         matched = true;
         const double before = line.start, after = line.end;
         const double segmentLength = extent.end - extent.start;
@@ -247,14 +256,16 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
     pass.near.clear();
     pass.index.ForEach(across0 + 2, across1 - 2, [&](std::size_t slot) { pass.near.push_back(slot); });
     std::sort(pass.near.begin(), pass.near.end());
-    std::vector<char> keep;
+    std::vector<char>& keep = pass.index.KeepBuffer();
+    bool dropping = false;
     for (const std::size_t slot : pass.near) {
         VGLine& l = pass.lines[slot];
         if (!covers(l))
             continue;
         if (within(l)) {
-            if (keep.empty())
+            if (!dropping)
                 keep.assign(pass.lines.size(), 1);
+            dropping = true;
             keep[slot] = 0;
             continue;
         }
@@ -282,7 +293,7 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
         if (!(l == was))
             pass.index.Touch(pass.lines, slot);
     }
-    if (!keep.empty()) {
+    if (dropping) {
         std::size_t out = 0;
         for (std::size_t i = 0; i < pass.lines.size(); ++i) {
             if (keep[i]) {

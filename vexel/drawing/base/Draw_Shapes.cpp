@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -220,7 +221,7 @@ void Collect(VectorRecords& records, const PathInput& in, const ClipBox& clip, c
 }
 
 // Whether every midpoint of a vertex and the one after next lies inside.
-bool IsConvex(const std::vector<PlanePoint>& polygon, double t)
+bool TestConvex(const std::vector<PlanePoint>& polygon, double t)
 {
     std::size_t n = polygon.size();
     if (n > 1 && GetDistance(polygon[n - 1], polygon[0]) <= 0.01)
@@ -241,8 +242,62 @@ bool IsConvex(const std::vector<PlanePoint>& polygon, double t)
     return tested;
 }
 
+// A page's strokes mostly share one clip, whose test is quadratic in its
+// vertices: the last answer is kept, for the same bits only (a signed zero
+// turns an angle).
+bool IsConvex(const std::vector<PlanePoint>& polygon, double t)
+{
+    struct Last {
+        std::vector<PlanePoint> polygon;
+        double t = 0;
+        bool convex = false;
+        bool set = false;
+    };
+    thread_local Last last;
+    const auto same = [&] {
+        return last.set && last.polygon.size() == polygon.size() &&
+               std::memcmp(&last.t, &t, sizeof t) == 0 &&
+               (polygon.empty() ||
+                std::memcmp(last.polygon.data(), polygon.data(), polygon.size() * sizeof(PlanePoint)) == 0);
+    };
+    if (same())
+        return last.convex;
+    last.convex = TestConvex(polygon, t);
+    last.polygon = polygon;
+    last.t = t;
+    last.set = true;
+    return last.convex;
+}
+
+// The inside test of the last points a stroke's segments ended on: the next
+// segment starts where one ended.
+class InsideMemo {
+public:
+    bool Test(const PlanePoint& p, const PlanePoint* polygon, std::size_t count, double t)
+    {
+        for (const Entry& e : entries_) {
+            if (e.set && std::memcmp(&e.p, &p, sizeof p) == 0)
+                return e.inside;
+        }
+        Entry& e = entries_[next_];
+        next_ = 1 - next_;
+        e = {p, Inside(p, polygon, count, t), true};
+        return e.inside;
+    }
+
+private:
+    struct Entry {
+        PlanePoint p;
+        bool inside = false;
+        bool set = false;
+    };
+    Entry entries_[2];
+    int next_ = 0;
+};
+
 void ClipStrokeSegment(VectorRecords& records, const PlanePoint& p, const PlanePoint& q,
-                       const std::vector<PlanePoint>& polygon, bool convex, double width, const PathInput& in)
+                       const std::vector<PlanePoint>& polygon, bool convex, double width, const PathInput& in,
+                       InsideMemo& memo)
 {
     const double t = records.accuracy;
     const std::size_t n = polygon.size();
@@ -279,8 +334,8 @@ void ClipStrokeSegment(VectorRecords& records, const PlanePoint& p, const PlaneP
         }
         return;
     }
-    const bool pIn = Inside(p, polygon.data(), n, t);
-    const bool qIn = Inside(q, polygon.data(), n, t);
+    const bool pIn = memo.Test(p, polygon.data(), n, t);
+    const bool qIn = memo.Test(q, polygon.data(), n, t);
     if (pIn && qIn) {
         EmitLine(records, p, q, width, in.color, in.order);
         return;
@@ -323,6 +378,7 @@ void Stroke(VectorRecords& records, const PathInput& in, const ClipBox& clip, co
         convex = IsConvex(polygon, records.accuracy);
     }
     const bool whole = !records.useClippingPath || !clip.large;
+    InsideMemo memo;
     PlanePoint start = points[0];
     if (in.scratch)
         *in.scratch = start;
@@ -344,7 +400,7 @@ void Stroke(VectorRecords& records, const PathInput& in, const ClipBox& clip, co
         if (whole)
             EmitLine(records, points[i], q, width, in.color, in.order);
         else
-            ClipStrokeSegment(records, points[i], q, polygon, convex, width, in);
+            ClipStrokeSegment(records, points[i], q, polygon, convex, width, in, memo);
     }
 }
 

@@ -71,7 +71,8 @@ void Compact(std::vector<VGLine>& lines, LineIndex& index)
 {
     if (!index.AnyDead())
         return;
-    std::vector<char> keep(lines.size());
+    std::vector<char>& keep = index.KeepBuffer();
+    keep.resize(lines.size());
     std::size_t out = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         keep[i] = index.Alive(i);
@@ -170,7 +171,8 @@ void LineIndex::SetTouched(std::vector<std::uint32_t> touched)
 
 void LineIndex::Keep(const std::vector<char>& keep)
 {
-    std::vector<std::uint32_t> moved(slots_.size());
+    std::vector<std::uint32_t>& moved = moved_;
+    moved.resize(slots_.size());
     std::size_t out = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         moved[i] = static_cast<std::uint32_t>(out);

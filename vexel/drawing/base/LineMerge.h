@@ -29,6 +29,9 @@ public:
     // The slots `keep` says yes to, in their order: the list was compacted
     // the same way.
     void Keep(const std::vector<char>& keep);
+    // A keep list to fill for Keep, reused from call to call (a page's lists
+    // are long).
+    std::vector<char>& KeepBuffer() { return keep_; }
 
     // f(slot) for each slot whose position may lie in [lo, hi] (each once,
     // in no order); never a line whose position is not finite.
@@ -90,6 +93,8 @@ private:
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> buckets_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> touched_;
+    std::vector<std::uint32_t> moved_;
+    std::vector<char> keep_;
     std::size_t dead_ = 0;
     // The pieces' length when last seen, and whether their orders rise.
     std::size_t pieces_ = 0;

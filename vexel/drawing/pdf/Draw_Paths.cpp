@@ -27,6 +27,8 @@ PlanePoint Apply(const PathMatrix& m, double x, double y)
 void ToPoints(const Path& flat, std::vector<PlanePoint>& points, std::vector<int>& types,
               std::vector<std::size_t>* counts = nullptr)
 {
+    points.reserve(points.size() + flat.GetVertices().size());
+    types.reserve(types.size() + flat.GetVertices().size());
     for (const Path::Vertex& v : flat.GetVertices()) {
         if (Path::IsVertex(v.command)) {
             const bool first = Path::IsMoveTo(v.command) || points.empty();

@@ -9,6 +9,33 @@ namespace {
 // The drawers' pi, kept so that angles agree with their other arithmetic.
 constexpr double kPi = 3.14159265358979;
 
+// p lies beyond every vertex of a closed polygon on one side, by more than
+// 2 t + 1: the winding test would find no vertex or edge within t, and its
+// angles stay within a half-turn of each other, so their differences sum to
+// no turn. Coordinates are kept moderate, so that no angle reaches a right
+// one and the sum's rounding stays far below a turn.
+bool ClearlyOutside(const PlanePoint& p, const PlanePoint* points, int count, double t)
+{
+    constexpr double kModerate = 1e9;
+    const auto moderate = [](double v) { return v > -kModerate && v < kModerate; };
+    if (!(t >= 0 && t < kModerate) || !moderate(p.x) || !moderate(p.y))
+        return false;
+    const double margin = 2 * t + 1;
+    bool left = true, right = true, above = true, below = true;
+    for (int i = 0; i < count; ++i) {
+        const PlanePoint& v = points[i];
+        if (!moderate(v.x) || !moderate(v.y))
+            return false;
+        left = left && v.x - p.x > margin;
+        right = right && p.x - v.x > margin;
+        above = above && v.y - p.y > margin;
+        below = below && p.y - v.y > margin;
+        if (!(left || right || above || below))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 double GetDistance(const PlanePoint& p, const PlanePoint& q)
@@ -36,6 +63,8 @@ bool ProjectPointOnSegment(const PlanePoint& p, const PlanePoint& a, const Plane
 int LocatePointInPolygon(const PlanePoint& p, const PlanePoint* points, int count, double t, bool closed)
 {
     if (count < 1 || !points)
+        return 0;
+    if (closed && ClearlyOutside(p, points, count, t))
         return 0;
     const long long visits = static_cast<long long>(count) + (closed ? 1 : 0);
     double sum = 0, previousAngle = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -116,6 +117,50 @@ TEST(PlaneGeometry, RectsTouchCases)
         const int* r = c.r;
         EXPECT_EQ(RectsTouch(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]), c.expected);
     }
+}
+
+// A closed ring is answered early for points well off one side of it; the
+// same ring open, its start repeated, always takes the whole winding test.
+// Both must agree on both sides of the shortcut's margin (2 t + 1), on each
+// side, for a concave ring, with signed zeros and near the moderate bound.
+TEST(PlaneGeometry, OutsidePointsAgreeWithTheWholeWindingTest)
+{
+    const std::vector<PlanePoint> shapes[] = {
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+        // A U: the notch's points are inside its box, yet outside.
+        {{0, 0}, {9, 0}, {9, 9}, {6, 9}, {6, 3}, {3, 3}, {3, 9}, {0, 9}},
+        {{-0.0, -0.0}, {5, -0.0}, {-0.0, 5}},
+        {{-9e8, -9e8}, {9e8, -9e8}, {9e8, 9e8}},
+    };
+    int compared = 0;
+    for (const double t : {0.0, 0.01, 0.5, 3.0}) {
+        for (const auto& ring : shapes) {
+            double left = ring[0].x, right = left, top = ring[0].y, bottom = top;
+            for (const PlanePoint& v : ring) {
+                left = std::min(left, v.x);
+                right = std::max(right, v.x);
+                top = std::min(top, v.y);
+                bottom = std::max(bottom, v.y);
+            }
+            std::vector<PlanePoint> open = ring;
+            open.push_back(ring.front());
+            for (const double off : {0.0, t, 2 * t, 2 * t + 0.999, 2 * t + 1, 2 * t + 1.001, 2 * t + 50}) {
+                for (const double along : {0.0, 0.25, 0.5, 1.0}) {
+                    const double x = left + along * (right - left), y = top + along * (bottom - top);
+                    for (const PlanePoint p : {PlanePoint{left - off, y}, PlanePoint{right + off, y},
+                                               PlanePoint{x, top - off}, PlanePoint{x, bottom + off},
+                                               PlanePoint{4.5, 6}, PlanePoint{-0.0, 2.5}}) {
+                        const int whole = LocatePointInPolygon(p, open.data(), static_cast<int>(open.size()), t, false);
+                        const int closed = LocatePointInPolygon(p, ring.data(), static_cast<int>(ring.size()), t, true);
+                        EXPECT_EQ(closed, whole) << "(" << p.x << ", " << p.y << ") t " << t << ", ring of "
+                                                 << ring.size();
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 4 * 4 * 7 * 4 * 6);
 }
 
 class GeometryOracle : public ::testing::Test {
