@@ -144,6 +144,21 @@ BENCHMARK(BM_OracleRead)->Arg(1000)->Arg(100000)->UseManualTime()->Iterations(1)
 
 BENCHMARK_MAIN();
 
+// Figures, 2026-12-17 04:36 UTC, quiet (load average 0.51-0.68, uptime),
+// the same build as the 03:36 figures below (with the drawer's later speed
+// work, which this benchmark does not run); three rounds of BM_DxfPage then
+// BM_DoImpl in one run, ms, CPU time (wall time beside DoImpl: the rest is
+// the fsync of its .part file before the rename):
+//
+//   entities    DXF page             DoImpl CPU          DoImpl wall         DoImpl / DXF (CPU)
+//   10^4        3.89 / 3.69 / 4.04   4.71 / 4.07 / 4.34  6.78 / 5.92 / 6.11  1.07-1.21
+//   10^5        52.8 / 42.4 / 45.2   34.9 / 41.2 / 28.3  48.6 / 55.8 / 41.7  0.63-0.97
+//   10^6        411 / 422 / 447      311 / 337 / 407     413 / 424 / 516     0.74-0.91
+//
+// Goal (DoImpl at most the DXF writer's time on a page of about 10^6
+// entities): met on the quiet machine by CPU time (0.74-0.91x) as by
+// instructions (0.99x, below).
+//
 // Figures, 2026-12-17 03:36-03:40 UTC, load average 27-38 (uptime),
 // RelWithDebInfo, after the polylines and texts as the DXF writer lays
 // them out were read straight from the buffer (the group-by-group reading
