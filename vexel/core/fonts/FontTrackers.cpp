@@ -33,7 +33,7 @@ unsigned FontTrackers::GetFontID(const std::shared_ptr<const Font>& font, double
         size = 8.0;
         currentSize_ = 8.0;
     } else if (size < 1.0) {
-        size = currentSize_;
+        size = currentSize_.load(std::memory_order_relaxed);
     } else {
         currentSize_ = size;
     }
@@ -47,6 +47,32 @@ unsigned FontTrackers::GetFontID(const std::shared_ptr<const Font>& font, double
     }
     return Append(std::make_shared<FontTracker>(library_, wanted, font->primary.face, font->primary.third, size, color,
                                                 font->bold, font->italic, false, font->underline, cache_));
+}
+
+unsigned FontTrackers::GetFontID(const std::shared_ptr<const Font>& font, double size, int color, bool alternative,
+                                 Lookup& last)
+{
+    // Entries are only appended, so the first match of a repeated ask stays
+    // the same entry; a size below 1.0 depends on the current size and is
+    // always looked up.
+    if (last.id != 0 && last.font == font && last.color == color && last.alternative == alternative) {
+        if (!font->sized) {
+            currentSize_.store(8.0, std::memory_order_relaxed);
+            return last.id;
+        }
+        if (size >= 1.0 && size == last.size) {
+            currentSize_.store(size, std::memory_order_relaxed);
+            return last.id;
+        }
+    }
+    const unsigned id = GetFontID(font, size, color, alternative);
+    last.font = font;
+    last.size = size;
+    last.color = color;
+    last.alternative = alternative;
+    last.id = id;
+    last.tracker = GetFontTracker(id);
+    return id;
 }
 
 FontTrackerPtr FontTrackers::GetFontTracker(unsigned id) const
@@ -110,7 +136,7 @@ std::size_t FontTrackers::GetFontCount() const
 double FontTrackers::GetCurrentSize() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
-    return currentSize_;
+    return currentSize_.load(std::memory_order_relaxed);
 }
 
 } // namespace Zorvane::Vexel

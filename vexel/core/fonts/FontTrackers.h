@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,6 +19,18 @@ class Font;
 // entry's lock; an entry handed out stays usable without it.
 class FontTrackers {
 public:
+    // One caller's last look-up: asking it again skips the table's lock and
+    // its scan. Owned by one caller, never shared between threads. The font
+    // is held so its address cannot come back as another font's.
+    struct Lookup {
+        std::shared_ptr<const Font> font;
+        double size = 0;
+        int color = 0;
+        bool alternative = false;
+        unsigned id = 0;
+        FontTrackerPtr tracker;
+    };
+
     // Raises as FreeType::Library does.
     FontTrackers();
     FontTrackers(const FontTrackers&) = delete;
@@ -29,6 +42,10 @@ public:
     // size to it; a size below 1.0 takes the current size (12.0 at first),
     // any other becomes it.
     unsigned GetFontID(const std::shared_ptr<const Font>& font, double size, int color, bool alternative);
+    // The same id, answered from `last` when it asked the same (the current
+    // size still follows), else looked up and kept in `last` with its entry.
+    unsigned GetFontID(const std::shared_ptr<const Font>& font, double size, int color, bool alternative,
+                       Lookup& last);
     // Empty for ids that name no entry.
     FontTrackerPtr GetFontTracker(unsigned id) const;
     // The first entry named exactly so, or empty.
@@ -51,7 +68,8 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<FreeType::Library> library_;
     std::shared_ptr<FontDataCache> cache_;
-    double currentSize_ = 12.0;
+    // Also set without the lock by a repeated look-up.
+    std::atomic<double> currentSize_{12.0};
     std::vector<FontTrackerPtr> trackers_;
 };
 using FontTrackersPtr = std::shared_ptr<FontTrackers>;

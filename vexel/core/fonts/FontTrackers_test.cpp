@@ -56,17 +56,53 @@ TEST(FontTrackers, IdsSizesAndMatching)
           {2, 10, 0, false, 5, 10},
           {0, 10, 0, false, 2, 10}}},
         {"alternative name", {{0, 10, 0, true, 2, 10}, {4, 10, 0, true, 2, 10}, {0, 10, 0, false, 3, 10}}},
+        {"repeats",
+         {{0, 10, 0, false, 2, 10},
+          {0, 10, 0, false, 2, 10},
+          {0, 0.5, 0, false, 2, 10},
+          {0, 14, 0, false, 3, 14},
+          {0, 0.5, 0, false, 3, 14},
+          {0, 10, 0, true, 4, 10},
+          {0, 10, 0xFF, true, 5, 10},
+          {3, 20, 0, false, 6, 8},
+          {3, 30, 0, false, 6, 8},
+          {4, 0, 0, false, 7, 8}}},
     };
+    // Each sequence both ways: plainly, and through one remembered look-up,
+    // which must answer the same ids and move the current size the same.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FontTrackers table;
+        FontTrackers remembered;
+        FontTrackers::Lookup last;
         for (const Request& r : c.requests) {
             EXPECT_EQ(table.GetFontID(fonts[r.font], r.size, r.color, r.alternative), r.id);
+            EXPECT_EQ(remembered.GetFontID(fonts[r.font], r.size, r.color, r.alternative, last), r.id);
+            EXPECT_EQ(remembered.GetCurrentSize(), table.GetCurrentSize());
             const FontTrackerPtr entry = table.GetFontTracker(r.id);
             ASSERT_TRUE(entry);
             EXPECT_EQ(entry->GetSize(), r.storedSize);
+            ASSERT_TRUE(last.tracker);
+            EXPECT_EQ(last.tracker, remembered.GetFontTracker(r.id));
         }
     }
+}
+
+// A remembered answer still sets the current size when another caller moved
+// it in between.
+TEST(FontTrackers, RememberedLookupAfterAnotherCaller)
+{
+    const auto arial = MakeFont(u"Arial");
+    const auto type3 = MakeFont(u"Type3 Font", false, false, false);
+    FontTrackers table;
+    FontTrackers::Lookup last;
+    EXPECT_EQ(table.GetFontID(arial, 10, 0, false, last), 2u);
+    EXPECT_EQ(table.GetFontID(type3, 20, 0, false), 3u);
+    EXPECT_EQ(table.GetCurrentSize(), 8.0);
+    EXPECT_EQ(table.GetFontID(arial, 10, 0, false, last), 2u);
+    EXPECT_EQ(table.GetCurrentSize(), 10.0);
+    EXPECT_EQ(table.GetFontID(MakeFont(u"Times New Roman"), 0, 0, false), 4u);
+    EXPECT_EQ(table.GetFontTracker(4)->GetSize(), 10.0);
 }
 
 TEST(FontTrackers, EntryStrings)

@@ -10,6 +10,7 @@
 #include "quelm/Geometry.h"
 #include "quelm/Types.h"
 #include "vexel/core/Spaces.h"
+#include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/records/ColPar.h"
 #include "vexel/tokens/records/Iterator.h"
@@ -349,6 +350,8 @@ private:
     std::vector<float> drawnAdvance_;
     Options options_;
     std::shared_ptr<FontTrackers> fonts_;
+    // The last glyph's font look-up; runs of one font skip the table.
+    FontTrackers::Lookup glyphFont_;
     ConversionSwitches receivedSwitches_;
     ConversionSwitches switches_;
     std::int32_t baselineWatch_[2] = {-1, -1};

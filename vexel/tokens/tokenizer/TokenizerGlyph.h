@@ -32,7 +32,9 @@ struct Tokenizer::Glyph {
 
     std::int32_t fontId = 0;
     std::int32_t S = 0;
-    Quelm::WString N;
+    // The entry's name, or "Times New Roman"; held by the tokenizer's last
+    // font look-up for the whole call.
+    const Quelm::WString* N = nullptr;
     bool alternative = false;
 
     // The current token's measures (step 7): A its mean advance, G that

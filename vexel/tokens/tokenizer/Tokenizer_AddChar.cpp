@@ -108,14 +108,15 @@ Tokenizer::Outcome Tokenizer::EarlySteps(Glyph& g)
 
     // Step 2.
     g.alternative = ClassifyChar(g.code);
-    g.N = u"Times New Roman";
+    static const Quelm::WString kDefaultName = u"Times New Roman";
+    g.N = &kDefaultName;
     if (g.font && fonts_) {
-        g.fontId = static_cast<std::int32_t>(fonts_->GetFontID(g.font, g.h, g.color, g.alternative));
-        if (FontTrackerPtr tracker = fonts_->GetFontTracker(static_cast<unsigned>(g.fontId))) {
+        g.fontId = static_cast<std::int32_t>(fonts_->GetFontID(g.font, g.h, g.color, g.alternative, glyphFont_));
+        if (const FontTracker* tracker = glyphFont_.tracker.get()) {
             g.S = TruncateToInt(tracker->GetSize() + 0.07);
-            g.N = tracker->GetName();
+            g.N = &tracker->GetName();
         }
-        g.code = UnicodeTextToCode(g.code, g.N);
+        g.code = UnicodeTextToCode(g.code, *g.N);
     }
 
     // Step 3.
@@ -359,7 +360,7 @@ Tokenizer::Outcome Tokenizer::DecideJoin(Glyph& g)
     const Quelm::WChar last = n ? text.back() : 0;
     const bool isNumber = n && ClassifyNumber(text, false, 0, europ) == 1;
     const bool sameCourier =
-        n && ContainsAscii(g.N, "Courier") && g.fontId == c->GetFontIDs().back();
+        n && ContainsAscii(*g.N, "Courier") && g.fontId == c->GetFontIDs().back();
 
     // 10.2
     g.D = static_cast<float>(options_.GetDefaultConversionFactorDX() / 100.0);
@@ -472,7 +473,14 @@ Tokenizer::Outcome Tokenizer::DecideJoin(Glyph& g)
     }
     // 10.11
     if (!textDocument_ && g.r == 0 && n && fonts_) {
-        if (FontTrackerPtr tracker = fonts_->GetFontTracker(static_cast<unsigned>(c->GetFontIDs().back()))) {
+        const auto lastId = static_cast<unsigned>(c->GetFontIDs().back());
+        FontTrackerPtr looked;
+        const FontTracker* tracker = glyphFont_.tracker.get();
+        if (lastId != glyphFont_.id || !tracker) {
+            looked = fonts_->GetFontTracker(lastId);
+            tracker = looked.get();
+        }
+        if (tracker) {
             g.S2 = TruncateToInt(tracker->GetSize());
             g.S2Read = true;
             const std::int64_t S = g.S, S2 = g.S2;

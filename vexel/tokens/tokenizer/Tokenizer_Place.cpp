@@ -139,7 +139,7 @@ Tokenizer::Outcome Tokenizer::InsertSpaces(Glyph& g)
             aS = std::max(far, ctr + 0.6f * K) > g.xp ? 0 : 1;
         std::int64_t nS = aS;
         if (K > 1) {
-            if (ContainsAscii(g.N, "Console") || ContainsAscii(g.N, "Courier")) {
+            if (ContainsAscii(*g.N, "Console") || ContainsAscii(*g.N, "Courier")) {
                 nS = aS + static_cast<std::int64_t>(TruncateToInt((g.xp - far) / K));
             } else {
                 std::int32_t S2 = g.S2;
