@@ -280,12 +280,4 @@ std::int32_t AngleDifference(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(d);
 }
 
-std::int32_t InvertAngle(std::int32_t a)
-{
-    std::int64_t r = 360 - static_cast<std::int64_t>(a);
-    if (r >= 360)
-        r %= 360;
-    return static_cast<std::int32_t>(r);
-}
-
 } // namespace Zorvane::Vexel

@@ -179,6 +179,26 @@ bool IsURL(const Quelm::WString& text);
 std::int32_t AngleDifference(std::int32_t a, std::int32_t b);
 // 360 - a, reduced when it reaches 360: 0 exactly for 0 and 360, which is
 // how the tokenizer tells an unrotated token.
-std::int32_t InvertAngle(std::int32_t a);
+inline std::int32_t InvertAngle(std::int32_t a)
+{
+    std::int64_t r = 360 - static_cast<std::int64_t>(a);
+    if (r >= 360)
+        r %= 360;
+    return static_cast<std::int32_t>(r);
+}
+
+inline TextToken& Token::AsText()
+{
+    if (type != kText)
+        RaiseNotOfKind("Vexel::Token::AsText", 163);
+    return static_cast<TextToken&>(*this);
+}
+
+inline const TextToken& Token::AsText() const
+{
+    if (type != kText)
+        RaiseNotOfKind("Vexel::Token::AsText", 175);
+    return static_cast<const TextToken&>(*this);
+}
 
 } // namespace Zorvane::Vexel

@@ -15,7 +15,7 @@ template <class Kind, class Base>
 Kind& Checked(Base& token, std::int32_t expected, const char* function, int line)
 {
     if (token.type != expected)
-        Raise(operationNotAvailable, function, line, ToWString(static_cast<int>(token.type)));
+        token.RaiseNotOfKind(function, line);
     return static_cast<Kind&>(token);
 }
 
@@ -76,14 +76,9 @@ TokenBox Token::GetBoundingBox()
     return box;
 }
 
-TextToken& Token::AsText()
+void Token::RaiseNotOfKind(const char* function, int line) const
 {
-    return Checked<TextToken>(*this, kText, "Vexel::Token::AsText", 163);
-}
-
-const TextToken& Token::AsText() const
-{
-    return Checked<const TextToken>(*this, kText, "Vexel::Token::AsText", 175);
+    Raise(operationNotAvailable, function, line, ToWString(static_cast<int>(type)));
 }
 
 BitmapToken& Token::AsBitmap()

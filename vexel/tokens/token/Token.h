@@ -42,8 +42,10 @@ public:
     // Each is the token itself when its type matches; otherwise
     // "Vexel::operationNotAvailable" from "Vexel::Token::As<kind>", Data1
     // the type.
-    TextToken& AsText();
-    const TextToken& AsText() const;
+    // The text kind's are inline (TextToken.h): the tokenizer asks them
+    // several times a glyph.
+    inline TextToken& AsText();
+    inline const TextToken& AsText() const;
     BitmapToken& AsBitmap();
     const BitmapToken& AsBitmap() const;
     ControlToken& AsControl();
@@ -55,6 +57,10 @@ public:
     // re-links it). An unknown type raises "Vexel::inconsistency" from
     // "Vexel::Token::Clone", Data1 the type.
     std::unique_ptr<Token> Clone() const;
+
+    // The checked casts' mismatch: "Vexel::operationNotAvailable", Data1
+    // the type.
+    [[noreturn]] void RaiseNotOfKind(const char* function, int line) const;
 
     const std::int32_t type;
     TokenBox box;
