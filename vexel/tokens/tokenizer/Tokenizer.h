@@ -352,6 +352,14 @@ private:
     std::shared_ptr<FontTrackers> fonts_;
     // The last glyph's font look-up; runs of one font skip the table.
     FontTrackers::Lookup glyphFont_;
+    // The font table's entry `id`, or null; the last glyph's without the
+    // table's lock. The table keeps its entries for its whole life.
+    const FontTracker* FontEntry(std::int32_t id) const
+    {
+        if (glyphFont_.tracker && static_cast<unsigned>(id) == glyphFont_.id)
+            return glyphFont_.tracker.get();
+        return fonts_ ? fonts_->GetFontTracker(static_cast<unsigned>(id)).get() : nullptr;
+    }
     ConversionSwitches receivedSwitches_;
     ConversionSwitches switches_;
     std::int32_t baselineWatch_[2] = {-1, -1};

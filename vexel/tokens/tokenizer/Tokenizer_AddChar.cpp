@@ -473,14 +473,7 @@ Tokenizer::Outcome Tokenizer::DecideJoin(Glyph& g)
     }
     // 10.11
     if (!textDocument_ && g.r == 0 && n && fonts_) {
-        const auto lastId = static_cast<unsigned>(c->GetFontIDs().back());
-        FontTrackerPtr looked;
-        const FontTracker* tracker = glyphFont_.tracker.get();
-        if (lastId != glyphFont_.id || !tracker) {
-            looked = fonts_->GetFontTracker(lastId);
-            tracker = looked.get();
-        }
-        if (tracker) {
+        if (const FontTracker* tracker = FontEntry(c->GetFontIDs().back())) {
             g.S2 = TruncateToInt(tracker->GetSize());
             g.S2Read = true;
             const std::int64_t S = g.S, S2 = g.S2;

@@ -231,7 +231,7 @@ Tokenizer::Outcome Tokenizer::ScanOther(Glyph& g, Token* t, int k)
             (std::fabs(d) <= 0.5f * g.w || between) && (i + 1 == n || std::fabs(g.x - xs[i + 1]) >= std::fabs(d));
         if (!considered)
             continue;
-        const FontTrackerPtr tracker = fonts_ ? fonts_->GetFontTracker(static_cast<unsigned>(tt.GetFontIDs()[i])) : nullptr;
+        const FontTracker* tracker = FontEntry(tt.GetFontIDs()[i]);
         if (!tracker)
             continue;
         const std::int32_t Si = TruncateToInt(tracker->GetSize());
@@ -307,7 +307,7 @@ Tokenizer::Outcome Tokenizer::ScanCurrent(Glyph& g, Token* t)
             return Outcome::kDrop;
         // 4.
         const std::int32_t fi = c.GetFontIDs()[i];
-        const FontTrackerPtr tracker = fonts_ ? fonts_->GetFontTracker(static_cast<unsigned>(fi)) : nullptr;
+        const FontTracker* tracker = FontEntry(fi);
         if (!tracker)
             continue;
         const std::int32_t Si = TruncateToInt(tracker->GetSize());
@@ -463,7 +463,7 @@ bool Tokenizer::ScriptRunStep(Glyph& g)
             return false;
     }
     auto sizeOf = [&](std::size_t i) {
-        const FontTrackerPtr tr = fonts_ ? fonts_->GetFontTracker(static_cast<unsigned>(c.GetFontIDs()[i])) : nullptr;
+        const FontTracker* tr = FontEntry(c.GetFontIDs()[i]);
         return tr ? TruncateToInt(tr->GetSize()) : 0;
     };
     const std::int32_t S2 = sizeOf(n - 1);

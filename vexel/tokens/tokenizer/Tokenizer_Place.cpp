@@ -52,7 +52,7 @@ float Tokenizer::SpaceWidthEstimate(const Glyph& g) const
     const TextToken& c = current_->AsText();
     std::int32_t S2 = g.S2;
     if (!g.S2Read && !c.GetFontIDs().empty() && fonts_) {
-        const FontTrackerPtr tracker = fonts_->GetFontTracker(static_cast<unsigned>(c.GetFontIDs().back()));
+        const FontTracker* tracker = FontEntry(c.GetFontIDs().back());
         S2 = tracker ? TruncateToInt(tracker->GetSize()) : 0;
     }
     float K = g.A;
@@ -144,7 +144,7 @@ Tokenizer::Outcome Tokenizer::InsertSpaces(Glyph& g)
             } else {
                 std::int32_t S2 = g.S2;
                 if (!g.S2Read && !c.GetFontIDs().empty() && fonts_) {
-                    const FontTrackerPtr tr = fonts_->GetFontTracker(static_cast<unsigned>(c.GetFontIDs().back()));
+                    const FontTracker* tr = FontEntry(c.GetFontIDs().back());
                     S2 = tr ? TruncateToInt(tr->GetSize()) : 0;
                 }
                 if (g.singleAsterisk)
