@@ -342,6 +342,30 @@ BENCHMARK(PeakPerGlyph)->Arg(50000)->Iterations(1);
 
 BENCHMARK_MAIN();
 
+// Figures, 2026-12-17 04:49-04:55, with the remembered font look-up (the
+// table's lock and scan only when the glyph's font, size, colour or
+// alternative changes; the later steps read the glyph's entry without the
+// lock) and the text kind's checked cast inline; the peer in the same run,
+// CPU times, the machine quiet:
+//
+//   load 1.1-1.7 (uptime 1.06, 2.40, 5.24 at 04:49; 0.93, 1.87, 4.21 at
+//   04:54):
+//     Tokenize/text_1000       1,002 ms   MutoolStext/text_1000   3,158 ms   0.32x
+//       (the later steps still through the lock)
+//     Tokenize/text_1000         962 ms   MutoolStext/text_1000   3,295 ms   0.29x
+//     Tokenize/geotopo            70 ms   MutoolStext/geotopo       379 ms   0.19x
+//       (134 ms against 353 ms when run after text_1000, whose fonts
+//       the shared table then holds)
+//     Tokenize/corpus            124 ms   MutoolStext/corpus      1,701 ms   0.073x
+//   load 1.3 (04:48, the font look-up alone): text_1000 1,240 ms against
+//     3,501 ms, 0.35x
+//
+//   callgrind, text_1000 pages 1-100, against mutool's whole run on the
+//   same pages (2,761 M, measured again at 04:44):
+//     the font look-up remembered             1,019 M a replay   0.37x
+//     and the checked cast inline               952 M            0.34x
+//     and the later steps' entries unlocked     927 M            0.34x
+//
 // Figures, 2026-12-17, RelWithDebInfo, with the anchor index (the overlap
 // scan and the interleaved-token step), the look-ahead by baseline and the
 // duplicate marking by bottom; the peer in the same run, CPU times; the
@@ -377,12 +401,12 @@ BENCHMARK_MAIN();
 //   per-glyph time at 50k within 1.5x of 1k: met (1.19x and 1.22x by CPU
 //     at loads 17-30, 1.04x by instructions; 1.61x at load 40, where the
 //     50k page no longer stays in the shared caches).
-//   at most 0.35x mutool's CPU time: met on GeoTopo (0.23x; 0.29x by
-//     instructions) and on the corpus pages (0.074x); not met on text_1000
-//     (0.43-0.48x by CPU, 0.43x by instructions). What is left is spread
-//     over AddChar's own steps (DecideJoin and EarlySteps 12 %, the overlap
-//     tests 7 %), the font table's lock on every lookup (4.6 %), the
-//     tokens' allocations (8 %) and the number classification of the
-//     current token on every glyph (2 %); no walk over earlier tokens is
-//     left among them.
+//   at most 0.35x mutool's CPU time: met on GeoTopo (0.19x; 0.29x by
+//     instructions before the font look-up was remembered), on the corpus
+//     pages (0.073x) and, since the remembered font look-up, on text_1000
+//     (0.29-0.32x by CPU at load 1, 0.34x by instructions; it was
+//     0.43-0.48x by CPU and 0.43x by instructions). What is left is spread
+//     over AddChar's own steps (DecideJoin and EarlySteps 16 %, the overlap
+//     tests 9 %), the tokens' allocations (8 %) and the number
+//     classification of the current token on every glyph (2.5 %).
 //   at most 200 B a glyph at peak, the grid apart: met (165 B).
