@@ -185,10 +185,10 @@ private:
         } else if (const auto* attachment = std::get_if<Dictionary_Annotation::FileAttachment>(&annotation->group)) {
             if (attachment->FS.IsSet()) {
                 try {
-                    const Dictionary_FileSpecification& spec = *attachment->FS.operator->();
-                    std::string name = spec.fileName;
-                    if (!spec.unicodeFileName.empty())
-                        Quelm::U16ToU8(spec.unicodeFileName, name);
+                    const Dictionary_FileSpecification& file = *attachment->FS.operator->();
+                    std::string name = file.fileName;
+                    if (!file.unicodeFileName.empty())
+                        Quelm::U16ToU8(file.unicodeFileName, name);
                     Line("attach\t" + std::to_string(page) + "\t" + Escaped(name));
                 } catch (const Quelm::Errors& errors) {
                     Fail(walk_.AnnotationErrors, "attachment", attachment->FS.GetObjID().Number, errors);
