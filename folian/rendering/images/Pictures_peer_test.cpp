@@ -328,6 +328,8 @@ Raster Ours(const std::string& pdf, const Row& row, const Format& f, Testing::Te
     ctm.multiply(agg::trans_affine(page[0], page[1], page[2], page[3], page[4], page[5]));
     ctm.store_to(renderer.state.ctm);
 
+    // Held while its data is read: each -> may load it again.
+    const ADP::Memory::AutoLockPtr lock(image);
     picture.width = image->Width;
     picture.height = image->Height;
     picture.samples.assign(image->data.begin(), image->data.end());
@@ -342,9 +344,11 @@ Raster Ours(const std::string& pdf, const Row& row, const Format& f, Testing::Te
         picture.bits = image->BitsPerComponent;
         picture.space = image->ColorSpace;
         if (image->SMask.IsSet()) {
-            picture.mask.assign(image->SMask->data.begin(), image->SMask->data.end());
-            picture.maskWidth = image->SMask->Width;
-            picture.maskHeight = image->SMask->Height;
+            auto mask = image->SMask;
+            const ADP::Memory::AutoLockPtr maskLock(mask);
+            picture.mask.assign(mask->data.begin(), mask->data.end());
+            picture.maskWidth = mask->Width;
+            picture.maskHeight = mask->Height;
         }
     }
     Testing::DrawPicture(renderer, colors, picture);

@@ -25,21 +25,24 @@ void Renderer::ProcessOperator_Do(Walk& walk, const std::string& name, bool supp
     if (suppress)
         return;
     const auto& x = walk.resources->XObject;
-    if (const auto image = x.firstEntries.find(name); image != x.firstEntries.end()) {
-        const ADP::Memory::AutoLockPtr lock(image->second);
-        const ADP::Stream_XObject_Image& i = *image->second.operator->();
+    if (const auto found = x.firstEntries.find(name); found != x.firstEntries.end()) {
+        // A handle of our own: loading the image may swap the resources out,
+        // and their map with it.
+        const ADP::SwapablePtr<ADP::Stream_XObject_Image> image = found->second;
+        const ADP::Memory::AutoLockPtr lock(image);
+        const ADP::Stream_XObject_Image& i = *image.operator->();
         if (i.Width == 0 || i.Height == 0)
             return;
         if (i.ImageMask) {
             DrawImageMask(walk, i.Width, i.Height, reinterpret_cast<const std::uint8_t*>(i.data.data()),
-                          i.data.size(), i.Decode, image->second.GetRep());
+                          i.data.size(), i.Decode, image.GetRep());
             return;
         }
         if (ignoreColorOperators)
             return;
         if (!i.ColorSpace.IsSet())
             Folian::Raise(ERR_PDF_RESOURCE_DAMAGED, kDo, 8249);
-        DrawImageXObject(walk, image->second);
+        DrawImageXObject(walk, image);
         return;
     }
     if (x.secondEntries.count(name))
