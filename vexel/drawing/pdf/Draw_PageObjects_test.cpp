@@ -433,17 +433,18 @@ TEST_F(PdfPageObjects, ThumbnailDrawnAsImage)
     const Options options = Default();
     Document document(options, Vexel::Testing::WidePath(Vexel::Testing::WritePagePdf(f, "thumb")), "");
     const auto page = document.GetPDFPage(1);
-    // The thumbnail read first, so that the drawing meets the object typed
-    // as a plain stream.
-    {
-        const SharedRecursiveLock lock(document.GetCore());
-        PageHandle handle = page->GetPageADP();
+    // The thumbnail read first and held, so that the drawing meets the
+    // object typed as a plain stream (not evicted and read again as an
+    // image in between).
+    const SharedRecursiveLock lock(document.GetCore());
+    PageHandle handle = page->GetPageADP();
+    auto thumb = [&] {
         const Folian::ADP::Memory::AutoLockPtr pageLock(handle);
-        auto thumb = handle->Thumb;
-        ASSERT_TRUE(thumb);
-        const Folian::ADP::Memory::AutoLockPtr thumbLock(thumb);
-        (void)thumb.operator->();
-    }
+        return handle->Thumb;
+    }();
+    ASSERT_TRUE(thumb);
+    const Folian::ADP::Memory::AutoLockPtr thumbLock(thumb);
+    (void)thumb.operator->();
     std::string analysed = "ok";
     try {
         (void)page->GetContentInfo();
