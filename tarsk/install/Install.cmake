@@ -59,6 +59,6 @@ target_compile_definitions(tarsk_exports_tests PRIVATE
   PLOTMERE_BINARY_DIR="${CMAKE_BINARY_DIR}"
   TARSK_INSTALL_PREFIX="${PLOTMERE_TEST_PREFIX}"
   TARSK_FIXTURES_DIR="${tarsk_fixtures}")
-gtest_discover_tests(tarsk_exports_tests DISCOVERY_MODE PRE_TEST
+gtest_discover_tests(tarsk_exports_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${PLOTMERE_DISCOVERY_TIMEOUT}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES FIXTURES_REQUIRED "tarsk_install;tarsk_fixtures")

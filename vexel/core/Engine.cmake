@@ -49,7 +49,7 @@ target_compile_definitions(vexel_engine_tests PRIVATE
   PLOTMERE_PYTHON="${Python3_EXECUTABLE}"
   ENGINE_FIXTURES_DIR="${engine_fixtures}")
 add_dependencies(vexel_engine_tests plotmere_resources)
-gtest_discover_tests(vexel_engine_tests DISCOVERY_MODE PRE_TEST
+gtest_discover_tests(vexel_engine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${PLOTMERE_DISCOVERY_TIMEOUT}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES FIXTURES_REQUIRED vexel_engine_fixtures)
 
