@@ -236,6 +236,14 @@ BENCHMARK_MAIN();
 // layout, is another component's work. BM_OnePageWriting times exactly
 // the writer's part: met (333 ms at this load; about 0.39 s estimated at
 // load 18 before). The whole conversion of the script is not within it.
+// Instructions (callgrind, 06:28-07:25, the same two benchmarks,
+// --toggle-collect on QuirelDocument and on WriteOnePage): a whole
+// conversion of the script 4,962 M (the drawing of the scripted page into
+// the tokenizer about 1,586 M, the layout and the second pass 1,168 M,
+// the writing 2,208 M); the writing alone 2,208 M (InsertShape 1,870 M of
+// it, the rest the ordering, the MTEXTs, the file and the page's
+// clean-up). The writing is 44 % of the instructions but 13 % of the CPU
+// time: the tokenizer's and the layout's walks miss the caches far more.
 // 2026-12-17 03:26 UTC, load average 18 (uptime), RelWithDebInfo:
 // BM_OnePage with the script of cad_big.pdf (made here by
 // tools/page_script.py into the build folder), three conversions of its
