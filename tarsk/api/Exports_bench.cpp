@@ -76,6 +76,33 @@
 //   ExportConvert/1 427.2 s CPU (913 s wall), EngineConvert/1 413.1 s CPU
 //   (820 s wall): 1.03 x (goal: at most 1.05 x): met as measured, from a
 //   single run each. Peak memory 451.2 against 451.8 MB: within 0.2 %.
+//   2026-12-17 06:29-07:09 UTC, the machine under a load average of 64 to
+//   85 (eight builds, a sanitizer run and callgrind runs beside it), so
+//   CPU times are inflated and spread; ratios from instruction counts:
+//     EngineConvertThreads, the two modes interleaved (off, on, off, on,
+//       one conversion a process, four rounds each): at 06:29, load 64-65,
+//       off 1673, 1650, 1601, 1614 ms, on 1722, 1687, 1683, 1711 ms
+//       (medians 1632 and 1699: 1.04 x); at 07:08, load 84, off 1688,
+//       2231, 2161, 2076 ms, on 2203, 2281, 1805, 2152 ms (medians 2118
+//       and 2178: 1.03 x). Goal: CPU within 5 %: met by the medians of
+//       both sets and by instructions (1.003 x, below), the single runs
+//       spreading by up to 14 % at this load.
+//     cad_big.pdf (EngineConvert/1 beside MutoolDrawCadBig, one run each,
+//       06:59-07:00, load 78-82): 14093 ms against mutool's 4617 ms of
+//       CPU (3.05 x; peak 392 MB). The build before this change and after
+//       it alternately (07:00-07:04, load 83-85): 17621, 14440 ms before,
+//       19893, 12698 ms after: the load hides the change. Instructions
+//       (callgrind, plotmere-convert, all threads): mutool draw -F pnm -r
+//       150 17,247 M; ours 34,795 M before (2.02 x mutool), 30,783 M
+//       after (1.13 x fewer; 1.78 x mutool), the DXF byte for byte the
+//       same. After: FlattenPath 1,220 M, the path preparation 8,444 M
+//       (11,311 M), the line passes 8,833 M (9,977 M), malloc and free
+//       about 4.0 G. Before, FlattenPath took 4,273 M (2.0 M calls from the
+//       path preparation, 1.0 M from the line passes, each growing its
+//       vertex list by doubling: 2.5 G of it), malloc and free about
+//       6.9 G, MergeSegment 3.4 G, the tokenizer's overlap scan 4.0 G and
+//       VerticalLineGapTest 1.9 G, the content stream's parse 4.4 G.
+//     Goal: at most 1.0 x mutool: NOT met.
 //   Line merge and threads (another line of work, the same day):
 //   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
 //   run, CPU time, one conversion each:

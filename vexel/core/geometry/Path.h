@@ -53,6 +53,7 @@ public:
     // Any vertex as it is, for the converters' output.
     void AddVertex(double x, double y, unsigned command) { vertices_.push_back({x, y, command}); }
     void RemoveAll() { vertices_.clear(); }
+    void Reserve(std::size_t count) { vertices_.reserve(count); }
 
     bool IsEmpty() const { return vertices_.empty(); }
     std::size_t GetVertexCount() const { return vertices_.size(); }

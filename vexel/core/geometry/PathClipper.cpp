@@ -131,6 +131,8 @@ Path FlattenPath(const Path& path, const PathMatrix* matrix)
     agg::conv_curve<PathSource> curves(source);
     curves.approximation_scale(1.0);
     Path out;
+    // Room for a path of lines at once; curves grow it further.
+    out.Reserve(path.GetVertexCount());
     curves.rewind(0);
     double x = 0, y = 0;
     for (unsigned cmd = curves.vertex(&x, &y); cmd != Path::kCmdStop; cmd = curves.vertex(&x, &y))

@@ -406,10 +406,13 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
     if (in.count < 2 || in.count > 5000)
         return;
     // Single precision, as the vertical pass keeps its points.
-    std::vector<PlanePoint> points(in.count);
+    // Reused from path to path on this thread.
+    thread_local std::vector<PlanePoint> points;
+    thread_local std::vector<int> types;
+    points.resize(in.count);
     for (std::size_t i = 0; i < in.count; ++i)
         points[i] = {static_cast<float>((*in.points)[i].x), static_cast<float>((*in.points)[i].y)};
-    std::vector<int> types(in.types->begin(), in.types->begin() + static_cast<std::ptrdiff_t>(in.count));
+    types.assign(in.types->begin(), in.types->begin() + static_cast<std::ptrdiff_t>(in.count));
     if (in.width > 4 && in.count == 2) {
         // A short wide stroke across is a vertical rule.
         if (std::fabs(points[0].y - points[1].y) >= 3 || in.width <= std::fabs(points[0].x - points[1].x))

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "folian/adp/content/PathOperators.h"
 #include "folian/adp/graphics/ColorSpace.h"
@@ -52,6 +54,64 @@ bool IsPattern(const ColorSpaceHandle& space)
 }
 
 std::int32_t Box(double value) { return TruncateToInt(value); }
+
+// Bit for bit (a zero's sign counts, a NaN equals itself).
+bool SameBits(const Path& a, const Path& b)
+{
+    const std::vector<Path::Vertex>& u = a.GetVertices();
+    const std::vector<Path::Vertex>& v = b.GetVertices();
+    if (u.size() != v.size())
+        return false;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (u[i].command != v[i].command || std::bit_cast<std::uint64_t>(u[i].x) != std::bit_cast<std::uint64_t>(v[i].x) ||
+            std::bit_cast<std::uint64_t>(u[i].y) != std::bit_cast<std::uint64_t>(v[i].y))
+            return false;
+    }
+    return true;
+}
+
+// The last path flattened through it (under its matrix, or none), kept for
+// the next call with the same path bit for bit: a page's paths mostly share
+// one clip, and a stroke's path is flattened for both line passes. The
+// flattening also reads the coordinate bound, kept beside it.
+class FlatPathCache {
+public:
+    const Path& Flatten(const Path& path, const PathMatrix* matrix)
+    {
+        const double bound = Quelm::GetLimits().pathCoordinate;
+        const bool same = made_ && bound_ == bound && hasMatrix_ == (matrix != nullptr) &&
+                          (!matrix || SameMatrix(matrix_, *matrix)) && SameBits(source_, path);
+        if (!same) {
+            flat_ = FlattenPath(path, matrix);
+            source_ = path;
+            hasMatrix_ = matrix != nullptr;
+            if (matrix)
+                matrix_ = *matrix;
+            bound_ = bound;
+            made_ = true;
+        }
+        return flat_;
+    }
+
+private:
+    static bool SameMatrix(const PathMatrix& a, const PathMatrix& b)
+    {
+        const double u[] = {a.a, a.b, a.c, a.d, a.e, a.f}, v[] = {b.a, b.b, b.c, b.d, b.e, b.f};
+        for (int i = 0; i < 6; ++i)
+            if (std::bit_cast<std::uint64_t>(u[i]) != std::bit_cast<std::uint64_t>(v[i]))
+                return false;
+        return true;
+    }
+
+    Path source_, flat_;
+    PathMatrix matrix_;
+    bool hasMatrix_ = false;
+    double bound_ = 0;
+    bool made_ = false;
+};
+
+// Per thread: each page is drawn on one thread.
+thread_local FlatPathCache flatClips, flatStrokes;
 
 } // namespace
 
@@ -256,9 +316,13 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
         if (minY == -999 || p.y < minY)
             minY = Box(p.y - 3 - w);
     };
-    std::vector<PlanePoint> points;
-    std::vector<int> types;
-    std::vector<double> widths;
+    // Reused from path to path on this thread (a page paints millions).
+    thread_local std::vector<PlanePoint> points;
+    thread_local std::vector<int> types;
+    thread_local std::vector<double> widths;
+    points.clear();
+    types.clear();
+    widths.clear();
     const bool withWidths = !fill && !collect && !filledBox;
     if (fill) {
         const Path area = IntersectPaths(FlattenPath(path_, &m), fillRule_ ? FillRule::nonZero : FillRule::evenOdd,
@@ -299,8 +363,10 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
             types.resize(out);
         }
     } else {
-        std::vector<PlanePoint> user;
-        std::vector<int> userTypes;
+        thread_local std::vector<PlanePoint> user;
+        thread_local std::vector<int> userTypes;
+        user.clear();
+        userTypes.clear();
         ToPoints(FlattenPath(path_), user, userTypes);
         const double bound = Quelm::GetLimits().pathCoordinate;
         if (withWidths)
@@ -357,7 +423,7 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
             afterDrop = false;
         }
     }
-    const Path clip = FlattenPath(gs.clipPath);
+    const Path& clip = flatClips.Flatten(gs.clipPath, nullptr);
     PlanePoint scratch;
     PathInput in;
     in.points = &points;
@@ -472,13 +538,17 @@ void Draw::AddLines(std::uint32_t bgr, bool clip, bool vertical)
     GraphicsState& gs = *state_;
     const PathMatrix& m = gs.ctm;
     const double w = std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) * gs.lineWidth;
-    Path flat = FlattenPath(path_, &m);
+    const Path& flat = flatStrokes.Flatten(path_, &m);
+    thread_local std::vector<PlanePoint> points;
+    thread_local std::vector<int> types;
+    points.clear();
+    types.clear();
     if (clip)
-        flat = IntersectPaths(gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, flat,
-                              fillRule_ ? FillRule::nonZero : FillRule::evenOdd, 2);
-    std::vector<PlanePoint> points;
-    std::vector<int> types;
-    ToPoints(flat, points, types);
+        ToPoints(IntersectPaths(gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, flat,
+                                fillRule_ ? FillRule::nonZero : FillRule::evenOdd, 2),
+                 points, types);
+    else
+        ToPoints(flat, points, types);
     PlanePoint quad[4];
     ClipBoundsQuad(quad);
     LineInput in;

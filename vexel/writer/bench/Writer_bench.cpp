@@ -108,6 +108,15 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
+// 2026-12-17 06:29-06:30 UTC, load average 65 (uptime; eight builds and
+// callgrind runs beside it), RelWithDebInfo, two rounds: 32.5 / 35.4 ms
+// at 10^4, 278 / 357 ms at 10^5, 3960 / 3364 ms at 10^6 of CPU (37-51
+// MB/s by CPU time). The writer's code is as at 01:06; by instructions it
+// is the same, 26,345,227 for one drawing at 10^4 (callgrind, 07:12), so
+// the CPU times are this load's (each process's CPU time grew several
+// times over, as every other benchmark's did in these minutes). 150 MB/s:
+// met as measured at 01:06 (200-460 MB/s); not measurable at this load.
+//
 // 2026-12-17 01:06-01:09 UTC, load average 25.4-27.9 (uptime), RelWithDebInfo,
 // g++ 12, ezdxf 0.18.1: numbers formatted straight into the body's block
 // (the exact binary value times 10^decimals in integers, rounded half to

@@ -16,6 +16,7 @@
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 #include "vexel/writer/drawer/AsyncPageDrawer.h"
 #include "vexel/writer/driver/OutputFiles.h"
+#include "vexel/writer/driver/PageSteps.h"
 #include "vexel/writer/driver/TokenOrder.h"
 #include "vexel/writer/dxf/EntityWriter.h"
 #include "vexel/writer/dxf/TagWriter.h"
@@ -33,10 +34,12 @@ Quelm::WString Decimal(std::int64_t value)
     return Quelm::WString(text.begin(), text.end());
 }
 
+} // namespace
+
 // The drawing switches of drawing output: text on, images and vector
 // graphics off in the first pass (the second pass turns vector graphics
 // on), no form widgets, the drawing-output switch set, shading tiling off.
-ConversionSwitches MakeSwitches(const Options& options)
+ConversionSwitches DrawingSwitchesOf(const Options& options)
 {
     ConversionSwitches s = ConversionSwitches::FromOptions(options);
     s.Set(ConversionSwitches::kImagesDrawn, false);
@@ -51,107 +54,48 @@ ConversionSwitches MakeSwitches(const Options& options)
     return s;
 }
 
+Options DrawingOptionsOf(const Options& options)
+{
+    Options drawing = options;
+    drawing.SetProcessAnnots(false);
+    drawing.SetRotatedCharsToBkgrnd(false);
+    return drawing;
+}
+
+namespace {
+
 // Everything one page leaves behind is released when the page is done or
 // the conversion fails on it.
 struct PageState {
     std::shared_ptr<Tokenizer> tokenizer;
     std::shared_ptr<Draw> drawer;
-    Token* ordered = nullptr;
-
-    ~PageState() { DeleteTokenList(ordered); }
 };
 
 // The conversion proper; the constructor wraps it in the failure handling.
 void Convert(const std::vector<PageToConvert>& pages, const Options& options, int kind,
              const Quelm::WString& outputPath, std::vector<Quelm::WString>& results, const Page*& current)
 {
-    const bool colored = options.GetAutoCADColored();
+    const PageWriting writing = PageWritingOf(options);
     const bool dwg = kind == 7;
-    const double topMargin =
-        options.GetPageMargins() == PageMarginsMode::UseDefault ? 1.0 : options.GetTopMargin();
-    const bool noGraphics = options.GetNoGraphicsInRTF() || options.GetNoColPars();
     results.reserve(pages.size());
 
-    Options drawing = options;
-    drawing.SetProcessAnnots(false);
-    drawing.SetRotatedCharsToBkgrnd(false);
-    const ConversionSwitches switches = MakeSwitches(drawing);
+    const Options drawing = DrawingOptionsOf(options);
+    const ConversionSwitches switches = DrawingSwitchesOf(drawing);
     auto fonts = std::make_shared<FontTrackers>();
     std::int64_t handle = 201;
 
-    const EntityOptions entityOptions = EntityOptions::FromOptions(options);
-    EntityWriter writer(entityOptions, fonts);
-    OutputFiles files(outputPath, options.GetMultOutputFileNameDelim(), pages.size(), dwg, colored, results);
+    EntityWriter writer(EntityOptions::FromOptions(options), fonts);
+    OutputFiles files(outputPath, options.GetMultOutputFileNameDelim(), pages.size(), dwg, writing.colored, results);
     try {
         AsyncPageDrawer drawer(drawing, switches, fonts, pages);
         PageBody body;
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const PageToConvert& entry = pages[i];
             current = entry.page.get();
-            DrawPageFlags flags = DrawPageFlags::FromOptions(drawing);
-            flags.writerFlag = 0;
             PageState page;
             drawer.Draw(entry.page, page.tokenizer, page.drawer);
-            Tokenizer& tokenizer = *page.tokenizer;
-
-            // Drawing output writes every token the tokenizer kept, whatever
-            // the regions selected.
-            tokenizer.MarkTokensInRegions(entry.regions);
-            for (Token* t = tokenizer.GetChainHead(); t; t = t->next)
-                t->selected = true;
-            for (Token* t = tokenizer.GetChainHead(); t; t = t->next)
-                if (t->isEmpty)
-                    t->selected = false;
-            BuildLayout(tokenizer, 0, static_cast<int>(drawing.GetOCR().GetMode()), 1);
-
-            const double width = entry.page->GetWidth(false);
-            const double height = entry.page->GetHeight(false);
-            bool vector = tokenizer.GetSwitches().IsSet(ConversionSwitches::kLinesToRTF);
-            if (!options.GetColParToPlainText() && !noGraphics) {
-                tokenizer.GetSwitches().Set(ConversionSwitches::kLinesToRTF, true);
-                vector = true;
-                flags.raster = 0;
-                Bitmap scratch;
-                page.drawer->Draw2ndPass(scratch, 1, &flags, 0, 0, 0, 0);
-            }
-
-            page.ordered = CopyInDrawingOrder(tokenizer.GetChainHead());
-            Iterator<std::list<Shape>> shapes;
-            if (tokenizer.shapes && !tokenizer.shapes->empty())
-                shapes = tokenizer.shapeIterator;
-
-            const HeaderValues values{0, entityOptions.millimetres, width, height, entityOptions.transitionX,
-                                      entityOptions.transitionY};
-            writer.SetPage(height, static_cast<int>(entry.page->GetNumber()));
-            if (colored)
-                WriteBackgroundHatch(body, handle++, values);
-            for (Token* t = page.ordered; t; t = t->next) {
-                if (!t->selected || t->type != Token::kText)
-                    continue;
-                if (vector && shapes.HasItem())
-                    writer.InsertShape(body, shapes, handle, colored, 0);
-                writer.InsertDXFMText(body, t->left, height - (t->top - topMargin), height - (t->bottom - topMargin),
-                                      handle, *t, colored);
-                ++handle;
-            }
-            if (vector && shapes.HasItem())
-                writer.InsertShape(body, shapes, handle, colored, 0);
-
-            tokenizer.ClearShapes();
-            DeleteTokenList(page.ordered);
-            page.ordered = nullptr;
-            tokenizer.DeletePageTokens(true);
-
-            if (!body.Empty()) {
-                std::string header = GetResourceDataStr(colored ? "DXF/Header18" : "DXF/Header");
-                HeaderValues patch = values;
-                patch.nextHandle = handle;
-                PatchHeader(header, colored, patch);
-                files.Write(i + 1, header, body.Parts(), GetResourceDataStr("DXF/Footer"), Decimal(entry.page->GetNumber()));
-                body.Clear();
-            }
-            tokenizer.GetSwitches().Set(ConversionSwitches::kLinesToRTF, false);
-            tokenizer.colPars.clear();
+            const bool vector = LayOutPage(*page.tokenizer, *page.drawer, entry, drawing, writing);
+            WritePage(*page.tokenizer, entry, vector, writing, writer, body, files, i + 1, handle);
         }
         current = nullptr;
     } catch (...) {
@@ -170,6 +114,93 @@ void RunConversion(const DocInfo& info, const std::vector<PageToConvert>& pages,
 }
 
 } // namespace
+
+PageWriting PageWritingOf(const Options& options)
+{
+    PageWriting writing;
+    writing.colored = options.GetAutoCADColored();
+    writing.topMargin = options.GetPageMargins() == PageMarginsMode::UseDefault ? 1.0 : options.GetTopMargin();
+    writing.graphics = !options.GetColParToPlainText() && !(options.GetNoGraphicsInRTF() || options.GetNoColPars());
+    return writing;
+}
+
+bool LayOutPage(Tokenizer& tokenizer, Draw& drawer, const PageToConvert& entry, const Options& drawing,
+                const PageWriting& writing)
+{
+    // Drawing output writes every token the tokenizer kept, whatever
+    // the regions selected.
+    tokenizer.MarkTokensInRegions(entry.regions);
+    for (Token* t = tokenizer.GetChainHead(); t; t = t->next)
+        t->selected = true;
+    for (Token* t = tokenizer.GetChainHead(); t; t = t->next)
+        if (t->isEmpty)
+            t->selected = false;
+    BuildLayout(tokenizer, 0, static_cast<int>(drawing.GetOCR().GetMode()), 1);
+
+    bool vector = tokenizer.GetSwitches().IsSet(ConversionSwitches::kLinesToRTF);
+    if (writing.graphics) {
+        tokenizer.GetSwitches().Set(ConversionSwitches::kLinesToRTF, true);
+        vector = true;
+        DrawPageFlags flags = DrawPageFlags::FromOptions(drawing);
+        flags.writerFlag = 0;
+        flags.raster = 0;
+        Bitmap scratch;
+        drawer.Draw2ndPass(scratch, 1, &flags, 0, 0, 0, 0);
+    }
+    return vector;
+}
+
+void WritePage(Tokenizer& tokenizer, const PageToConvert& entry, bool vector, const PageWriting& writing,
+               EntityWriter& writer, PageBody& body, OutputFiles& files, std::uint64_t position,
+               std::int64_t& handle)
+{
+    struct Ordered {
+        Token* list = nullptr;
+        ~Ordered() { DeleteTokenList(list); }
+    } ordered;
+    const bool colored = writing.colored;
+    const double topMargin = writing.topMargin;
+    const double width = entry.page->GetWidth(false);
+    const double height = entry.page->GetHeight(false);
+    ordered.list = CopyInDrawingOrder(tokenizer.GetChainHead());
+    Iterator<std::list<Shape>> shapes;
+    if (tokenizer.shapes && !tokenizer.shapes->empty())
+        shapes = tokenizer.shapeIterator;
+
+    const EntityOptions& entityOptions = writer.GetOptions();
+    const HeaderValues values{0, entityOptions.millimetres, width, height, entityOptions.transitionX,
+                              entityOptions.transitionY};
+    writer.SetPage(height, static_cast<int>(entry.page->GetNumber()));
+    if (colored)
+        WriteBackgroundHatch(body, handle++, values);
+    for (Token* t = ordered.list; t; t = t->next) {
+        if (!t->selected || t->type != Token::kText)
+            continue;
+        if (vector && shapes.HasItem())
+            writer.InsertShape(body, shapes, handle, colored, 0);
+        writer.InsertDXFMText(body, t->left, height - (t->top - topMargin), height - (t->bottom - topMargin),
+                              handle, *t, colored);
+        ++handle;
+    }
+    if (vector && shapes.HasItem())
+        writer.InsertShape(body, shapes, handle, colored, 0);
+
+    tokenizer.ClearShapes();
+    DeleteTokenList(ordered.list);
+    ordered.list = nullptr;
+    tokenizer.DeletePageTokens(true);
+
+    if (!body.Empty()) {
+        std::string header = GetResourceDataStr(colored ? "DXF/Header18" : "DXF/Header");
+        HeaderValues patch = values;
+        patch.nextHandle = handle;
+        PatchHeader(header, colored, patch);
+        files.Write(position, header, body.Parts(), GetResourceDataStr("DXF/Footer"), Decimal(entry.page->GetNumber()));
+        body.Clear();
+    }
+    tokenizer.GetSwitches().Set(ConversionSwitches::kLinesToRTF, false);
+    tokenizer.colPars.clear();
+}
 
 QuirelDocument::QuirelDocument(const DocInfo& info, const std::vector<PageToConvert>& pages, const Options& options,
                                int kind, const Quelm::WString& outputPath, std::vector<Quelm::WString>& results)

@@ -40,6 +40,7 @@ public:
     // The page about to be written: its height in points and its number in
     // the document. Forgets the widths measured on the page before.
     void SetPage(double pageHeight, int pageNumber);
+    const EntityOptions& GetOptions() const { return options_; }
 
     // One MTEXT on layer "T" for a text token: x its left edge, yTop and
     // yBottom its edges on an upward axis, in points. The font of its first
