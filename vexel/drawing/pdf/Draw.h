@@ -226,6 +226,16 @@ private:
     std::uint64_t controlTokens_ = 0;
     std::int32_t firstBitmapOrder_ = 0;
     std::int32_t lastBitmapTokenOrder_ = 0;
+    // Per device family (gray, RGB, CMYK): its space and the last colour
+    // converted in it (Draw_Colour.cpp).
+    struct DeviceColour {
+        ColorSpaceHandle space;
+        std::vector<double> values;
+        int model = 0;
+        std::uint32_t argb = 0;
+        bool known = false;
+    };
+    DeviceColour deviceColours_[3];
 };
 
 // An empty bitmap in the colour model, the pixels of width x height page

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "folian/adp/content/ColorOperators.h"
 #include "folian/adp/graphics/ColorSpace.h"
 #include "folian/dal/colors/Colors.h"
@@ -13,6 +15,16 @@ using Folian::ADP::ColorSpace;
 namespace {
 
 bool IsPattern(const ColorSpaceHandle& space) { return space && space->family == ColorSpace::Pattern; }
+
+std::size_t DeviceColourSlot(std::int32_t family)
+{
+    return family == ColorSpace::DeviceRGB ? 1 : family == ColorSpace::DeviceCMYK ? 2 : 0;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
 
 } // namespace
 
@@ -37,9 +49,25 @@ void Draw::ColorOperator(const Content::Operator& op)
             color = WithAlpha(gs.DefaultColorToArgb(space), alpha);
         }
         break;
-    case ColourOperands::kDeviceValues:
-        space = MakeColorSpace(o.family);
-        [[fallthrough]];
+    case ColourOperands::kDeviceValues: {
+        // Pages set the same few device colours over and over: each
+        // family's space is made once a drawer, and the last conversion in
+        // it is kept (the same space, values and model convert alike).
+        DeviceColour& kept = deviceColours_[DeviceColourSlot(o.family)];
+        if (!kept.space)
+            kept.space = MakeColorSpace(o.family);
+        space = kept.space;
+        if (!FitComponents(space, o.values))
+            break;
+        if (!kept.known || kept.model != gs.colorModel || !SameBits(kept.values, o.values)) {
+            kept.argb = gs.ColorToArgb(space, o.values);
+            kept.values = o.values;
+            kept.model = gs.colorModel;
+            kept.known = true;
+        }
+        color = WithAlpha(kept.argb, alpha);
+        break;
+    }
     case ColourOperands::kValues:
         // Fewer components than the space takes leave the colour; extra
         // ones are ignored. A pattern name leaves a Pattern space's colour.
