@@ -69,14 +69,13 @@ public:
     // "Vexel::inconsistency", too few components "Vexel::wrongParam".
     static std::uint32_t ColorValuesToColor(int colorModel, const std::vector<double>& components);
 
-    // The library fonts of the page drawn last, held until the next page's
-    // are: the core's font cache keeps only ten fonts nobody holds, so a
-    // document whose pages each use more would build every font again on
-    // every page. The caller holds the lock.
-    void HoldFonts(std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>> fonts)
-    {
-        heldFonts_ = std::move(fonts);
-    }
+    // The library fonts a page drew with, held for the pages after it: the
+    // core's font cache keeps only ten fonts nobody holds, so a document
+    // whose pages each use more would build its fonts again on every page.
+    // The last kHeldFonts fonts drawn with are held. The caller holds the
+    // lock.
+    void HoldFonts(const std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>>& fonts);
+    static constexpr std::size_t kHeldFonts = 64;
 
 protected:
     std::shared_ptr<Vexel::Page> MakePage(std::uint32_t number) const override;

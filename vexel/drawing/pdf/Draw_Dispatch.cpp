@@ -217,7 +217,7 @@ void Draw::Walk(Bitmap& out, int mode, const Options* options, const std::shared
         held.reserve(fonts_.size());
         for (const std::shared_ptr<Font>& font : fonts_)
             held.push_back(font->GetLibraryFont());
-        document_->HoldFonts(std::move(held));
+        document_->HoldFonts(held);
         return;
     }
 }
