@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "folian/adp/content/ColorOperators.h"
@@ -51,21 +52,26 @@ void Draw::ColorOperator(const Content::Operator& op)
         break;
     case ColourOperands::kDeviceValues: {
         // Pages set the same few device colours over and over: each
-        // family's space is made once a drawer, and the last conversion in
-        // it is kept (the same space, values and model convert alike).
-        DeviceColour& kept = deviceColours_[DeviceColourSlot(o.family)];
-        if (!kept.space)
-            kept.space = MakeColorSpace(o.family);
-        space = kept.space;
+        // family's space is made once a drawer, and its last conversions
+        // are kept (the same space, values and model convert alike).
+        DeviceColour& device = deviceColours_[DeviceColourSlot(o.family)];
+        if (!device.space)
+            device.space = MakeColorSpace(o.family);
+        space = device.space;
         if (!FitComponents(space, o.values))
             break;
-        if (!kept.known || kept.model != gs.colorModel || !SameBits(kept.values, o.values)) {
-            kept.argb = gs.ColorToArgb(space, o.values);
-            kept.values = o.values;
-            kept.model = gs.colorModel;
-            kept.known = true;
+        const Converted* hit = nullptr;
+        for (std::size_t k = 0; k < device.count && !hit; ++k)
+            if (device.kept[k].model == gs.colorModel && SameBits(device.kept[k].values, o.values))
+                hit = &device.kept[k];
+        if (!hit) {
+            Converted& slot = device.kept[device.next];
+            slot = {o.values, gs.colorModel, gs.ColorToArgb(space, o.values)};
+            device.next = (device.next + 1) % DeviceColour::kKept;
+            device.count = std::max(device.count, device.next == 0 ? DeviceColour::kKept : device.next);
+            hit = &slot;
         }
-        color = WithAlpha(kept.argb, alpha);
+        color = WithAlpha(hit->argb, alpha);
         break;
     }
     case ColourOperands::kValues:
