@@ -1,5 +1,6 @@
 #include "vexel/core/pdf/Document.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "folian/adp/document/Dictionary_DocumentInformation.h"
@@ -98,6 +99,22 @@ std::shared_ptr<Vexel::Page> Document::MakePage(std::uint32_t number) const
 }
 
 Document::~Document() = default;
+
+void Document::HoldFonts(const std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>>& fonts)
+{
+    // The page's fonts go to the back, so the front holds the least recent.
+    for (const auto& font : fonts) {
+        if (!font)
+            continue;
+        const auto found = std::find(heldFonts_.begin(), heldFonts_.end(), font);
+        if (found != heldFonts_.end())
+            heldFonts_.erase(found);
+        heldFonts_.push_back(font);
+    }
+    if (heldFonts_.size() > kHeldFonts)
+        heldFonts_.erase(heldFonts_.begin(),
+                         heldFonts_.begin() + static_cast<std::ptrdiff_t>(heldFonts_.size() - kHeldFonts));
+}
 
 Quelm::WString Document::GetText(int which)
 {

@@ -15,6 +15,9 @@ namespace Zorvane::Folian::DAL {
 class Core;
 class Document;
 } // namespace Zorvane::Folian::DAL
+namespace Zorvane::Folian::DAL::Helpers {
+class BasicFont;
+}
 
 namespace Zorvane::Vexel::PDF {
 
@@ -66,6 +69,14 @@ public:
     // "Vexel::inconsistency", too few components "Vexel::wrongParam".
     static std::uint32_t ColorValuesToColor(int colorModel, const std::vector<double>& components);
 
+    // The library fonts a page drew with, held for the pages after it: the
+    // core's font cache keeps only ten fonts nobody holds, so a document
+    // whose pages each use more would build its fonts again on every page.
+    // The last kHeldFonts fonts drawn with are held. The caller holds the
+    // lock.
+    void HoldFonts(const std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>>& fonts);
+    static constexpr std::size_t kHeldFonts = 64;
+
 protected:
     std::shared_ptr<Vexel::Page> MakePage(std::uint32_t number) const override;
 
@@ -77,6 +88,8 @@ private:
     // Destroyed backwards: the core's share, then the file's document.
     std::shared_ptr<Folian::DAL::Document> access_;
     std::shared_ptr<Folian::DAL::Core> core_;
+    // Released first, while the fonts' document is still there.
+    std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>> heldFonts_;
 };
 
 } // namespace Zorvane::Vexel::PDF

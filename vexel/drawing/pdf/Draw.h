@@ -226,6 +226,21 @@ private:
     std::uint64_t controlTokens_ = 0;
     std::int32_t firstBitmapOrder_ = 0;
     std::int32_t lastBitmapTokenOrder_ = 0;
+    // Per device family (gray, RGB, CMYK): its space and the last colours
+    // converted in it, the oldest replaced first (Draw_Colour.cpp).
+    struct Converted {
+        std::vector<double> values;
+        int model = 0;
+        std::uint32_t argb = 0;
+    };
+    struct DeviceColour {
+        static constexpr std::size_t kKept = 8;
+        ColorSpaceHandle space;
+        Converted kept[kKept];
+        std::size_t count = 0;
+        std::size_t next = 0;
+    };
+    DeviceColour deviceColours_[3];
 };
 
 // An empty bitmap in the colour model, the pixels of width x height page

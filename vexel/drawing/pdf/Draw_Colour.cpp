@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+
 #include "folian/adp/content/ColorOperators.h"
 #include "folian/adp/graphics/ColorSpace.h"
 #include "folian/dal/colors/Colors.h"
@@ -13,6 +16,16 @@ using Folian::ADP::ColorSpace;
 namespace {
 
 bool IsPattern(const ColorSpaceHandle& space) { return space && space->family == ColorSpace::Pattern; }
+
+std::size_t DeviceColourSlot(std::int32_t family)
+{
+    return family == ColorSpace::DeviceRGB ? 1 : family == ColorSpace::DeviceCMYK ? 2 : 0;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
 
 } // namespace
 
@@ -37,9 +50,30 @@ void Draw::ColorOperator(const Content::Operator& op)
             color = WithAlpha(gs.DefaultColorToArgb(space), alpha);
         }
         break;
-    case ColourOperands::kDeviceValues:
-        space = MakeColorSpace(o.family);
-        [[fallthrough]];
+    case ColourOperands::kDeviceValues: {
+        // Pages set the same few device colours over and over: each
+        // family's space is made once a drawer, and its last conversions
+        // are kept (the same space, values and model convert alike).
+        DeviceColour& device = deviceColours_[DeviceColourSlot(o.family)];
+        if (!device.space)
+            device.space = MakeColorSpace(o.family);
+        space = device.space;
+        if (!FitComponents(space, o.values))
+            break;
+        const Converted* hit = nullptr;
+        for (std::size_t k = 0; k < device.count && !hit; ++k)
+            if (device.kept[k].model == gs.colorModel && SameBits(device.kept[k].values, o.values))
+                hit = &device.kept[k];
+        if (!hit) {
+            Converted& slot = device.kept[device.next];
+            slot = {o.values, gs.colorModel, gs.ColorToArgb(space, o.values)};
+            device.next = (device.next + 1) % DeviceColour::kKept;
+            device.count = std::max(device.count, device.next == 0 ? DeviceColour::kKept : device.next);
+            hit = &slot;
+        }
+        color = WithAlpha(hit->argb, alpha);
+        break;
+    }
     case ColourOperands::kValues:
         // Fewer components than the space takes leave the colour; extra
         // ones are ignored. A pattern name leaves a Pattern space's colour.

@@ -212,6 +212,12 @@ void Draw::Walk(Bitmap& out, int mode, const Options* options, const std::shared
         CompletePageTokenizationProcess(mode);
         if (threshold > 0 && pageFree && !page_->IsDrawn() && tokenizer.GetSwitches().IsSet(ConversionSwitches::kTextDrawn))
             page_->SetDrawn();
+        // The next page mostly shows the same fonts.
+        std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>> held;
+        held.reserve(fonts_.size());
+        for (const std::shared_ptr<Font>& font : fonts_)
+            held.push_back(font->GetLibraryFont());
+        document_->HoldFonts(held);
         return;
     }
 }

@@ -123,13 +123,27 @@ long long Scaled(double v)
     return static_cast<long long>(s < 0 ? s - 0.5 : s + 0.5);
 }
 
-bool Visible(const TestRect& r, const Path& clip, int clipRule, bool simple)
+// The rectangular clip's box at 1/100, found once for a whole string.
+struct ScaledBox {
+    bool rectangular = false;
+    long long left = 0, top = 0, right = 0, bottom = 0;
+};
+
+ScaledBox ScaledClipBox(const Path& clip, bool simple)
+{
+    ScaledBox scaled;
+    TestRect box;
+    if (simple && RectClipBox(clip, box))
+        scaled = {true, Scaled(box.left), Scaled(box.top), Scaled(box.right), Scaled(box.bottom)};
+    return scaled;
+}
+
+bool Visible(const TestRect& r, const Path& clip, int clipRule, const ScaledBox& box)
 {
     const double width = r.right - r.left, height = r.bottom - r.top;
-    TestRect box;
-    if (simple && RectClipBox(clip, box)) {
-        const long long w = std::min(Scaled(r.right), Scaled(box.right)) - std::max(Scaled(r.left), Scaled(box.left));
-        const long long h = std::min(Scaled(r.bottom), Scaled(box.bottom)) - std::max(Scaled(r.top), Scaled(box.top));
+    if (box.rectangular) {
+        const long long w = std::min(Scaled(r.right), box.right) - std::max(Scaled(r.left), box.left);
+        const long long h = std::min(Scaled(r.bottom), box.bottom) - std::max(Scaled(r.top), box.top);
         if (w <= 0 || h <= 0)
             return false;
         return w / 100.0 >= 0.3 * std::fabs(width) && h / 100.0 >= 0.3 * std::fabs(height);
@@ -196,6 +210,7 @@ bool Draw::DrawOperator_TJ(const Content::Operator_TJ& op)
     const int rho = Normalise(360 - angle);
     const double theta = rho * kPi / 180;
     const bool useClip = options.GetUseClippingPath();
+    const ScaledBox clipBox = useClip ? ScaledClipBox(gs.clipPath, !gs.complexClip) : ScaledBox{};
 
     const auto move = [&](double tx) { textMatrix_ = Multiply(PathMatrix{1, 0, 0, 1, tx, 0}, textMatrix_); };
     std::size_t i = 0;
@@ -308,7 +323,7 @@ bool Draw::DrawOperator_TJ(const Content::Operator_TJ& op)
                                     tl.y + ey * f1};
                         }
                     }
-                    if (useClip && !Visible(test, gs.clipPath, gs.clipFillRule, !gs.complexClip))
+                    if (useClip && !Visible(test, gs.clipPath, gs.clipFillRule, clipBox))
                         continue;
                     if (!list)
                         Raise(notInitialized, "Vexel::PDF::Draw::DrawOperator_TJ", 3358);

@@ -7,6 +7,39 @@
 //
 //     bench_drawing --benchmark_repetitions=3
 //
+// The text side made cheaper (2026-12-17 07:15 UTC; RelWithDebInfo, the
+// shared 8-core machine at load average 79-93 (uptime), drawer and mutool
+// 1.21.1 in the same run; text_1000.pdf from make_bench_streams.py,
+// cad_big.pdf from make_bench_pdfs.py). Instructions by valgrind
+// --tool=callgrind over the whole process (the drawer's run alone through
+// --benchmark_filter, start-up included), CPU time of one run:
+//
+//   file                 drawer before   drawer now   -F stext         -F txt           -F bbox
+//   GeoTopo  instr.      3.73 G          3.36 G       2.60 G (1.29x)   1.43 G (2.35x)
+//            CPU                         954 ms       852 ms (1.12x)   918 ms (1.04x)
+//   text_1000 instr.     15.25 G         14.2 G       27.5 G (0.52x)   11.7 G (1.21x)
+//            CPU                         2114 ms      3215 ms (0.66x)  1356 ms (1.56x)
+//   cad_big  CPU         9795 ms                                                        2093 ms (4.7x)
+//
+// What changed, each with the same glyphs, tokens, lines, rectangles and
+// shapes on all 344 corpus files (vexel_drawing_dump before and after):
+// the engine document holds the last 64 library fonts drawn with, so the
+// core's ten-font cache stops rebuilding them on each page (GeoTopo: 175
+// Type 1 fonts built for its 43, now 53); each device colour family keeps
+// its space and its last eight conversions; glyph names are read only for
+// the two fonts fixed by name; the rectangular clip box is found once a
+// string; the matrix product is inline.
+//
+// Goals: text at most 1.0x stext: met on text_1000, NOT on GeoTopo (1.29x
+// by instructions); at most 1.5x txt: met on text_1000 by instructions
+// (1.21x; 1.56x in CPU time at load 92), NOT on GeoTopo (2.35x). cad_big
+// at most 1.5x bbox: NOT met (4.7x in CPU time). What GeoTopo's 3.36 G
+// go to now: painting paths 1.31 G (Clipper's intersections 0.62 G, the
+// line passes 0.62 G), the content parse 0.54 G, the tokenizer's AddChar
+// 0.43 G, fonts 0.18 G (the 53 builds), the image renders 0.12 G, the
+// document's open 0.11 G, the text handler 0.15 G, colours 0.07 G.
+// Growth and memory per glyph and segment are still not measured here.
+
 // Figures (2026-12-16 21:55 UTC, after colour converters kept their
 // one-colour transforms; RelWithDebInfo, the shared 8-core machine at load
 // average 28 (uptime), CPU time of one run, drawer and mutool 1.21.1 in the
@@ -29,7 +62,7 @@
 // polygon test (3 %), the tokenizer's overlap scan (2 %). Vectors at most
 // 1.5x `-F bbox` on cad_big.pdf: not measured (no cad_big.pdf in the
 // build's bench folder); usa.pdf takes 1.4x in CPU time, within the noise
-// of a 15 ms run. text_1000.pdf does not exist in the tree.
+// of a 15 ms run. text_1000.pdf was not in the build's bench folder then.
 // Growth and memory per glyph and segment are not measured.
 
 // The simplified drawer and the content information (2026-12-17 04:14 UTC,
@@ -205,10 +238,14 @@ const std::string kGeoTopo = Corpus("pypdf-samples/GeoTopo-komprimiert.pdf");
 const std::string kUsa = Corpus("cad/usa.pdf");
 const std::string kCadBig = Bench("cad_big.pdf");
 const std::string kPages = Bench("pages_1000.pdf");
+const std::string kText1000 = Bench("text_1000.pdf");
 
 BENCHMARK_CAPTURE(Drawer, GeoTopo, kGeoTopo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, GeoTopo_stext, kGeoTopo, std::string("stext"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, GeoTopo_txt, kGeoTopo, std::string("txt"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Drawer, text_1000, kText1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, text_1000_stext, kText1000, std::string("stext"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, text_1000_txt, kText1000, std::string("txt"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, usa, kUsa)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, usa_bbox, kUsa, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, cad_big, kCadBig)->Unit(benchmark::kMillisecond)->Iterations(1);

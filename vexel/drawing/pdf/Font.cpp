@@ -65,6 +65,7 @@ Font::Font(Document* document, const DictionaryHandle& dictionary,
         bold = true;
     else if (Has(name, u"Black") && !Has(primary.name, u"Black"))
         bold = true;
+    glyphFixes_ = type1_ && (name == u"DENBOP+Calibri" || Has(name, u"MathematicalPi-One"));
 }
 
 Font::~Font() = default;
@@ -101,7 +102,7 @@ Quelm::WString Font::GetUnicodeValue(std::string_view code) const
     } catch (const Quelm::Errors&) {
         return {};
     }
-    if (!type1_)
+    if (!glyphFixes_)
         return text;
     // Two glyphs whose fonts map them to the wrong character.
     std::string glyph;

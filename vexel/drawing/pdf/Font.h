@@ -72,6 +72,8 @@ private:
     FontBox box_;
     int boxSource_ = 0;
     bool type1_ = false;
+    // A Type 1 font with one of the two glyphs fixed by name.
+    bool glyphFixes_ = false;
 };
 
 } // namespace Zorvane::Vexel::PDF

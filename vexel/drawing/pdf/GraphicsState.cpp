@@ -12,12 +12,6 @@
 
 namespace Zorvane::Vexel::PDF {
 
-PathMatrix Multiply(const PathMatrix& m, const PathMatrix& n)
-{
-    return PathMatrix{m.a * n.a + m.b * n.c,       m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
-                      m.c * n.b + m.d * n.d,       m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
-}
-
 std::uint32_t WithAlpha(std::uint32_t color, double alpha)
 {
     const double a = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);

@@ -21,8 +21,13 @@ class Page;
 
 using ColorSpaceHandle = Folian::ADP::SwapablePtr<Folian::ADP::ColorSpace>;
 
-// M x N in the PDF row-vector convention: M applies first.
-PathMatrix Multiply(const PathMatrix& m, const PathMatrix& n);
+// M x N in the PDF row-vector convention: M applies first. Inline: the
+// text handler takes three products a glyph.
+inline PathMatrix Multiply(const PathMatrix& m, const PathMatrix& n)
+{
+    return PathMatrix{m.a * n.a + m.b * n.c,       m.a * n.b + m.b * n.d,       m.c * n.a + m.d * n.c,
+                      m.c * n.b + m.d * n.d,       m.e * n.a + m.f * n.c + n.e, m.e * n.b + m.f * n.d + n.f};
+}
 
 // An alpha byte in the top byte of a colour: the value clamped to 0..1, NaN
 // taken as 1, times 255 truncated.
