@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <agg_conv_transform.h>
+
 #include "folian/cos/testing/CpuTime.h"
+#include "folian/rendering/clip/BoxClip.h"
+#include "folian/rendering/clip/ClipperAdapter.h"
+#include "folian/rendering/paths/Outlines.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/ContentDriver.h"
@@ -270,6 +275,63 @@ TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
         Page page;
         page.renderer.ApplyClipPath(path, false);
         EXPECT_FALSE(page.renderer.state.clipIsBox) << name;
+    }
+}
+
+// A rectangle (in device space) inside a rectangular clip is intersected
+// without Clipper: the same corners, the same box and no area where
+// Clipper finds none, whatever the matrix turns or flips.
+TEST(ApplyClipPathTest, RectangleInRectangleIsWhatClipperMakes)
+{
+    struct Row {
+        const char* name;
+        PathStorage old, path;
+        double ctm[6];
+    };
+    PathStorage clockwise;
+    clockwise.move_to(20.004, 30.006);
+    clockwise.line_to(20.004, 310.333);
+    clockwise.line_to(290.125, 310.333);
+    clockwise.line_to(290.125, 30.006);
+    clockwise.close_polygon();
+    const std::vector<Row> rows = {
+        {"inside", Rect(0, 0, 400, 400), Rect(10.126, 20.3349, 200.555, 300.004), {1, 0, 0, 1, 0, 0}},
+        {"clockwise", Rect(5.5, 5.5, 380, 390), clockwise, {1, 0, 0, 1, 0, 0}},
+        {"flipped", Rect(0, 0, 400, 400), Rect(0, 0, 8, 8), {8.333, 0, 0, -8.333, 12.3456, 390.5}},
+        {"quarter turn", Rect(30.37, 20.81, 377.55, 363.09), Rect(1, 2, 30, 40), {0, 8.33, -8.33, 0, 350.2, 3.1}},
+        {"past the widened box", Rect(0, 0, 400, 400), Rect(-5000, 100, 9000, 120.5), {1, 0, 0, 1, 0, 0}},
+        {"beyond the page", Rect(0, 0, 400, 400), Rect(600, 100, 900, 120.5), {1, 0, 0, 1, 0, 0}},
+        {"thinner than Clipper's grid", Rect(0, 0, 400, 400), Rect(100.001, 10, 100.004, 300), {1, 0, 0, 1, 0, 0}},
+        {"touching", Rect(10, 10, 100, 100), Rect(100, 10, 200, 100), {1, 0, 0, 1, 0, 0}},
+        {"overlapping corner", Rect(10.2, 10.7, 100.9, 100.01), Rect(50.555, 60.666, 200, 300), {1, 0, 0, 1, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Page page;
+        page.renderer.state.clipPath = row.old;
+        std::copy(row.ctm, row.ctm + 6, page.renderer.state.ctm);
+        page.renderer.ApplyClipPath(row.path, false);
+        // Clipper on the same device outlines.
+        agg::trans_affine m(row.ctm[0], row.ctm[1], row.ctm[2], row.ctm[3], row.ctm[4], row.ctm[5]);
+        agg::conv_transform<const PathStorage> t(row.path, m);
+        const double* d = page.renderer.deviceClipBox;
+        BoxClip<decltype(t)> box(t, d[0] - kBoxMargin, d[1] - kBoxMargin, d[2] + kBoxMargin, d[3] + kBoxMargin);
+        ClipperAdapter<decltype(box), const PathStorage> clipped(box, row.old, ClipperLib::pftNonZero);
+        PathStorage expected;
+        clipped.rewind(0);
+        double x, y;
+        unsigned command;
+        while (!agg::is_stop(command = clipped.vertex(&x, &y)))
+            expected.add_vertex(x, y, command);
+        double expectedBox[4] = {0, 0, 0, 0};
+        const bool isBox = IsBox(expected, expectedBox);
+        EXPECT_EQ(page.renderer.state.clipIsBox, isBox);
+        EXPECT_EQ(ClipArea(page.renderer.state.clipPath), ClipArea(expected));
+        EXPECT_EQ(page.renderer.state.clipPath.Vertices().empty(), expected.Vertices().empty());
+        if (isBox) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(page.renderer.state.clipBox[i], expectedBox[i]) << i;
+        }
     }
 }
 

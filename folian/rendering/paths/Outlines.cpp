@@ -70,17 +70,19 @@ double PathLength(const PathStorage& path)
     return length;
 }
 
-bool IsBox(const PathStorage& path, double box[4])
+namespace {
+
+// IsBox over a vertex array.
+bool IsBoxOf(const PathStorage::Vertex* v, std::size_t size, double box[4])
 {
-    const auto& v = path.Vertices();
-    if (v.size() != 4 && v.size() != 5)
+    if (size != 4 && size != 5)
         return false;
     if (v[0].command != PathStorage::MoveTo)
         return false;
     for (std::size_t i = 1; i < 4; ++i)
         if (v[i].command != PathStorage::LineTo)
             return false;
-    if (v.size() == 5 && (v[4].command & PathStorage::EndPoly) != PathStorage::EndPoly)
+    if (size == 5 && (v[4].command & PathStorage::EndPoly) != PathStorage::EndPoly)
         return false;
     // Each side along one axis, the sides turning between the axes.
     bool horizontal = v[0].y == v[1].y;
@@ -97,6 +99,31 @@ bool IsBox(const PathStorage& path, double box[4])
     box[2] = std::max(v[0].x, v[2].x);
     box[3] = std::max(v[0].y, v[2].y);
     return box[0] < box[2] && box[1] < box[3];
+}
+
+// Whether `path` is one axis-aligned rectangle in device space under the
+// matrix (each vertex transformed as conv_transform does it).
+bool IsDeviceBox(const PathStorage& path, const double* m, double box[4])
+{
+    const auto& v = path.Vertices();
+    if (v.size() != 4 && v.size() != 5)
+        return false;
+    const agg::trans_affine ctm(m[0], m[1], m[2], m[3], m[4], m[5]);
+    PathStorage::Vertex device[5];
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        device[i] = v[i];
+        if (i < 4)
+            ctm.transform(&device[i].x, &device[i].y);
+    }
+    return IsBoxOf(device, v.size(), box);
+}
+
+} // namespace
+
+bool IsBox(const PathStorage& path, double box[4])
+{
+    const auto& v = path.Vertices();
+    return IsBoxOf(v.data(), v.size(), box);
 }
 
 double ThinLineWidth(double width, const double* m, double scaleX, double scaleY)
@@ -234,12 +261,45 @@ void Renderer::ApplyClipPath(const PathStorage& path, bool evenOdd)
     state.clipIsBox = false;
     if (!FiniteUnder(path, state.ctm))
         return;
+    // A rectangle inside a rectangle: what Clipper makes of the two, in
+    // its hundredths of a pixel, without running it (tiling cells clip
+    // to their BBox this way, once a cell).
+    double box[4], oldBox[4];
+    if (IsDeviceBox(path, state.ctm, box) && IsBox(old, oldBox)) {
+        const auto cut = [](double v, double lo, double hi) {
+            return std::llround(std::min(std::max(v, lo), hi) * kClipperScale);
+        };
+        const auto hundredths = [](double v) { return std::llround(v * kClipperScale); };
+        const long long x1 = std::max(cut(box[0], deviceClipBox[0] - kBoxMargin, deviceClipBox[2] + kBoxMargin),
+                                      hundredths(oldBox[0]));
+        const long long y1 = std::max(cut(box[1], deviceClipBox[1] - kBoxMargin, deviceClipBox[3] + kBoxMargin),
+                                      hundredths(oldBox[1]));
+        const long long x2 = std::min(cut(box[2], deviceClipBox[0] - kBoxMargin, deviceClipBox[2] + kBoxMargin),
+                                      hundredths(oldBox[2]));
+        const long long y2 = std::min(cut(box[3], deviceClipBox[1] - kBoxMargin, deviceClipBox[3] + kBoxMargin),
+                                      hundredths(oldBox[3]));
+        if (x1 < x2 && y1 < y2) {
+            const double a = double(x1) / kClipperScale, b = double(y1) / kClipperScale;
+            const double c = double(x2) / kClipperScale, d = double(y2) / kClipperScale;
+            state.clipPath.move_to(c, b);
+            state.clipPath.line_to(c, d);
+            state.clipPath.line_to(a, d);
+            state.clipPath.line_to(a, b);
+            state.clipPath.close_polygon();
+            state.clipIsBox = true;
+            state.clipBox[0] = a;
+            state.clipBox[1] = b;
+            state.clipBox[2] = c;
+            state.clipBox[3] = d;
+        }
+        return;
+    }
     agg::trans_affine ctm = Ctm(state.ctm);
     agg::conv_transform<const PathStorage> t(path, ctm);
-    BoxClip<decltype(t)> box(t, deviceClipBox[0] - kBoxMargin, deviceClipBox[1] - kBoxMargin,
-                             deviceClipBox[2] + kBoxMargin, deviceClipBox[3] + kBoxMargin);
-    ClipperAdapter<decltype(box), const PathStorage> clipped(box, old,
-                                                            evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
+    BoxClip<decltype(t)> clipBox(t, deviceClipBox[0] - kBoxMargin, deviceClipBox[1] - kBoxMargin,
+                                 deviceClipBox[2] + kBoxMargin, deviceClipBox[3] + kBoxMargin);
+    ClipperAdapter<decltype(clipBox), const PathStorage> clipped(
+        clipBox, old, evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
     clipped.rewind(0);
     double x, y;
     unsigned command;

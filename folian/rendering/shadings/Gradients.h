@@ -54,7 +54,11 @@ private:
             return -1073741824;
         if (v > limit)
             return 1073741824;
-        return static_cast<int>(std::lround(v));
+        // std::lround without the library call (two a pixel): the
+        // truncation and its remainder are exact, halves go away from 0.
+        const int t = static_cast<int>(v);
+        const double rest = v - t;
+        return t + (rest >= 0.5) - (rest <= -0.5);
     }
     agg::trans_affine m_;
     double x_ = 0, y_ = 0, dx_ = 0, dy_ = 0;

@@ -118,6 +118,28 @@ bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
 
 } // namespace
 
+bool PatchDetail::FlatOutline(const PatchRecord& p, double x[9], double y[9])
+{
+    PatchBoundaryPath boundary(p);
+    boundary.rewind(0);
+    double bx[13], by[13];
+    for (int i = 0; i < 13; ++i)
+        boundary.vertex(&bx[i], &by[i]);
+    x[0] = bx[0];
+    y[0] = by[0];
+    for (int k = 0, out = 1; k < 12; k += 3, out += 2) {
+        const double* cx = bx + k;
+        const double* cy = by + k;
+        const auto [x0, x1] = std::minmax({cx[0], cx[1], cx[2], cx[3]});
+        const auto [y0, y1] = std::minmax({cy[0], cy[1], cy[2], cy[3]});
+        if (!(x1 - x0 <= 65536 && y1 - y0 <= 65536) || !FlatAtFirstStep(cx, cy, x[out], y[out]))
+            return false;
+        x[out + 1] = cx[3];
+        y[out + 1] = cy[3];
+    }
+    return true;
+}
+
 void PatchDetail::AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve)
 {
     PatchBoundaryPath boundary(p);

@@ -90,6 +90,25 @@ inline bool Uniform(const PatchRecord& p, int components)
 // steps, since the subdivision's work grows with the curve's size.
 void AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve);
 
+// The outline's nine points when each cubic ends at the subdivision's
+// first step (the common case of a small piece): the points AddOutline
+// gives the rasterizer. False otherwise.
+bool FlatOutline(const PatchRecord& p, double x[9], double y[9]);
+
+// The cover the rasterizer gives the one pixel that holds a closed outline
+// (in its 1/256 units) entirely: a single cell whose cover sums to 0, so
+// the pixel is in a binary span exactly when its doubled area, negated and
+// shifted to the cover's scale, is not 0.
+inline bool OneCellPainted(const int* x, const int* y, int n)
+{
+    int area = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = i + 1 == n ? 0 : i + 1;
+        area += ((x[i] & 255) + (x[j] & 255)) * ((y[j] & 255) - (y[i] & 255));
+    }
+    return area != 0 && ((-area) >> 9) != 0;
+}
+
 template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
@@ -102,13 +121,43 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
     // The curves stay inside their control points' hull.
     const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
     const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+    bool unclipped = true;
     if (const double* box = target.clipBox) {
-        if (*x0 >= box[0] && *x1 <= box[2] && *y0 >= box[1] && *y1 <= box[3])
+        unclipped = *x0 >= box[0] && *x1 <= box[2] && *y0 >= box[1] && *y1 <= box[3];
+        if (unclipped)
             ras.reset_clipping();
         else
             ras.clip_box(box[0], box[1], box[2], box[3]);
     }
-    AddOutline(p, ras, target.curve);
+    double vx[9], vy[9];
+    if (FlatOutline(p, vx, vy)) {
+        // Inside one pixel the rasterizer's single cell is worked out
+        // here; otherwise the same points go to the rasterizer.
+        constexpr double kScale = agg::poly_subpixel_scale;
+        int ix[9], iy[9];
+        bool oneCell = unclipped;
+        for (int i = 0; i < 9 && oneCell; ++i) {
+            ix[i] = agg::iround(vx[i] * kScale);
+            iy[i] = agg::iround(vy[i] * kScale);
+            oneCell = (ix[i] >> agg::poly_subpixel_shift) == (ix[0] >> agg::poly_subpixel_shift) &&
+                      (iy[i] >> agg::poly_subpixel_shift) == (iy[0] >> agg::poly_subpixel_shift);
+        }
+        if (oneCell) {
+            if (OneCellPainted(ix, iy, 9)) {
+                const int x = ix[0] >> agg::poly_subpixel_shift, y = iy[0] >> agg::poly_subpixel_shift;
+                target.rows.Overlap(y, x, 1, [&](int at, int len, const std::uint8_t* covers) {
+                    target.base.blend_solid_hspan(at, y, len, color, covers);
+                });
+            }
+            return;
+        }
+        ras.move_to_d(vx[0], vy[0]);
+        for (int i = 1; i < 9; ++i)
+            ras.line_to_d(vx[i], vy[i]);
+        ras.close_polygon();
+    } else {
+        AddOutline(p, ras, target.curve);
+    }
     if (!ras.rewind_scanlines())
         return;
     agg::scanline_bin& sl = target.scanline;

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <agg_conv_curve.h>
 #include <agg_rasterizer_scanline_aa.h>
+#include <agg_rasterizer_sl_clip.h>
+#include <agg_scanline_bin.h>
 #include <agg_span_gouraud_rgba.h>
 
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "folian/rendering/shadings/GouraudCmyka.h"
@@ -136,6 +140,71 @@ TEST(PatchFill, SplitsByColourAreaAndPixel)
     const Painted folded = Fill(line, 0.5);
     EXPECT_GT(folded.pieces, 4u);
     EXPECT_LE(folded.pieces, 16384u);
+}
+
+// Records every span a piece paints, with its covers.
+struct RecordingBase {
+    using color_type = AGG::gray8;
+    std::vector<std::tuple<int, int, std::vector<std::uint8_t>>> spans;
+    void blend_solid_hspan(int x, int y, int len, const color_type&, const std::uint8_t* covers)
+    {
+        spans.emplace_back(x, y, std::vector<std::uint8_t>(covers, covers + len));
+    }
+};
+
+// Pieces of a pixel or less, inside one pixel or across its edges, each
+// painted as one piece: the spans of a plain AGG pass over the boundary
+// path (curve converter, rasterizer, binary scanline), the area's covers
+// included, whether the piece is worked out without the rasterizer or not.
+TEST(PatchFill, SmallPiecesPaintWhatTheRasterizerPaints)
+{
+    Rasterizer all;
+    all.move_to_d(-2.3, -2.7);
+    all.line_to_d(2.6, -2.7);
+    all.line_to_d(2.6, 2.2);
+    all.line_to_d(-2.3, 2.2);
+    AreaRows rows;
+    agg::scanline_u8 sl;
+    agg::render_scanlines(all, sl, rows);
+    const double box[4] = {-1.5, -1.5, 2, 2};
+    Rasterizer piece;
+    piece.clip_box(box[0], box[1], box[2], box[3]);
+    std::mt19937 random(8117);
+    std::uniform_real_distribution<double> centre(-2, 2), size(0, 1.3), unit(-0.5, 0.5);
+    std::size_t painted = 0, empty = 0;
+    for (int t = 0; t < 20000; ++t) {
+        PatchRecord p = Square(1, 7, 7, 7, 7);
+        const double cx = centre(random), cy = centre(random), w = size(random), h = size(random) * (t % 7 ? 1 : 0.02);
+        for (int i = 0; i < 16; ++i) {
+            p.x[i] = cx + (p.x[i] - 0.5) * w * (t % 2 ? 1 : -1) + unit(random) * w * 0.3;
+            p.y[i] = cy + (p.y[i] - 0.5) * h + unit(random) * h * 0.3;
+        }
+        RecordingBase ours, theirs;
+        PatchTarget<RecordingBase> target{ours, rows, piece, box};
+        ASSERT_EQ(FillPatch(p, target, 1, ControlPolygonArea(PatchBoundaryPath(p)), 0.01), 1u);
+        agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> reference;
+        reference.clip_box(box[0], box[1], box[2], box[3]);
+        PatchBoundaryPath boundary(p);
+        agg::conv_curve<PatchBoundaryPath> curves(boundary);
+        reference.add_path(curves);
+        if (reference.rewind_scanlines()) {
+            agg::scanline_bin bin;
+            bin.reset(reference.min_x(), reference.max_x());
+            while (reference.sweep_scanline(bin)) {
+                auto span = bin.begin();
+                for (unsigned n = bin.num_spans(); n; --n, ++span)
+                    rows.Overlap(bin.y(), span->x, std::abs(int(span->len)),
+                                 [&](int x, int len, const std::uint8_t* covers) {
+                                     theirs.blend_solid_hspan(x, bin.y(), len, AGG::gray8(), covers);
+                                 });
+            }
+        }
+        ASSERT_EQ(ours.spans, theirs.spans) << "piece " << t;
+        (ours.spans.empty() ? empty : painted) += 1;
+    }
+    // Both kinds were met, and many of each.
+    EXPECT_GT(painted, 10000u);
+    EXPECT_GT(empty, 500u);
 }
 
 TEST(PatchFill, QuarterColours)

@@ -340,3 +340,40 @@ int main(int argc, char** argv)
 // piece over an edge pixel blends over the piece before it), so it is not
 // done. The tiling pages are the renderer core's cell loop (a cell's
 // content parsed once, run per cell).
+
+//
+// Figures, 2026-12-17 07:00-07:40, the machine at load 65-85 (eight other
+// builds and profiles), so CPU times are loose; instruction counts
+// (callgrind, plotmere-render against mutool draw -F pnm at 150 dpi, an
+// empty A4 page's 105.6 M and 8.9 M taken off both) carry the comparison:
+//   input        before     now       mutool   ratio now (before)
+//   cells4pt     1,291 M    765 M     54.3 M   14.1x (23.8x)
+//   hatchedA1    -          1,809 M   296.9 M  6.1x (the before run was cut)
+//   type1exp     1,242 M    1,133 M   87.0 M   13.0x (14.3x)
+//   patches1000  >36,600 M  -         -        (callgrind did not finish
+//                                              under the load; the cut
+//                                              run gave the shares below)
+// CPU ms, one iteration each, one run at load 84 (wall times up to 40x
+// the CPU: the ratios say little), ours against mutool's:
+//   smooth200 147/795 and 462/1938; triangles1e5 318/376 and 719/601;
+//   patches1000 5826/206 and 7248/348; hatchedA1 776/662 and 3363/1791;
+//   cells4pt 192/119 and 384/398; type1exp 115/171 and 566/307;
+//   type1calc 167/184 and 650/415 (150 and 300 dpi).
+// What changed, every page's bytes unchanged (compared byte for byte
+// before and after on the bench pages, gray, RGB and CMYK, 150 and 300
+// dpi): a tiling cell's BBox clip, a rectangle inside the rectangular
+// cell area, is intersected on Clipper's grid without Clipper (32 % of a
+// tiling page before); a patch piece inside one pixel gets the
+// rasterizer's single cell from its doubled area instead of a rasterizer
+// pass (a third of the pieces at 150 dpi, hardly any at 300, where pieces
+// are 0.5 x 1.1 px); the span interpolator rounds inline (lround was 9 %
+// of a type-1 page).
+// Against the goals: 1.0x mutool is met by none. What is left per row:
+// tiling pages run the cell's content once a cell (stroke, BoxClip's
+// vectors, the colour operator, a rasterizer pass through the mask, 22,000
+// instructions a 4-pt cell) where mutool draws one cell and copies it;
+// patches are about 10 million pieces at 150 dpi by the split rules, 37 %
+// of their instructions in the rasterizer's line and cell code and 14 % in
+// splitting; type 1 evaluates every pixel (520 instructions a pixel with
+// the sampled function, 300 of them in its evaluation; about 1,000 with
+// the calculator).
