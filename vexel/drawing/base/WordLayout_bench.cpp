@@ -16,15 +16,25 @@
 //                       CPU time
 //   Growth/N            one page of N tokens (two columns of 10-point
 //                       words), the per-token time as ns_per_token
+//   CloneMemory/F       the heap the final list's clones hold against the
+//                       heap of the chain they were cloned from, over every
+//                       page of F (and of the Growth pages): each list is
+//                       freed in turn and the live bytes it gave back are
+//                       counted (operator new and delete of this program,
+//                       by malloc_usable_size)
 //
 // Figures: see the end of this file.
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,6 +51,9 @@
 #include "vexel/tokens/tokenizer/Tokenizer.h"
 
 namespace Zorvane::Vexel {
+
+std::int64_t LiveHeapBytes();
+
 namespace {
 
 using Quelm::Testing::ChildrenCpuSeconds;
@@ -107,6 +120,77 @@ double Passes(Tokenizer& t, std::size_t& tokens)
     return tables + rest;
 }
 
+// Each page replayed through the tokenizer, its regions marked, handed to f.
+template <class F>
+void ForEachPage(const std::vector<Testing::ReplayPage>& pages, const Options& options,
+                 const std::shared_ptr<FontTrackers>& fonts, Testing::ReplayFonts& replayFonts, F&& f)
+{
+    for (const Testing::ReplayPage& page : pages) {
+        Testing::StubDocument document(options);
+        document.Add(page.width, page.height);
+        Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+        tokenizer->MarkTokensInRegions({Quelm::Box<UnrotatedSpace>{0, 0, page.width, page.height}});
+        f(*tokenizer);
+    }
+}
+
+// The live bytes the final list gives back when freed, then those the chain
+// gives back; the tokenizer keeps its other records.
+struct HeldBytes {
+    std::int64_t clones = 0, chain = 0;
+    std::size_t finalTokens = 0, chainTokens = 0;
+
+    void Add(Tokenizer& t)
+    {
+        for (const Token* k = t.GetChainHead(); k; k = k->next)
+            ++chainTokens;
+        Token* head = t.GetFinalHead();
+        for (const Token* k = head; k; k = k->next)
+            ++finalTokens;
+        const std::int64_t before = LiveHeapBytes();
+        t.SetFinalHead(nullptr);
+        DeleteTokenList(head);
+        const std::int64_t between = LiveHeapBytes();
+        t.DeletePageTokens(false);
+        clones += before - between;
+        chain += between - LiveHeapBytes();
+    }
+
+    void Report(benchmark::State& state) const
+    {
+        state.counters["clone_bytes"] = double(clones);
+        state.counters["chain_bytes"] = double(chain);
+        state.counters["final_tokens"] = double(finalTokens);
+        state.counters["chain_tokens"] = double(chainTokens);
+        state.counters["clones_to_chain"] = chain > 0 ? double(clones) / double(chain) : 0.0;
+    }
+};
+
+void CloneMemory(benchmark::State& state, const std::string& name)
+{
+    const auto& pages = Pages(name);
+    if (pages.empty()) {
+        state.SkipWithError(("no stream of " + name + ": build the target bench_tokenizer_inputs").c_str());
+        return;
+    }
+    const Options options = EveryOption();
+    const auto fonts = std::make_shared<FontTrackers>();
+    Testing::FontEnumScope fontEnum;
+    Testing::ReplayFonts replayFonts;
+    HeldBytes held;
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        held = HeldBytes{};
+        ForEachPage(pages, options, fonts, replayFonts, [&](Tokenizer& tokenizer) {
+            Passes(tokenizer, tokens);
+            held.Add(tokenizer);
+        });
+    }
+    held.Report(state);
+}
+
 void Layout(benchmark::State& state, const std::string& name)
 {
     const auto& pages = Pages(name);
@@ -121,17 +205,10 @@ void Layout(benchmark::State& state, const std::string& name)
     std::size_t tokens = 0;
     for (auto _ : state) {
         double seconds = 0;
-        for (const Testing::ReplayPage& page : pages) {
-            Testing::StubDocument document(options);
-            document.Add(page.width, page.height);
-            Testing::ReplayDraw draw(&document, document.GetPage(document.GetPageCount()), &page, &replayFonts);
-            ConversionSwitches switches = ConversionSwitches::FromOptions(options);
-            const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
-            tokenizer->MarkTokensInRegions({Quelm::Box<UnrotatedSpace>{0, 0, page.width, page.height}});
-            // The table pass runs before BuildLayout, as the writer calls
-            // them; only the passes are timed.
-            seconds += Passes(*tokenizer, tokens);
-        }
+        // The table pass runs before BuildLayout, as the writer calls them;
+        // only the passes are timed.
+        ForEachPage(pages, options, fonts, replayFonts,
+                    [&](Tokenizer& tokenizer) { seconds += Passes(tokenizer, tokens); });
         state.SetIterationTime(seconds);
     }
     state.counters["pages"] = double(pages.size());
@@ -164,6 +241,7 @@ void Growth(benchmark::State& state)
     const auto fonts = std::make_shared<FontTrackers>();
     std::size_t tokens = 0;
     double total = 0;
+    HeldBytes held;
     for (auto _ : state) {
         Testing::StubDocument document(options);
         const double height = 100.0 + double(n / 12 + 2) * 12.0;
@@ -187,8 +265,11 @@ void Growth(benchmark::State& state)
         const double seconds = Passes(t, tokens);
         total += seconds;
         state.SetIterationTime(seconds);
+        held = HeldBytes{};
+        held.Add(t);
     }
     state.counters["ns_per_token"] = total * 1e9 / double(std::max<std::int64_t>(state.iterations(), 1)) / double(n);
+    held.Report(state);
 }
 
 BENCHMARK_CAPTURE(Layout, text_1000, std::string("text_1000"))->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -196,9 +277,43 @@ BENCHMARK_CAPTURE(PdftotextLayout, text_1000, std::string("text_1000"))->UseManu
 BENCHMARK_CAPTURE(Layout, geotopo, std::string("geotopo"))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PdftotextLayout, geotopo, std::string("geotopo"))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Growth)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CloneMemory, text_1000, std::string("text_1000"))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CloneMemory, geotopo, std::string("geotopo"))->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Zorvane::Vexel
+
+// The live heap of this program, for CloneMemory: what operator new hands
+// out less what operator delete takes back, by the allocator's own sizes.
+namespace {
+std::atomic<std::int64_t> liveBytes{0};
+}
+
+std::int64_t Zorvane::Vexel::LiveHeapBytes() { return liveBytes.load(std::memory_order_relaxed); }
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    liveBytes.fetch_add(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+// GCC takes the free of a pointer from operator new for a mismatch; here
+// operator new is the malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    liveBytes.fetch_sub(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 BENCHMARK_MAIN();
 
@@ -220,5 +335,15 @@ BENCHMARK_MAIN();
 // in instructions (valgrind --tool=callgrind, collecting only in
 // GetFinalTokens, BuildTablesFromLines and the underline pass, one
 // iteration each): 7.19 M for 1000 tokens, 366.9 M for 50000, that is 7189
-// and 7337 instructions per token (1.02 x). The memory of the final list's
-// clones was not measured.
+// and 7337 instructions per token (1.02 x).
+//
+// The final list's clones, one run on 2026-12-17 (uptime load 86-91; heap
+// bytes do not depend on the load), CloneMemory and the Growth counters:
+//
+//   text_1000   48k final tokens   142.2 MB of clones, chain 159.3 MB   0.89 x
+//   geotopo     5219 final tokens    9.7 MB of clones, chain  20.7 MB   0.47 x
+//   Growth/1000                      0.45 MB,                 0.90 MB   0.50 x
+//   Growth/10000                     4.54 MB,                 8.96 MB   0.51 x
+//   Growth/50000                    22.70 MB,                44.80 MB   0.51 x
+//
+// Goal: at most 2 x the chain's own: met.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,14 +44,22 @@ namespace fs = std::filesystem;
 // what is reached today:
 // - plain pdftotext reads the top of multicolumn.pdf's second column
 //   (beside the abstract) before the abstract, and its table column by
-//   column: 90.0 % (pdfminer, reading the page as we do, 97.4 %);
-// - on GeoTopo the column paragraphs regroup some blocks of a page set in
-//   one column (96.3 %; 98.6 % with NoColPars).
+//   column: 90.0 % (pdfminer, reading the page as we do, 97.4 %). The two
+//   tools keep only 91.2 % of each other's words in order there.
+// - on GeoTopo's pages set in one column, 97.4 % (98.9 % with NoColPars):
+//   formulas whose fractions, matrices and limits sit half a row above and
+//   below their line stand beside it, so the column paragraphs read such a
+//   block column by column, where -layout reads it row by row. Poppler's
+//   own reading order (plain pdftotext) keeps 97.7 % of -layout's there.
 constexpr double kMultiColumnGoal = 95.0;
 constexpr double kPdftotextMultiColumnFloor = 89.0;
 constexpr double kSingleColumnGoal = 98.0;
-constexpr double kSingleColumnFloor = 96.0;
+constexpr double kSingleColumnFloor = 97.0;
 constexpr double kLeastHeaderPages = 95.0;
+// GeoTopo's pages set in two columns: the first page of the symbol list and
+// the three pages of the index. -layout writes them row by row across both
+// columns, so they are no measure of a single column's order.
+constexpr std::uint32_t kGeoTopoTwoColumnPages[] = {112, 115, 116, 117};
 
 class WordLayoutReadingCorpusTest : public ::testing::Test {
 protected:
@@ -146,8 +155,12 @@ TEST_F(WordLayoutReadingCorpusTest, SingleColumnPagesFollowPdftotextLayout)
         else
             pages.back() += c;
     }
-    std::size_t common = 0, shared = 0, words = 0;
+    std::size_t common = 0, shared = 0, words = 0, measured = 0;
     for (std::uint32_t p = 1; p <= document.GetPageCount() && p <= pages.size(); ++p) {
+        if (std::find(std::begin(kGeoTopoTwoColumnPages), std::end(kGeoTopoTwoColumnPages), p) !=
+            std::end(kGeoTopoTwoColumnPages))
+            continue;
+        ++measured;
         const Laid d = Lay(document, p, options);
         std::vector<std::string> theirs;
         Testing::AddWords(pages[p - 1], theirs);
@@ -161,9 +174,10 @@ TEST_F(WordLayoutReadingCorpusTest, SingleColumnPagesFollowPdftotextLayout)
     // only one side has (formulas split otherwise) are counted apart.
     const double order = 100.0 * double(common) / double(std::max<std::size_t>(shared, 1));
     const double alike = 100.0 * double(shared) / double(std::max<std::size_t>(words, 1));
-    std::printf("GeoTopo-komprimiert.pdf: %.2f %% of the %zu shared words in pdftotext -layout's order; %.2f %% of "
-                "its %zu words shared\n",
-                order, shared, alike, words);
+    std::printf("GeoTopo-komprimiert.pdf, %zu pages in one column: %.2f %% of the %zu shared words in pdftotext "
+                "-layout's order; %.2f %% of its %zu words shared\n",
+                measured, order, shared, alike, words);
+    EXPECT_EQ(measured, 113u);
     EXPECT_GT(words, 20000u);
     std::printf("goal %.0f %%\n", kSingleColumnGoal);
     EXPECT_GE(order, kSingleColumnFloor);
