@@ -16,6 +16,13 @@ The page boxes are also set beside `pdfinfo -box`: every difference is
 written to engine-pdfinfo-boxes.tsv with its reason (poppler intersects the
 CropBox with the MediaBox, keeps a Rotate that is not a right angle and
 ignores UserUnit); a difference without one fails.
+The content information's text bit is set beside `pdftotext` (non-blank
+text on the page, each file opened with its known passwords): every page
+where they differ goes to content-info-text.tsv with its reason, read from
+pikepdf and `mutool trace` (annotation appearances, form field values
+without an appearance, invisible text, text off the page, codes without a
+readable text, a page pdftotext reads nothing from); one without a reason,
+too few pages compared or an agreement below the floor fails.
 
 Usage: engine_corpus.py <probe> <library folder> <corpus> <out folder>
 """
