@@ -69,13 +69,16 @@ constexpr double kTokenFloor = 77.5;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
-// two tools' Unicode, annotations and the page box stand between them.
-// Without the rounded widths, annotations and other page boxes it reached
-// 95.60 % (goal 99.5): 3,747 of the 4,556 other misses are issue7454's
-// glyphs of a font that is not embedded (mutool's substitute has other
-// widths, so the trace puts them off the page).
+// trace's advances of embedded fonts, the two tools' Unicode, annotations
+// and the page box stand between them. It draws glyphs off the page too,
+// so those are judged as any other. Without the rounded widths, the
+// program advances, annotations and other page boxes it reached 99.32 %
+// (goal 99.5); of the 675 other misses 570 are the two tools' Unicode
+// (GeoTopo's TeX symbols, ZapfDingbats, a Type 3 font), 44 codes that
+// mutool gives the .notdef width where poppler and the drawer give none
+// (issue18059) or a font without Unicode (bug920426), in both drawers alike.
 constexpr double kTrivialGoal = 99.5;
-constexpr double kTrivialFloor = 95.5;
+constexpr double kTrivialFloor = 99.2;
 
 // The content information's text bit equal to the trace's (page content,
 // visible text) on 99 % of pages.
@@ -177,6 +180,11 @@ const std::string kAnnotation = "annotation";
 // The drawer's page box is the CropBox; mutool's is its intersection with
 // the MediaBox.
 const std::string kPageBox = "page box";
+// The trace's adv of an embedded font is the font program's own advance,
+// while mutool steps to the next glyph by the font's Widths: the origin is
+// the drawn one and the step to the next glyph equals the drawer's, but the
+// width is not.
+const std::string kProgramAdvance = "mutool adv: the font program's, not Widths";
 
 struct GlyphTally {
     long traced = 0, matched = 0;
@@ -280,13 +288,28 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                                               std::fabs(drawn[found].x - g.x) + std::fabs(drawn[found].y - g.y)))
                 found = i;
         }
+        // mutool's step from this glyph to the next of its element equals
+        // the drawer's between the same glyphs, up to its rounding of the
+        // width to whole thousandths.
+        const auto stepsAsDrawn = [&](std::size_t i) {
+            const std::size_t at = static_cast<std::size_t>(&g - page.glyphs.data());
+            if (at + 1 >= page.glyphs.size() || i + n >= drawn.size())
+                return false;
+            const Testing::ReplayGlyph& after = page.glyphs[at + 1];
+            const double slack = 0.0006 * g.h * double(n) + 1e-3;
+            return after.drawOrder == g.drawOrder &&
+                   std::hypot(after.x - g.x - (drawn[i + n].x - drawn[i].x),
+                              after.y - g.y - (drawn[i + n].y - drawn[i].y)) <= slack;
+        };
         std::string reason;
         if (found < drawn.size()) {
             used[found] = true;
             ++tally.matched;
         } else if (!sameBox) {
             reason = kPageBox;
-        } else if (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1) {
+        } else if ((!thOnce || nearest == drawn.size()) && (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1)) {
+            // The simplified drawer draws every glyph wherever it lies: one
+            // off the page with a drawn partner is judged as any other.
             reason = "off the page";
         } else if (nearest == drawn.size()) {
             reason = otherUnits ? kOtherUnits : "no drawn glyph near";
@@ -317,10 +340,12 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                 reason = kTwiceTh;
             else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most && wholeUnit)
                 reason = kWholeWidths;
+            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most && stepsAsDrawn(nearest))
+                reason = kProgramAdvance;
             else if (!origin)
                 reason = "origin";
             else if (std::fabs(excess) > kWidthReach)
-                reason = "width";
+                reason = stepsAsDrawn(nearest) ? kProgramAdvance : "width";
             else
                 reason = "angle";
         }
@@ -742,9 +767,10 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
         std::printf(" %s=%ld", reason.c_str(), count);
     const double trivialShare =
         Percent(trivial.matched, trivial.traced - trivial.misses[kWholeWidths] - trivial.misses[kAnnotation] -
-                                     trivial.misses[kPageBox]);
+                                     trivial.misses[kPageBox] - trivial.misses[kProgramAdvance]);
     std::printf("\nsimplified drawer: %ld runs, glyphs %ld of %ld (%.2f %%), without those mutool moves by its "
-                "rounded widths, of annotations and of other page boxes %.2f %% (goal %.1f); misses by reason:",
+                "rounded widths, whose traced width is the font program's advance, of annotations and of other "
+                "page boxes %.2f %% (goal %.1f); misses by reason:",
                 trivialRuns, trivial.matched, trivial.traced, Percent(trivial.matched, trivial.traced), trivialShare,
                 kTrivialGoal);
     for (const auto& [reason, count] : trivial.misses)

@@ -89,6 +89,19 @@
 // the content's parse 36 %, the intersections 21 % (Clipper's Execute
 // 10 %).
 
+// Images (2026-12-17 06:55 UTC, load average 70-72 (uptime), images.pdf
+// from make_bench_pdfs.py, 4 pages, mode 0 with the default options, three
+// runs each, mutool 1.21.1 in the same run):
+//
+//   drawer                             9951 / 7601 / 8146 ms
+//   mutool draw -F pnm -r 150          3435 / 3670 / 3587 ms
+//
+// Goal at most 1.2x: NOT met, 2.2-2.8x in CPU time (no callgrind count at
+// this load). perf (cpu-clock): 28 % memmove and 6 % memset in the
+// colour conversion's image copies (DAL::Colors::Image, SamplesIntToInt),
+// 22 % the renderer's resampling (ResampleAt), 6 % the drawer's clearing
+// of its bitmap (RenderImage), 9 % page faults of those copies.
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,15 +224,20 @@ void Timed(benchmark::State& state, const std::string& path, void (*run)(const s
 
 void Drawer(benchmark::State& state, const std::string& path) { Timed(state, path, &DrawFile); }
 
-// One mutool run as a child; its CPU time from wait4.
+// One mutool run as a child; its CPU time from wait4. The pnm format
+// renders at 150 dpi.
 void Mutool(benchmark::State& state, const std::string& path, const std::string& format)
 {
     double cpu = 0;
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
-            execlp("mutool", "mutool", "draw", "-q", "-F", format.c_str(), "-o", "/dev/null", path.c_str(),
-                   static_cast<char*>(nullptr));
+            if (format == "pnm")
+                execlp("mutool", "mutool", "draw", "-q", "-r", "150", "-F", format.c_str(), "-o", "/dev/null",
+                       path.c_str(), static_cast<char*>(nullptr));
+            else
+                execlp("mutool", "mutool", "draw", "-q", "-F", format.c_str(), "-o", "/dev/null", path.c_str(),
+                       static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
@@ -239,6 +257,7 @@ const std::string kUsa = Corpus("cad/usa.pdf");
 const std::string kCadBig = Bench("cad_big.pdf");
 const std::string kPages = Bench("pages_1000.pdf");
 const std::string kText1000 = Bench("text_1000.pdf");
+const std::string kImages = Bench("images.pdf");
 
 BENCHMARK_CAPTURE(Drawer, GeoTopo, kGeoTopo)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, GeoTopo_stext, kGeoTopo, std::string("stext"))->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -255,6 +274,8 @@ BENCHMARK_CAPTURE(Timed, pages_1000_content_info, kPages, &ContentInfoFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, pages_1000_bbox, kPages, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Drawer, images, kImages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Mutool, images_pnm_150, kImages, std::string("pnm"))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

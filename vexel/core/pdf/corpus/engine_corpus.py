@@ -16,6 +16,13 @@ The page boxes are also set beside `pdfinfo -box`: every difference is
 written to engine-pdfinfo-boxes.tsv with its reason (poppler intersects the
 CropBox with the MediaBox, keeps a Rotate that is not a right angle and
 ignores UserUnit); a difference without one fails.
+The content information's text bit is set beside `pdftotext` (non-blank
+text on the page, each file opened with its known passwords): every page
+where they differ goes to content-info-text.tsv with its reason, read from
+pikepdf and `mutool trace` (annotation appearances, form field values
+without an appearance, invisible text, text off the page, codes without a
+readable text, a page pdftotext reads nothing from); one without a reason,
+too few pages compared or an agreement below the floor fails.
 
 Usage: engine_corpus.py <probe> <library folder> <corpus> <out folder>
 """
@@ -35,6 +42,11 @@ import pikepdf
 
 CPU_SECONDS = 60
 CHILDREN = 3
+# The text bit against pdftotext: the goal, what the walk reaches today as a
+# floor (a fall below is a fault) and the pages it must have compared.
+TEXT_GOAL = 99.0
+TEXT_FLOOR = 97.5
+TEXT_PAGES_AT_LEAST = 800
 
 
 def limit_cpu():
@@ -436,6 +448,149 @@ def box_differences(rel, pages, ours, theirs):
     return rows
 
 
+# --- the text bit against pdftotext ---------------------------------------
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "tokens" / "testing"))
+import trace_glyphs  # noqa: E402
+
+# Why the text bit and pdftotext differ on a page. The analysis reads only
+# the page's own content, leaves invisible text out and asks of a string only
+# that it holds a byte other than a space; pdftotext reads annotation
+# appearances and invisible text, keeps only what lies on the page and writes
+# nothing for codes without a readable text. The last reason is pdftotext's
+# own: mutool finds readable text on the page where it writes none.
+ANNOTATION_TEXT = "text only in annotation appearances"
+FIELD_VALUE_TEXT = "text only in form field values without an appearance (pdftotext draws the value)"
+INVISIBLE_TEXT = "invisible text only (Tr 3)"
+OFF_PAGE_TEXT = "text only outside the page box"
+NO_READABLE_TEXT = "the codes read as white space or U+FFFD"
+PEER_READS_NOTHING = "pdftotext reads nothing; mutool trace reads text on the page"
+# The differences that follow the analysis' own rules; the rest are counted
+# apart (a peer's miss) or fail the walk (no reason).
+RULE_REASONS = (ANNOTATION_TEXT, FIELD_VALUE_TEXT, INVISIBLE_TEXT, OFF_PAGE_TEXT, NO_READABLE_TEXT)
+
+
+def run_pdftotext(path, password):
+    """The text of each page (pdftotext ends every page with a form feed), or None."""
+    tries = [[]] if not password else [["-upw", password], ["-opw", password]]
+    for credentials in tries:
+        done = subprocess.run(["pdftotext"] + credentials + ["-enc", "UTF-8", str(path), "-"], capture_output=True,
+                              preexec_fn=limit_cpu)
+        if done.returncode == 0:
+            return done.stdout.decode("utf-8", "replace").split("\f")[:-1]
+    return None
+
+
+def readable(text):
+    return any(not ch.isspace() and ch != "\ufffd" for ch in text)
+
+
+def traced_glyphs(path, password, number):
+    """The glyphs of the page's own content in `mutool trace` (page space, y
+    down) and the page's width and height, or None when the trace fails."""
+    args = ["mutool", "trace"] + (["-p", password] if password else []) + [str(path), str(number)]
+    done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu)
+    if done.returncode != 0:
+        return None
+    pages = trace_glyphs.parse_trace(done.stdout.decode("utf-8", "replace"))
+    if len(pages) != 1:
+        return None
+    page = pages[0]
+    return [g for g in page["glyphs"] if not g.get("a")], page["width"], page["height"]
+
+
+def appearance_streams(annotation):
+    """The normal appearance of a shown annotation: the stream, or the one
+    of its appearance state."""
+    try:
+        if int(annotation.get("/F", 0)) & 2:
+            return []
+    except Exception:
+        pass
+    ap = annotation.get("/AP")
+    normal = ap.get("/N") if isinstance(ap, pikepdf.Dictionary) else None
+    if isinstance(normal, pikepdf.Stream):
+        return [normal]
+    if isinstance(normal, pikepdf.Dictionary):
+        state = annotation.get("/AS")
+        chosen = normal.get(state) if isinstance(state, pikepdf.Name) else None
+        return [chosen] if isinstance(chosen, pikepdf.Stream) else []
+    return []
+
+
+def annotation_text(page):
+    annots = page.get("/Annots")
+    if not isinstance(annots, pikepdf.Array):
+        return False
+    classifier = Classifier()
+    for annotation in annots:
+        if not isinstance(annotation, pikepdf.Dictionary):
+            continue
+        for stream in appearance_streams(annotation):
+            if classifier.walk(stream, stream.get("/Resources"), 1, [stream.objgen]) & 2:
+                return True
+    return False
+
+
+def field_value_text(page):
+    """A widget without a normal appearance whose field (or a parent) holds
+    a readable text value."""
+    annots = page.get("/Annots")
+    if not isinstance(annots, pikepdf.Array):
+        return False
+    for annotation in annots:
+        if not isinstance(annotation, pikepdf.Dictionary) or annotation.get("/Subtype") != pikepdf.Name.Widget:
+            continue
+        if appearance_streams(annotation):
+            continue
+        value = inherited(annotation, "/V")
+        if isinstance(value, pikepdf.String) and readable(str(value)):
+            return True
+    return False
+
+
+def text_reason(path, password, page, number, ours):
+    """The reason of a difference of the text bit from pdftotext, "" for none."""
+    if not ours:
+        if Classifier(invisible_option=True).page(page) & 2:
+            return INVISIBLE_TEXT
+        if annotation_text(page):
+            return ANNOTATION_TEXT
+        return FIELD_VALUE_TEXT if field_value_text(page) else ""
+    traced = traced_glyphs(path, password, number)
+    if traced is None:
+        return ""
+    glyphs, width, height = traced
+    shown = [g for g in glyphs if readable("".join(map(chr, g["u"])))]
+    if not shown:
+        return NO_READABLE_TEXT if glyphs else ""
+    if all(g["x"] < 0 or g["y"] < 0 or g["x"] > width or g["y"] > height for g in shown):
+        return OFF_PAGE_TEXT
+    return PEER_READS_NOTHING
+
+
+def text_differences(path, rel, password, pages, ours, texts):
+    """(compared pages, equal pages, rows (file, page, engine, pdftotext, reason))."""
+    compared = equal = 0
+    rows = []
+    for page, line in zip(pages, ours["page"]):
+        number = int(line[0])
+        if line[11].startswith("E:") or number > len(texts):
+            continue
+        engine = bool(int(line[11]) & 2)
+        theirs = readable(texts[number - 1])
+        compared += 1
+        if engine == theirs:
+            equal += 1
+            continue
+        try:
+            reason = text_reason(path, password, page.obj, number, engine)
+        except Exception as e:
+            reason = f"the reason cannot be read ({type(e).__name__})"
+        rows.append((rel, number, "text" if engine else "-", "text" if theirs else "-", reason))
+    return compared, equal, rows
+
+
 def check_file(job):
     probe, libdir, corpus, rel, password, check = job
     path = pathlib.Path(corpus) / rel
@@ -445,7 +600,8 @@ def check_file(job):
     report = {"file": rel, "password": password or "-", "engine_pages": ours["pages"] if ours["pages"] is not None else "-",
               "engine_boxes": "-", "engine_content": "-", "info_texts": "-", "font_matches": "-",
               "font_match_misses": "-", "engine_error": ours["error"] or "-",
-              "pdfinfo": 0, "with_info": 0, "box_rows": []}
+              "pdfinfo": 0, "with_info": 0, "box_rows": [],
+              "text_pages": 0, "text_equal": 0, "text_rows": []}
     problems, notes = [], []
     if code < 0 or code == 137 or (code != 0 and ours["error"] is None):
         problems.append(f"probe ended with {code}: {err.strip()[:200]}")
@@ -524,6 +680,14 @@ def check_file(job):
                 problems.append(f"page {number}: content {line[11]} oracle {expected}")
         report["engine_boxes"] = boxes_ok
         report["engine_content"] = content_ok
+        texts = run_pdftotext(path, password)
+        if texts is None:
+            notes.append("pdftotext fails on it")
+        elif len(texts) != len(pages):
+            notes.append(f"pdftotext writes {len(texts)} pages of {len(pages)}")
+        else:
+            report["text_pages"], report["text_equal"], report["text_rows"] = text_differences(
+                path, rel, password, pages, ours, texts)
         boxes = run_pdfinfo(path, password, ["-box", "-f", "1", "-l", str(max(1, len(pages)))])
         if boxes is None:
             notes.append("pdfinfo -box fails on it")
@@ -618,6 +782,34 @@ def main():
         f.write("file\tpage\twhat\tengine\tpdfinfo\treason\n")
         for r in box_rows:
             f.write("\t".join(str(v) for v in r[:5]) + "\t" + (r[5] or "UNEXPLAINED") + "\n")
+    text_rows = [r for row in rows for r in row["text_rows"]]
+    with open(out / "content-info-text.tsv", "w", encoding="utf-8") as f:
+        f.write("file\tpage\tengine\tpdftotext\treason\n")
+        for r in text_rows:
+            f.write("\t".join(str(v) for v in r[:4]) + "\t" + (r[4] or "UNEXPLAINED") + "\n")
+    text_pages = sum(row["text_pages"] for row in rows)
+    text_equal = sum(row["text_equal"] for row in rows)
+    by_reason = {}
+    for r in text_rows:
+        by_reason[r[4] or "UNEXPLAINED"] = by_reason.get(r[4] or "UNEXPLAINED", 0) + 1
+    by_rule = sum(n for reason, n in by_reason.items() if reason in RULE_REASONS)
+    share = 100.0 * text_equal / max(text_pages, 1)
+    print(f"text bit equal to pdftotext's on {text_equal} of {text_pages} pages ({share:.2f} %, goal "
+          f"{TEXT_GOAL:.1f}); by the analysis' rules {by_rule}, the others: "
+          + ", ".join(f"{reason} {n}" for reason, n in sorted(by_reason.items()))
+          + f"; with the differences the rules explain, {100.0 * (text_equal + by_rule) / max(text_pages, 1):.2f} %"
+          " (content-info-text.tsv)")
+    for r in text_rows:
+        if not r[4] or r[4] not in RULE_REASONS + (PEER_READS_NOTHING,):
+            failures += 1
+            print(f"FAIL {r[0]} page {r[1]}: text bit {r[2]}, pdftotext {r[3]}, {r[4] or 'no reason known'}")
+    # A comparison of too few pages is no comparison.
+    if text_pages < TEXT_PAGES_AT_LEAST:
+        failures += 1
+        print(f"FAIL the text bit was compared on {text_pages} pages only")
+    if share < TEXT_FLOOR:
+        failures += 1
+        print(f"FAIL the text bit's agreement fell below {TEXT_FLOOR} %")
     # A comparison that pdfinfo never answered is no comparison.
     compared = sum(row["pdfinfo"] for row in rows)
     with_info = sum(row["with_info"] for row in rows)
