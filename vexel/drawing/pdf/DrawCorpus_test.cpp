@@ -59,23 +59,24 @@ constexpr double kWordReach = 0.5;
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
 // glyphs that mutool itself misplaces (kWholeWidths), those of the
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
-// it reached 91.15 % (goal 99.5). Path counts reached 96.75 % of pages (goal
-// 99), tokens 77.67 % (goal 98), words 97.14 % against the replay's 97.58 %
-// (goal: within 0.5 point, met).
-constexpr double kGlyphFloor = 91.0;
+// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.58 % against the 379
+// misses no listed reason explains). Path counts reached 96.73 % of pages
+// (goal 99; 7 pages unexplained), tokens 78.00 % (goal 98), words 97.14 %
+// against the replay's 97.58 % (goal: within 0.5 point, met).
+constexpr double kGlyphFloor = 92.0;
 constexpr double kWordFloor = 97.0;
-constexpr double kPathFloor = 96.5;
-constexpr double kTokenFloor = 77.5;
+constexpr double kPathFloor = 96.7;
+constexpr double kTokenFloor = 77.9;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
 // two tools' Unicode, annotations and the page box stand between them.
 // Without the rounded widths, annotations and other page boxes it reached
-// 95.60 % (goal 99.5): 3,747 of the 4,556 other misses are issue7454's
+// 95.80 % (goal 99.5): 3,747 of the 4,556 other misses are issue7454's
 // glyphs of a font that is not embedded (mutool's substitute has other
 // widths, so the trace puts them off the page).
 constexpr double kTrivialGoal = 99.5;
-constexpr double kTrivialFloor = 95.5;
+constexpr double kTrivialFloor = 95.7;
 
 // The content information's text bit equal to the trace's (page content,
 // visible text) on 99 % of pages.
@@ -853,6 +854,12 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 glyphShareExact);
     for (const auto& [reason, count] : glyphs.misses)
         std::printf(" %s=%ld", reason.c_str(), count);
+    // Against the misses no listed reason explains.
+    long unexplained = 0;
+    for (const char* reason : {"origin", "width", "angle", "no drawn glyph near", "drawn glyph taken"})
+        unexplained += glyphs.misses[reason];
+    std::printf("\nglyphs against the unexplained misses alone: %.2f %% (%ld unexplained)",
+                Percent(glyphs.matched, glyphs.matched + unexplained), unexplained);
     const double trivialShare =
         Percent(trivial.matched, trivial.traced - trivial.misses[kWholeWidths] - trivial.misses[kAnnotation] -
                                      trivial.misses[kPageBox]);
