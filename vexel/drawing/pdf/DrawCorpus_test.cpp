@@ -59,26 +59,24 @@ constexpr double kWordReach = 0.5;
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
 // glyphs that mutool itself misplaces (kWholeWidths), those of the
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
-// it reached 91.15 % (goal 99.5). Path counts reached 96.75 % of pages (goal
-// 99), tokens 77.67 % (goal 98), words 97.14 % against the replay's 97.58 %
-// (goal: within 0.5 point, met).
-constexpr double kGlyphFloor = 91.0;
+// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.58 % against the 379
+// misses no listed reason explains). Path counts reached 96.73 % of pages
+// (goal 99; 7 pages unexplained), tokens 78.00 % (goal 98), words 97.14 %
+// against the replay's 97.58 % (goal: within 0.5 point, met).
+constexpr double kGlyphFloor = 92.0;
 constexpr double kWordFloor = 97.0;
-constexpr double kPathFloor = 96.5;
-constexpr double kTokenFloor = 77.5;
+constexpr double kPathFloor = 96.7;
+constexpr double kTokenFloor = 77.9;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
-// trace's advances of embedded fonts, the two tools' Unicode, annotations
-// and the page box stand between them. It draws glyphs off the page too,
-// so those are judged as any other. Without the rounded widths, the
-// program advances, annotations and other page boxes it reached 99.32 %
-// (goal 99.5); of the 675 other misses 570 are the two tools' Unicode
-// (GeoTopo's TeX symbols, ZapfDingbats, a Type 3 font), 44 codes that
-// mutool gives the .notdef width where poppler and the drawer give none
-// (issue18059) or a font without Unicode (bug920426), in both drawers alike.
+// two tools' Unicode, annotations and the page box stand between them.
+// Without the rounded widths, annotations and other page boxes it reached
+// 95.80 % (goal 99.5): 3,747 of the 4,556 other misses are issue7454's
+// glyphs of a font that is not embedded (mutool's substitute has other
+// widths, so the trace puts them off the page).
 constexpr double kTrivialGoal = 99.5;
-constexpr double kTrivialFloor = 99.2;
+constexpr double kTrivialFloor = 95.7;
 
 // The content information's text bit equal to the trace's (page content,
 // visible text) on 99 % of pages.
@@ -160,20 +158,23 @@ double AngleApart(double a, double b)
     return d > 180 ? 360 - d : d;
 }
 
-// The reason of the misses that mutool's own rounding explains: it rounds a
-// simple font's Widths to whole thousandths (444.4 advances by 444, 277.8
-// by 278), so the glyphs after one of fractional width drift, each step
-// by at most half a thousandth of the font size, in the same text element.
+// mupdf reads a simple font's Widths as integers, (int)(w + 0.5), so each
+// glyph advances by its width rounded to whole thousandths of the size.
+// A glyph counts as moved by that rounding only when the glyphs before it
+// on its baseline, each advanced by its rounded width instead of ours,
+// bring it to where the trace has it.
 const std::string kWholeWidths = "mutool whole-unit Widths";
 // Th enters the drawn width twice, and the width takes the root of the
-// text matrix's determinant (both kept as specified): the misses whose widths
-// keep one steady ratio in their element, a horizontal scaling by Tz or by a
-// text matrix scaled unequally.
+// text matrix's determinant (both kept as specified): the misses whose
+// width, taken as the glyph's advance along the text matrix's first row
+// (Th once), is the trace's, up to mutool's rounding.
 const std::string kTwiceTh = "Th != 1";
 // A drawn glyph of other code units where the trace's is: the two tools'
 // Unicode differ (mutool's from glyph names, the drawer's from the font's
 // encoding, or the reverse).
 const std::string kOtherUnits = "Unicode: other code units";
+// A glyph of no width that the drawer's clip test leaves out.
+const std::string kNoWidth = "clipped out: no width";
 // The drawer draws the page's content alone: annotation appearances come
 // with the annotation support.
 const std::string kAnnotation = "annotation";
@@ -191,6 +192,38 @@ struct GlyphTally {
     std::map<std::string, long> misses;
 };
 
+struct Step {
+    double x = 0, y = 0;
+};
+
+// A drawn glyph's advance by its width alone: its quad's top edge from the
+// first unit's corner to the last unit's (Th once, the text matrix's first
+// row), without the kept width rule.
+Step DrawnAdvance(const std::vector<DrawnGlyph>& drawn, std::size_t i, std::size_t n)
+{
+    return {drawn[i + n - 1].quad.x1 - drawn[i].quad.x0, drawn[i + n - 1].quad.y1 - drawn[i].quad.y0};
+}
+
+Step TracedAdvance(const Testing::ReplayGlyph& g) { return {g.quad.x1 - g.quad.x0, g.quad.y1 - g.quad.y0}; }
+
+// The advance mutool gives a glyph of ours: mupdf keeps a font's widths as
+// whole thousandths of the size, (int)(w + 0.5), and steps by them. Our
+// width in thousandths comes through the trace's scale (its advance
+// vector over its adv), which holds six digits: the width is taken to
+// hundredths before the rounding, so that 305.5 stays 305.5. False
+// without a scale.
+bool MutoolAdvance(const Testing::ReplayGlyph& g, const Step& ours, Step& rounded)
+{
+    const Step traced = TracedAdvance(g);
+    const double tracedLength = std::hypot(traced.x, traced.y), ourLength = std::hypot(ours.x, ours.y);
+    if (g.advance <= 0 || tracedLength <= 0 || ourLength <= 0)
+        return false;
+    const double thousandths = 1000 * ourLength * g.advance / tracedLength;
+    const double whole = std::trunc(std::round(thousandths * 100) / 100 + 0.5);
+    rounded = {ours.x * whole / thousandths, ours.y * whole / thousandths};
+    return true;
+}
+
 // Matches the trace glyphs of one page with the drawn ones: the same code
 // units (a ligature's units as consecutive drawn glyphs), the origin within
 // 0.01 pt, the width (summed over the units) within 0.02 pt and the top
@@ -203,15 +236,15 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
     for (std::size_t i = 0; i < drawn.size(); ++i)
         byCode.emplace(drawn[i].code, i);
     std::vector<bool> used(drawn.size(), false);
-    // The text element of the glyph before, its drawn partner (the nearest
-    // drawn glyph of its units), how far mutool's rounding may have moved
-    // the current glyph, and whether every step so far kept within it.
+    // The text element of the glyph before, and the drift along the
+    // baseline: where the drawer puts the current glyph less where mutool
+    // does, as the rounded widths since the last glyph both put at one
+    // place predict it (valid while every step was such a rounding).
     std::int32_t element = -1;
     const Testing::ReplayGlyph* before = nullptr;
-    std::size_t partner = drawn.size();
-    double reach = 0;
-    bool rounding = true;
-    double elementRatio = 0;
+    bool drifting = false;
+    Step drift;
+    const auto within = [](double dx, double dy) { return std::fabs(dx) <= kOriginReach && std::fabs(dy) <= kOriginReach; };
     for (const Testing::ReplayGlyph& g : page.glyphs) {
         if (g.units.empty())
             continue;
@@ -221,31 +254,17 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             continue;
         }
         // A new element that goes on along the baseline (a colour or font
-        // change within a line) keeps the drift mutool's rounding made.
-        const bool goesOn = before && std::fabs(g.y - before->y) < kOriginReach && g.x > before->x;
-        if (g.drawOrder != element && goesOn) {
-            element = g.drawOrder;
-            elementRatio = 0;
-        } else if (g.drawOrder != element) {
-            element = g.drawOrder;
-            before = nullptr;
-            partner = drawn.size();
-            reach = 0;
-            rounding = true;
-            elementRatio = 0;
-        }
-        // One element may hold lines of different text matrices: the
-        // steady ratio is that of one baseline.
-        if (before && g.rotation == 0 && std::fabs(g.y - before->y) >= kOriginReach)
-            elementRatio = 0;
-        // Where the drawn glyph should be if the drawer stepped as mutool.
-        // How far mutool's rounding of the glyph before may move this one.
-        double aimX = g.x, aimY = g.y, most = 0;
-        if (before && partner < drawn.size()) {
-            aimX = drawn[partner].x + g.x - before->x;
-            aimY = drawn[partner].y + g.y - before->y;
-            most = 0.0006 * before->h * double(before->units.size()) + 1e-3;
-        }
+        // change within a line) keeps the drift; so does a glyph of the
+        // same element on the same baseline. A new line needs a glyph
+        // that both tools put at one place.
+        const bool sameLine = before && (g.rotation != 0 || std::fabs(g.y - before->y) < kOriginReach);
+        const bool goesOn = before && g.rotation == 0 && std::fabs(g.y - before->y) < kOriginReach && g.x > before->x;
+        if ((g.drawOrder != element && !goesOn) || !sameLine)
+            drifting = false;
+        element = g.drawOrder;
+        // Where the drawer should have put the glyph if only the widths
+        // before it differ by mutool's rounding.
+        const double aimX = g.x + (drifting ? drift.x : 0), aimY = g.y + (drifting ? drift.y : 0);
         const std::size_t n = g.units.size();
         const auto widthOf = [&](std::size_t i) {
             double width = 0;
@@ -253,11 +272,18 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                 width += drawn[i + k].width;
             return width;
         };
+        const auto angleAgrees = [&](std::size_t i) {
+            const GlyphGeometry& q = drawn[i].quad;
+            const GlyphGeometry& last = drawn[i + n - 1].quad;
+            const bool edge = std::hypot(g.quad.x1 - g.quad.x0, g.quad.y1 - g.quad.y0) > 1e-3 &&
+                              std::hypot(last.x1 - q.x0, last.y1 - q.y0) > 1e-3;
+            return !edge || AngleApart(Degrees(q.x0, q.y0, last.x1, last.y1),
+                                       Degrees(g.quad.x0, g.quad.y0, g.quad.x1, g.quad.y1)) <= kAngleReach;
+        };
         // The drawn glyphs of the same units within 2 pt, nearest first to
         // where stepping as mutool puts it.
         std::size_t nearest = drawn.size(), found = drawn.size();
         double nearestDistance = 1e300;
-        bool otherUnits = false;
         const auto [from, to] = byCode.equal_range(g.units[0]);
         for (auto it = from; it != to; ++it) {
             const std::size_t i = it->second;
@@ -267,23 +293,14 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             bool units = i + n <= drawn.size();
             for (std::size_t k = 1; units && k < n; ++k)
                 units = drawn[i + k].code == g.units[k];
-            if (!units) {
-                otherUnits = true;
+            if (!units)
                 continue;
-            }
             const double distance = std::hypot(drawn[i].x - aimX, drawn[i].y - aimY) + (used[i] ? 1e6 : 0);
             if (distance < nearestDistance) {
                 nearestDistance = distance;
                 nearest = i;
             }
-            const bool origin = std::fabs(dx) <= kOriginReach && std::fabs(dy) <= kOriginReach;
-            const GlyphGeometry& q = drawn[i].quad;
-            const GlyphGeometry& last = drawn[i + n - 1].quad;
-            const bool edge = std::hypot(g.quad.x1 - g.quad.x0, g.quad.y1 - g.quad.y0) > 1e-3 &&
-                              std::hypot(last.x1 - q.x0, last.y1 - q.y0) > 1e-3;
-            const bool angle = !edge || AngleApart(Degrees(q.x0, q.y0, last.x1, last.y1),
-                                                   Degrees(g.quad.x0, g.quad.y0, g.quad.x1, g.quad.y1)) <= kAngleReach;
-            if (origin && angle && std::fabs(widthOf(i) - g.w) <= kWidthReach && !used[i] &&
+            if (within(dx, dy) && angleAgrees(i) && std::fabs(widthOf(i) - g.w) <= kWidthReach && !used[i] &&
                 (found == drawn.size() || std::fabs(dx) + std::fabs(dy) <
                                               std::fabs(drawn[found].x - g.x) + std::fabs(drawn[found].y - g.y)))
                 found = i;
@@ -307,67 +324,78 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             ++tally.matched;
         } else if (!sameBox) {
             reason = kPageBox;
-        } else if ((!thOnce || nearest == drawn.size()) && (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1)) {
+        } else if ((!thOnce || nearest == drawn.size()) &&
+                   (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1)) {
             // The simplified drawer draws every glyph wherever it lies: one
             // off the page with a drawn partner is judged as any other.
             reason = "off the page";
+        } else if (nearest == drawn.size() && g.w == 0) {
+            // The clip test drops a glyph of no width: its test rectangle
+            // has no area (kept as specified).
+            reason = kNoWidth;
         } else if (nearest == drawn.size()) {
-            reason = otherUnits ? kOtherUnits : "no drawn glyph near";
-            if (!otherUnits)
-                for (const DrawnGlyph& d : drawn)
-                    if (std::fabs(d.x - g.x) <= kOriginReach && std::fabs(d.y - g.y) <= kOriginReach) {
-                        reason = kOtherUnits;
-                        break;
-                    }
+            // Other units where the trace's glyph is, or where the
+            // rounding puts it.
+            reason = "no drawn glyph near";
+            for (const DrawnGlyph& d : drawn)
+                if (within(d.x - g.x, d.y - g.y) || (drifting && within(d.x - aimX, d.y - aimY))) {
+                    reason = kOtherUnits;
+                    break;
+                }
         } else if (used[nearest]) {
             reason = "drawn glyph taken";
         } else {
             const double dx = drawn[nearest].x - g.x, dy = drawn[nearest].y - g.y;
-            const double excess = widthOf(nearest) - g.w;
-            const bool origin = std::fabs(dx) <= kOriginReach && std::fabs(dy) <= kOriginReach;
-            // The trace prints advances to three places: its width may be
-            // a thousandth short besides the rounding.
-            const bool wholeUnit = std::fabs(excess) <= 0.0015 * g.h + kWidthReach;
-            // Th enters the drawn width twice: a steady ratio of the widths
-            // in the element is the horizontal scaling.
-            const double ratio = g.w > 0.5 ? widthOf(nearest) / g.w : 1;
-            if (elementRatio == 0 && g.w > 0.5)
-                elementRatio = ratio;
-            // A drawer that takes Th once has no such ratio: a steady one
-            // there is mutool's rounding of one glyph's width.
-            const bool scaled = !thOnce && std::fabs(ratio - 1) > 0.002 && std::fabs(ratio - elementRatio) < 0.002;
-            if (scaled && (origin || (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most)))
+            const bool origin = within(dx, dy);
+            const bool moved = !origin && drifting && within(drawn[nearest].x - aimX, drawn[nearest].y - aimY);
+            const Step advance = DrawnAdvance(drawn, nearest, n);
+            const double length = std::hypot(advance.x, advance.y);
+            Step step;
+            const bool rounded = MutoolAdvance(g, advance, step) && std::fabs(std::hypot(step.x, step.y) - g.w) <= kWidthReach;
+            // The drawn width as the glyph's advance, or that rounded as
+            // mutool rounds it, and whether the kept width rule (Th
+            // twice, the determinant's root) is what stands between.
+            const bool plainWidth = std::fabs(widthOf(nearest) - length) <= kWidthReach;
+            const bool widthAsTraced = std::fabs(length - g.w) <= kWidthReach || rounded;
+            if ((origin || moved) && angleAgrees(nearest) && widthAsTraced && !plainWidth)
                 reason = kTwiceTh;
-            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most && wholeUnit)
+            else if ((origin || moved) && angleAgrees(nearest) && widthAsTraced)
                 reason = kWholeWidths;
-            else if (rounding && std::hypot(dx, dy) <= kOriginReach + reach + most && stepsAsDrawn(nearest))
+            else if ((origin || moved) && stepsAsDrawn(nearest))
                 reason = kProgramAdvance;
             else if (!origin)
                 reason = "origin";
-            else if (std::fabs(excess) > kWidthReach)
+            else if (std::fabs(widthOf(nearest) - g.w) > kWidthReach)
                 reason = stepsAsDrawn(nearest) ? kProgramAdvance : "width";
             else
                 reason = "angle";
         }
+        // The drift after this glyph: it starts afresh at a glyph both put
+        // at one place, goes on through one where the rounding put it, and
+        // adds this glyph's advance less its rounding.
         const std::size_t next = found < drawn.size() ? found : reason == "drawn glyph taken" ? drawn.size() : nearest;
-        // A glyph where mutool puts it starts the reach afresh (a Td moves
-        // both tools to the same place).
-        if (next < drawn.size() && std::fabs(drawn[next].x - g.x) <= kOriginReach &&
-            std::fabs(drawn[next].y - g.y) <= kOriginReach) {
-            rounding = true;
-            reach = 0;
-        } else if (next < drawn.size() && before && partner < drawn.size()) {
-            const double step = std::hypot(drawn[next].x - aimX, drawn[next].y - aimY);
-            rounding = rounding && step <= most;
-            reach += most;
+        if (next < drawn.size() && within(drawn[next].x - g.x, drawn[next].y - g.y)) {
+            drifting = true;
+            drift = {drawn[next].x - g.x, drawn[next].y - g.y};
+        } else if (!(next < drawn.size() && drifting && within(drawn[next].x - aimX, drawn[next].y - aimY))) {
+            drifting = false;
+        }
+        if (drifting) {
+            const Step ours = DrawnAdvance(drawn, next, n);
+            Step step;
+            if (MutoolAdvance(g, ours, step)) {
+                drift.x += ours.x - step.x;
+                drift.y += ours.y - step.y;
+            } else {
+                drifting = false;
+            }
         }
         before = &g;
-        partner = next;
         if (reason.empty())
             continue;
         ++tally.misses[reason];
         misses << label << '\t' << reason << '\t' << g.units[0] << '\t' << g.x << '\t' << g.y << '\t' << g.w << '\t'
-               << g.font;
+               << g.font << '\t' << g.glyphName;
         if (nearest < drawn.size())
             misses << '\t' << drawn[nearest].x - g.x << '\t' << drawn[nearest].y - g.y << '\t' << widthOf(nearest);
         misses << '\n';
@@ -402,13 +430,45 @@ struct PathCounts {
     // Fills with a shading pattern, which mutool traces as a clip and a
     // fill_shade.
     long patternShades = 0;
+    // Fills and strokes of Type 3 glyph procedures, which mutool runs
+    // as paths where the drawer draws the glyph as text.
+    long glyphFills = 0, glyphStrokes = 0;
+    // Fills with a tiling pattern, which mutool traces as a clip and a
+    // tile holding the cell's content (its paths are left out above).
+    long patternTiles = 0;
 };
+
+// The numbers of an attribute (name="a b c"); empty when it is missing.
+std::vector<double> Attribute(const char* s, const char* name)
+{
+    std::vector<double> values;
+    const std::string key = std::string(" ") + name + "=\"";
+    const char* at = std::strstr(s, key.c_str());
+    if (!at)
+        return values;
+    const char* p = at + key.size();
+    while (*p && *p != '"') {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p)
+            break;
+        values.push_back(v);
+        p = end;
+        while (*p == ' ')
+            ++p;
+    }
+    return values;
+}
 
 // The fill_path and stroke_path elements of each page of `mutool trace`
 // (clips are clip_path and clip_stroke_path); false when the tool failed.
 // Past the page's second top-level set_default_colorspaces the elements are
-// those of annotations. A fill_shade after a set_default_colorspaces and a
-// clip_path is a shading pattern's fill.
+// those of annotations. A fill_shade right after a clip_path may be a
+// shading pattern's fill (or an sh under a clip: the counts must agree). mutool runs a Type 3 glyph's
+// procedure to the device and then hands its text on as ignore_text: the
+// paths just before one, whose transform puts the glyph space's origin at
+// that text's glyph origin, are the glyph's. A tile right after a clip_path
+// is a tiling pattern's fill; the paths of its cell are not the page's.
 bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
 {
     const std::string command = "mutool trace '" + file + "' 2>/dev/null";
@@ -417,30 +477,76 @@ bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
         return false;
     char buffer[8192];
     int page = 0, defaults = 0;
-    // The last two opening tags other than path points, for the pattern
-    // shades.
-    std::string last, beforeLast;
+    // The last opening tag other than path points, for the pattern shades
+    // and tiles.
+    std::string last;
+    // The origins of the paths since the last other element (true for a
+    // stroke), and the transform of the ignore_text being read.
+    struct Pending {
+        double x, y;
+        bool stroke;
+    };
+    std::vector<Pending> pending;
+    std::vector<double> ignoreTransform;
+    bool inIgnore = false;
+    // Inside a tiling pattern's cell (mutool runs it once per tile
+    // element).
+    int tileDepth = 0;
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         const char* s = buffer;
         while (*s == ' ')
             ++s;
         const bool annotation = defaults > 1;
+        const bool path = std::strncmp(s, "<fill_path ", 11) == 0 || std::strncmp(s, "<stroke_path ", 13) == 0;
         if (std::strncmp(s, "<page number=\"", 14) == 0) {
             page = std::atoi(s + 14);
             defaults = 0;
         } else if (std::strncmp(s, "<set_default_colorspaces", 24) == 0 && s == buffer) {
             ++defaults;
+        } else if (std::strncmp(s, "<tile ", 6) == 0) {
+            if (tileDepth++ == 0 && !annotation && last == "clip_path")
+                ++pages[page].patternTiles;
+        } else if (std::strncmp(s, "</tile", 6) == 0) {
+            tileDepth = std::max(tileDepth - 1, 0);
+        } else if (tileDepth > 0) {
         } else if (std::strncmp(s, "<fill_path ", 11) == 0) {
             ++(annotation ? pages[page].annotationFills : pages[page].fills);
         } else if (std::strncmp(s, "<stroke_path ", 13) == 0) {
             ++(annotation ? pages[page].annotationStrokes : pages[page].strokes);
-        } else if (std::strncmp(s, "<fill_shade ", 12) == 0 && !annotation && last == "clip_path" &&
-                   beforeLast == "set_default_colorspaces") {
+        } else if (std::strncmp(s, "<fill_shade ", 12) == 0 && !annotation && last == "clip_path") {
             ++pages[page].patternShades;
+        }
+        if (path && !annotation && tileDepth == 0) {
+            const std::vector<double> m = Attribute(s, "transform");
+            if (m.size() == 6)
+                pending.push_back({m[4], m[5], s[1] == 's'});
+        } else if (std::strncmp(s, "<ignore_text", 12) == 0) {
+            inIgnore = true;
+            ignoreTransform = Attribute(s, "transform");
+        } else if (inIgnore && std::strncmp(s, "<g ", 3) == 0 && ignoreTransform.size() == 6) {
+            const std::vector<double> x = Attribute(s, "x"), y = Attribute(s, "y");
+            const std::vector<double>& t = ignoreTransform;
+            if (x.size() == 1 && y.size() == 1) {
+                const double dx = t[0] * x[0] + t[2] * y[0] + t[4], dy = t[1] * x[0] + t[3] * y[0] + t[5];
+                for (auto it = pending.begin(); it != pending.end();) {
+                    if (std::fabs(it->x - dx) <= kOriginReach && std::fabs(it->y - dy) <= kOriginReach) {
+                        ++(it->stroke ? pages[page].glyphStrokes : pages[page].glyphFills);
+                        it = pending.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+        } else if (std::strncmp(s, "</ignore_text", 13) == 0) {
+            inIgnore = false;
+            pending.clear();
+        } else if (s[0] == '<' && s[1] != '/' && !inIgnore && std::strncmp(s, "<moveto", 7) != 0 &&
+                   std::strncmp(s, "<lineto", 7) != 0 && std::strncmp(s, "<curveto", 8) != 0 &&
+                   std::strncmp(s, "<closepath", 10) != 0) {
+            pending.clear();
         }
         if (s[0] == '<' && s[1] != '/' && std::strncmp(s, "<moveto", 7) != 0 && std::strncmp(s, "<lineto", 7) != 0 &&
             std::strncmp(s, "<curveto", 8) != 0 && std::strncmp(s, "<closepath", 10) != 0) {
-            beforeLast = last;
             last.assign(s + 1, std::strcspn(s + 1, " />\n"));
         }
     }
@@ -681,23 +787,29 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             if (fills == want.fills && strokes == want.strokes) {
                 ++pathEqual;
             } else {
-                // mutool strokes a fill of no area (a collinear path) and
-                // traces a shading pattern's fill as a clip and a shade.
-                const long flat = std::max(want.strokes - strokes, 0L);
-                const bool explained = strokes + flat == want.strokes &&
-                                       (fills == want.fills + flat || fills == want.fills + flat + want.patternShades);
-                std::string reason = "unexplained";
-                if (!sameBox)
+                // mutool runs a Type 3 glyph's procedure as paths, traces
+                // a tiling pattern's fill as a clip and its cell, and a
+                // shading pattern's fill as a clip and a shade.
+                const long glyphPaths = want.glyphFills + want.glyphStrokes;
+                const long wantFills = want.fills - want.glyphFills + want.patternTiles;
+                const long wantStrokes = want.strokes - want.glyphStrokes;
+                const bool shades = fills == wantFills + want.patternShades && want.patternShades > 0;
+                std::string reason;
+                if (!sameBox) {
                     reason = kPageBox;
-                else if (explained && flat > 0 && fills == want.fills + flat)
-                    reason = "fills of no area stroked";
-                else if (explained && flat == 0)
-                    reason = "shading pattern fills";
-                else if (explained)
-                    reason = "fills of no area stroked, shading pattern fills";
+                } else if (strokes == wantStrokes && (fills == wantFills || shades)) {
+                    for (const auto& [count, part] :
+                         {std::pair{glyphPaths, "Type 3 glyph procedures"}, {want.patternTiles, "tiling pattern fills"},
+                          {shades ? want.patternShades : 0L, "shading pattern fills"}})
+                        if (count > 0)
+                            reason += (reason.empty() ? "" : ", ") + std::string(part);
+                }
+                if (reason.empty())
+                    reason = "unexplained";
                 ++pathReasons[reason];
                 pathMisses << label << '\t' << fills << '\t' << want.fills << '\t' << strokes << '\t' << want.strokes
-                           << '\t' << want.patternShades << '\t' << reason << '\n';
+                           << '\t' << want.patternShades << '\t' << want.patternTiles << '\t' << glyphPaths << '\t'
+                           << reason << '\n';
             }
 
             if (!page.upright)
@@ -765,6 +877,12 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 glyphShareExact);
     for (const auto& [reason, count] : glyphs.misses)
         std::printf(" %s=%ld", reason.c_str(), count);
+    // Against the misses no listed reason explains.
+    long unexplained = 0;
+    for (const char* reason : {"origin", "width", "angle", "no drawn glyph near", "drawn glyph taken"})
+        unexplained += glyphs.misses[reason];
+    std::printf("\nglyphs against the unexplained misses alone: %.2f %% (%ld unexplained)",
+                Percent(glyphs.matched, glyphs.matched + unexplained), unexplained);
     const double trivialShare =
         Percent(trivial.matched, trivial.traced - trivial.misses[kWholeWidths] - trivial.misses[kAnnotation] -
                                      trivial.misses[kPageBox] - trivial.misses[kProgramAdvance]);

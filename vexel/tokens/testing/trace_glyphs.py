@@ -20,8 +20,9 @@ and then one line per glyph of that page:
    of its second row, "r": the angle of trm x transform in degrees (0
    upright), "q": top-left, top-right and bottom-left corners of the
    glyph over its vertical extent 0 to 1, "o": the index of its text
-   element on the page, "c": ARGB colour, "f": the font name, "a": 1 on
-   the glyphs of annotation appearances}
+   element on the page, "c": ARGB colour, "f": the font name, "v": adv as
+   mutool prints it (its advance in text space, before Th and size), "n":
+   mutool's glyph name, "a": 1 on the glyphs of annotation appearances}
 
 A glyph of several characters (a ligature) is one line with all their code
 units. Invisible text (ignore_text) is left out, and so is a stroke_text
@@ -177,7 +178,7 @@ def parse_trace(output):
                 'u': units(text), 'x': x, 'y': y, 'w': adv * math.hypot(full[0], full[1]),
                 'h': math.hypot(full[2], full[3]), 'r': angle,
                 'q': [x + vx, y + vy, x + ux + vx, y + uy + vy, x, y], 'o': element_index, 'c': color,
-                'f': span['font']}
+                'f': span['font'], 'v': adv, 'n': attrs.get('glyph', '')}
             if defaults > 1:
                 glyph['a'] = 1
             current.append(glyph)

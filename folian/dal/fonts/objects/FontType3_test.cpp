@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,28 @@ TEST(FontType3, Procedures)
                             std::string(kNS) + "GetCharProc", 0));
     damaged->GetU16Code("B", text);
     EXPECT_EQ(text, u"B");
+}
+
+// The glyph names of TeX's symbol fonts (cmsy, cmmi, msam, msbm) give their
+// characters; a name no list holds keeps its code as its text.
+TEST(FontType3, TeXSymbolNamesGiveTheirCharacters)
+{
+    Fixture f({
+        {10, "stream:0 0 m 100 100 l f"},
+        {3, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /rho1 10 0 R >> "
+            "/Encoding << /Differences [65 /rho1 /bardbl /negationslash /angbracketleft /angbracketright "
+            "/squaresolid /subsetnoteql /mapsto] >> >>"},
+    });
+    const auto font = f.Make(3);
+    const std::pair<const char*, const char16_t*> cases[] = {
+        {"A", u"\u03F1"}, {"B", u"\u2225"}, {"C", u"\u0338"}, {"D", u"\u27E8"},
+        {"E", u"\u27E9"}, {"F", u"\u25A0"}, {"G", u"\u228A"}, {"H", u"H"},
+    };
+    for (const auto& [code, expected] : cases) {
+        Quelm::WString text;
+        font->GetU16Code(code, text);
+        EXPECT_EQ(text, Quelm::WString(expected)) << code;
+    }
 }
 
 } // namespace

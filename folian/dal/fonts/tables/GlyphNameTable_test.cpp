@@ -33,7 +33,7 @@ const TableCase kTables[] = {
     {"GlyphList", GlyphListTable, 4293},
     {"ZapfDingbatsUnicode", ZapfDingbatsUnicodeTable, 202},
     {"MathAlternates", MathAlternatesTable, 129},
-    {"ExtraGlyphNames", ExtraGlyphNamesTable, 1671},
+    {"ExtraGlyphNames", ExtraGlyphNamesTable, 1677},
 };
 
 // The index as a scan from the start builds it.
@@ -165,6 +165,15 @@ TEST(GlyphNameTable, KnownRows)
         {ExtraGlyphNamesTable, "compwordmark", 0x200C},
         {ExtraGlyphNamesTable, "Gmir", 0xF04F},
         {ExtraGlyphNamesTable, "zerojoin", 0x200D},
+        // TeX symbol fonts' names: rho1 is the Greek rho symbol, not the
+        // combining mark another list gives it.
+        {ExtraGlyphNamesTable, "rho1", 0x03F1},
+        {ExtraGlyphNamesTable, "bardbl", 0x2225},
+        {ExtraGlyphNamesTable, "negationslash", 0x0338},
+        {ExtraGlyphNamesTable, "angbracketleft", 0x27E8},
+        {ExtraGlyphNamesTable, "angbracketright", 0x27E9},
+        {ExtraGlyphNamesTable, "squaresolid", 0x25A0},
+        {ExtraGlyphNamesTable, "subsetnoteql", 0x228A},
         {ExtraGlyphNamesTable, "Euro", -1},
     };
     for (const ValueCase& c : cases) {

@@ -15,7 +15,7 @@ Sources (all public, all Debian packages that scripts/install-deps installs):
 - The twelve double mappings that the Adobe Glyph List carried up to
   version 1.2 (a second row for Delta, fraction, hyphen, macron, mu, Omega,
   periodcentered, Scedilla, scedilla, space, Tcedilla and tcedilla), and a
-  few glyph names of TeX and math fonts (SUPPLEMENT below).
+  few glyph names of TeX and math fonts (TEX_NAMES and SUPPLEMENT below).
 
 Run: folian/dal/fonts/tables/make_glyph_tables.py > folian/dal/fonts/tables/GlyphTables.cpp
 """
@@ -58,9 +58,15 @@ SUPPLEMENT_EXTRA = [
     ('ffi', 0xFB03), ('ffl', 0xFB04), ('longs', 0x017F),
 ]
 
-# Variants of stretchy delimiters and math symbols: the pieces of the TeX
-# extension fonts and the ".altN" sizes, numbered into the private-use area
-# from U+E000 in the order listed; base glyphs keep their Unicode value.
+# Glyph names of the Computer Modern and AMS symbol fonts (cmsy, cmmi,
+# msam, msbm) that the lists above lack, or that Ghostscript's column maps
+# to unrelated characters (rho1 to a combining mark): these rows come first.
+TEX_NAMES = [
+    ('angbracketleft', 0x27E8), ('angbracketright', 0x27E9),
+    ('bardbl', 0x2225), ('negationslash', 0x0338), ('rho1', 0x03F1),
+    ('squaresolid', 0x25A0), ('subsetnoteql', 0x228A),
+]
+
 # Variants of stretchy delimiters and math symbols: the pieces of the TeX
 # extension fonts and the ".altN" sizes of the delimiters, numbered into the
 # private-use area from U+E000 in the order listed; the base glyphs of the
@@ -158,6 +164,10 @@ def dingbats_substitute(builtin_rows):
 
 def extra_rows(known):
     rows, seen = [], set(known)
+    for name, value in TEX_NAMES:
+        if name not in seen:
+            seen.add(name)
+            rows.append((name, value))
     for line in open(GS_DECODING):
         line = line.rstrip('\n')
         if not line.startswith('16#'):

@@ -203,6 +203,8 @@ std::vector<ReplayPage> ParseReplayStream(const std::string& text)
         g.drawOrder = static_cast<std::int32_t>(Number(o, "o"));
         g.color = static_cast<std::uint32_t>(Number(o, "c", 4278190080.0));
         g.font = o["f"].text;
+        g.advance = Number(o, "v");
+        g.glyphName = o["n"].text;
         g.annotation = Number(o, "a") != 0;
         pages.back().glyphs.push_back(std::move(g));
     }

@@ -25,6 +25,9 @@ struct ReplayGlyph {
     std::int32_t drawOrder = 0;
     std::uint32_t color = 0xFF000000u;
     std::string font;
+    // mutool's advance in text space (before size and Th) and glyph name.
+    double advance = 0;
+    std::string glyphName;
     // Part of an annotation's appearance, not of the page's content.
     bool annotation = false;
 };
