@@ -319,6 +319,24 @@ void Repack(const char* function, bool exactly, std::uint32_t width, std::uint32
             for (std::size_t s = 0; s < values; ++s)
                 table[c * values + s] = convert(static_cast<std::uint32_t>(s), c);
     }
+    if (values && inputBits < 8 && outputBits == 8) {
+        // Packed samples widened to bytes, the commonest case (bitonal and
+        // 4-bit scans): the same reads and table without the general steps.
+        const std::uint32_t mask = std::uint32_t(mi);
+        for (std::uint32_t j = 0; j < rowCount; ++j) {
+            const std::uint8_t* in = rows.Row(firstRow + j);
+            std::uint8_t* out = output + j * Magnitude(outputStride);
+            std::uint64_t bit = first * inputBits;
+            std::size_t c = first % components;
+            for (std::uint64_t q = 0; q < rowValues; ++q, bit += inputBits) {
+                const std::uint32_t v = (in[bit >> 3] >> (8 - inputBits - (bit & 7))) & mask;
+                out[q] = static_cast<std::uint8_t>(table[c * values + v]);
+                if (++c == components)
+                    c = 0;
+            }
+        }
+        return;
+    }
     for (std::uint32_t j = 0; j < rowCount; ++j) {
         const std::uint8_t* in = rows.Row(firstRow + j);
         std::uint8_t* out = output + j * Magnitude(outputStride);

@@ -205,7 +205,11 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
         } else {
             picture.space = image->ColorSpace;
         }
-        picture.samples.assign(image->data.begin(), image->data.end());
+        // The typed layer's samples are drawn where they are, held loaded
+        // for the drawing, as the renderer's image handler holds them.
+        const ADP::Memory::AutoLockPtr lock(image);
+        picture.data = reinterpret_cast<const std::uint8_t*>(image->data.data());
+        picture.dataSize = image->data.size();
         decodeSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
         Renderer renderer(Renderer::Target{pixels.data(), tw, th, std::int32_t(tw * 3), TargetFormat::Rgb, s, s});
         agg::trans_affine ctm(input.cm[0], input.cm[1], input.cm[2], input.cm[3], input.cm[4], input.cm[5]);
