@@ -316,6 +316,7 @@ void ConvertImageByTable(std::uint8_t n, std::uint32_t width, std::uint32_t heig
             std::uint8_t* out = target + i * stride;
             for (std::uint32_t k = 0; k < columnCount; ++k, out += kBytes) {
                 const std::uint8_t* entry = entriesData + std::size_t(in[k]) * kBytes;
+#pragma GCC unroll 4
                 for (std::size_t b = 0; b < kBytes; ++b)
                     out[b] = entry[b];
             }

@@ -328,7 +328,20 @@ void Repack(const char* function, bool exactly, std::uint32_t width, std::uint32
             std::uint8_t* out = output + j * Magnitude(outputStride);
             std::uint64_t bit = first * inputBits;
             std::size_t c = first % components;
-            for (std::uint64_t q = 0; q < rowValues; ++q, bit += inputBits) {
+            std::uint64_t q = 0;
+            if (inputBits == 1 && components == 1 && bit % 8 == 0) {
+                // Whole bytes of one-bit samples, eight at a time.
+                const std::uint8_t t0 = static_cast<std::uint8_t>(table[0]);
+                const std::uint8_t t1 = static_cast<std::uint8_t>(table[1]);
+                const std::uint8_t* byte = in + bit / 8;
+                for (; q + 8 <= rowValues; q += 8, bit += 8) {
+                    const unsigned b = *byte++;
+#pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                        out[q + k] = (b >> (7 - k)) & 1 ? t1 : t0;
+                }
+            }
+            for (; q < rowValues; ++q, bit += inputBits) {
                 const std::uint32_t v = (in[bit >> 3] >> (8 - inputBits - (bit & 7))) & mask;
                 out[q] = static_cast<std::uint8_t>(table[c * values + v]);
                 if (++c == components)
