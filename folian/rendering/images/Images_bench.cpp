@@ -107,6 +107,8 @@
 //   scan     0   24.339 = 3.462 + 20.877     8.667     2.81
 //   scan    90   24.278 = 3.462 + 20.816     8.701     2.79
 //   scan    45   28.075 = 3.462 + 24.613    14.375     1.95
+// Then 1-bit samples widened eight at a time and table entries copied
+// unrolled: the fax upright 10.361 = 0.349 + 10.012 G, 2.98x.
 // Before this round the fax upright at 150 dpi drew in 20.9 G (an
 // intermediate build that already read windows directly but asked the
 // cache for every one: 620 instructions a pixel in the generator). Where

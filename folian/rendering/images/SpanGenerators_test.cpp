@@ -193,7 +193,7 @@ TEST(SpanGenerators, FilteredSpansThroughBandsEqualTheWholeImage)
     };
     const Turn turns[] = {
         {24, 6100, 1, agg::trans_affine(2.1, 0, 0, 2.1, 0.3, 0.45), 12, 2905},
-        {6100, 24, 0, agg::trans_affine(0, 2.1, 2.1, 0, 0.3, 0.45), 2905, 12},
+        {6100, 24, 0, agg::trans_affine(0, 2.1, 2.1, 0, 0.3, 0.45), 12, 2905},
     };
     for (const Turn& t : turns)
         for (bool upward : {false, true}) {
@@ -209,7 +209,8 @@ TEST(SpanGenerators, FilteredSpansThroughBandsEqualTheWholeImage)
             Cache whole(source, 8, Space(ADP::ColorSpace::DeviceRGB), {}, c.colors, t.width, t.height, t.hint, true,
                         &holder);
             image_accessor_cache<Cache, rgba8> bandedAccess(source, banded), wholeAccess(source, whole);
-            Interpolator a(t.toImage), b(t.toImage);
+            agg::trans_affine toImage = t.toImage;
+            Interpolator a(toImage), b(toImage);
             span_image_resample_rgb_affine<decltype(bandedAccess)> g(bandedAccess, a, BilinearFilter());
             span_image_resample_rgb_affine<decltype(wholeAccess)> h(wholeAccess, b, BilinearFilter());
             g.prepare();
