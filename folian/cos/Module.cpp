@@ -318,6 +318,17 @@ void ReleaseBuffer(const unsigned char* address)
     if (!HoldsBuffer())
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::COS::ReleaseBuffer", 322);
     const bool current = address == gBuffer;
+    // A buffer grown past its first size for one large stream (an image's
+    // samples) would keep those pages for the life of the process: it gives
+    // way to a fresh buffer of the first size, whose pages are not yet
+    // touched. The contents are meaningless between runs.
+    if (current && gBufferSize > kInitialBufferSize) {
+        if (auto* fresh = static_cast<unsigned char*>(std::malloc(kInitialBufferSize))) {
+            std::free(gBuffer);
+            gBuffer = fresh;
+            gBufferSize = kInitialBufferSize;
+        }
+    }
     // Released even for a wrong address: a filter that lost track of the
     // buffer must not leave every later decode waiting forever.
     gBufferOwner.store(std::thread::id(), std::memory_order_relaxed);

@@ -108,5 +108,28 @@ TEST(ScratchBufferTest, GrowsKeepingItsBytesUpToTheCeiling)
     EXPECT_EQ(buffer.Copy(4), "keep");
 }
 
+// A buffer grown for one large stream does not stay that large: the next
+// run starts from the first size again (a decoded scan kept its 200 MB).
+TEST(ScratchBufferTest, AGrownBufferGoesBackToTheFirstSizeAtRelease)
+{
+    std::size_t start = 0;
+    {
+        ScratchBuffer buffer;
+        start = buffer.Size();
+        buffer.Extend();
+        ASSERT_GT(buffer.Size(), start);
+    }
+    const unsigned char* kept = nullptr;
+    {
+        ScratchBuffer next;
+        EXPECT_EQ(next.Size(), start);
+        EXPECT_EQ(GetBufferSize(next.Data()), start);
+        kept = next.Data();
+    }
+    // A buffer of the first size is kept as it is.
+    ScratchBuffer third;
+    EXPECT_EQ(third.Data(), kept);
+}
+
 } // namespace
 } // namespace Zorvane::Folian::COS

@@ -1,6 +1,7 @@
 #include "folian/dal/colors/ColorConversions.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "folian/ErrorCodes.h"
 #include "folian/dal/colors/Samples.h"
@@ -306,6 +307,27 @@ void ConvertImageByTable(std::uint8_t n, std::uint32_t width, std::uint32_t heig
         Raise(ERR_SMALL_BUFFER, "Zorvane::Folian::DAL::ConvertImageByTable", 254,
               ToWString(static_cast<std::uint64_t>(targetSize)));
     const std::uint8_t* entriesData = table->data();
+    // One component into 8-bit entries of 1, 3 or 4 bytes: the copy of a
+    // known size, without a call a pixel.
+    const auto copyEntries = [&](auto size) {
+        constexpr std::size_t kBytes = decltype(size)::value;
+        for (std::uint32_t i = 0; i < rowCount; ++i) {
+            const std::uint8_t* in = unpacked.data() + i * unpackedRow;
+            std::uint8_t* out = target + i * stride;
+            for (std::uint32_t k = 0; k < columnCount; ++k, out += kBytes) {
+                const std::uint8_t* entry = entriesData + std::size_t(in[k]) * kBytes;
+#pragma GCC unroll 4
+                for (std::size_t b = 0; b < kBytes; ++b)
+                    out[b] = entry[b];
+            }
+        }
+    };
+    if (n == 1 && entryBytes == 1)
+        return copyEntries(std::integral_constant<std::size_t, 1>{});
+    if (n == 1 && entryBytes == 3)
+        return copyEntries(std::integral_constant<std::size_t, 3>{});
+    if (n == 1 && entryBytes == 4)
+        return copyEntries(std::integral_constant<std::size_t, 4>{});
     for (std::uint32_t i = 0; i < rowCount; ++i) {
         const std::uint8_t* in = unpacked.data() + i * unpackedRow;
         std::uint8_t* out = target + i * stride;

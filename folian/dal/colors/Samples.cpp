@@ -319,6 +319,37 @@ void Repack(const char* function, bool exactly, std::uint32_t width, std::uint32
             for (std::size_t s = 0; s < values; ++s)
                 table[c * values + s] = convert(static_cast<std::uint32_t>(s), c);
     }
+    if (values && inputBits < 8 && outputBits == 8) {
+        // Packed samples widened to bytes, the commonest case (bitonal and
+        // 4-bit scans): the same reads and table without the general steps.
+        const std::uint32_t mask = std::uint32_t(mi);
+        for (std::uint32_t j = 0; j < rowCount; ++j) {
+            const std::uint8_t* in = rows.Row(firstRow + j);
+            std::uint8_t* out = output + j * Magnitude(outputStride);
+            std::uint64_t bit = first * inputBits;
+            std::size_t c = first % components;
+            std::uint64_t q = 0;
+            if (inputBits == 1 && components == 1 && bit % 8 == 0) {
+                // Whole bytes of one-bit samples, eight at a time.
+                const std::uint8_t t0 = static_cast<std::uint8_t>(table[0]);
+                const std::uint8_t t1 = static_cast<std::uint8_t>(table[1]);
+                const std::uint8_t* byte = in + bit / 8;
+                for (; q + 8 <= rowValues; q += 8, bit += 8) {
+                    const unsigned b = *byte++;
+#pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                        out[q + k] = (b >> (7 - k)) & 1 ? t1 : t0;
+                }
+            }
+            for (; q < rowValues; ++q, bit += inputBits) {
+                const std::uint32_t v = (in[bit >> 3] >> (8 - inputBits - (bit & 7))) & mask;
+                out[q] = static_cast<std::uint8_t>(table[c * values + v]);
+                if (++c == components)
+                    c = 0;
+            }
+        }
+        return;
+    }
     for (std::uint32_t j = 0; j < rowCount; ++j) {
         const std::uint8_t* in = rows.Row(firstRow + j);
         std::uint8_t* out = output + j * Magnitude(outputStride);

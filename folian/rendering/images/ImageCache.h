@@ -205,6 +205,52 @@ public:
         return band->pixels.get() + (std::uint64_t(y) * band->count + std::uint64_t(at - band->first)) * bpp;
     }
 
+    // Where the pixels of one band lie: pixel (u, v) at base + (v - first) x
+    // stride + u x bpp in row bands (and whole images), base + v x stride +
+    // (u - first) x bpp in column bands; first..last are its rows or columns.
+    struct BandView {
+        const std::uint8_t* base = nullptr;
+        std::int64_t first = 0, last = -1;
+        std::ptrdiff_t stride = 0;
+        bool rows = true;
+
+        // Whether columns x..x+columns-1 of rows y..y+rows-1 lie in it.
+        bool Holds(std::int64_t x, std::int64_t y, std::uint32_t columns, std::uint32_t count) const
+        {
+            const std::int64_t at = rows ? y : x;
+            return base && at >= first && at + std::int64_t(rows ? count : columns) - 1 <= last;
+        }
+        const std::uint8_t* Pixel(std::int64_t x, std::int64_t y) const
+        {
+            return rows ? base + (y - first) * stride + x * bpp : base + y * stride + (x - first) * bpp;
+        }
+    };
+
+    // The band that holds pixel (x, y), found and converted as At finds it.
+    // While it holds the pixels read, At would convert nothing more, so
+    // reading them through the view converts what At would; it stays valid
+    // until the next call of At.
+    BandView Locate(std::int32_t x, std::int32_t y)
+    {
+        At(x, y);
+        BandView view;
+        if (wholeImage_ || ownWhole_) {
+            view.base = wholeImage_ ? holder_->data() : a_.pixels.get();
+            view.first = 0;
+            view.last = std::int64_t(height_) - 1;
+            view.stride = std::ptrdiff_t(width_) * bpp;
+            return view;
+        }
+        view.rows = RowOrder();
+        const std::int64_t at = view.rows ? y : x;
+        const Band& band = a_.Holds(at) ? a_ : b_;
+        view.base = band.pixels.get();
+        view.first = band.first;
+        view.last = band.first + std::int64_t(band.count) - 1;
+        view.stride = std::ptrdiff_t(view.rows ? width_ : band.count) * bpp;
+        return view;
+    }
+
     // Whether the pixels of one image row lie one after the other (row
     // bands and whole images).
     bool RowsContiguous() const { return wholeImage_ || ownWhole_ || order_ == 0 || order_ == 1; }

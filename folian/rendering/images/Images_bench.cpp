@@ -65,6 +65,75 @@
 // - Bands: converted once each upright (photo 1, fax 3, scan 5), and at 45
 //   degrees the one whole-image conversion (none twice); quarter turns 2, 4
 //   and 4 column bands.
+//
+// Figures, 2026-12-17, after the filtered generators read windows inside a
+// band directly with remembered weights, the packed-sample and table
+// conversions lost their general steps, the scratch buffer gives back what
+// one large stream grew it to, and this benchmark draws the typed layer's
+// samples in place instead of a copy. Same build type and machine, uptime
+// load 64-80 throughout (eight helpers and a sanitizer run), so the CPU
+// times are noisier still; one run each, one benchmark a process, mutool in
+// the same run just after ours. CPU ms, ours decode + draw (decode):
+//   input  turn  dpi    ours (decode)    mutool pnm - bbox   ratio   peak RSS MB
+//   photo    0   150    1088 (544)          890              1.22      96
+//   photo   90   150    1359 (596)          870              1.56      96
+//   photo   45   150    1382 (623)         1050              1.32     110
+//   fax      0   150    4267 (438)         1920              2.22     280
+//   fax     90   150    4115 (300)         1700              2.42     222
+//   fax     45   150    7181 (461)         2200              3.26     401
+//   scan     0   150   12784 (8501)        4650              2.75     496
+//   scan    90   150   18200 (8576)        4840              3.76     527
+//   scan    45   150   21377 (8536)        4870              4.39     887
+//   photo    0   300    1305 (627)         1530              0.85     134
+//   photo   90   300    1379 (570)         1150              1.20     134
+//   photo   45   300    1839 (766)         1890              0.97     187
+//   fax      0   300    4223 (436)         3400              1.24     430
+//   fax     90   300    4255 (383)         2150              1.98     372
+//   fax     45   300    5501 (413)         3370              1.63     709
+//   scan     0   300   10460 (6363)        4010              2.61     796
+//   scan    90   300   12479 (5576)        6690              1.87     828
+//   scan    45   300   20315 (8941)       14490              1.40    1506
+// (the scan's decode, 3.46 G instructions, took 1.2 s at load 26-38 and
+// 5.6-8.9 s here: the load, not the code.)
+// By instructions at 150 dpi (callgrind, OMP_NUM_THREADS=1; ours the
+// decode (the typed load) plus DrawPicture, mutool pnm minus bbox), G:
+//   input  turn   ours = decode + draw       mutool    ratio
+//   photo    0    2.509 = 0.315 + 2.194      1.477     1.70
+//   photo   90    3.325 = 0.315 + 3.010      1.482     2.24
+//   photo   45    2.623 = 0.315 + 2.307      2.172     1.21
+//   fax      0   12.285 = 0.349 + 11.936     3.475     3.54
+//   fax     90   12.279 = 0.349 + 11.930     3.493     3.52
+//   fax     45   15.904 = 0.349 + 15.555     6.369     2.50
+//   scan     0   24.339 = 3.462 + 20.877     8.667     2.81
+//   scan    90   24.278 = 3.462 + 20.816     8.701     2.79
+//   scan    45   28.075 = 3.462 + 24.613    14.375     1.95
+// Then 1-bit samples widened eight at a time and table entries copied
+// unrolled: the fax upright 10.361 = 0.349 + 10.012 G, 2.98x.
+// Before this round the fax upright at 150 dpi drew in 20.9 G (an
+// intermediate build that already read windows directly but asked the
+// cache for every one: 620 instructions a pixel in the generator). Where
+// the 11.9 G go now: the generator 5.6 G (16 taps of 3 channels, about 3
+// instructions a channel and tap, 320 a pixel), the band conversion 3.3 G
+// (1-bit gray to RGB through the table), AGG's scanline, interpolator and
+// blending 1.7 G, the accessor 0.7 G. The scan: generator 11.3 G, table
+// conversion 3.2 G, inflate 3.3 G (in the decode).
+// Peak RSS against the goal (samples + two bands + 64 MB), without the
+// target: the scan upright at 300 dpi 376 MB (796 - 420) against 384 MB,
+// met (it was 614 MB: the scratch buffer kept the 210 MB it grew to while
+// inflating, and this benchmark its own 140 MB copy); the fax 221 MB (430
+// - 209) against 252 MB, met (it was 305 MB). At 45 degrees the whole
+// image is converted, as before.
+//
+// Against the goals, 2026-12-17:
+// - 1.0x the peer: met by CPU at 300 dpi by the photo upright and at 45
+//   degrees; not met elsewhere. By instructions at 150 dpi 1.21-3.54x
+//   (before: 2.5-17x by CPU): the generator's 16 taps of 3 channels and the
+//   table conversion of every sample remain, where mutool decodes and
+//   scales at once.
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: met (the 150 dpi runs
+//   got faster, 300 dpi takes the nearest path).
+// - Peak RSS: met for the scan and the fax upright (above).
+// - Bands: unchanged, once each upright, none twice at 45 degrees.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -205,7 +274,11 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
         } else {
             picture.space = image->ColorSpace;
         }
-        picture.samples.assign(image->data.begin(), image->data.end());
+        // The typed layer's samples are drawn where they are, held loaded
+        // for the drawing, as the renderer's image handler holds them.
+        const ADP::Memory::AutoLockPtr lock(image);
+        picture.data = reinterpret_cast<const std::uint8_t*>(image->data.data());
+        picture.dataSize = image->data.size();
         decodeSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
         Renderer renderer(Renderer::Target{pixels.data(), tw, th, std::int32_t(tw * 3), TargetFormat::Rgb, s, s});
         agg::trans_affine ctm(input.cm[0], input.cm[1], input.cm[2], input.cm[3], input.cm[4], input.cm[5]);

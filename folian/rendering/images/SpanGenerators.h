@@ -12,7 +12,9 @@
 #include <agg_span_interpolator_linear.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "folian/rendering/agg/PixelFormats.h"
 #include "folian/rendering/images/ImageCache.h"
@@ -105,6 +107,29 @@ public:
         }
         return base::span(x, y, len);
     }
+    // The rectangle of `columns` x `rows` pixels from (x, y) read directly,
+    // with the byte step between its rows, when it lies inside the image
+    // and in one band; null sends the caller to span and next_x/next_y.
+    const std::uint8_t* window(int x, int y, unsigned columns, unsigned rows, std::ptrdiff_t& stride)
+    {
+        if (pending_) {
+            cache_->Orient(x, y);
+            cache_->Fill();
+            pending_ = false;
+        }
+        if (x < 0 || y < 0 || std::int64_t(x) + columns > std::int64_t(base::picture_->width()) ||
+            std::int64_t(y) + rows > std::int64_t(base::picture_->height()))
+            return nullptr;
+        if (!view_.Holds(x, y, columns, rows)) {
+            // Locate may move the bands under the row kept for span.
+            row_ = rowStart_ = nullptr;
+            view_ = cache_->Locate(x, y);
+            if (!view_.Holds(x, y, columns, rows))
+                return nullptr;
+        }
+        stride = view_.stride;
+        return view_.Pixel(x, y);
+    }
     const std::uint8_t* next_x()
     {
         // Along a row held whole the next pixel follows the last.
@@ -118,6 +143,7 @@ public:
 private:
     const std::uint8_t* Read(int x, int y, bool inside)
     {
+        view_.base = nullptr; // At may move the bands
         const std::uint8_t* p = cache_->At(x, y);
         const bool contiguous = cache_->RowsContiguous();
         row_ = inside && contiguous ? p : nullptr;
@@ -128,6 +154,7 @@ private:
     }
 
     Cache* cache_;
+    typename Cache::BandView view_;
     const std::uint8_t* row_ = nullptr;
     const std::uint8_t* rowStart_ = nullptr;
     int rowY_ = 0;
@@ -158,14 +185,114 @@ private:
     std::uint8_t value_ = 0;
 };
 
+// The weights of one filter window, by its first taps: along a device row
+// of an upright or quarter-turned picture the vertical phase stays, so each
+// horizontal phase is worked out once. Prepare, once a span, drops the
+// entries when the steps or the table changed.
+class TapWeights {
+public:
+    static constexpr int kTaps = 36;
+    struct Entry {
+        int yh = -1;
+        int columns = 0, rows = 0;
+        std::int32_t sum = 0;
+        std::int32_t w[kTaps];
+    };
+
+    void Prepare(int rxInv, int ryInv, int filterScale, const std::int16_t* lut)
+    {
+        if (!entries_.empty() && rxInv == rxInv_ && ryInv == ryInv_ && filterScale == filterScale_ && lut == lut_)
+            return;
+        entries_.assign(kPhases, Entry{});
+        rxInv_ = rxInv;
+        ryInv_ = ryInv;
+        filterScale_ = filterScale;
+        lut_ = lut;
+    }
+
+    // The window whose first taps are xh0 and yh0: columns x rows weights
+    // row by row, and their sum; null when it has more than kTaps taps.
+    const Entry* Find(int xh0, int yh0)
+    {
+        if (std::size_t(xh0) >= entries_.size())
+            return nullptr;
+        Entry& e = entries_[std::size_t(xh0)];
+        return e.yh == yh0 ? &e : Fill(e, xh0, yh0);
+    }
+
+private:
+    static constexpr int kPhases = agg::image_subpixel_scale;
+
+    const Entry* Fill(Entry& e, int xh0, int yh0)
+    {
+        const int columns = (filterScale_ - 1 - xh0) / rxInv_ + 1;
+        const int rows = (filterScale_ - 1 - yh0) / ryInv_ + 1;
+        if (columns * rows > kTaps)
+            return nullptr;
+        std::int32_t total = 0;
+        std::int32_t* w = e.w;
+        for (int j = 0, yh = yh0; j < rows; ++j, yh += ryInv_) {
+            const int wyWeight = lut_[yh];
+            for (int i = 0, xh = xh0; i < columns; ++i, xh += rxInv_) {
+                *w = (wyWeight * lut_[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
+                total += *w++;
+            }
+        }
+        e.yh = yh0;
+        e.columns = columns;
+        e.rows = rows;
+        e.sum = total;
+        return &e;
+    }
+
+    std::vector<Entry> entries_;
+    int rxInv_ = 0, ryInv_ = 0, filterScale_ = 0;
+    const std::int16_t* lut_ = nullptr;
+};
+
+// Adds the weighted samples of a window, `columns` (C when known) by
+// `rows`, N channels `Step` bytes apart, to a. At most kTaps weights of at
+// most 2^14 on 8-bit samples: 32 bits hold the sums.
+template <unsigned N, unsigned Step, int C>
+inline void WeightedSum(const std::uint8_t* row, std::ptrdiff_t stride, int rows, int columns,
+                        const std::int32_t* w, std::int32_t* a)
+{
+    std::int32_t a0 = a[0], a1 = N > 1 ? a[1] : 0, a2 = N > 2 ? a[2] : 0, a3 = N > 3 ? a[3] : 0;
+    const int count = C ? C : columns;
+    for (int j = 0; j < rows; ++j, row += stride) {
+        const std::uint8_t* p = row;
+#pragma GCC unroll 4
+        for (int i = 0; i < count; ++i, p += Step) {
+            const std::int32_t k = *w++;
+            a0 += std::int32_t(p[0]) * k;
+            if constexpr (N > 1)
+                a1 += std::int32_t(p[1]) * k;
+            if constexpr (N > 2)
+                a2 += std::int32_t(p[2]) * k;
+            if constexpr (N > 3)
+                a3 += std::int32_t(p[3]) * k;
+        }
+    }
+    a[0] = a0;
+    if constexpr (N > 1)
+        a[1] = a1;
+    if constexpr (N > 2)
+        a[2] = a2;
+    if constexpr (N > 3)
+        a[3] = a3;
+}
+
 // The filtered value of N channels at (px, py) in 1/256 sample: the window
 // origin px + 128 - rx, accumulators from 8192, 14-bit weights, each channel
 // divided by the weight sum and clamped. A weight sum of 0 gives the
-// nearest sample.
+// nearest sample. A window inside one band of the cache is read directly,
+// with the weights of `memo` (prepared for these steps) when it has them;
+// integer sums do not depend on the order.
 template <unsigned N, class Source>
 void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int py, int rx, int ry, int rxInv,
-                int ryInv, int dx, int dy, std::uint8_t* out)
+                int ryInv, int dx, int dy, std::uint8_t* out, TapWeights* memo = nullptr)
 {
+    static_assert(N <= 4);
     const int diameter = int(filter.diameter());
     const int filterScale = diameter << agg::image_subpixel_shift;
     const std::int16_t* lut = filter.weight_array();
@@ -177,27 +304,64 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
     std::int64_t sum = 0;
     int yh = ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >> agg::image_subpixel_shift;
     const int xh0 = ((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >> agg::image_subpixel_shift;
-    // The accessor must be told the window's width: it walks next_x past a
-    // shorter span without looking, over the row's end.
-    const unsigned width = unsigned((diameter * rx + agg::image_subpixel_mask) >> agg::image_subpixel_shift);
-    const std::uint8_t* p = source.span(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift, width);
-    for (;;) {
-        const int wyWeight = lut[yh];
-        int xh = xh0;
-        for (;;) {
-            const int w = (wyWeight * lut[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
+    const std::uint8_t* p = nullptr;
+    if constexpr (requires(std::ptrdiff_t s) { source.window(0, 0, 1u, 1u, s); }) {
+        const TapWeights::Entry* e = memo ? memo->Find(xh0, yh) : nullptr;
+        // The taps each axis takes: xh0, xh0 + rxInv, ... below filterScale.
+        const int columns = e ? e->columns : (filterScale - 1 - xh0) / rxInv + 1;
+        const int rows = e ? e->rows : (filterScale - 1 - yh) / ryInv + 1;
+        std::ptrdiff_t stride = 0;
+        const std::uint8_t* row = source.window(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift,
+                                                unsigned(columns), unsigned(rows), stride);
+        if (row && e) {
+            std::int32_t a[N];
             for (unsigned c = 0; c < N; ++c)
-                acc[c] += std::int64_t(p[c]) * w;
-            sum += w;
-            xh += rxInv;
-            if (xh >= filterScale)
-                break;
-            p = source.next_x();
+                a[c] = agg::image_filter_scale / 2;
+            if (columns == 4)
+                WeightedSum<N, Source::pix_width, 4>(row, stride, rows, columns, e->w, a);
+            else
+                WeightedSum<N, Source::pix_width, 0>(row, stride, rows, columns, e->w, a);
+            for (unsigned c = 0; c < N; ++c)
+                acc[c] = a[c];
+            sum = e->sum;
+            p = row;
+        } else if (row) {
+            // The same taps in the same order as the walk below.
+            for (int j = 0; j < rows; ++j, yh += ryInv, row += stride) {
+                const int wyWeight = lut[yh];
+                p = row;
+                for (int i = 0, xh = xh0; i < columns; ++i, xh += rxInv, p += Source::pix_width) {
+                    const int w = (wyWeight * lut[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
+                    for (unsigned c = 0; c < N; ++c)
+                        acc[c] += std::int64_t(p[c]) * w;
+                    sum += w;
+                }
+            }
         }
-        yh += ryInv;
-        if (yh >= filterScale)
-            break;
-        p = source.next_y();
+    }
+    if (!p) {
+        // The accessor must be told the window's width: it walks next_x past
+        // a shorter span without looking, over the row's end.
+        const unsigned width = unsigned((diameter * rx + agg::image_subpixel_mask) >> agg::image_subpixel_shift);
+        p = source.span(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift, width);
+        for (;;) {
+            const int wyWeight = lut[yh];
+            int xh = xh0;
+            for (;;) {
+                const int w = (wyWeight * lut[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
+                for (unsigned c = 0; c < N; ++c)
+                    acc[c] += std::int64_t(p[c]) * w;
+                sum += w;
+                xh += rxInv;
+                if (xh >= filterScale)
+                    break;
+                p = source.next_x();
+            }
+            yh += ryInv;
+            if (yh >= filterScale)
+                break;
+            p = source.next_y();
+        }
     }
     if (sum == 0) {
         p = source.span(px >> agg::image_subpixel_shift, py >> agg::image_subpixel_shift, 1);
@@ -250,15 +414,20 @@ public:
     void generate(color_type* span, int x, int y, unsigned len)
     {
         base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        memo_.Prepare(base::m_rx_inv, base::m_ry_inv, int(base::filter().diameter()) << agg::image_subpixel_shift,
+                      base::filter().weight_array());
         std::uint8_t v[channels];
         do {
             base::interpolator().coordinates(&x, &y);
             ResampleAt<channels>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, base::m_rx_inv,
-                                 base::m_ry_inv, base::filter_dx_int(), base::filter_dy_int(), v);
+                                 base::m_ry_inv, base::filter_dx_int(), base::filter_dy_int(), v, &memo_);
             *span++ = ColorChannels<Color>::Make(v, 255);
             ++base::interpolator();
         } while (--len);
     }
+
+private:
+    TapWeights memo_;
 };
 
 template <class Source> using span_image_resample_gray_affine = span_image_resample_affine_n<Source, gray8>;

@@ -178,6 +178,57 @@ TEST(SpanGenerators, MatchTheOracle)
     std::filesystem::remove(out);
 }
 
+// Filtered spans read through bands, of rows or (quarter-turned) of
+// columns, walked either way, equal those read from one whole-image
+// conversion: windows inside a band are read directly, those across a band
+// edge through the accessor.
+TEST(SpanGenerators, FilteredSpansThroughBandsEqualTheWholeImage)
+{
+    using Cache = DAL::Rendering::ImageCacheRgb;
+    Converter c;
+    struct Turn {
+        std::uint32_t width, height, hint;
+        agg::trans_affine toImage;
+        int deviceWidth, deviceHeight;
+    };
+    const Turn turns[] = {
+        {24, 6100, 1, agg::trans_affine(2.1, 0, 0, 2.1, 0.3, 0.45), 12, 2905},
+        {6100, 24, 0, agg::trans_affine(0, 2.1, 2.1, 0, 0.3, 0.45), 12, 2905},
+    };
+    for (const Turn& t : turns)
+        for (bool upward : {false, true}) {
+            Bytes samples(std::size_t(t.width) * t.height * 3);
+            std::uint32_t seed = 99;
+            for (std::uint8_t& b : samples)
+                b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+            const ImagePixelFormat source(samples.data(), samples.size(), t.width, t.height,
+                                          std::int32_t(t.width * 3), 3, 8);
+            Cache banded(source, 8, Space(ADP::ColorSpace::DeviceRGB), {}, c.colors, t.width, t.height, t.hint, false,
+                         nullptr);
+            std::vector<std::uint8_t> holder;
+            Cache whole(source, 8, Space(ADP::ColorSpace::DeviceRGB), {}, c.colors, t.width, t.height, t.hint, true,
+                        &holder);
+            image_accessor_cache<Cache, rgba8> bandedAccess(source, banded), wholeAccess(source, whole);
+            agg::trans_affine toImage = t.toImage;
+            Interpolator a(toImage), b(toImage);
+            span_image_resample_rgb_affine<decltype(bandedAccess)> g(bandedAccess, a, BilinearFilter());
+            span_image_resample_rgb_affine<decltype(wholeAccess)> h(wholeAccess, b, BilinearFilter());
+            g.prepare();
+            h.prepare();
+            std::vector<rgba8> got(std::size_t(t.deviceWidth)), expected(got.size());
+            int differ = 0;
+            for (int i = 0; i < t.deviceHeight; ++i) {
+                const int y = upward ? t.deviceHeight - 1 - i : i;
+                g.generate(got.data(), 0, y, unsigned(t.deviceWidth));
+                h.generate(expected.data(), 0, y, unsigned(t.deviceWidth));
+                differ += SpanBytes(got) != SpanBytes(expected);
+            }
+            EXPECT_EQ(differ, 0) << "hint " << t.hint << (upward ? " upward" : " downward");
+            EXPECT_GE(banded.Conversions(), 3u) << "the walk crossed bands";
+            EXPECT_EQ(whole.Conversions(), 1u);
+        }
+}
+
 // Edges the oracle's random cases rarely reach.
 TEST(SpanGenerators, EdgesAndBackgrounds)
 {
