@@ -104,9 +104,16 @@ double Ours(const std::string& file, int page, bool gray, double share)
 
 double Mutool(const std::string& file, int page, bool gray, const char* format)
 {
-    const auto end = DAL::Rendering::Testing::RunTool({"mutool", "draw", "-q", "-F", format, "-o", "/dev/null", "-r",
-                                                       "150", "-c", gray ? "gray" : "rgb", file, std::to_string(page)},
-                                                      600);
+    // The bbox device refuses -c gray (exit 1); it draws no colour, so it
+    // runs without -c.
+    std::vector<std::string> command = {"mutool", "draw", "-q", "-F", format, "-o", "/dev/null", "-r", "150"};
+    if (std::string(format) != "bbox") {
+        command.push_back("-c");
+        command.push_back(gray ? "gray" : "rgb");
+    }
+    command.push_back(file);
+    command.push_back(std::to_string(page));
+    const auto end = DAL::Rendering::Testing::RunTool(command, 600);
     return end.Exited && end.Code == 0 ? end.CpuSeconds : -1;
 }
 
@@ -116,11 +123,11 @@ void RunSet(benchmark::State& state, const Set& set, bool gray)
         std::vector<double> ours, peer;
         for (const auto& [file, page] : set.pages) {
             const double o = Ours(file, page, gray, set.share);
-            const double m = Mutool(file, page, gray, "pnm") - std::max(0.0, Mutool(file, page, gray, "bbox"));
+            const double full = Mutool(file, page, gray, "pnm"), start = Mutool(file, page, gray, "bbox");
             if (o >= 0)
                 ours.push_back(o);
-            if (m >= 0)
-                peer.push_back(m);
+            if (full >= 0 && start >= 0)
+                peer.push_back(full - start);
         }
         const double a = Median(ours), b = Median(peer);
         state.counters["ours_ms"] = a * 1000;
@@ -235,3 +242,25 @@ int main(int argc, char** argv)
 // instructions, not met; images not met (the filtered image generators).
 // Linear in operators: the first quarter of cad_big 0.26x (gray), 0.28x
 // (RGB) of the whole page: met.
+//
+// 2026-12-17 07:30 UTC, uptime load 77-91 (CPU times not retaken: this
+// benchmark could not be rebuilt in the time at that load). The mutool
+// start-up run (-F bbox) used to be asked for -c gray, which bbox refuses
+// (exit 1), so the gray peer figures above kept mutool's start and parse:
+// the gray ratios above are too low. It now runs without -c.
+// By instructions, page 1 of pages_1000 at 150 dpi (callgrind, Render and
+// the renderer's construction inclusive, against mutool pnm less bbox:
+// RGB 76.42 - 44.20 = 32.22 M, gray 69.61 - 44.20 = 25.41 M):
+//   step                                   RGB              gray
+//   before                                 79.9 M  2.48x    63.3 M  2.49x
+//   whole glyph rows planned once          54.7 M  1.70x    38.5 M  1.51x
+// Font loading (Fonts::CacheFont) went from 28.5 M to 12.6 M: 4.7 M build
+// the three faces' name tables (1.5 M of it FreeType naming 7,842 glyphs),
+// 2.7 M load 765 glyphs for their advances (no Widths), the rest is the
+// encodings and Unicode tables. Glyph drawing went from 36.0 M to 26.8 M
+// (RGB) and 29.7 M to 20.8 M (gray); what is left is the blending of
+// about 420,000 glyph pixels, most of them partly covered, and the
+// partly covered first and last rows. The RGB construction's 6.6 M is the
+// clearing memset as callgrind counts it (one instruction a byte).
+// Against the goal: 1.0x mutool by instructions not met on page 1 (1.70x
+// RGB, 1.51x gray); the CPU figures of the sets are to be taken again.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "folian/ErrorCodes.h"
@@ -163,6 +164,105 @@ void Blit(Rasterizer& shape, agg::scanline_u8& scanline, Base& base, const FontE
     }
 }
 
+// BlitRow for the rows a rectangle covers whole, which share one row of
+// covers and one run of columns: what BlitRow finds from them is found
+// once, and each row is one span (the interior its bitmap row as it is).
+// Blit answers false for a row BlitRow must draw itself.
+template <class Base, class Color> class WholeRows {
+public:
+    WholeRows(Base& base, const FontEngine::Bitmap& bitmap, Interpolator& interpolator, const Color& color,
+              bool clipScaled, int x, unsigned len, const std::uint8_t* covers)
+        : base_(base), bitmap_(bitmap), interpolator_(interpolator), color_(color), clipScaled_(clipScaled), x_(x),
+          len_(len), covers_(covers)
+    {
+    }
+
+    bool Blit(int y)
+    {
+        // The columns as BlitRow computes them on this row; the plan is
+        // made on the first row and kept while they stay the same.
+        const double sx = x_ + 0.5, sy = y + 0.5;
+        double x1 = sx, y1 = sy, x2 = sx + len_, y2 = sy;
+        interpolator_.transformer().transform(&x1, &y1);
+        interpolator_.transformer().transform(&x2, &y2);
+        const int ix1 = agg::iround(x1 * agg::image_subpixel_scale), iy1 = agg::iround(y1 * agg::image_subpixel_scale);
+        const int ix2 = agg::iround(x2 * agg::image_subpixel_scale), iy2 = agg::iround(y2 * agg::image_subpixel_scale);
+        if (iy1 != iy2)
+            return false;
+        if (!planned_) {
+            planned_ = true;
+            ix1_ = ix1;
+            ix2_ = ix2;
+            Plan();
+        } else if (ix1 != ix1_ || ix2 != ix2_) {
+            return false;
+        }
+        if (!usable_)
+            return false;
+        const int w = int(bitmap_.width), h = int(bitmap_.height), by = iy1 >> agg::image_subpixel_shift;
+        if (by < 0 || by >= h)
+            return true; // every weight is 0
+        const std::uint8_t* line = bitmap_.coverage.data() + std::size_t(by) * std::size_t(w);
+        thread_local std::vector<std::uint8_t> weights;
+        if (weights.size() < len_)
+            weights.resize(len_);
+        for (unsigned i = 0; i < len_; ++i) {
+            if (i == i0_ && i1_ > i0_) {
+                std::memcpy(weights.data() + i, line + std::ptrdiff_t(bx0_) + i, i1_ - i0_);
+                i = i1_ - 1;
+                continue;
+            }
+            const int bx = bx0_ + int(i);
+            const unsigned a = bx >= 0 && bx < w ? line[bx] : 0;
+            unsigned cover = covers_[i];
+            if (clipScaled_ && cover != 255)
+                cover = (cover * 255) >> 8;
+            weights[i] = std::uint8_t(a ? BlendMath::Weight(a, cover) : 0);
+        }
+        base_.blend_solid_hspan(x_, y, len_, color_, weights.data());
+        return true;
+    }
+
+private:
+    // BlitRow's run of columns at cover 255 inside the bitmap; usable only
+    // where its one-sample steps go right and that run is whole.
+    void Plan()
+    {
+        const long long run = (long long)(ix2_) - ix1_, whole = (long long)(len_) * agg::image_subpixel_scale;
+        if (run != whole)
+            return;
+        const int w = int(bitmap_.width);
+        bx0_ = ix1_ >> agg::image_subpixel_shift;
+        unsigned i0 = 0, i1 = len_;
+        while (i0 < len_ && covers_[i0] != 255)
+            ++i0;
+        while (i1 > i0 && covers_[i1 - 1] != 255)
+            --i1;
+        i0 = unsigned(std::max<long long>(i0, -(long long)bx0_));
+        i1 = unsigned(std::max<long long>(i0, std::min<long long>(i1, (long long)w - bx0_)));
+        for (unsigned i = i0; i < i1; ++i)
+            if (covers_[i] != 255)
+                return;
+        if (i1 <= i0)
+            return;
+        i0_ = i0;
+        i1_ = i1;
+        usable_ = true;
+    }
+
+    Base& base_;
+    const FontEngine::Bitmap& bitmap_;
+    Interpolator& interpolator_;
+    const Color& color_;
+    const bool clipScaled_;
+    const int x_;
+    const unsigned len_;
+    const std::uint8_t* covers_;
+    bool planned_ = false, usable_ = false;
+    int ix1_ = 0, ix2_ = 0, bx0_ = 0;
+    unsigned i0_ = 0, i1_ = 0;
+};
+
 // An axis-aligned rectangle inside the target, in 1/256 pixel (x1, y1, x2,
 // y2, as the rasterizer rounds them): the covers the rasterizer gives it,
 // min(255, (cx x cy) >> 8) of each pixel's overlaps cx and cy in 1/256,
@@ -188,8 +288,11 @@ void BlitBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, Inter
     }
     for (unsigned i = 0; i < len; ++i)
         across[i] = std::uint8_t(std::min(255, overlap(box[0], box[2], px1 + int(i))));
+    WholeRows<Base, Color> whole(base, bitmap, interpolator, color, clipScaled, px1, len, across.data());
     for (int y = py1; y <= py2; ++y) {
         const int cy = overlap(box[1], box[3], y);
+        if (cy == 256 && whole.Blit(y))
+            continue;
         const std::uint8_t* row = across.data();
         if (cy != 256) {
             for (unsigned i = 0; i < len; ++i)

@@ -15,6 +15,8 @@ namespace Zorvane::Folian::FreeType {
 namespace {
 
 constexpr const char* kConstructor = "Zorvane::Folian::FreeType::Face::Face";
+// Longer glyph names are looked up by FreeType itself.
+constexpr std::size_t kLongestIndexedName = 1023;
 
 bool IsKind(const FT_CharMap charmap, int kind)
 {
@@ -161,7 +163,34 @@ std::uint32_t Face::GetNameIndex(const std::string& name) const
 {
     if (!FT_HAS_GLYPH_NAMES(face_))
         return 0;
-    return FT_Get_Name_Index(face_, name.c_str());
+    // FreeType compares C strings.
+    const std::string_view key(name.c_str());
+    // An empty name may match a glyph whose name FreeType gives as empty.
+    if (key.empty() || key.size() >= kLongestIndexedName)
+        return FT_Get_Name_Index(face_, name.c_str());
+    if (!namesIndexed_)
+        IndexNames();
+    const auto found = names_.find(key);
+    return found != names_.end() ? found->second : 0;
+}
+
+void Face::IndexNames() const
+{
+    // FreeType's search walks the glyphs from 0 and skips those without a
+    // name, so the first glyph of each name is the one it finds.
+    char name[kLongestIndexedName + 1];
+    const FT_Long count = face_->num_glyphs;
+    names_.reserve(count > 0 ? std::size_t(count) : 0);
+    for (FT_Long glyph = 0; glyph < count; ++glyph) {
+        name[0] = 0;
+        if (FT_Get_Glyph_Name(face_, FT_UInt(glyph), name, sizeof name) != 0 || name[0] == 0)
+            continue;
+        const std::string_view text(name);
+        // A name that may have been cut short is left to FreeType.
+        if (text.size() < kLongestIndexedName)
+            names_.emplace(text, std::uint32_t(glyph));
+    }
+    namesIndexed_ = true;
 }
 
 int Face::GetCharmapCount() const

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "folian/dal/fonts/faces/Library.h"
 #include "quelm/Types.h"
@@ -67,17 +70,30 @@ public:
     // the face has none or FreeType fails.
     std::string GetGlyphName(std::uint32_t glyph) const;
     // FreeType's glyph index of a code under the selected charmap (0 when
-    // none is selected) and of a glyph name (0 when the face has no names).
+    // none is selected) and of a glyph name (0 when the face has no names):
+    // the first glyph of that name, as FT_Get_Name_Index gives it, with the
+    // name read up to its first NUL.
     std::uint32_t GetCharIndex(std::uint32_t code) const;
     std::uint32_t GetNameIndex(const std::string& name) const;
     int GetCharmapCount() const;
 
 private:
     void Open(const void* data, std::size_t size, int faceIndex, int line);
+    void IndexNames() const;
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
 
     std::shared_ptr<Library> library_;
     FT_FaceRec_* face_ = nullptr;
     std::string data_;
+    // Every glyph name to its first glyph, filled on the first name look-up:
+    // FreeType searches the glyphs one by one for each name, and a simple
+    // font asks for up to 256 names when it loads.
+    mutable std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> names_;
+    mutable bool namesIndexed_ = false;
 };
 
 } // namespace Zorvane::Folian::FreeType

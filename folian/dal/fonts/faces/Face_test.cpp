@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,34 @@ TEST(Face, Type1CharmapsAndNames)
     EXPECT_FALSE(noNames.SetCharmap(kCharmapAny));
     EXPECT_EQ(noNames.GetGlyphName(1), "");
     EXPECT_EQ(noNames.GetNameIndex("A"), 0u);
+}
+
+// The name table answers what FreeType's own search answers, for every
+// glyph name of Type 1, CFF and TrueType faces and for names they lack.
+TEST(Face, NameIndexAgreesWithFreeType)
+{
+    const auto library = std::make_shared<Library>();
+    const Quelm::WString faces[] = {kNimbus, u"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                                    kLiberation, Fixture("Plain.ttf")};
+    for (const Quelm::WString& path : faces) {
+        std::string shown;
+        Quelm::U16ToU8(path, shown);
+        SCOPED_TRACE(shown);
+        Face face(library, path);
+        const FT_Face handle = face.GetHandle();
+        ASSERT_TRUE(FT_HAS_GLYPH_NAMES(handle));
+        std::vector<std::string> names = {"no-such-glyph", "", ".notdef", "a.", "A\0B", std::string("A\0B", 3)};
+        for (FT_Long glyph = 0; glyph < handle->num_glyphs; ++glyph)
+            names.push_back(face.GetGlyphName(std::uint32_t(glyph)));
+        ASSERT_GT(handle->num_glyphs, 1);
+        std::size_t found = 0;
+        for (const std::string& name : names) {
+            const std::uint32_t expected = FT_Get_Name_Index(handle, name.c_str());
+            ASSERT_EQ(face.GetNameIndex(name), expected) << name;
+            found += expected != 0;
+        }
+        EXPECT_GT(found, names.size() / 2);
+    }
 }
 
 } // namespace
