@@ -83,16 +83,23 @@ struct Painted {
     CountingBase base;
 };
 
-Painted Fill(const PatchRecord& p, double threshold)
+// The area rows of the rectangle x0..x1 by y0..y1, as a clip gives them.
+AreaRows RectangleRows(double x0, double y0, double x1, double y1)
 {
     Rasterizer all;
-    all.move_to_d(-3e3, -3e3);
-    all.line_to_d(3e3, -3e3);
-    all.line_to_d(3e3, 3e3);
-    all.line_to_d(-3e3, 3e3);
+    all.move_to_d(x0, y0);
+    all.line_to_d(x1, y0);
+    all.line_to_d(x1, y1);
+    all.line_to_d(x0, y1);
     AreaRows rows;
     agg::scanline_u8 sl;
     agg::render_scanlines(all, sl, rows);
+    return rows;
+}
+
+Painted Fill(const PatchRecord& p, double threshold)
+{
+    AreaRows rows = RectangleRows(-3e3, -3e3, 3e3, 3e3);
     Rasterizer piece;
     piece.clip_box(-3e3, -3e3, 3e3, 3e3);
     Painted out{0, {}};
@@ -158,14 +165,7 @@ struct RecordingBase {
 // included, whether the piece is worked out without the rasterizer or not.
 TEST(PatchFill, SmallPiecesPaintWhatTheRasterizerPaints)
 {
-    Rasterizer all;
-    all.move_to_d(-2.3, -2.7);
-    all.line_to_d(2.6, -2.7);
-    all.line_to_d(2.6, 2.2);
-    all.line_to_d(-2.3, 2.2);
-    AreaRows rows;
-    agg::scanline_u8 sl;
-    agg::render_scanlines(all, sl, rows);
+    AreaRows rows = RectangleRows(-2.3, -2.7, 2.6, 2.2);
     const double box[4] = {-1.5, -1.5, 2, 2};
     Rasterizer piece;
     piece.clip_box(box[0], box[1], box[2], box[3]);
