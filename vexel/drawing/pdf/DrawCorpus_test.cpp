@@ -165,7 +165,7 @@ double AngleApart(double a, double b)
 // bring it to where the trace has it.
 const std::string kWholeWidths = "mutool whole-unit Widths";
 // Th enters the drawn width twice, and the width takes the root of the
-// text matrix's determinant (both kept as specified): the misses whose
+// text matrix's determinant (both kept by design): the misses whose
 // width, taken as the glyph's advance along the text matrix's first row
 // (Th once), is the trace's, up to mutool's rounding.
 const std::string kTwiceTh = "Th != 1";
@@ -331,7 +331,7 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             reason = "off the page";
         } else if (nearest == drawn.size() && g.w == 0) {
             // The clip test drops a glyph of no width: its test rectangle
-            // has no area (kept as specified).
+            // has no area (kept by design).
             reason = kNoWidth;
         } else if (nearest == drawn.size()) {
             // Other units where the trace's glyph is, or where the
