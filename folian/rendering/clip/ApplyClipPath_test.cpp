@@ -326,7 +326,10 @@ TEST(ApplyClipPathTest, RectangleInRectangleIsWhatClipperMakes)
         double expectedBox[4] = {0, 0, 0, 0};
         const bool isBox = IsBox(expected, expectedBox);
         EXPECT_EQ(page.renderer.state.clipIsBox, isBox);
-        EXPECT_EQ(ClipArea(page.renderer.state.clipPath), ClipArea(expected));
+        // The corners are compared exactly below; the area's sum may differ
+        // in its last bits, since the two outlines start at other corners.
+        const double area = ClipArea(expected);
+        EXPECT_NEAR(ClipArea(page.renderer.state.clipPath), area, 1e-9 * std::max(1.0, std::fabs(area)));
         EXPECT_EQ(page.renderer.state.clipPath.Vertices().empty(), expected.Vertices().empty());
         if (isBox) {
             for (int i = 0; i < 4; ++i)

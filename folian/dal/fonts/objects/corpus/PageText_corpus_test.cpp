@@ -273,6 +273,8 @@ const std::map<std::string, std::string>& KnownExceptions()
                                    "glyph list maps to U+2768 to U+2775"},
         {"pdfjs/issue2391-1.pdf", "a Tf with one operand before the text: pdftotext shows nothing of the page; "
                                   "mutool and ours pass the operator over and show the text"},
+        {"pypdf-samples/GeoTopo-komprimiert.pdf", "msam10's squaresolid (pages 6 and 13) is U+25A0 in ours and "
+                                                  "mutool's text; pdftotext has no text for that glyph name"},
         {"pdfjs/issue18823.pdf", "damaged cross-reference table: pdftotext's repair leaves out annotation text "
                                  "that mutool and ours show"},
     };
