@@ -70,13 +70,16 @@ constexpr double kTokenFloor = 77.9;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
-// two tools' Unicode, annotations and the page box stand between them.
-// Without the rounded widths, annotations and other page boxes it reached
-// 95.80 % (goal 99.5): 3,747 of the 4,556 other misses are issue7454's
-// glyphs of a font that is not embedded (mutool's substitute has other
-// widths, so the trace puts them off the page).
+// trace's advances of embedded fonts (its adv is the font program's, its
+// steps the Widths'), the two tools' Unicode, annotations and the page box
+// stand between them. It draws glyphs off the page too, so those are
+// judged as any other. Without the rounded widths, the program advances,
+// annotations and other page boxes it reaches 99.62 % (goal 99.5); of the
+// 378 other misses 258 are the two tools' Unicode and 44 codes that mutool
+// gives the .notdef width where poppler and the drawer give none
+// (issue18059) or a font without Unicode (bug920426), in both drawers alike.
 constexpr double kTrivialGoal = 99.5;
-constexpr double kTrivialFloor = 95.7;
+constexpr double kTrivialFloor = 99.5;
 
 // The content information's text bit equal to the trace's (page content,
 // visible text) on 99 % of pages.
