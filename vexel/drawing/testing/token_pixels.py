@@ -6,15 +6,59 @@
 Every corpus file with images of more than 10 x 10 samples goes through
 vexel_drawing_corpus_probe with PLOTMERE_PROBE_BITMAPS set (down-sampling
 off, each token written at the image's own resolution) and through
-`pdfimages -png -p`. Each unrotated, unclipped token is set beside the
-images of its page that have its size (at most 50), in its colour model,
-and the smallest mean difference of levels is kept. Prints one row per
+`pdfimages -png -p`. Each unrotated, unclipped token is set beside its
+image, in its colour model: where the page has as many tokens as images
+the drawer places (more than 10 x 10 in one direction), the one at its
+place in drawing order, else the nearest of the page's images of its size
+(at most 50). Prints one row per
 token (file, token, compared / clipped / rotated / no image of its size,
-mean, pdfimages colour/bits) and the count within a mean of 2 levels."""
-import sys, os, subprocess, pathlib, csv, re, concurrent.futures
+mean, pdfimages colour/bits) and the count within a mean of 2 levels.
+
+Like for like: pdfimages writes the samples as they are, the drawer its
+colours after colour management. So the DeviceGray samples go through
+`transicc` first, from the drawer's source gray profile (gamma 1.8, D65
+white, made here with lcms2) into sRGB, relative colorimetric, as CMYK
+would. An image with a soft mask is set over white with its mask, as the
+drawer's token is."""
+import sys, os, subprocess, pathlib, csv, re, concurrent.futures, ctypes, ctypes.util, tempfile
 import numpy as np
 from PIL import Image
 probe, corpus, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+
+
+def gray_profile(path):
+    """The drawer's DeviceGray source profile written to path through lcms2."""
+    lcms = ctypes.CDLL(ctypes.util.find_library('lcms2') or 'liblcms2.so.2')
+    class XyY(ctypes.Structure):
+        _fields_ = [('x', ctypes.c_double), ('y', ctypes.c_double), ('Y', ctypes.c_double)]
+    white = XyY()
+    if not lcms.cmsWhitePointFromTemp(ctypes.byref(white), ctypes.c_double(6504)):
+        raise SystemExit('lcms2 gives no D65 white')
+    lcms.cmsBuildGamma.restype = ctypes.c_void_p
+    lcms.cmsCreateGrayProfile.restype = ctypes.c_void_p
+    curve = lcms.cmsBuildGamma(None, ctypes.c_double(1.8))
+    profile = lcms.cmsCreateGrayProfile(ctypes.byref(white), ctypes.c_void_p(curve))
+    if not profile or not lcms.cmsSaveProfileToFile(ctypes.c_void_p(profile), str(path).encode()):
+        raise SystemExit('lcms2 cannot write the gray profile')
+    lcms.cmsCloseProfile(ctypes.c_void_p(profile))
+    lcms.cmsFreeToneCurve(ctypes.c_void_p(curve))
+
+
+def gray_to_srgb():
+    """The 256 gray levels through transicc into sRGB, as a 256 x 3 table."""
+    with tempfile.TemporaryDirectory() as folder:
+        icc = pathlib.Path(folder) / 'gray18.icc'
+        gray_profile(icc)
+        done = subprocess.run(['transicc', '-t1', '-c1', '-n', '-i' + str(icc), '-o*sRGB'],
+                              input=''.join(f'{v}\n' for v in range(256)).encode(), capture_output=True,
+                              timeout=120)
+    rows = [[float(v) for v in line.split()] for line in done.stdout.decode().splitlines() if line.strip()]
+    if done.returncode != 0 or len(rows) != 256 or any(len(r) != 3 for r in rows):
+        raise SystemExit(f'transicc gave {len(rows)} rows: {done.stderr.decode()[:200]}')
+    return np.clip(np.rint(np.array(rows)), 0, 255).astype(np.int32)
+
+
+GRAY = gray_to_srgb()
 only = sys.argv[4:]
 pw = {}
 for row in csv.DictReader(open(corpus/'passwords.tsv'), delimiter='\t'):
@@ -30,7 +74,8 @@ def listing(path, password):
     for line in d.stdout.decode('latin-1').splitlines()[2:]:
         c = line.split()
         if len(c) < 14: continue
-        rows.append({'page': int(c[0]), 'num': int(c[1]), 'type': c[2], 'w': int(c[3]), 'h': int(c[4]), 'color': c[5], 'comp': int(c[6]), 'bpc': int(c[7])})
+        rows.append({'page': int(c[0]), 'num': int(c[1]), 'type': c[2], 'w': int(c[3]), 'h': int(c[4]), 'color': c[5], 'comp': int(c[6]), 'bpc': int(c[7]),
+                     'object': int(c[10]) if c[10].isdigit() else None})
     return rows
 def job(rel):
     path = corpus/rel; password = pw.get(rel, '')
@@ -38,8 +83,12 @@ def job(rel):
         rows = listing(path, password)
     except Exception:
         return rel, []
-    rows = [r for r in rows if r['type'] == 'image' and r['w'] > 10 and r['h'] > 10]
-    if not rows: return rel, []
+    # A soft mask follows its image in the listing.
+    masks = {r['num'] - 1: r['num'] for r in rows if r['type'] == 'smask'}
+    # The drawer's tokens of a page come in drawing order, one for each
+    # image it does not pass over as too small (at most 10 x 10).
+    placed = [r for r in rows if r['type'] == 'image' and not (r['w'] <= 10 and r['h'] <= 10)]
+    if not any(r['w'] > 10 and r['h'] > 10 for r in placed): return rel, []
     d = work / re.sub(r'[/ ]', '__', rel)
     (d/'ours').mkdir(parents=True, exist_ok=True); (d/'theirs').mkdir(parents=True, exist_ok=True)
     env = dict(os.environ, PLOTMERE_PROBE_BITMAPS=str(d/'ours'))
@@ -50,36 +99,70 @@ def job(rel):
           subprocess.run(['pdfimages', '-png', '-p'] + (['-upw', password] if password else []) + [str(path), str(d/'theirs'/'i')], capture_output=True, timeout=300)
     except Exception:
         return rel, []
-    theirs = {}
+    files_by_num = {}
     for f in sorted((d/'theirs').iterdir()):
         m = re.match(r'i-(\d+)-(\d+)\.png', f.name)
-        if m: theirs.setdefault(int(m.group(1)), []).append((int(m.group(2)), f))
+        if m: files_by_num[(int(m.group(1)), int(m.group(2)))] = f
+    info_of = {r['num']: r for r in placed}
+    # A palette of DeviceGray levels is gray for colour management as well.
+    try:
+        import pikepdf
+        with pikepdf.open(path, password=password) as pdf:
+            for r in placed:
+                if r['color'] == 'index' and r['object'] is not None:
+                    space = pdf.get_object(r['object'], 0).get('/ColorSpace')
+                    if isinstance(space, pikepdf.Array) and len(space) > 1 and space[1] == pikepdf.Name.DeviceGray:
+                        r['color'] = 'gray'
+    except Exception:
+        pass
     sized = {}
-    for page, items in theirs.items():
-        for num, g in items:
+    for (page, num), g in files_by_num.items():
+        if num in info_of:
             with Image.open(g) as im:
-                sized.setdefault((page, im.size), []).append((num, g))
-    out = []
-    for f in sorted((d/'ours').iterdir()):
+                sized.setdefault((page, im.size), []).append(num)
+    tokens = {}
+    for f in (d/'ours').iterdir():
         m = re.match(r'(\d+)_(\d+)_(-?\d+)_(-?\d+)_(\d)_(\d+)\.(p[gp]m)', f.name)
-        if not m: continue
-        page, clipped, rot = int(m.group(1)), int(m.group(5)), int(m.group(6))
-        a = np.asarray(Image.open(f)).astype(np.int32)
-        if clipped or rot:
-            out.append((rel, f.name, 'clipped' if clipped else 'rotated', '', '')); continue
-        best = None
-        for num, g in sized.get((page, (a.shape[1], a.shape[0])), [])[:50]:
-            info = next((r for r in rows if r['num'] == num), None)
-            if info is None: continue
-            b = Image.open(g)
-            if b.size != (a.shape[1], a.shape[0]): continue
-            b = b.convert('L' if a.ndim == 2 else 'RGB')
-            diff = float(np.abs(a - np.asarray(b).astype(np.int32)).mean())
-            if best is None or diff < best[0]: best = (diff, num, info['color'], info['bpc'])
-        if best is None:
-            out.append((rel, f.name, 'no image of its size', '', ''))
+        if m: tokens.setdefault(int(m.group(1)), []).append((int(m.group(2)), int(m.group(5)), int(m.group(6)), f))
+    def theirs(page, num, shape):
+        g = files_by_num.get((page, num))
+        if g is None: return None
+        b = Image.open(g)
+        if b.size != (shape[1], shape[0]): return None
+        if info_of[num]['color'] == 'gray' and len(shape) == 3:
+            b = GRAY[np.asarray(b.convert('L'))]
         else:
-            out.append((rel, f.name, 'compared', f'{best[0]:.2f}', f'{best[2]}/{best[3]}'))
+            b = np.asarray(b.convert('L' if len(shape) == 2 else 'RGB')).astype(np.int32)
+        mask = files_by_num.get((page, masks.get(num, -1)))
+        if mask is not None:
+            with Image.open(mask) as m:
+                alpha = np.asarray(m.convert('L').resize((shape[1], shape[0]), Image.BILINEAR)).astype(np.float64) / 255
+            if b.ndim == 3:
+                alpha = alpha[:, :, None]
+            b = np.rint(b * alpha + 255 * (1 - alpha)).astype(np.int32)
+        return b
+    out = []
+    for page, items in sorted(tokens.items()):
+        items.sort()
+        listed = sorted(r['num'] for r in placed if r['page'] == page)
+        # The same count: each token is its image in order. Else the
+        # nearest image of the token's size on the page.
+        paired = len(listed) == len(items)
+        for k, (index, clipped, rot, f) in enumerate(items):
+            if clipped or rot:
+                out.append((rel, f.name, 'clipped' if clipped else 'rotated', '', '')); continue
+            a = np.asarray(Image.open(f)).astype(np.int32)
+            candidates = [listed[k]] if paired else sized.get((page, (a.shape[1], a.shape[0])), [])[:50]
+            best = None
+            for num in candidates:
+                b = theirs(page, num, a.shape)
+                if b is None: continue
+                diff = float(np.abs(a - b).mean())
+                if best is None or diff < best[0]: best = (diff, num, info_of[num]['color'], info_of[num]['bpc'])
+            if best is None:
+                out.append((rel, f.name, 'not at its image\'s size' if paired else 'no image of its size', '', ''))
+            else:
+                out.append((rel, f.name, 'compared', f'{best[0]:.2f}', f'{best[2]}/{best[3]}'))
     return rel, out
 res = []
 with concurrent.futures.ThreadPoolExecutor(3) as ex:
