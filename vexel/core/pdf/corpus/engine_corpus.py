@@ -23,6 +23,14 @@ pikepdf and `mutool trace` (annotation appearances, form field values
 without an appearance, invisible text, text off the page, codes without a
 readable text, a page pdftotext reads nothing from); one without a reason,
 too few pages compared or an agreement below the floor fails.
+The other four bits are set beside their own readers in the same way:
+bitmap beside the page's rows in `pdfimages -list`, vector graphics beside
+the fills and strokes of paths in `mutool trace` (clips are not painting),
+patterns beside the pattern, shading and Pattern colour space resources
+pikepdf finds below the page, form fields beside the page's annotations
+that are widgets of the form's field tree. Each difference goes to
+content-info-<bit>.tsv with a reason checked on the page; one without a
+reason, too few pages compared or an agreement below 99 % fails.
 
 Usage: engine_corpus.py <probe> <library folder> <corpus> <out folder>
 """
@@ -170,8 +178,14 @@ def non_space(value):
 
 
 class Classifier:
-    def __init__(self, invisible_option=False):
+    def __init__(self, invisible_option=False, stop_early=True, inherit=False):
         self.invisible_option = invisible_option
+        # A form without Resources finds nothing by its names; with inherit
+        # it uses those of the content that draws it, as mutool does.
+        self.inherit = inherit
+        # The analysis stops once text, images and vector graphics are all
+        # found; without the stop, the reasons see forms drawn after it.
+        self.stop_early = stop_early
         self.done = {}
 
     def page(self, page):
@@ -225,6 +239,8 @@ class Classifier:
                         if key not in path:
                             if key not in self.done:
                                 inner = x.get("/Resources")
+                                if inner is None and self.inherit:
+                                    inner = resources
                                 self.done[key] = self.walk(x, inner, 1 | self.scan(inner), path + [key])
                             info |= self.done[key]
             elif k == "BMC":
@@ -271,7 +287,7 @@ class Classifier:
                         strings = list(operands[0])
                     if any(non_space(s) for s in strings):
                         info |= 3
-            if info & 14 == 14:
+            if self.stop_early and info & 14 == 14:
                 break
         return info
 
@@ -590,6 +606,270 @@ def text_differences(path, rel, password, pages, ours, texts):
         rows.append((rel, number, "text" if engine else "-", "text" if theirs else "-", reason))
     return compared, equal, rows
 
+# --- the other four bits against independent readers ----------------------
+#
+# bitmap: the page has rows in `pdfimages -list`; vector graphics: `mutool
+# trace` fills or strokes a path in the page's own content (clips are not
+# painting); patterns: the page's resources, or those of a form below them,
+# name a pattern, a shading or a Pattern colour space (pikepdf); form
+# fields: one of the page's annotations is a widget of the interactive
+# form's field tree (pikepdf).
+
+def run_pdfimages(path, password):
+    """Page number to the image types `pdfimages -list` lists on it, or None."""
+    tries = [[]] if not password else [["-upw", password], ["-opw", password]]
+    for credentials in tries:
+        done = subprocess.run(["pdfimages", "-list"] + credentials + [str(path)], capture_output=True,
+                              preexec_fn=limit_cpu)
+        if done.returncode == 0:
+            pages = {}
+            for line in done.stdout.decode("latin-1").splitlines()[2:]:
+                cells = line.split()
+                if len(cells) > 2 and cells[0].isdigit():
+                    pages.setdefault(int(cells[0]), []).append(cells[2])
+            return pages
+    return None
+
+
+TRACE_LINE = re.compile(r"^( *)<(/?)([a-z_]+)")
+TRACE_PAGE = re.compile(r'^<page number="(\d+)"')
+TRACE_PAINTS = {"fill_path", "stroke_path"}
+
+
+def run_trace_events(path, password):
+    """Page number to {"content": names, "annotations": names}: the elements
+    `mutool trace` shows on each page it traced to its end, or None when it
+    traced none. As in trace_glyphs, past the page's second top-level
+    set_default_colorspaces the elements are those of annotations."""
+    args = ["mutool", "trace"] + (["-p", password] if password else []) + [str(path)]
+    pages, page, defaults = {}, None, 0
+    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=limit_cpu) as tool:
+        for raw in tool.stdout:
+            line = raw.decode("latin-1")
+            m = TRACE_LINE.match(line)
+            if not m:
+                continue
+            indent, closing, name = m.groups()
+            if name == "page" and not indent:
+                if closing and page is not None:
+                    pages[page[0]] = page[1]
+                    page = None
+                elif not closing:
+                    number = TRACE_PAGE.match(line)
+                    page = (int(number.group(1)), {"content": set(), "annotations": set()}) if number else None
+                    defaults = 0
+            elif page is None:
+                continue
+            elif name == "set_default_colorspaces" and not indent:
+                defaults += 1
+            elif not closing:
+                page[1]["annotations" if defaults > 1 else "content"].add(name)
+    return pages or None
+
+
+def resource_tree(resources):
+    """The resource dictionary and those of the form XObjects below it, at
+    any depth, each once."""
+    found, seen, todo = [], set(), [resources]
+    while todo:
+        r = todo.pop()
+        if not isinstance(r, pikepdf.Dictionary) or (r.objgen != (0, 0) and r.objgen in seen):
+            continue
+        seen.add(r.objgen)
+        found.append(r)
+        xobjects = r.get("/XObject")
+        if isinstance(xobjects, pikepdf.Dictionary):
+            for key in xobjects.keys():
+                x = xobjects[key]
+                if isinstance(x, pikepdf.Stream) and x.get("/Subtype") == pikepdf.Name.Form and x.objgen not in seen:
+                    seen.add(x.objgen)
+                    todo.append(x.get("/Resources"))
+    return found
+
+
+def entries(resources, key):
+    d = resources.get(key)
+    return [d[k] for k in d.keys()] if isinstance(d, pikepdf.Dictionary) else []
+
+
+def names_pattern(resources):
+    if entries(resources, "/Pattern") or entries(resources, "/Shading"):
+        return True
+    for space in entries(resources, "/ColorSpace"):
+        name = space[0] if isinstance(space, pikepdf.Array) and len(space) > 0 else space
+        if name == pikepdf.Name.Pattern:
+            return True
+    return False
+
+
+def names_pattern_tree(resources):
+    return any(names_pattern(r) for r in resource_tree(resources))
+
+
+def field_widgets(pdf):
+    """The widget annotations of the interactive form's field tree (a
+    terminal field merged with its widget included)."""
+    found, seen = set(), set()
+    form = pdf.Root.get("/AcroForm")
+    fields = form.get("/Fields") if isinstance(form, pikepdf.Dictionary) else None
+    todo = list(fields) if isinstance(fields, pikepdf.Array) else []
+    while todo:
+        node = todo.pop()
+        if not isinstance(node, pikepdf.Dictionary) or node.objgen in seen:
+            continue
+        seen.add(node.objgen)
+        if node.get("/Subtype") == pikepdf.Name.Widget:
+            found.add(node.objgen)
+        kids = node.get("/Kids")
+        if isinstance(kids, pikepdf.Array):
+            todo.extend(kids)
+    return found
+
+
+def page_annotations(page):
+    annots = page.get("/Annots")
+    return [a for a in annots if isinstance(a, pikepdf.Dictionary)] if isinstance(annots, pikepdf.Array) else []
+
+
+# Why a bit and its reader differ on a page; each is checked on the page
+# before it is given. The analysis reads the page's content and the forms
+# it draws, no annotation appearances, soft masks or glyph procedures, and
+# stops once text, images and vector graphics are found.
+ANNOTATION_IMAGES = "images only in annotation appearances"
+SOFT_MASK_IMAGES = "images only in the soft masks of graphics states"
+IMAGE_WITHOUT_SIZE = "images without a Width and Height (both readers drop them)"
+SHADING_PATTERN_PAINTS = "paths painted only with shading patterns (mutool clips to the path and fills the shading)"
+TYPE3_PATHS = "paths only in Type 3 glyph procedures (mutool traces them as paths)"
+FORM_WITHOUT_RESOURCES = ("paths only drawn by a form without Resources, whose names find nothing (mutool uses the "
+                          "page's)")
+PATTERN_AFTER_STOP = "patterns only in a form drawn after the analysis stopped"
+WIDGET_OUTSIDE_FIELDS = "widget annotations outside the interactive form's field tree"
+
+
+def walks_to(stream, bit):
+    return bool(Classifier().walk(stream, stream.get("/Resources"), 1, [stream.objgen]) & bit)
+
+
+def soft_mask_groups(resources):
+    for r in resource_tree(resources):
+        for state in entries(r, "/ExtGState"):
+            mask = state.get("/SMask") if isinstance(state, pikepdf.Dictionary) else None
+            group = mask.get("/G") if isinstance(mask, pikepdf.Dictionary) else None
+            if isinstance(group, pikepdf.Stream):
+                yield group
+
+
+def valid_size(image):
+    return all(isinstance(image.get(k), int) and int(image.get(k)) > 0 for k in ("/Width", "/Height"))
+
+
+def type3_paints(resources):
+    for r in resource_tree(resources):
+        for font in entries(r, "/Font"):
+            if not isinstance(font, pikepdf.Dictionary) or font.get("/Subtype") != pikepdf.Name.Type3:
+                continue
+            for procedure in entries(font, "/CharProcs"):
+                if isinstance(procedure, pikepdf.Stream) and any(
+                        str(op) in PAINTS for _, op in pikepdf.parse_content_stream(procedure)):
+                    return True
+    return False
+
+
+def bitmap_reason(page, ours, trace):
+    resources = resources_of(page)
+    if not ours:
+        if any(walks_to(s, 4) for a in page_annotations(page) for s in appearance_streams(a)):
+            return ANNOTATION_IMAGES
+        if any(walks_to(g, 4) for g in soft_mask_groups(resources)):
+            return SOFT_MASK_IMAGES
+        return ""
+    images = [x for r in resource_tree(resources) for x in entries(r, "/XObject")
+              if isinstance(x, pikepdf.Stream) and x.get("/Subtype") == pikepdf.Name.Image]
+    if images and not any(valid_size(x) for x in images) and trace is None:
+        return IMAGE_WITHOUT_SIZE
+    return ""
+
+
+def vector_reason(page, ours, trace):
+    resources = resources_of(page)
+    if ours:
+        shadings = [p for r in resource_tree(resources) for p in entries(r, "/Pattern")
+                    if isinstance(p, pikepdf.Object) and p.get("/PatternType") == 2]
+        if shadings and "fill_shade" in trace["content"] and not trace["content"] & TRACE_PAINTS:
+            return SHADING_PATTERN_PAINTS
+        return ""
+    if type3_paints(resources):
+        return TYPE3_PATHS
+    return FORM_WITHOUT_RESOURCES if Classifier(inherit=True).page(page) & 8 else ""
+
+
+def pattern_reason(page, ours):
+    if not ours and Classifier(stop_early=False).page(page) & 0x10:
+        return PATTERN_AFTER_STOP
+    return ""
+
+
+def form_reason(page, ours, widgets):
+    annots = page_annotations(page)
+    if ours and not any(a.objgen in widgets for a in annots):
+        return WIDGET_OUTSIDE_FIELDS
+    return ""
+
+
+# Bit, its reader's name, the goal (a share below it fails) and the pages
+# that must be compared.
+BITS = (("bitmap", 0x04, "pdfimages -list", 99.0, 800), ("vector", 0x08, "mutool trace", 99.0, 780),
+        ("pattern", 0x10, "pikepdf resources", 99.0, 800), ("form", 0x20, "pikepdf widgets", 99.0, 800))
+
+
+def bit_differences(path, rel, password, pdf, pages, ours, notes):
+    """For each of the four bits: [compared pages, equal pages, rows (file,
+    page, engine, reader, reason)]."""
+    result = {name: [0, 0, []] for name, *_ in BITS}
+    images = run_pdfimages(path, password)
+    traces = run_trace_events(path, password)
+    if images is None:
+        notes.append("pdfimages -list fails on it")
+    widgets = field_widgets(pdf)
+    for page, line in zip(pages, ours["page"]):
+        number = int(line[0])
+        if line[11].startswith("E:"):
+            continue
+        value = int(line[11])
+        trace = traces.get(number) if traces else None
+        theirs = {
+            "bitmap": None if images is None else bool(images.get(number)),
+            "vector": None if trace is None else bool(trace["content"] & TRACE_PAINTS),
+            "pattern": names_pattern_tree(resources_of(page.obj)),
+            "form": any(a.objgen in widgets for a in page_annotations(page.obj)),
+        }
+        if trace is None:
+            notes.append(f"page {number}: mutool trace does not reach its end")
+        for name, bit, *_ in BITS:
+            if theirs[name] is None:
+                continue
+            engine = bool(value & bit)
+            entry = result[name]
+            entry[0] += 1
+            if engine == theirs[name]:
+                entry[1] += 1
+                continue
+            try:
+                if name == "bitmap":
+                    reason = bitmap_reason(page.obj, engine, trace)
+                elif name == "vector":
+                    reason = vector_reason(page.obj, engine, trace)
+                elif name == "pattern":
+                    reason = pattern_reason(page.obj, engine)
+                else:
+                    reason = form_reason(page.obj, engine, widgets)
+            except Exception as e:
+                reason = ""
+                notes.append(f"page {number}: the {name} reason cannot be read ({type(e).__name__})")
+            entry[2].append((rel, number, name if engine else "-", "-" if engine else name, reason))
+    return result
+
+
 
 def check_file(job):
     probe, libdir, corpus, rel, password, check = job
@@ -601,7 +881,7 @@ def check_file(job):
               "engine_boxes": "-", "engine_content": "-", "info_texts": "-", "font_matches": "-",
               "font_match_misses": "-", "engine_error": ours["error"] or "-",
               "pdfinfo": 0, "with_info": 0, "box_rows": [],
-              "text_pages": 0, "text_equal": 0, "text_rows": []}
+              "text_pages": 0, "text_equal": 0, "text_rows": [], "bits": {}}
     problems, notes = [], []
     if code < 0 or code == 137 or (code != 0 and ours["error"] is None):
         problems.append(f"probe ended with {code}: {err.strip()[:200]}")
@@ -688,6 +968,7 @@ def check_file(job):
         else:
             report["text_pages"], report["text_equal"], report["text_rows"] = text_differences(
                 path, rel, password, pages, ours, texts)
+        report["bits"] = bit_differences(path, rel, password, pdf, pages, ours, notes)
         boxes = run_pdfinfo(path, password, ["-box", "-f", "1", "-l", str(max(1, len(pages)))])
         if boxes is None:
             notes.append("pdfinfo -box fails on it")
@@ -803,6 +1084,31 @@ def main():
         if not r[4] or r[4] not in RULE_REASONS + (PEER_READS_NOTHING,):
             failures += 1
             print(f"FAIL {r[0]} page {r[1]}: text bit {r[2]}, pdftotext {r[3]}, {r[4] or 'no reason known'}")
+    for name, _, reader, goal, at_least in BITS:
+        compared = sum(row["bits"][name][0] for row in rows if row["bits"])
+        equal = sum(row["bits"][name][1] for row in rows if row["bits"])
+        differences = [r for row in rows if row["bits"] for r in row["bits"][name][2]]
+        with open(out / f"content-info-{name}.tsv", "w", encoding="utf-8") as f:
+            f.write(f"file\tpage\tengine\t{reader}\treason\n")
+            for r in differences:
+                f.write("\t".join(str(v) for v in r[:4]) + "\t" + (r[4] or "UNEXPLAINED") + "\n")
+        counts = {}
+        for r in differences:
+            counts[r[4] or "UNEXPLAINED"] = counts.get(r[4] or "UNEXPLAINED", 0) + 1
+        part = 100.0 * equal / max(compared, 1)
+        print(f"{name} bit equal to {reader} on {equal} of {compared} pages ({part:.2f} %, goal {goal:.1f}): "
+              + (", ".join(f"{reason} {n}" for reason, n in sorted(counts.items())) or "no differences")
+              + f" (content-info-{name}.tsv)")
+        for r in differences:
+            if not r[4]:
+                failures += 1
+                print(f"FAIL {r[0]} page {r[1]}: {name} bit {r[2]}, {reader} {r[3]}, no reason known")
+        if compared < at_least:
+            failures += 1
+            print(f"FAIL the {name} bit was compared on {compared} pages only")
+        if part < goal:
+            failures += 1
+            print(f"FAIL the {name} bit's agreement fell below {goal} %")
     # A comparison of too few pages is no comparison.
     if text_pages < TEXT_PAGES_AT_LEAST:
         failures += 1
