@@ -102,20 +102,67 @@
 // 22 % the renderer's resampling (ResampleAt), 6 % the drawer's clearing
 // of its bitmap (RenderImage), 9 % page faults of those copies.
 
+// Raster mode and the monitor path (2026-12-17 09:40 UTC, RelWithDebInfo
+// at main 826b16f, the shared 8-core machine at load average 39-47
+// (uptime); pages_1000.pdf from make_bench_pdfs.py; CPU time, median of
+// three runs; instructions by valgrind --tool=callgrind, the row alone
+// through --benchmark_filter, less the bench's own start-up of 65.6 M):
+//
+//   first 20 pages        raster mode    Render alone   ratio
+//   pages_1000  CPU       596 ms         296 ms         2.01x
+//               instr.    4,657 M        2,537 M        1.84x
+//   GeoTopo     CPU       417 ms         346 ms         1.20x
+//               instr.    3,902 M        3,072 M        1.27x
+//
+// The monitor's own cost is small: Renderer::Render with the drawer as
+// its monitor (which collects the text on the way) against Render alone,
+// inclusive instructions, 2,185 M against 2,048 M on pages_1000 (1.07x)
+// and 2,660 M against 2,616 M on GeoTopo (1.02x); RasterPage, the bitmap
+// included, against the peer row less its document's open: 1.03x and
+// 0.99x. The rest of raster mode is the page's tokenization of that text
+// (CompletePageTokenizationProcess: 1,977 M on pages_1000, of which the
+// glyph gaps 1.08 G, nearly all the occupancy grid's column gaps, and the
+// line order 0.73 G; 779 M on GeoTopo),
+// which the renderer alone does not do. Goal at most 1.1x "the monitor's
+// cost": met for the monitor (1.02-1.07x); NOT met for the whole of
+// raster mode (1.27-1.84x by instructions).
+//
+//   100 images over 10^4 operators   direct path   monitor path (30 deg)
+//               CPU                  45.2 ms       71.7 ms (1.59x)
+//               instr.               529 M         861 M (1.63x)
+//
+// Goal at most 2x the direct path: met (each turned image renders the
+// page's operators with a monitor that lets only its own one paint).
+//
+// The content information and the simplified drawer again in the same
+// session (callgrind, whole process): the content information 1,288 M
+// against mutool -F bbox 6,894 M (0.19x, met); CPU 273 ms against
+// 1,295 ms (0.21x at load 39). The simplified drawer 6,002 M against
+// 6,894 M (0.87x, met by instructions); CPU 1,348 ms against 1,295 ms
+// (1.04x at load 39, where CPU times drift by more than that).
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "folian/dal/document/Content.h"
+#include "folian/dal/document/Core.h"
+#include "folian/rendering/Renderer.h"
+#include "quelm/Numbers.h"
 #include "quelm/Text.h"
+#include "vexel/core/bitmap/Bitmap.h"
 #include "vexel/core/drawing/TrivialDrawer.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/module/Module.h"
@@ -202,6 +249,119 @@ void ContentInfoFile(const std::string& path)
         benchmark::DoNotOptimize(document.GetPDFPage(n)->GetContentInfo());
 }
 
+// The first kRasterPages pages in raster mode (the renderer with the
+// drawer as its monitor, which collects the text) ...
+constexpr std::uint32_t kRasterPages = 20;
+
+void RasterFile(const std::string& path)
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    const auto fonts = std::make_shared<FontTrackers>();
+    const std::uint32_t pages = std::min(document.GetPageCount(), kRasterPages);
+    for (std::uint32_t n = 1; n <= pages; ++n) {
+        const auto draw = document.GetPDFPage(n)->CreateDraw();
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        Bitmap out;
+        DrawPageFlags flags;
+        draw->DrawThePage(out, kDrawModeRaster, &options, fonts, &switches, &flags, nullptr);
+        benchmark::DoNotOptimize(out.GetPixels().data());
+    }
+}
+
+// ... and the same pages through the renderer alone, as raster mode calls
+// it (bitmap, resolution, options, rotation) but without a monitor.
+void RenderFile(const std::string& path)
+{
+    namespace Rendering = Folian::DAL::Rendering;
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    const auto& core = document.GetCore();
+    const int model = static_cast<int>(options.GetOutputColorModelSpace());
+    const double scale = Quelm::SPP::FromSPI(Quelm::SPI(options.GetImageSPI())).Value();
+    const bool pageSwitch = ConversionSwitches::FromOptions(options).IsSet(ConversionSwitches::kPageRotation);
+    const std::uint32_t pages = std::min(document.GetPageCount(), kRasterPages);
+    for (std::uint32_t n = 1; n <= pages; ++n) {
+        const auto page = document.GetPDFPage(n);
+        Bitmap out = PDF::FittedBitmap(scale, page->GetWidth(pageSwitch), page->GetHeight(pageSwitch), model);
+        Rendering::Renderer::RenderOptions renderOptions;
+        renderOptions.applyClipping = options.GetUseClippingPath() ? 1 : 0;
+        renderOptions.option5 = 1;
+        renderOptions.textOption = 0;
+        const auto& box = page->GetPageBox();
+        const double pageBox[4] = {box.x1, box.y1, box.x2, box.y2};
+        double area[4] = {box.x1, box.y1, box.x2, box.y2};
+        Rendering::Renderer renderer(out.GetPixels().data(), out.GetWidth(), out.GetHeight(),
+                                     PDF::Document::GetColorSpaceFolian(model), {}, false,
+                                     -static_cast<std::int32_t>(out.GetStride()), pageBox);
+        const std::int16_t rotation = static_cast<std::int16_t>(page->GetRotation(pageSwitch));
+        const Folian::DAL::Core::AutoContentRelease guard(core);
+        const auto content = core->GetContent(page->GetPageADP());
+        renderer.Render(core, area, &rotation, 2, content->operators, page->GetResourcesADP(), &renderOptions,
+                        nullptr, nullptr);
+        benchmark::DoNotOptimize(out.GetPixels().data());
+    }
+}
+
+// A page of 10^4 operators: 100 blocks of 48 filled rectangles (96
+// operators) and one image drawn by q cm Do Q, turned by 30 degrees
+// (the monitor path) or upright (the direct path). Written once into the
+// system's temporary folder.
+std::string MonitorPage(bool turned)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (turned ? "bench_monitor_turned.pdf" : "bench_monitor_upright.pdf"))
+            .string();
+    std::string samples;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            samples += {static_cast<char>(x * 16), static_cast<char>(y * 16), static_cast<char>(128)};
+    std::string content;
+    char line[160];
+    for (int block = 0; block < 100; ++block) {
+        for (int r = 0; r < 48; ++r) {
+            std::snprintf(line, sizeof line, "%d %d 4 4 re f\n", 20 + (block % 10) * 57 + (r % 8) * 6,
+                          40 + (block / 10) * 72 + (r / 8) * 6);
+            content += line;
+        }
+        const double x = 30 + (block % 10) * 57, y = 60 + (block / 10) * 72;
+        if (turned)
+            std::snprintf(line, sizeof line, "q 34.64 20 -20 34.64 %g %g cm /Im Do Q\n", x, y);
+        else
+            std::snprintf(line, sizeof line, "q 40 0 0 40 %g %g cm /Im Do Q\n", x, y);
+        content += line;
+    }
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Length " + std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream",
+    };
+    std::string file = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = file.size();
+    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        file += line;
+    }
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
 void Timed(benchmark::State& state, const std::string& path, void (*run)(const std::string&))
 {
     if (!std::filesystem::exists(path)) {
@@ -274,6 +434,12 @@ BENCHMARK_CAPTURE(Timed, pages_1000_content_info, kPages, &ContentInfoFile)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, pages_1000_bbox, kPages, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, pages_1000_raster, kPages, &RasterFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, pages_1000_render, kPages, &RenderFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, GeoTopo_raster, kGeoTopo, &RasterFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, GeoTopo_render, kGeoTopo, &RenderFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Drawer, monitor_direct, MonitorPage(false))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Drawer, monitor_turned, MonitorPage(true))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, images, kImages)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, images_pnm_150, kImages, std::string("pnm"))->Unit(benchmark::kMillisecond)->Iterations(1);
 
