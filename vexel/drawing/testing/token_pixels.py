@@ -19,7 +19,18 @@ colours after colour management. So the DeviceGray samples go through
 `transicc` first, from the drawer's source gray profile (gamma 1.8, D65
 white, made here with lcms2) into sRGB, relative colorimetric, as CMYK
 would. An image with a soft mask is set over white with its mask, as the
-drawer's token is."""
+drawer's token is.
+
+Last run (2026-12-17, main 826b16f): 148 of 3,259 tokens compared, 113
+within a mean of 2 levels (84 before gray went through transicc and the
+soft masks were applied). The 35 others: 13 1-bit JBIG2 images, where
+poppler's decoding differs from ours and from mutool's (in 10 of them
+our bitmap equals mutool's page render pixel for pixel, 6 of those with
+every pixel inverted, as mutool's also is against poppler's); 21 tokens
+of qpdf/inline-images.pdf, whose images are all placed turned by a right
+angle (cm 0 b c 0), compared only where a token's size happens to equal
+its image's; 1 CMYK palette (cmyk-image.pdf), which pdfimages converts
+without a profile."""
 import sys, os, subprocess, pathlib, csv, re, concurrent.futures, ctypes, ctypes.util, tempfile
 import numpy as np
 from PIL import Image
