@@ -23,14 +23,15 @@ drawer's token is.
 
 Last run (2026-12-17, main 826b16f): 148 of 3,259 tokens compared, 113
 within a mean of 2 levels (84 before gray went through transicc and the
-soft masks were applied). The 35 others: 13 1-bit JBIG2 images, where
+soft masks were applied). The 35 others: 12 JBIG2 images, where
 poppler's decoding differs from ours and from mutool's (in 10 of them
 our bitmap equals mutool's page render pixel for pixel, 6 of those with
 every pixel inverted, as mutool's also is against poppler's); 21 tokens
 of qpdf/inline-images.pdf, whose images are all placed turned by a right
 angle (cm 0 b c 0), compared only where a token's size happens to equal
 its image's; 1 CMYK palette (cmyk-image.pdf), which pdfimages converts
-without a profile."""
+without a profile; 1 in images_1bit_grayscale.pdf, matched by size only
+(its stencil masks make the counts differ)."""
 import sys, os, subprocess, pathlib, csv, re, concurrent.futures, ctypes, ctypes.util, tempfile
 import numpy as np
 from PIL import Image
