@@ -101,6 +101,15 @@
 // colour conversion's image copies (DAL::Colors::Image, SamplesIntToInt),
 // 22 % the renderer's resampling (ResampleAt), 6 % the drawer's clearing
 // of its bitmap (RenderImage), 9 % page faults of those copies.
+//
+// By instructions (10:05 UTC, main 826b16f, load 43-48; callgrind, the
+// drawer's row alone less the bench's start-up): the drawer 18,776 M
+// against mutool -F pnm -r 150 7,451 M (2.52x; goal 1.2x NOT met). Of the
+// drawer's: the renderer's filtered spans 13.50 G (SpanGenerators.h, 72 %),
+// the colour conversion of the samples 1.54 G (DAL::Colors::Image, the
+// repacking 0.50 G of it), the image streams' decoding when the drawer
+// first locks the image 1.68 G. The copies the perf profile shows are
+// costly in time (memory traffic and page faults), not in instructions.
 
 // Raster mode and the monitor path (2026-12-17 09:40 UTC, RelWithDebInfo
 // at main 826b16f, the shared 8-core machine at load average 39-47
