@@ -96,6 +96,7 @@ struct DrawnGlyph {
     std::uint16_t code = 0;
     double x = 0, y = 0, width = 0;
     GlyphGeometry quad;
+    double height = 0;
 };
 
 // The PDF drawer that keeps each walk's glyphs as they were collected.
@@ -109,7 +110,7 @@ protected:
     {
         glyphs.clear();
         for (const PageChar& c : list.GetChars())
-            glyphs.push_back({c.code, c.rect.x, c.rect.y, c.rect.width, c.quad});
+            glyphs.push_back({c.code, c.rect.x, c.rect.y, c.rect.width, c.quad, c.rect.height});
     }
 };
 
@@ -179,6 +180,8 @@ const std::string kTwiceTh = "Th != 1";
 // Unicode differ (mutool's from glyph names, the drawer's from the font's
 // encoding, or the reverse).
 const std::string kOtherUnits = "Unicode: other code units";
+// A glyph off the page with no drawn glyph near.
+const std::string kOffPage = "off the page";
 // A glyph of no width that the drawer's clip test leaves out.
 const std::string kNoWidth = "clipped out: no width";
 // The drawer draws the page's content alone: annotation appearances come
@@ -351,7 +354,7 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                    (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1)) {
             // The simplified drawer draws every glyph wherever it lies: one
             // off the page with a drawn partner is judged as any other.
-            reason = "off the page";
+            reason = kOffPage;
         } else if (nearest == drawn.size() && g.w == 0) {
             // The clip test drops a glyph of no width: its test rectangle
             // has no area (kept by design).
@@ -898,11 +901,16 @@ bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
 // - a glyph the matching puts at one place with a drawn one (matched, or
 //   apart only by mutool's rounded widths, its program advances or the
 //   Th-twice width) takes the drawn origin, width and quad: mutool's
-//   rounding drift is not replayed. Its text stays the trace's.
+//   rounding drift is not replayed. It takes the drawn height too, which
+//   the trace cannot confirm (it holds the size alone, where the drawer
+//   gives each glyph its own height). Its text stays the trace's;
+// - glyphs the drawer leaves out by design (of no width, off the page)
+//   are left out.
 const std::string kByGlyphName = "mutool U+FFFD: text by the glyph list";
 const std::string kNameUnknown = "mutool U+FFFD: a name the glyph list lacks";
 const std::string kGreekRuling = "Delta/Omega ruling";
 const std::string kDrawnPlace = "placed as drawn";
+const std::string kDrawnOnly = "drawn glyphs the trace lacks";
 
 Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::vector<bool>& replaced,
                                   const std::vector<GlyphVerdict>& verdicts, const std::vector<DrawnGlyph>& drawn,
@@ -912,6 +920,7 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
 {
     Testing::ReplayPage content = page;
     content.glyphs.clear();
+    std::vector<bool> placed(drawn.size(), false);
     for (std::size_t i = 0; i < page.glyphs.size(); ++i) {
         Testing::ReplayGlyph g = page.glyphs[i];
         if (g.annotation)
@@ -931,6 +940,12 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
             ++steps[kGreekRuling];
         }
         GlyphVerdict v = verdicts[i];
+        // What the drawer leaves out by design: glyphs of no width (its
+        // clip test's rectangle has no area) and glyphs off the page.
+        if (v.reason == kNoWidth || v.reason == kOffPage) {
+            ++steps[v.reason + ": left out"];
+            continue;
+        }
         const std::size_t n = g.units.size();
         if (replaced[i] && n > 0) {
             // Not matched above (it had no text): a drawn glyph of the
@@ -958,11 +973,19 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
             g.x = first.x;
             g.y = first.y;
             g.w = width;
+            g.h = first.height;
             g.quad = {first.quad.x0, first.quad.y0, last.quad.x1, last.quad.y1, first.quad.x2, first.quad.y2};
             ++steps[kDrawnPlace];
         }
+        if (v.atOnePlace)
+            for (std::size_t k = 0; k < n && v.drawn + k < drawn.size(); ++k)
+                placed[v.drawn + k] = true;
         content.glyphs.push_back(std::move(g));
     }
+    // Drawn glyphs no trace glyph stands for (optional content that mutool
+    // hides, text it leaves invisible).
+    if (std::find(placed.begin(), placed.end(), false) != placed.end())
+        open.insert(kDrawnOnly);
     return content;
 }
 
@@ -987,6 +1010,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     std::ofstream tokenMisses(work / "drawn-token-misses.tsv");
     std::ofstream drawnTokens(work / "drawn_tokens.tsv");
     std::ofstream replayTokens(work / "drawn_replay_tokens.tsv");
+    std::ofstream alignedTokensOut(work / "drawn_aligned_tokens.tsv");
     ASSERT_TRUE(glyphMisses && trivialMisses && textBitMisses && pathMisses && tokenMisses && drawnTokens && replayTokens);
 
     std::vector<std::string> failures;
@@ -1102,7 +1126,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 std::ofstream dump(work / "drawn-glyphs-debug.tsv", page.number == stream.front().number
                                                                         ? std::ios::trunc : std::ios::app);
                 for (const DrawnGlyph& g : draw.glyphs)
-                    dump << label << '\t' << g.code << '\t' << g.x << '\t' << g.y << '\t' << g.width << '\n';
+                    dump << label << '\t' << g.code << '\t' << g.x << '\t' << g.y << '\t' << g.width << '\t' << g.height
+                         << '\n';
             }
 
             // The content information's text bit against the trace: a
@@ -1194,6 +1219,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 AlignedReplay(page, replaced, verdicts, draw.glyphs, glyphNames, options, tokenSteps, why);
             Testing::ReplayDraw alignedReplay(&stub, stub.GetPage(stub.GetPageCount()), &aligned, &replayFonts);
             const auto alignedTokens = alignedReplay.TokenizePage(options, fonts, &switches, nullptr);
+            Testing::WriteTextTokens(alignedTokensOut, 0, name, page.number, *alignedTokens);
             const std::vector<TokenRow> exact = Tokens(*alignedTokens);
             if (SameTokens(ours, exact)) {
                 ++tokenAligned;
