@@ -3,7 +3,9 @@
 // fills and strokes against the trace's fill_path and stroke_path, its
 // tokens against those the trace-fed replay makes, and its words against
 // pdftotext's (compare_tokens.py); and the simplified drawer's glyph records
-// against the same trace glyphs. A file that does not open, a page that
+// against the same trace glyphs. Path counts are also compared like with
+// like, and tokens also against a replay aligned where both tools place a
+// glyph alike (each step named and counted). A file that does not open, a page that
 // does not draw and a tool that fails are failures, not skips.
 // PLOTMERE_DRAWN_FILE (part of a corpus path) looks at the files that match
 // only, and writes their drawn glyphs to drawn-glyphs-debug.tsv.
@@ -62,14 +64,23 @@ constexpr double kWordReach = 0.5;
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
 // it reached 92.03 % (goal 99.5; 50.52 % strict, 99.58 % against the 379
 // misses no listed reason explains). Path counts reached 96.73 % of pages
-// (goal 99; 7 pages unexplained), tokens 78.00 % (goal 98), words 97.14 %
-// against the replay's 97.58 % (goal: within 0.5 point, met).
+// strictly (goal 99; every other page by a named reason, kPathAlikeFloor),
+// tokens 78.00 % against the plain replay (goal 98; 87.17 % against the
+// aligned one, kTokenAlignedFloor), words 97.14 % against the plain
+// replay's 97.58 % (goal: within 0.5 point, met).
 constexpr double kGlyphFloor = 92.0;
 constexpr double kWordFloor = 97.0;
 constexpr double kPathFloor = 96.7;
-constexpr double kPathAlikeFloor = 96.7;
+// Like with like (JudgePaths: mutool's pattern paints, Type 3 procedures,
+// soft masks and hidden optional content as the drawer paints them):
+// 704 of 704 pages.
+constexpr double kPathAlikeFloor = 100.0;
 constexpr double kTokenFloor = 77.9;
-constexpr double kTokenAlignedFloor = 77.9;
+// Against the aligned replay (AlignedReplay): 523 of 600 pages, 87.17 %;
+// of the 77 that differ, 60 hold glyphs mutool gives U+FFFD under a name
+// the glyph list lacks (the TeX extension font's sizes, where the drawer
+// gives the font's code).
+constexpr double kTokenAlignedFloor = 87.1;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
@@ -897,7 +908,8 @@ bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
 //   glyph list (cleaned as the trace's texts are); a name the list does not
 //   know stays without text;
 // - Delta and Omega take U+0394 and U+03A9 where mutool gives U+2206 and
-//   U+2126 (the font layer's first-row ruling);
+//   U+2126 and the drawer the Greek letter at that origin (the font
+//   layer's first-row ruling);
 // - a glyph the matching puts at one place with a drawn one (matched, or
 //   apart only by mutool's rounded widths, its program advances or the
 //   Th-twice width) takes the drawn origin, width and quad: mutool's
@@ -934,12 +946,22 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
             g.units.assign(text.begin(), text.end());
             ++steps[g.units.empty() ? kNameUnknown : kByGlyphName];
         }
+        GlyphVerdict v = verdicts[i];
+        // Where the drawer gives the Greek letter at the glyph's origin
+        // (a font that maps the name by its first row; one with its own
+        // Unicode keeps mutool's).
         if ((g.glyphName == "Delta" && g.units == std::vector<std::uint16_t>{0x2206}) ||
             (g.glyphName == "Omega" && g.units == std::vector<std::uint16_t>{0x2126})) {
-            g.units = {static_cast<std::uint16_t>(g.glyphName == "Delta" ? 0x0394 : 0x03A9)};
-            ++steps[kGreekRuling];
+            const std::uint16_t greek = g.glyphName == "Delta" ? 0x0394 : 0x03A9;
+            for (std::size_t d = 0; d < drawn.size(); ++d)
+                if (drawn[d].code == greek && std::fabs(drawn[d].x - g.x) <= kOriginReach &&
+                    std::fabs(drawn[d].y - g.y) <= kOriginReach) {
+                    g.units = {greek};
+                    v = {d, true, ""};
+                    ++steps[kGreekRuling];
+                    break;
+                }
         }
-        GlyphVerdict v = verdicts[i];
         // What the drawer leaves out by design: glyphs of no width (its
         // clip test's rectangle has no area) and glyphs off the page.
         if (v.reason == kNoWidth || v.reason == kOffPage) {
@@ -983,8 +1005,8 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
         content.glyphs.push_back(std::move(g));
     }
     // Drawn glyphs no trace glyph stands for (optional content that mutool
-    // hides, text it leaves invisible).
-    if (std::find(placed.begin(), placed.end(), false) != placed.end())
+    // hides, text it leaves invisible), when nothing above explains more.
+    if (open.empty() && std::find(placed.begin(), placed.end(), false) != placed.end())
         open.insert(kDrawnOnly);
     return content;
 }
