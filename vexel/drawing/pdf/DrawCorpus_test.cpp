@@ -62,8 +62,10 @@ constexpr double kWordReach = 0.5;
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
 // glyphs that mutool itself misplaces (kWholeWidths), those of the
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
-// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.58 % against the 379
-// misses no listed reason explains). Path counts reached 96.73 % of pages
+// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.91 % against the 77
+// misses no listed reason explains: 44 codes that mutool gives a width
+// where the drawer gives none, issue18059 and bug920426, as in the
+// simplified drawer's comparison below). Path counts reached 96.73 % of pages
 // strictly (goal 99; every other page by a named reason, kPathAlikeFloor),
 // tokens 78.00 % against the plain replay (goal 98; 87.17 % against the
 // aligned one, kTokenAlignedFloor), words 97.14 % against the plain
@@ -193,6 +195,9 @@ const std::string kTwiceTh = "Th != 1";
 const std::string kOtherUnits = "Unicode: other code units";
 // A glyph off the page with no drawn glyph near.
 const std::string kOffPage = "off the page";
+// A glyph wholly outside its clip's box, with no drawn glyph near: the
+// drawer's clip test leaves it out, mutool traces it.
+const std::string kClippedOut = "clipped out";
 // A glyph of no width that the drawer's clip test leaves out.
 const std::string kNoWidth = "clipped out: no width";
 // The drawer draws the page's content alone: annotation appearances come
@@ -262,7 +267,8 @@ struct GlyphVerdict {
 // with its reason and the nearest drawn glyph of the same units.
 void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>& drawn, GlyphTally& tally,
                  std::ostream& misses, const std::string& label, bool sameBox, bool thOnce = false,
-                 std::vector<GlyphVerdict>* verdicts = nullptr)
+                 std::vector<GlyphVerdict>* verdicts = nullptr,
+                 const std::vector<std::pair<double, double>>* clipped = nullptr)
 {
     if (verdicts)
         verdicts->assign(page.glyphs.size(), GlyphVerdict{});
@@ -366,6 +372,11 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             // The simplified drawer draws every glyph wherever it lies: one
             // off the page with a drawn partner is judged as any other.
             reason = kOffPage;
+        } else if (nearest == drawn.size() && clipped &&
+                   std::any_of(clipped->begin(), clipped->end(), [&](const std::pair<double, double>& o) {
+                       return within(o.first - g.x, o.second - g.y);
+                   })) {
+            reason = kClippedOut;
         } else if (nearest == drawn.size() && g.w == 0) {
             // The clip test drops a glyph of no width: its test rectangle
             // has no area (kept by design).
@@ -500,6 +511,10 @@ struct PathCounts {
     // clip it cannot follow. Not in fills and strokes.
     long maskFills = 0, maskStrokes = 0;
     std::vector<TraceClip> clips;
+    // The origins of drawn glyphs whose box lies wholly outside the box of
+    // the path clips in force (their every point), which the drawer's clip
+    // test leaves out.
+    std::vector<std::pair<double, double>> clippedGlyphs;
 };
 
 // The numbers of an attribute (name="a b c"); empty when it is missing.
@@ -572,11 +587,55 @@ bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
                 return &counts.clips[static_cast<std::size_t>(*it)];
         return nullptr;
     };
+    // The text element being read (fill_text or stroke_text) and its span.
+    bool inText = false;
+    std::vector<double> textTransform, trm;
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         const char* s = buffer;
         while (*s == ' ')
             ++s;
         PathCounts& counts = pages[page];
+        if (Starts(s, "<fill_text") || Starts(s, "<stroke_text")) {
+            inText = true;
+            textTransform = Attribute(s, "transform");
+        } else if (Starts(s, "</fill_text") || Starts(s, "</stroke_text")) {
+            inText = false;
+        } else if (inText && Starts(s, "<span ")) {
+            trm = Attribute(s, "trm");
+        } else if (inText && maskDepth == 0 && tileDepth == 0 && Starts(s, "<g ") && textTransform.size() == 6 &&
+                   trm.size() == 4) {
+            const std::vector<double> x = Attribute(s, "x"), y = Attribute(s, "y"), adv = Attribute(s, "adv");
+            double clip[4] = {-1e300, -1e300, 1e300, 1e300};
+            bool bounded = false;
+            for (long k : clipStack)
+                if (k >= 0 && !counts.clips[static_cast<std::size_t>(k)].stroke) {
+                    const double* b = counts.clips[static_cast<std::size_t>(k)].outer;
+                    clip[0] = std::max(clip[0], b[0]);
+                    clip[1] = std::max(clip[1], b[1]);
+                    clip[2] = std::min(clip[2], b[2]);
+                    clip[3] = std::min(clip[3], b[3]);
+                    bounded = true;
+                }
+            if (bounded && x.size() == 1 && y.size() == 1 && adv.size() == 1) {
+                const std::vector<double>& t = textTransform;
+                const auto at = [&](double u, double v) {
+                    return std::pair{t[0] * u + t[2] * v + t[4], t[1] * u + t[3] * v + t[5]};
+                };
+                const double a = adv[0];
+                double box[4] = {1e300, 1e300, -1e300, -1e300};
+                for (const auto& [u, v] : {std::pair{x[0], y[0]}, {x[0] + a * trm[0], y[0] + a * trm[1]},
+                                           {x[0] + trm[2], y[0] + trm[3]},
+                                           {x[0] + a * trm[0] + trm[2], y[0] + a * trm[1] + trm[3]}}) {
+                    const auto [px, py] = at(u, v);
+                    box[0] = std::min(box[0], px);
+                    box[1] = std::min(box[1], py);
+                    box[2] = std::max(box[2], px);
+                    box[3] = std::max(box[3], py);
+                }
+                if (box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3])
+                    counts.clippedGlyphs.push_back(at(x[0], y[0]));
+            }
+        }
         const bool annotation = defaults > 1;
         const bool point = Starts(s, "<moveto") || Starts(s, "<lineto") || Starts(s, "<curveto") || Starts(s, "<closepath");
         const bool opening = s[0] == '<' && s[1] != '/' && !point;
@@ -916,8 +975,8 @@ bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
 //   rounding drift is not replayed. It takes the drawn height too, which
 //   the trace cannot confirm (it holds the size alone, where the drawer
 //   gives each glyph its own height). Its text stays the trace's;
-// - glyphs the drawer leaves out by design (of no width, off the page)
-//   are left out.
+// - glyphs the drawer leaves out by design (of no width, off the page,
+//   outside their clip) are left out.
 const std::string kByGlyphName = "mutool U+FFFD: text by the glyph list";
 const std::string kNameUnknown = "mutool U+FFFD: a name the glyph list lacks";
 const std::string kGreekRuling = "Delta/Omega ruling";
@@ -964,7 +1023,7 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
         }
         // What the drawer leaves out by design: glyphs of no width (its
         // clip test's rectangle has no area) and glyphs off the page.
-        if (v.reason == kNoWidth || v.reason == kOffPage) {
+        if (v.reason == kNoWidth || v.reason == kOffPage || v.reason == kClippedOut) {
             ++steps[v.reason + ": left out"];
             continue;
         }
@@ -1108,7 +1167,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             const bool sameBox = (near(box.width, page.width) && near(box.height, page.height)) ||
                                  (near(box.width, page.height) && near(box.height, page.width));
             std::vector<GlyphVerdict> verdicts;
-            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox, false, &verdicts);
+            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox, false, &verdicts,
+                        &traced[page.number].clippedGlyphs);
             {
                 TrivialGlyphs records(options);
                 try {
