@@ -71,6 +71,7 @@ constexpr double kWordReach = 0.5;
 // aligned one, kTokenAlignedFloor), words 97.14 % against the plain
 // replay's 97.58 % (goal: within 0.5 point, met).
 constexpr double kGlyphFloor = 92.0;
+constexpr double kGlyphUnexplainedFloor = 99.9;
 constexpr double kWordFloor = 97.0;
 constexpr double kPathFloor = 96.7;
 // Like with like (JudgePaths: mutool's pattern paints, Type 3 procedures,
@@ -1364,8 +1365,9 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     long unexplained = 0;
     for (const char* reason : {"origin", "width", "angle", "no drawn glyph near", "drawn glyph taken"})
         unexplained += glyphs.misses[reason];
-    std::printf("\nglyphs against the unexplained misses alone: %.2f %% (%ld unexplained)",
-                Percent(glyphs.matched, glyphs.matched + unexplained), unexplained);
+    const double againstUnexplained = Percent(glyphs.matched, glyphs.matched + unexplained);
+    std::printf("\nglyphs against the unexplained misses alone: %.2f %% (%ld unexplained)", againstUnexplained,
+                unexplained);
     const double trivialShare =
         Percent(trivial.matched, trivial.traced - trivial.misses[kWholeWidths] - trivial.misses[kAnnotation] -
                                      trivial.misses[kPageBox] - trivial.misses[kProgramAdvance]);
@@ -1402,6 +1404,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     EXPECT_GT(glyphs.traced, 10000);
     EXPECT_GE(glyphShareExact, kGlyphFloor);
+    EXPECT_GE(againstUnexplained, kGlyphUnexplainedFloor);
     EXPECT_GE(trivialShare, kTrivialFloor);
     EXPECT_GE(textBitShare, kTextBitGoal);
     EXPECT_GT(trivial.traced, 10000);
