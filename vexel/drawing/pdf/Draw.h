@@ -102,6 +102,15 @@ public:
     // (fill-and-stroke counts once each), forms included.
     std::uint64_t GetFillsPainted() const { return fillsPainted_; }
     std::uint64_t GetStrokesPainted() const { return strokesPainted_; }
+    // Of those, the ones painted in a Pattern colour space, each with its
+    // path's page-space box, in the order painted: the shapes leave them
+    // out while shadings and tilings go to the renderer, and other tools
+    // paint them as a clip and the pattern's cell or shading.
+    struct PatternPaint {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool stroke = false;
+    };
+    const std::vector<PatternPaint>& GetPatternPaints() const { return patternPaints_; }
     // The bitmap tokens the drawer's walks made, and the first and last
     // drawing order among them (0 before the first).
     std::uint64_t GetBitmapTokens() const { return bitmapTokens_; }
@@ -220,6 +229,7 @@ private:
     std::size_t droppedOperators_ = 0;
     std::uint64_t fillsPainted_ = 0;
     std::uint64_t strokesPainted_ = 0;
+    std::vector<PatternPaint> patternPaints_;
     bool rotated_ = false;
     std::uint64_t bitmapTokens_ = 0;
     std::uint64_t imagesPassedOver_ = 0;

@@ -3,7 +3,9 @@
 // fills and strokes against the trace's fill_path and stroke_path, its
 // tokens against those the trace-fed replay makes, and its words against
 // pdftotext's (compare_tokens.py); and the simplified drawer's glyph records
-// against the same trace glyphs. A file that does not open, a page that
+// against the same trace glyphs. Path counts are also compared like with
+// like, and tokens also against a replay aligned where both tools place a
+// glyph alike (each step named and counted). A file that does not open, a page that
 // does not draw and a tool that fails are failures, not skips.
 // PLOTMERE_DRAWN_FILE (part of a corpus path) looks at the files that match
 // only, and writes their drawn glyphs to drawn-glyphs-debug.tsv.
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,14 +62,28 @@ constexpr double kWordReach = 0.5;
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
 // glyphs that mutool itself misplaces (kWholeWidths), those of the
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
-// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.58 % against the 379
-// misses no listed reason explains). Path counts reached 96.73 % of pages
-// (goal 99; 7 pages unexplained), tokens 78.00 % (goal 98), words 97.14 %
-// against the replay's 97.58 % (goal: within 0.5 point, met).
+// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.91 % against the 77
+// misses no listed reason explains: 44 codes that mutool gives a width
+// where the drawer gives none, issue18059 and bug920426, as in the
+// simplified drawer's comparison below). Path counts reached 96.73 % of pages
+// strictly (goal 99; every other page by a named reason, kPathAlikeFloor),
+// tokens 78.00 % against the plain replay (goal 98; 87.17 % against the
+// aligned one, kTokenAlignedFloor), words 97.14 % against the plain
+// replay's 97.58 % (goal: within 0.5 point, met).
 constexpr double kGlyphFloor = 92.0;
+constexpr double kGlyphUnexplainedFloor = 99.9;
 constexpr double kWordFloor = 97.0;
 constexpr double kPathFloor = 96.7;
+// Like with like (JudgePaths: mutool's pattern paints, Type 3 procedures,
+// soft masks and hidden optional content as the drawer paints them):
+// 704 of 704 pages.
+constexpr double kPathAlikeFloor = 100.0;
 constexpr double kTokenFloor = 77.9;
+// Against the aligned replay (AlignedReplay): 523 of 600 pages, 87.17 %;
+// of the 77 that differ, 60 hold glyphs mutool gives U+FFFD under a name
+// the glyph list lacks (the TeX extension font's sizes, where the drawer
+// gives the font's code).
+constexpr double kTokenAlignedFloor = 87.1;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
@@ -93,6 +110,7 @@ struct DrawnGlyph {
     std::uint16_t code = 0;
     double x = 0, y = 0, width = 0;
     GlyphGeometry quad;
+    double height = 0;
 };
 
 // The PDF drawer that keeps each walk's glyphs as they were collected.
@@ -106,7 +124,7 @@ protected:
     {
         glyphs.clear();
         for (const PageChar& c : list.GetChars())
-            glyphs.push_back({c.code, c.rect.x, c.rect.y, c.rect.width, c.quad});
+            glyphs.push_back({c.code, c.rect.x, c.rect.y, c.rect.width, c.quad, c.rect.height});
     }
 };
 
@@ -176,6 +194,11 @@ const std::string kTwiceTh = "Th != 1";
 // Unicode differ (mutool's from glyph names, the drawer's from the font's
 // encoding, or the reverse).
 const std::string kOtherUnits = "Unicode: other code units";
+// A glyph off the page with no drawn glyph near.
+const std::string kOffPage = "off the page";
+// A glyph wholly outside its clip's box, with no drawn glyph near: the
+// drawer's clip test leaves it out, mutool traces it.
+const std::string kClippedOut = "clipped out";
 // A glyph of no width that the drawer's clip test leaves out.
 const std::string kNoWidth = "clipped out: no width";
 // The drawer draws the page's content alone: annotation appearances come
@@ -227,14 +250,29 @@ bool MutoolAdvance(const Testing::ReplayGlyph& g, const Step& ours, Step& rounde
     return true;
 }
 
+// What the matching made of one trace glyph: the drawn glyph it matched,
+// or the nearest of the same units, and whether the two stand at one place
+// (matched, or apart only by mutool's rounded widths, its program advances
+// or the Th-twice width: the drawn origin and advance as mutool's would be
+// without them); else the reason of the miss.
+struct GlyphVerdict {
+    std::size_t drawn = static_cast<std::size_t>(-1);
+    bool atOnePlace = false;
+    std::string reason;
+};
+
 // Matches the trace glyphs of one page with the drawn ones: the same code
 // units (a ligature's units as consecutive drawn glyphs), the origin within
 // 0.01 pt, the width (summed over the units) within 0.02 pt and the top
 // edge within 0.5 degrees. Each drawn glyph matches once. A miss is listed
 // with its reason and the nearest drawn glyph of the same units.
 void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>& drawn, GlyphTally& tally,
-                 std::ostream& misses, const std::string& label, bool sameBox, bool thOnce = false)
+                 std::ostream& misses, const std::string& label, bool sameBox, bool thOnce = false,
+                 std::vector<GlyphVerdict>* verdicts = nullptr,
+                 const std::vector<std::pair<double, double>>* clipped = nullptr)
 {
+    if (verdicts)
+        verdicts->assign(page.glyphs.size(), GlyphVerdict{});
     std::multimap<std::uint16_t, std::size_t> byCode;
     for (std::size_t i = 0; i < drawn.size(); ++i)
         byCode.emplace(drawn[i].code, i);
@@ -252,8 +290,11 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
         if (g.units.empty())
             continue;
         ++tally.traced;
+        GlyphVerdict* verdict = verdicts ? &(*verdicts)[static_cast<std::size_t>(&g - page.glyphs.data())] : nullptr;
         if (g.annotation) {
             ++tally.misses[kAnnotation];
+            if (verdict)
+                verdict->reason = kAnnotation;
             continue;
         }
         // A new element that goes on along the baseline (a colour or font
@@ -331,7 +372,12 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                    (g.x < -1 || g.y < -1 || g.x > page.width + 1 || g.y > page.height + 1)) {
             // The simplified drawer draws every glyph wherever it lies: one
             // off the page with a drawn partner is judged as any other.
-            reason = "off the page";
+            reason = kOffPage;
+        } else if (nearest == drawn.size() && clipped &&
+                   std::any_of(clipped->begin(), clipped->end(), [&](const std::pair<double, double>& o) {
+                       return within(o.first - g.x, o.second - g.y);
+                   })) {
+            reason = kClippedOut;
         } else if (nearest == drawn.size() && g.w == 0) {
             // The clip test drops a glyph of no width: its test rectangle
             // has no area (kept by design).
@@ -394,6 +440,12 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             }
         }
         before = &g;
+        if (verdict) {
+            verdict->reason = reason;
+            verdict->drawn = found < drawn.size() ? found : nearest;
+            verdict->atOnePlace = found < drawn.size() || reason == kWholeWidths || reason == kTwiceTh ||
+                                  reason == kProgramAdvance;
+        }
         if (reason.empty())
             continue;
         ++tally.misses[reason];
@@ -426,6 +478,22 @@ void CleanTexts(Testing::ReplayPage& page, const Options& options, GlyphTally& t
     }
 }
 
+// A clip of the trace by a path (clip_path, or clip_stroke_path): its
+// box through its transform, by the path's end points and by all its
+// points (curve controls too), the clip it lies in, and the fills and
+// strokes painted while it is the innermost path clip.
+struct TraceClip {
+    double inner[4] = {1e300, 1e300, -1e300, -1e300};
+    double outer[4] = {1e300, 1e300, -1e300, -1e300};
+    bool stroke = false;
+    // Its first element a tile or a fill_shade: a pattern's paint.
+    bool tile = false, shade = false;
+    bool childSeen = false;
+    long fills = 0, strokes = 0;
+    // The index past the last clip opened within it.
+    std::size_t end = 0;
+};
+
 struct PathCounts {
     long fills = 0, strokes = 0;
     // Those of annotation appearances, apart.
@@ -439,6 +507,15 @@ struct PathCounts {
     // Fills with a tiling pattern, which mutool traces as a clip and a
     // tile holding the cell's content (its paths are left out above).
     long patternTiles = 0;
+    // Fills and strokes that make a soft mask (within clip_mask): mutool
+    // paints the mask's group; the drawer reads a soft mask only as a
+    // clip it cannot follow. Not in fills and strokes.
+    long maskFills = 0, maskStrokes = 0;
+    std::vector<TraceClip> clips;
+    // The origins of drawn glyphs whose box lies wholly outside the box of
+    // the path clips in force (their every point), which the drawer's clip
+    // test leaves out.
+    std::vector<std::pair<double, double>> clippedGlyphs;
 };
 
 // The numbers of an attribute (name="a b c"); empty when it is missing.
@@ -463,19 +540,23 @@ std::vector<double> Attribute(const char* s, const char* name)
     return values;
 }
 
-// The fill_path and stroke_path elements of each page of `mutool trace`
-// (clips are clip_path and clip_stroke_path); false when the tool failed.
-// Past the page's second top-level set_default_colorspaces the elements are
-// those of annotations. A fill_shade right after a clip_path may be a
-// shading pattern's fill (or an sh under a clip: the counts must agree). mutool runs a Type 3 glyph's
+bool Starts(const char* s, const char* tag) { return std::strncmp(s, tag, std::strlen(tag)) == 0; }
+
+// The fill_path and stroke_path elements of each page of a trace (clips
+// are clip_path and clip_stroke_path); false when the tool failed. Past the
+// page's second top-level set_default_colorspaces the elements are those of
+// annotations. A fill_shade right after a clip_path may be a shading
+// pattern's fill (or an sh under a clip). mutool runs a Type 3 glyph's
 // procedure to the device and then hands its text on as ignore_text: the
 // paths just before one, whose transform puts the glyph space's origin at
 // that text's glyph origin, are the glyph's. A tile right after a clip_path
-// is a tiling pattern's fill; the paths of its cell are not the page's.
-bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
+// is a tiling pattern's fill; the paths of its cell are not the page's. The
+// path clips are kept with the paths painted within each, so that a
+// pattern whose cell mutool draws in place under the fill's clip can be
+// told by the drawer's box of that fill.
+bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
 {
-    const std::string command = "mutool trace '" + file + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return false;
     char buffer[8192];
@@ -493,67 +574,284 @@ bool TracePaths(const std::string& file, std::map<int, PathCounts>& pages)
     std::vector<double> ignoreTransform;
     bool inIgnore = false;
     // Inside a tiling pattern's cell (mutool runs it once per tile
-    // element).
-    int tileDepth = 0;
+    // element), and inside a soft mask's making.
+    int tileDepth = 0, maskDepth = 0;
+    // The clips in force, innermost last: an index of clips, or -1 for
+    // one not by a path (text, image mask, soft mask). The clip whose
+    // path is being read, and its transform.
+    std::vector<long> clipStack;
+    long reading = -1;
+    std::vector<double> readTransform;
+    const auto innermost = [&](PathCounts& counts) -> TraceClip* {
+        for (auto it = clipStack.rbegin(); it != clipStack.rend(); ++it)
+            if (*it >= 0)
+                return &counts.clips[static_cast<std::size_t>(*it)];
+        return nullptr;
+    };
+    // The text element being read (fill_text or stroke_text) and its span.
+    bool inText = false;
+    std::vector<double> textTransform, trm;
     while (std::fgets(buffer, sizeof buffer, pipe)) {
         const char* s = buffer;
         while (*s == ' ')
             ++s;
+        PathCounts& counts = pages[page];
+        if (Starts(s, "<fill_text") || Starts(s, "<stroke_text")) {
+            inText = true;
+            textTransform = Attribute(s, "transform");
+        } else if (Starts(s, "</fill_text") || Starts(s, "</stroke_text")) {
+            inText = false;
+        } else if (inText && Starts(s, "<span ")) {
+            trm = Attribute(s, "trm");
+        } else if (inText && maskDepth == 0 && tileDepth == 0 && Starts(s, "<g ") && textTransform.size() == 6 &&
+                   trm.size() == 4) {
+            const std::vector<double> x = Attribute(s, "x"), y = Attribute(s, "y"), adv = Attribute(s, "adv");
+            double clip[4] = {-1e300, -1e300, 1e300, 1e300};
+            bool bounded = false;
+            for (long k : clipStack)
+                if (k >= 0 && !counts.clips[static_cast<std::size_t>(k)].stroke) {
+                    const double* b = counts.clips[static_cast<std::size_t>(k)].outer;
+                    clip[0] = std::max(clip[0], b[0]);
+                    clip[1] = std::max(clip[1], b[1]);
+                    clip[2] = std::min(clip[2], b[2]);
+                    clip[3] = std::min(clip[3], b[3]);
+                    bounded = true;
+                }
+            if (bounded && x.size() == 1 && y.size() == 1 && adv.size() == 1) {
+                const std::vector<double>& t = textTransform;
+                const auto at = [&](double u, double v) {
+                    return std::pair{t[0] * u + t[2] * v + t[4], t[1] * u + t[3] * v + t[5]};
+                };
+                const double a = adv[0];
+                double box[4] = {1e300, 1e300, -1e300, -1e300};
+                for (const auto& [u, v] : {std::pair{x[0], y[0]}, {x[0] + a * trm[0], y[0] + a * trm[1]},
+                                           {x[0] + trm[2], y[0] + trm[3]},
+                                           {x[0] + a * trm[0] + trm[2], y[0] + a * trm[1] + trm[3]}}) {
+                    const auto [px, py] = at(u, v);
+                    box[0] = std::min(box[0], px);
+                    box[1] = std::min(box[1], py);
+                    box[2] = std::max(box[2], px);
+                    box[3] = std::max(box[3], py);
+                }
+                if (box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3])
+                    counts.clippedGlyphs.push_back(at(x[0], y[0]));
+            }
+        }
         const bool annotation = defaults > 1;
-        const bool path = std::strncmp(s, "<fill_path ", 11) == 0 || std::strncmp(s, "<stroke_path ", 13) == 0;
-        if (std::strncmp(s, "<page number=\"", 14) == 0) {
-            page = std::atoi(s + 14);
+        const bool point = Starts(s, "<moveto") || Starts(s, "<lineto") || Starts(s, "<curveto") || Starts(s, "<closepath");
+        const bool opening = s[0] == '<' && s[1] != '/' && !point;
+        const bool path = Starts(s, "<fill_path ") || Starts(s, "<stroke_path ");
+        if (reading >= 0 && point && readTransform.size() == 6) {
+            TraceClip& clip = counts.clips[static_cast<std::size_t>(reading)];
+            const std::vector<double>& t = readTransform;
+            for (const char* keys : {"1", "2", ""}) {
+                const std::vector<double> x = Attribute(s, (std::string("x") + keys).c_str());
+                const std::vector<double> y = Attribute(s, (std::string("y") + keys).c_str());
+                if (x.size() != 1 || y.size() != 1)
+                    continue;
+                const double px = t[0] * x[0] + t[2] * y[0] + t[4], py = t[1] * x[0] + t[3] * y[0] + t[5];
+                for (double* box : {clip.outer, *keys ? nullptr : clip.inner}) {
+                    if (!box)
+                        continue;
+                    box[0] = std::min(box[0], px);
+                    box[1] = std::min(box[1], py);
+                    box[2] = std::max(box[2], px);
+                    box[3] = std::max(box[3], py);
+                }
+            }
+        }
+        if (Starts(s, "</clip_path") || Starts(s, "</clip_stroke_path"))
+            reading = -1;
+        if (opening && !Starts(s, "<clip_path") && !Starts(s, "<clip_stroke_path") && maskDepth == 0)
+            if (TraceClip* clip = innermost(counts); clip && !clip->childSeen && !clipStack.empty() && clipStack.back() >= 0) {
+                clip->childSeen = true;
+                clip->tile = Starts(s, "<tile ");
+                clip->shade = Starts(s, "<fill_shade ");
+            }
+        if (Starts(s, "<page ")) {
+            // mutool draw's trace numbers no page: it holds the pages asked for.
+            page = Starts(s, "<page number=\"") ? std::atoi(s + 14) : page + 1;
             defaults = 0;
-        } else if (std::strncmp(s, "<set_default_colorspaces", 24) == 0 && s == buffer) {
+            clipStack.clear();
+        } else if (Starts(s, "<set_default_colorspaces") && s == buffer) {
             ++defaults;
-        } else if (std::strncmp(s, "<tile ", 6) == 0) {
+        } else if (Starts(s, "<clip_mask")) {
+            ++maskDepth;
+        } else if (Starts(s, "</clip_mask")) {
+            maskDepth = std::max(maskDepth - 1, 0);
+            if (maskDepth == 0)
+                clipStack.push_back(-1);
+        } else if (maskDepth > 0) {
+            if (path)
+                ++(s[1] == 's' ? counts.maskStrokes : counts.maskFills);
+            continue;
+        } else if (Starts(s, "<clip_path") || Starts(s, "<clip_stroke_path")) {
+            TraceClip clip;
+            clip.stroke = Starts(s, "<clip_stroke_path");
+            readTransform = Attribute(s, "transform");
+            counts.clips.push_back(clip);
+            clipStack.push_back(static_cast<long>(counts.clips.size() - 1));
+            reading = std::strstr(s, "/>") ? -1 : clipStack.back();
+        } else if (Starts(s, "<clip_text") || Starts(s, "<clip_stroke_text") || Starts(s, "<clip_image_mask")) {
+            clipStack.push_back(-1);
+        } else if (Starts(s, "<pop_clip")) {
+            if (!clipStack.empty()) {
+                if (clipStack.back() >= 0)
+                    counts.clips[static_cast<std::size_t>(clipStack.back())].end = counts.clips.size();
+                clipStack.pop_back();
+            }
+        } else if (Starts(s, "<tile ")) {
             if (tileDepth++ == 0 && !annotation && last == "clip_path")
-                ++pages[page].patternTiles;
-        } else if (std::strncmp(s, "</tile", 6) == 0) {
+                ++counts.patternTiles;
+        } else if (Starts(s, "</tile")) {
             tileDepth = std::max(tileDepth - 1, 0);
         } else if (tileDepth > 0) {
-        } else if (std::strncmp(s, "<fill_path ", 11) == 0) {
-            ++(annotation ? pages[page].annotationFills : pages[page].fills);
-        } else if (std::strncmp(s, "<stroke_path ", 13) == 0) {
-            ++(annotation ? pages[page].annotationStrokes : pages[page].strokes);
-        } else if (std::strncmp(s, "<fill_shade ", 12) == 0 && !annotation && last == "clip_path") {
-            ++pages[page].patternShades;
+        } else if (path) {
+            const bool stroke = s[1] == 's';
+            ++(annotation ? (stroke ? counts.annotationStrokes : counts.annotationFills)
+                          : (stroke ? counts.strokes : counts.fills));
+            if (TraceClip* clip = innermost(counts); clip && !annotation)
+                ++(stroke ? clip->strokes : clip->fills);
+        } else if (Starts(s, "<fill_shade ") && !annotation && last == "clip_path") {
+            ++counts.patternShades;
         }
         if (path && !annotation && tileDepth == 0) {
             const std::vector<double> m = Attribute(s, "transform");
             if (m.size() == 6)
                 pending.push_back({m[4], m[5], s[1] == 's'});
-        } else if (std::strncmp(s, "<ignore_text", 12) == 0) {
+        } else if (Starts(s, "<ignore_text")) {
             inIgnore = true;
             ignoreTransform = Attribute(s, "transform");
-        } else if (inIgnore && std::strncmp(s, "<g ", 3) == 0 && ignoreTransform.size() == 6) {
+        } else if (inIgnore && Starts(s, "<g ") && ignoreTransform.size() == 6) {
             const std::vector<double> x = Attribute(s, "x"), y = Attribute(s, "y");
             const std::vector<double>& t = ignoreTransform;
             if (x.size() == 1 && y.size() == 1) {
                 const double dx = t[0] * x[0] + t[2] * y[0] + t[4], dy = t[1] * x[0] + t[3] * y[0] + t[5];
                 for (auto it = pending.begin(); it != pending.end();) {
                     if (std::fabs(it->x - dx) <= kOriginReach && std::fabs(it->y - dy) <= kOriginReach) {
-                        ++(it->stroke ? pages[page].glyphStrokes : pages[page].glyphFills);
+                        ++(it->stroke ? counts.glyphStrokes : counts.glyphFills);
                         it = pending.erase(it);
                     } else {
                         ++it;
                     }
                 }
             }
-        } else if (std::strncmp(s, "</ignore_text", 13) == 0) {
+        } else if (Starts(s, "</ignore_text")) {
             inIgnore = false;
             pending.clear();
-        } else if (s[0] == '<' && s[1] != '/' && !inIgnore && std::strncmp(s, "<moveto", 7) != 0 &&
-                   std::strncmp(s, "<lineto", 7) != 0 && std::strncmp(s, "<curveto", 8) != 0 &&
-                   std::strncmp(s, "<closepath", 10) != 0) {
+        } else if (opening && !inIgnore) {
             pending.clear();
         }
-        if (s[0] == '<' && s[1] != '/' && std::strncmp(s, "<moveto", 7) != 0 && std::strncmp(s, "<lineto", 7) != 0 &&
-            std::strncmp(s, "<curveto", 8) != 0 && std::strncmp(s, "<closepath", 10) != 0) {
+        if (opening)
             last.assign(s + 1, std::strcspn(s + 1, " />\n"));
-        }
     }
     return pclose(pipe) == 0;
+}
+
+// The trace's paths against the drawer's counts, like with like: the
+// drawer paints a fill or stroke in a Pattern colour space as one (its
+// shapes leave it to the renderer), where mutool clips to the path and
+// paints the pattern: a tile (its cell's paths left out), a fill_shade, or
+// a tiling cell needed once, drawn in place under the clip. Each of the
+// drawer's pattern paints is found as a clip of the same box (0.02 pt;
+// the clip's end points within the drawn box, the drawn box within all of
+// its points), in painting order; the paths drawn in place within it are
+// the cell's. Type 3 procedures and the making of soft masks are left out
+// as above. Empty when the counts do not agree so; else the named reasons
+// that stood between, "" when none did.
+struct PathJudgement {
+    bool agrees = false;
+    std::vector<std::string> reasons;
+};
+
+constexpr double kClipBoxReach = 0.02;
+
+PathJudgement JudgePaths(long fills, long strokes, const std::vector<Draw::PatternPaint>& patterns, const PathCounts& want)
+{
+    PathJudgement j;
+    long patternFills = 0, patternStrokes = 0, cellFills = 0, cellStrokes = 0, tiles = 0, shades = 0, inPlace = 0;
+    std::vector<bool> used(want.clips.size(), false);
+    std::size_t from = 0;
+    bool allFound = true;
+    for (const Draw::PatternPaint& p : patterns) {
+        ++(p.stroke ? patternStrokes : patternFills);
+        const auto fits = [&](const TraceClip& c) {
+            const double r = kClipBoxReach;
+            return c.stroke == p.stroke && c.inner[0] >= p.x0 - r && c.inner[1] >= p.y0 - r && c.inner[2] <= p.x1 + r &&
+                   c.inner[3] <= p.y1 + r && p.x0 >= c.outer[0] - r && p.y0 >= c.outer[1] - r &&
+                   p.x1 <= c.outer[2] + r && p.y1 <= c.outer[3] + r;
+        };
+        std::size_t found = want.clips.size();
+        for (std::size_t i = from; i < want.clips.size() && found == want.clips.size(); ++i)
+            if (!used[i] && fits(want.clips[i]))
+                found = i;
+        if (found == want.clips.size()) {
+            allFound = false;
+            continue;
+        }
+        // A clip of the same box around the one that holds the pattern's
+        // tile or shade (a soft mask's clip to the same path, say).
+        if (!want.clips[found].tile && !want.clips[found].shade) {
+            const std::size_t end = want.clips[found].end == 0 ? want.clips.size() : want.clips[found].end;
+            for (std::size_t k = found + 1; k < end; ++k)
+                if (!used[k] && (want.clips[k].tile || want.clips[k].shade) && fits(want.clips[k])) {
+                    found = k;
+                    break;
+                }
+        }
+        used[found] = true;
+        from = found + 1;
+        const TraceClip& c = want.clips[found];
+        if (c.tile) {
+            ++tiles;
+        } else if (c.shade) {
+            ++shades;
+        } else {
+            ++inPlace;
+            // A clip the page ends without popping holds every clip after it.
+            const std::size_t end = c.end == 0 ? want.clips.size() : c.end;
+            for (std::size_t k = found; k < end; ++k) {
+                cellFills += want.clips[k].fills;
+                cellStrokes += want.clips[k].strokes;
+            }
+        }
+    }
+    const long glyphs = want.glyphFills + want.glyphStrokes;
+    j.agrees = allFound && fills - patternFills == want.fills - want.glyphFills - cellFills &&
+               strokes - patternStrokes == want.strokes - want.glyphStrokes - cellStrokes;
+    for (const auto& [count, part] :
+         {std::pair{glyphs, "Type 3 glyph procedures"}, {tiles + inPlace, "tiling pattern fills"},
+          {shades, "shading pattern fills and strokes"}, {want.maskFills + want.maskStrokes, "soft-mask paths"}})
+        if (count > 0 && j.agrees)
+            j.reasons.push_back(part);
+    return j;
+}
+
+// mutool leaves out optional content that is off; the drawer draws it all.
+// The page traced again with every layer shown (`mutool draw -Y` lists
+// them, -Z shows one); false when there is no hidden layer or a tool fails.
+bool TraceWithLayersShown(const std::string& file, int page, std::map<int, PathCounts>& pages)
+{
+    const std::string quoted = "'" + file + "'";
+    FILE* list = popen(("mutool draw -Y -F trace -o /dev/null " + quoted + " " + std::to_string(page) +
+                        " 2>&1 >/dev/null").c_str(),
+                       "r");
+    if (!list)
+        return false;
+    std::string show;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, list)) {
+        int layer = 0;
+        if (std::sscanf(buffer, "layer %d (off)", &layer) == 1)
+            show += " -Z " + std::to_string(layer);
+    }
+    std::map<int, PathCounts> one;
+    if (pclose(list) != 0 || show.empty() ||
+        !TracePaths("mutool draw -F trace" + show + " -o - " + quoted + " " + std::to_string(page), one) ||
+        !one.count(1))
+        return false;
+    pages[page] = std::move(one[1]);
+    return true;
 }
 
 struct TokenRow {
@@ -631,6 +929,148 @@ public:
     }
 };
 
+// The Unicode of glyph names by the Adobe Glyph List (fontTools' agl, its
+// uniXXXX and uXXXX forms and ligatures of names joined by "_" included),
+// as UTF-16; empty for a name the list does not know. Looked up in one
+// python run per call; false when that fails.
+bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
+                      std::map<std::string, std::vector<std::uint16_t>>& out)
+{
+    const fs::path list = work / "drawn-glyph-names.txt";
+    {
+        std::ofstream f(list);
+        for (const std::string& n : names)
+            f << n << '\n';
+    }
+    const std::string command =
+        std::string(PLOTMERE_PYTHON) +
+        " -c \"import sys, fontTools.agl as a\nfor n in open(sys.argv[1]).read().split():\n"
+        "    d = a.toUnicode(n).encode('utf-16-le')\n"
+        "    print(n, *[d[i] | d[i + 1] << 8 for i in range(0, len(d), 2)])\" '" + list.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::istringstream row(buffer);
+        std::string n;
+        row >> n;
+        std::vector<std::uint16_t>& units = out[n];
+        for (unsigned u = 0; row >> u;)
+            units.push_back(static_cast<std::uint16_t>(u));
+    }
+    return pclose(pipe) == 0;
+}
+
+// The replay fed for the token comparison, made as exact as the two tools
+// allow, each step named and counted:
+// - a glyph mutool gives U+FFFD takes the Unicode of its glyph name by the
+//   glyph list (cleaned as the trace's texts are); a name the list does not
+//   know stays without text;
+// - Delta and Omega take U+0394 and U+03A9 where mutool gives U+2206 and
+//   U+2126 and the drawer the Greek letter at that origin (the font
+//   layer's first-row ruling);
+// - a glyph the matching puts at one place with a drawn one (matched, or
+//   apart only by mutool's rounded widths, its program advances or the
+//   Th-twice width) takes the drawn origin, width and quad: mutool's
+//   rounding drift is not replayed. It takes the drawn height too, which
+//   the trace cannot confirm (it holds the size alone, where the drawer
+//   gives each glyph its own height). Its text stays the trace's;
+// - glyphs the drawer leaves out by design (of no width, off the page,
+//   outside their clip) are left out.
+const std::string kByGlyphName = "mutool U+FFFD: text by the glyph list";
+const std::string kNameUnknown = "mutool U+FFFD: a name the glyph list lacks";
+const std::string kGreekRuling = "Delta/Omega ruling";
+const std::string kDrawnPlace = "placed as drawn";
+const std::string kDrawnOnly = "drawn glyphs the trace lacks";
+
+Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::vector<bool>& replaced,
+                                  const std::vector<GlyphVerdict>& verdicts, const std::vector<DrawnGlyph>& drawn,
+                                  const std::map<std::string, std::vector<std::uint16_t>>& names,
+                                  const Options& options, std::map<std::string, long>& steps,
+                                  std::set<std::string>& open)
+{
+    Testing::ReplayPage content = page;
+    content.glyphs.clear();
+    std::vector<bool> placed(drawn.size(), false);
+    for (std::size_t i = 0; i < page.glyphs.size(); ++i) {
+        Testing::ReplayGlyph g = page.glyphs[i];
+        if (g.annotation)
+            continue;
+        if (replaced[i]) {
+            const auto it = names.find(g.glyphName);
+            Quelm::WString text;
+            if (it != names.end())
+                text.assign(it->second.begin(), it->second.end());
+            UnicodeSingleToMultiple(text, options);
+            g.units.assign(text.begin(), text.end());
+            ++steps[g.units.empty() ? kNameUnknown : kByGlyphName];
+        }
+        GlyphVerdict v = verdicts[i];
+        // Where the drawer gives the Greek letter at the glyph's origin
+        // (a font that maps the name by its first row; one with its own
+        // Unicode keeps mutool's).
+        if ((g.glyphName == "Delta" && g.units == std::vector<std::uint16_t>{0x2206}) ||
+            (g.glyphName == "Omega" && g.units == std::vector<std::uint16_t>{0x2126})) {
+            const std::uint16_t greek = g.glyphName == "Delta" ? 0x0394 : 0x03A9;
+            for (std::size_t d = 0; d < drawn.size(); ++d)
+                if (drawn[d].code == greek && std::fabs(drawn[d].x - g.x) <= kOriginReach &&
+                    std::fabs(drawn[d].y - g.y) <= kOriginReach) {
+                    g.units = {greek};
+                    v = {d, true, ""};
+                    ++steps[kGreekRuling];
+                    break;
+                }
+        }
+        // What the drawer leaves out by design: glyphs of no width (its
+        // clip test's rectangle has no area) and glyphs off the page.
+        if (v.reason == kNoWidth || v.reason == kOffPage || v.reason == kClippedOut) {
+            ++steps[v.reason + ": left out"];
+            continue;
+        }
+        const std::size_t n = g.units.size();
+        if (replaced[i] && n > 0) {
+            // Not matched above (it had no text): a drawn glyph of the
+            // same units at its origin.
+            for (std::size_t d = 0; d + n <= drawn.size() && !v.atOnePlace; ++d) {
+                bool same = std::fabs(drawn[d].x - g.x) <= kOriginReach && std::fabs(drawn[d].y - g.y) <= kOriginReach;
+                for (std::size_t k = 0; same && k < n; ++k)
+                    same = drawn[d + k].code == g.units[k];
+                if (same)
+                    v = {d, true, ""};
+            }
+            if (!v.atOnePlace)
+                open.insert(kByGlyphName + ", other than the drawn");
+        } else if (replaced[i]) {
+            open.insert(kNameUnknown);
+        } else if (!v.atOnePlace && n > 0) {
+            open.insert(v.reason);
+        }
+        if (v.atOnePlace && n > 0 && v.drawn + n <= drawn.size()) {
+            const DrawnGlyph& first = drawn[v.drawn];
+            const DrawnGlyph& last = drawn[v.drawn + n - 1];
+            double width = 0;
+            for (std::size_t k = 0; k < n; ++k)
+                width += drawn[v.drawn + k].width;
+            g.x = first.x;
+            g.y = first.y;
+            g.w = width;
+            g.h = first.height;
+            g.quad = {first.quad.x0, first.quad.y0, last.quad.x1, last.quad.y1, first.quad.x2, first.quad.y2};
+            ++steps[kDrawnPlace];
+        }
+        if (v.atOnePlace)
+            for (std::size_t k = 0; k < n && v.drawn + k < drawn.size(); ++k)
+                placed[v.drawn + k] = true;
+        content.glyphs.push_back(std::move(g));
+    }
+    // Drawn glyphs no trace glyph stands for (optional content that mutool
+    // hides, text it leaves invisible), when nothing above explains more.
+    if (open.empty() && std::find(placed.begin(), placed.end(), false) != placed.end())
+        open.insert(kDrawnOnly);
+    return content;
+}
+
 TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 {
     Testing::CorpusDrawing walk;
@@ -652,14 +1092,15 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     std::ofstream tokenMisses(work / "drawn-token-misses.tsv");
     std::ofstream drawnTokens(work / "drawn_tokens.tsv");
     std::ofstream replayTokens(work / "drawn_replay_tokens.tsv");
+    std::ofstream alignedTokensOut(work / "drawn_aligned_tokens.tsv");
     ASSERT_TRUE(glyphMisses && trivialMisses && textBitMisses && pathMisses && tokenMisses && drawnTokens && replayTokens);
 
     std::vector<std::string> failures;
     GlyphTally glyphs, trivial;
     long trivialRuns = 0, textBitPages = 0, textBitEqual = 0;
     long outlinePages = 0, outlineStrokes = 0, outlineSegments = 0;
-    std::map<std::string, long> pathReasons;
-    long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, tokenPages = 0, tokenEqual = 0;
+    std::map<std::string, long> pathReasons, tokenReasons, tokenSteps;
+    long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, pathAlike = 0, tokenAligned = 0, tokenPages = 0, tokenEqual = 0;
     std::string line;
     while (std::getline(index, line)) {
         const auto tab = line.find('\t');
@@ -678,7 +1119,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             continue;
         }
         std::map<int, PathCounts> traced;
-        if (!TracePaths(path, traced)) {
+        if (!TracePaths("mutool trace '" + path + "'", traced)) {
             failures.push_back(name + ": mutool trace failed");
             continue;
         }
@@ -691,7 +1132,21 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             ++refused;
             continue;
         }
+        // The names of the glyphs mutool gives U+FFFD, for the replay.
+        std::map<std::string, std::vector<std::uint16_t>> glyphNames;
+        {
+            std::set<std::string> wanted;
+            for (const Testing::ReplayPage& page : stream)
+                for (const Testing::ReplayGlyph& g : page.glyphs)
+                    if (g.units == std::vector<std::uint16_t>{0xFFFD} && !g.glyphName.empty())
+                        wanted.insert(g.glyphName);
+            if (!wanted.empty() && !GlyphListUnicode(wanted, work, glyphNames))
+                failures.push_back(name + ": the glyph list look-up failed");
+        }
         for (Testing::ReplayPage& page : stream) {
+            std::vector<bool> replaced(page.glyphs.size());
+            for (std::size_t i = 0; i < page.glyphs.size(); ++i)
+                replaced[i] = page.glyphs[i].units == std::vector<std::uint16_t>{0xFFFD};
             CleanTexts(page, options, glyphs);
             const std::string label = name + "\t" + std::to_string(page.number);
             ++pages;
@@ -712,7 +1167,9 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             const auto near = [](double a, double b) { return std::fabs(a - b) <= 1; };
             const bool sameBox = (near(box.width, page.width) && near(box.height, page.height)) ||
                                  (near(box.width, page.height) && near(box.height, page.width));
-            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox);
+            std::vector<GlyphVerdict> verdicts;
+            MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox, false, &verdicts,
+                        &traced[page.number].clippedGlyphs);
             {
                 TrivialGlyphs records(options);
                 try {
@@ -752,7 +1209,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                 std::ofstream dump(work / "drawn-glyphs-debug.tsv", page.number == stream.front().number
                                                                         ? std::ios::trunc : std::ios::app);
                 for (const DrawnGlyph& g : draw.glyphs)
-                    dump << label << '\t' << g.code << '\t' << g.x << '\t' << g.y << '\t' << g.width << '\n';
+                    dump << label << '\t' << g.code << '\t' << g.x << '\t' << g.y << '\t' << g.width << '\t' << g.height
+                         << '\n';
             }
 
             // The content information's text bit against the trace: a
@@ -787,32 +1245,37 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             const long strokes = static_cast<long>(draw.GetStrokesPainted());
             if (want.annotationFills + want.annotationStrokes > 0)
                 ++pathReasons["annotation paths left out"];
-            if (fills == want.fills && strokes == want.strokes) {
+            if (fills == want.fills + want.maskFills && strokes == want.strokes + want.maskStrokes) {
                 ++pathEqual;
+                ++pathAlike;
             } else {
-                // mutool runs a Type 3 glyph's procedure as paths, traces
-                // a tiling pattern's fill as a clip and its cell, and a
-                // shading pattern's fill as a clip and a shade.
-                const long glyphPaths = want.glyphFills + want.glyphStrokes;
-                const long wantFills = want.fills - want.glyphFills + want.patternTiles;
-                const long wantStrokes = want.strokes - want.glyphStrokes;
-                const bool shades = fills == wantFills + want.patternShades && want.patternShades > 0;
-                std::string reason;
-                if (!sameBox) {
-                    reason = kPageBox;
-                } else if (strokes == wantStrokes && (fills == wantFills || shades)) {
-                    for (const auto& [count, part] :
-                         {std::pair{glyphPaths, "Type 3 glyph procedures"}, {want.patternTiles, "tiling pattern fills"},
-                          {shades ? want.patternShades : 0L, "shading pattern fills"}})
-                        if (count > 0)
-                            reason += (reason.empty() ? "" : ", ") + std::string(part);
+                // Like with like: mutool's pattern paints, Type 3
+                // procedures and soft masks as the drawer paints them, and
+                // optional content that mutool hides shown.
+                PathJudgement judged = JudgePaths(fills, strokes, draw.GetPatternPaints(), want);
+                if (!judged.agrees) {
+                    std::map<int, PathCounts> shown;
+                    if (TraceWithLayersShown(path, page.number, shown)) {
+                        judged = JudgePaths(fills, strokes, draw.GetPatternPaints(), shown[page.number]);
+                        if (judged.agrees)
+                            judged.reasons.insert(judged.reasons.begin(), "optional content mutool hides");
+                    }
                 }
+                std::string reason;
+                if (!sameBox)
+                    reason = kPageBox;
+                else if (judged.agrees)
+                    for (const std::string& part : judged.reasons)
+                        reason += (reason.empty() ? "" : ", ") + part;
+                if (judged.agrees && sameBox)
+                    ++pathAlike;
                 if (reason.empty())
                     reason = "unexplained";
                 ++pathReasons[reason];
                 pathMisses << label << '\t' << fills << '\t' << want.fills << '\t' << strokes << '\t' << want.strokes
-                           << '\t' << want.patternShades << '\t' << want.patternTiles << '\t' << glyphPaths << '\t'
-                           << reason << '\n';
+                           << '\t' << want.patternShades << '\t' << want.patternTiles << '\t'
+                           << want.glyphFills + want.glyphStrokes << '\t' << want.maskFills + want.maskStrokes << '\t'
+                           << draw.GetPatternPaints().size() << '\t' << reason << '\n';
             }
 
             if (!page.upright)
@@ -830,15 +1293,33 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             Testing::WriteTextTokens(replayTokens, 0, name, page.number, *replayed);
             ++tokenPages;
             const std::vector<TokenRow> ours = Tokens(*tokenizer), theirs = Tokens(*replayed);
-            if (SameTokens(ours, theirs)) {
+            if (SameTokens(ours, theirs))
                 ++tokenEqual;
+            // Against the aligned replay; a page that differs is listed by
+            // the reasons of its glyph misses (unexplained when it has none).
+            std::set<std::string> why;
+            const Testing::ReplayPage aligned =
+                AlignedReplay(page, replaced, verdicts, draw.glyphs, glyphNames, options, tokenSteps, why);
+            Testing::ReplayDraw alignedReplay(&stub, stub.GetPage(stub.GetPageCount()), &aligned, &replayFonts);
+            const auto alignedTokens = alignedReplay.TokenizePage(options, fonts, &switches, nullptr);
+            Testing::WriteTextTokens(alignedTokensOut, 0, name, page.number, *alignedTokens);
+            const std::vector<TokenRow> exact = Tokens(*alignedTokens);
+            if (SameTokens(ours, exact)) {
+                ++tokenAligned;
             } else {
+                std::string reason;
+                for (const std::string& r : why)
+                    reason += (reason.empty() ? "" : ", ") + r;
+                if (reason.empty())
+                    reason = "unexplained";
+                ++tokenReasons[reason];
                 std::size_t k = 0;
-                while (k < ours.size() && k < theirs.size() && ours[k].text == theirs[k].text)
+                while (k < ours.size() && k < exact.size() && ours[k].text == exact[k].text &&
+                       SameTokens({ours[k]}, {exact[k]}))
                     ++k;
-                tokenMisses << label << '\t' << ours.size() << '\t' << theirs.size() << '\t'
+                tokenMisses << label << '\t' << ours.size() << '\t' << exact.size() << '\t'
                             << (k < ours.size() ? ours[k].text : "-") << '\t'
-                            << (k < theirs.size() ? theirs[k].text : "-") << '\n';
+                            << (k < exact.size() ? exact[k].text : "-") << '\t' << reason << '\n';
             }
         }
     }
@@ -884,8 +1365,9 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     long unexplained = 0;
     for (const char* reason : {"origin", "width", "angle", "no drawn glyph near", "drawn glyph taken"})
         unexplained += glyphs.misses[reason];
-    std::printf("\nglyphs against the unexplained misses alone: %.2f %% (%ld unexplained)",
-                Percent(glyphs.matched, glyphs.matched + unexplained), unexplained);
+    const double againstUnexplained = Percent(glyphs.matched, glyphs.matched + unexplained);
+    std::printf("\nglyphs against the unexplained misses alone: %.2f %% (%ld unexplained)", againstUnexplained,
+                unexplained);
     const double trivialShare =
         Percent(trivial.matched, trivial.traced - trivial.misses[kWholeWidths] - trivial.misses[kAnnotation] -
                                      trivial.misses[kPageBox] - trivial.misses[kProgramAdvance]);
@@ -902,6 +1384,18 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     const double textBitShare = Percent(textBitEqual, textBitPages);
     std::printf("\ncontent information's text bit equal to the trace's on %ld of %ld pages (%.2f %%, goal %.1f)",
                 textBitEqual, textBitPages, textBitShare, kTextBitGoal);
+    const double pathAlikeShare = Percent(pathAlike, pathPages);
+    std::printf("\npath counts alike, each side's pattern paints, Type 3 procedures, soft masks and hidden "
+                "optional content as the other paints them: %ld of %ld pages (%.2f %%, goal %.1f)",
+                pathAlike, pathPages, pathAlikeShare, kPathGoal);
+    const double tokenAlignedShare = Percent(tokenAligned, tokenPages);
+    std::printf("\ntokens equal to the aligned replay's on %ld of %ld upright pages (%.2f %%, goal %.1f); its steps:",
+                tokenAligned, tokenPages, tokenAlignedShare, kTokenGoal);
+    for (const auto& [step, count] : tokenSteps)
+        std::printf(" %s=%ld", step.c_str(), count);
+    std::printf("\ntoken pages that differ, by the reasons of their glyph misses:");
+    for (const auto& [reason, count] : tokenReasons)
+        std::printf(" [%s]=%ld", reason.c_str(), count);
     std::printf("\npath pages by reason:");
     for (const auto& [reason, count] : pathReasons)
         std::printf(" %s=%ld", reason.c_str(), count);
@@ -910,12 +1404,17 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
 
     EXPECT_GT(glyphs.traced, 10000);
     EXPECT_GE(glyphShareExact, kGlyphFloor);
+    EXPECT_GE(againstUnexplained, kGlyphUnexplainedFloor);
     EXPECT_GE(trivialShare, kTrivialFloor);
     EXPECT_GE(textBitShare, kTextBitGoal);
     EXPECT_GT(trivial.traced, 10000);
     EXPECT_GT(outlineSegments, 10000);
+    EXPECT_GT(pathPages, 600);
     EXPECT_GE(pathShare, kPathFloor);
+    EXPECT_GE(pathAlikeShare, kPathAlikeFloor);
+    EXPECT_GT(tokenPages, 500);
     EXPECT_GE(tokenShare, kTokenFloor);
+    EXPECT_GE(tokenAlignedShare, kTokenAlignedFloor);
     EXPECT_GE(words, kWordFloor);
     EXPECT_GE(words, replayWords - kWordReach) << "words below the replay's by more than the reach";
     for (const std::string& f : failures)

@@ -164,6 +164,7 @@ void Draw::Walk(Bitmap& out, int mode, const Options* options, const std::shared
             droppedOperators_ = content->parseReport.passedOver;
             operatorCount_ = 0;
             fillsPainted_ = strokesPainted_ = 0;
+            patternPaints_.clear();
             drawingOrder_ = 0;
             progressCount_ = 0;
             progress_ = std::make_unique<ProgressReporter>(sink, content->operators.size(),

@@ -182,6 +182,23 @@ bool Draw::PaintOperator(std::int32_t type)
         const bool fills = type != Content::kS && type != Content::ks;
         fillsPainted_ += fills ? 1 : 0;
         strokesPainted_ += strokes ? 1 : 0;
+        const bool patternFill = fills && IsPattern(gs.fillColorSpace);
+        const bool patternStroke = strokes && IsPattern(gs.strokeColorSpace);
+        if (patternFill || patternStroke) {
+            PatternPaint box{1e300, 1e300, -1e300, -1e300};
+            for (const Path::Vertex& v : path_.GetVertices()) {
+                if (!Path::IsVertex(v.command))
+                    continue;
+                const PlanePoint p = Apply(gs.ctm, v.x, v.y);
+                box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+            }
+            if (patternFill)
+                patternPaints_.push_back(box);
+            if (patternStroke) {
+                box.stroke = true;
+                patternPaints_.push_back(box);
+            }
+        }
     }
     bool result = false;
     if (!complete || t.GetOptions().GetUseZOrder() || sw.IsSet(ConversionSwitches::kVectorGraphics)) {

@@ -176,6 +176,43 @@ TEST_F(PdfDraw, AlphaAndSoftMask)
     EXPECT_TRUE(gs.complexClip);
 }
 
+// A fill and a stroke in a Pattern space count among the paints, each with
+// its path's page-space box; while shadings and tilings go to the renderer
+// the fill adds no points to the shapes, without that it does as any fill.
+TEST_F(PdfDraw, PatternPaintsAreCountedWithTheirBoxes)
+{
+    Fixture f;
+    f.resources = "/Pattern << /P 6 0 R >>";
+    f.streams = {{"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                  "/Resources << >>",
+                  "0 0 1 rg 0 0 5 5 re f"}};
+    f.content = "/Pattern cs /P scn 50 50 m 150 50 l 100 70 l f /Pattern CS /P SCN 2 0 0 2 0 0 cm 10 10 m 20 30 l S";
+    std::uint64_t points[2] = {};
+    for (const bool renderer : {true, false}) {
+        SCOPED_TRACE(renderer);
+        Options options;
+        options.SetShadingTilingOn(renderer);
+        const Drawn d = DrawPage(f, renderer ? "pattern_paints" : "pattern_shapes", options);
+        const Draw& draw = static_cast<Draw&>(*d.draw);
+        EXPECT_EQ(draw.GetFillsPainted(), 1u);
+        EXPECT_EQ(draw.GetStrokesPainted(), 1u);
+        const auto& paints = draw.GetPatternPaints();
+        ASSERT_EQ(paints.size(), 2u);
+        EXPECT_FALSE(paints[0].stroke);
+        EXPECT_DOUBLE_EQ(paints[0].x0, 50);
+        EXPECT_DOUBLE_EQ(paints[0].y0, 722);
+        EXPECT_DOUBLE_EQ(paints[0].x1, 150);
+        EXPECT_DOUBLE_EQ(paints[0].y1, 742);
+        EXPECT_TRUE(paints[1].stroke);
+        EXPECT_DOUBLE_EQ(paints[1].x0, 20);
+        EXPECT_DOUBLE_EQ(paints[1].y0, 732);
+        EXPECT_DOUBLE_EQ(paints[1].x1, 40);
+        EXPECT_DOUBLE_EQ(paints[1].y1, 772);
+        points[renderer] = d.tokenizer->statistics.pathPoints;
+    }
+    EXPECT_GT(points[false], points[true]);
+}
+
 // Pages without resources: gs, cs and Tf change nothing and end nothing.
 TEST_F(PdfDraw, PageWithoutResources)
 {
