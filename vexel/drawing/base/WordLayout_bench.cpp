@@ -347,3 +347,31 @@ BENCHMARK_MAIN();
 //   Growth/50000                    22.70 MB,                44.80 MB   0.51 x
 //
 // Goal: at most 2 x the chain's own: met.
+//
+// Again on 2026-12-17, the tip of that day (load 34-43 around the CPU run
+// at 09:25; callgrind instruction counts beside it, which the load does not
+// change: ours collected only in GetFinalTokens, BuildTablesFromLines and
+// the underline pass, one iteration; pdftotext -layout the whole process,
+// on the pages the peer row gives it):
+//
+//                     ours CPU    peer CPU          ours instr   peer instr
+//   text_1000         120 ms     2058 ms  0.058 x    583.9 M     8805.1 M  0.066 x
+//   geotopo           16.1 ms     745 ms  0.022 x     64.6 M     3903.4 M  0.017 x
+//
+// The peer row of geotopo runs pdftotext on pages 1 to 117, ours lays out
+// the 111 upright ones; per page the figure moves to 0.023 x. Goal met.
+//
+// Growth, the same runs:
+//
+//   Growth/1000    0.64 us per token    6.29 M instructions, 6293 a token
+//   Growth/10000   0.73 us              63.0 M,              6303
+//   Growth/50000   1.44 us (2.25 x)    321.5 M,              6430 (1.02 x)
+//
+// By instructions the passes are linear (met). By CPU the figure follows
+// the load and the caches: at 10:03 (load 43-49) three repetitions gave
+// 0.65, 5.0 to 6.1 and 6.9 to 8.2 us per token, that is beyond 2 x as soon
+// as a page's chain (9 MB at 10k tokens) leaves the cache the other builds
+// leave us, with the same instruction counts.
+//
+// The clones in those Growth runs: 0.49, 0.49 and 0.51 x the chain's own
+// bytes (goal 2 x, met).

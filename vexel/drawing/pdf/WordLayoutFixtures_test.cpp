@@ -1,9 +1,10 @@
 // The word-processing layout on PDFs that pycairo writes at test time with
 // their truth beside them (testing/make_layout_fixtures.py): ruled grids
 // with and without merged cells, boxes that are no table, underlines and
-// strike-outs, two and three newspaper columns under a heading, and the
-// four paragraph alignments. Each page goes through the PDF drawer, the
-// table pass, the layout and the final list as the writer runs them.
+// strike-outs, two and three newspaper columns under a heading (with and
+// without rules across), and the four paragraph alignments. Each page goes
+// through the PDF drawer, the table pass, the layout and the final list as
+// the writer runs them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -183,7 +184,7 @@ TEST_F(WordLayoutFixtures, UnderlineAndStrikeOut)
 
 TEST_F(WordLayoutFixtures, NewspaperColumns)
 {
-    for (const char* name : {"two_columns", "three_columns"}) {
+    for (const char* name : {"two_columns", "three_columns", "two_columns_ruled", "three_columns_ruled"}) {
         SCOPED_TRACE(name);
         const Laid d = Lay(name);
         const Tokenizer& t = *d.tokenizer;
@@ -203,8 +204,13 @@ TEST_F(WordLayoutFixtures, NewspaperColumns)
             Testing::AddWords(out, theirs);
             Testing::JoinHyphenated(theirs);
             ASSERT_GT(theirs.size(), 100u) << tool[0];
-            EXPECT_GE(100.0 * double(Testing::CommonWords(ours, theirs)) / double(theirs.size()), 95.0) << tool[0];
+            const double inOrder = 100.0 * double(Testing::CommonWords(ours, theirs)) / double(theirs.size());
+            std::printf("%s: %.2f %% of %s's %zu words in order\n", name, inOrder, tool[0].c_str(), theirs.size());
+            EXPECT_GE(inOrder, 95.0) << tool[0];
         }
+        // The rules across reach the walk as horizontal lines.
+        if (std::string(name).find("_ruled") != std::string::npos)
+            EXPECT_EQ(t.horLines.size(), 2u);
         ASSERT_EQ(t.colParColumns.size(), 1u);
         EXPECT_EQ(static_cast<int>(t.colParColumns[0].size()), Number(d.truth, "columns"));
         // The heading and the footer stay outside the region; each column's

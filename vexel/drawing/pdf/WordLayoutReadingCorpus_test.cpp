@@ -42,15 +42,25 @@ namespace fs = std::filesystem;
 // of the shared words in pdftotext -layout's order on pages set in one
 // column, headers alike on 95 % of the pages. Floors below a goal hold
 // what is reached today:
-// - plain pdftotext reads the top of multicolumn.pdf's second column
-//   (beside the abstract) before the abstract, and its table column by
-//   column: 90.0 % (pdfminer, reading the page as we do, 97.4 %). The two
-//   tools keep only 91.2 % of each other's words in order there.
-// - on GeoTopo's pages set in one column, 97.4 % (98.9 % with NoColPars):
-//   formulas whose fractions, matrices and limits sit half a row above and
-//   below their line stand beside it, so the column paragraphs read such a
-//   block column by column, where -layout reads it row by row. Poppler's
-//   own reading order (plain pdftotext) keeps 97.7 % of -layout's there.
+// - multicolumn.pdf, 90.0 % against plain pdftotext and 97.4 % against
+//   pdfminer; the two tools keep only 91.2 % of each other's words in
+//   order. Page 1: plain pdftotext reads the top of the second column
+//   before the abstract; the centred date line, parted by a space just at
+//   the gutter, starts the two-column block, and the page number in the
+//   gutter joins the first column. Page 3: both tools read the table
+//   column by column; here it stays row by row: all its columns but one
+//   are narrower than ColParMinWidth, so the rules across it drop the
+//   block instead of ending it.
+// - on GeoTopo's pages set in one column, 97.3 % (98.9 % with NoColPars):
+//   formulas whose fractions, matrices and braces sit half a row above
+//   and below their line stand beside it, so the column paragraphs read
+//   such a block column by column, where -layout reads it row by row; a
+//   link inside such a block keeps the next lines from starting a block of
+//   their own, so a line or two of text below it can join its columns.
+//   Poppler's own reading order (plain pdftotext) keeps 97.7 % of
+//   -layout's there. (With the minus sign read as a hyphen-minus on both
+//   sides, 257 more words are shared, most of them in formulas: 97.4 %
+//   became 97.3 %.)
 constexpr double kMultiColumnGoal = 95.0;
 constexpr double kPdftotextMultiColumnFloor = 89.0;
 constexpr double kSingleColumnGoal = 98.0;
@@ -116,7 +126,7 @@ TEST_F(WordLayoutReadingCorpusTest, MultiColumnPagesReadAsPdftotextAndPdfminer)
     const std::string path = File("pypdf-samples/multicolumn.pdf");
     const Options options;
     Document document(options, Testing::WidePath(path), "");
-    std::size_t poppler = 0, popplerWords = 0, miner = 0, minerWords = 0;
+    std::size_t poppler = 0, popplerWords = 0, miner = 0, minerWords = 0, tools = 0;
     for (std::uint32_t p = 1; p <= document.GetPageCount(); ++p) {
         SCOPED_TRACE("page " + std::to_string(p));
         const Laid d = Lay(document, p, options);
@@ -124,15 +134,22 @@ TEST_F(WordLayoutReadingCorpusTest, MultiColumnPagesReadAsPdftotextAndPdfminer)
         const std::string page = std::to_string(p);
         const auto a = ToolWords({"pdftotext", "-f", page, "-l", page, path, "-"});
         const auto b = ToolWords({"pdf2txt", "-p", page, path});
-        poppler += Testing::CommonWords(ours, a);
+        const std::size_t withA = Testing::CommonWords(ours, a), withB = Testing::CommonWords(ours, b);
+        const std::size_t aWithB = Testing::CommonWords(a, b);
+        std::printf("page %u: %zu of pdftotext's %zu words, %zu of pdf2txt's %zu; the tools alike on %zu\n", p, withA,
+                    a.size(), withB, b.size(), aWithB);
+        poppler += withA;
         popplerWords += a.size();
-        miner += Testing::CommonWords(ours, b);
+        miner += withB;
         minerWords += b.size();
+        tools += aWithB;
     }
     const double withPoppler = 100.0 * double(poppler) / double(std::max<std::size_t>(popplerWords, 1));
     const double withMiner = 100.0 * double(miner) / double(std::max<std::size_t>(minerWords, 1));
-    std::printf("multicolumn.pdf: %.2f %% of pdftotext's %zu words, %.2f %% of pdf2txt's %zu in order\n", withPoppler,
-                popplerWords, withMiner, minerWords);
+    std::printf("multicolumn.pdf: %.2f %% of pdftotext's %zu words, %.2f %% of pdf2txt's %zu in order; the two tools "
+                "%.2f %% of each other's\n",
+                withPoppler, popplerWords, withMiner, minerWords,
+                100.0 * double(tools) / double(std::max<std::size_t>(popplerWords, 1)));
     EXPECT_GT(popplerWords, 1000u);
     EXPECT_GT(minerWords, 1000u);
     std::printf("goal %.0f %%\n", kMultiColumnGoal);
@@ -166,8 +183,12 @@ TEST_F(WordLayoutReadingCorpusTest, SingleColumnPagesFollowPdftotextLayout)
         Testing::AddWords(pages[p - 1], theirs);
         Testing::JoinHyphenated(theirs);
         const std::vector<std::string> ours = Testing::ListWords(d.head);
-        common += Testing::CommonWords(ours, theirs);
-        shared += Testing::SharedWords(ours, theirs);
+        const std::size_t inOrder = Testing::CommonWords(ours, theirs), both = Testing::SharedWords(ours, theirs);
+        // The pages below the goal, for review.
+        if (100.0 * double(inOrder) < kSingleColumnGoal * double(both))
+            std::printf("page %u: %zu of %zu shared words in order\n", p, inOrder, both);
+        common += inOrder;
+        shared += both;
         words += theirs.size();
     }
     // The order is judged on the words both sides have; the words that

@@ -14,11 +14,15 @@
 // reading order of independent tools.
 namespace Zorvane::Vexel::Testing {
 
-// Lower-cased ASCII, the fi and fl ligatures spelled out, punctuation cut
-// from both ends; empty when nothing is left.
+// Lower-cased ASCII, the fi and fl ligatures spelled out, the minus sign
+// written as a hyphen-minus (our text gives the minus glyph as "-", poppler
+// as U+2212; it is one character to a reader), punctuation cut from both
+// ends; empty when nothing is left.
 inline std::string NormalWord(std::string w)
 {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xEF\xAC\x81", "fi"}, {"\xEF\xAC\x82", "fl"}})
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xEF\xAC\x81", "fi"},
+                                   {"\xEF\xAC\x82", "fl"},
+                                   {"\xE2\x88\x92", "-"}})
         for (std::size_t p; (p = w.find(from)) != std::string::npos;)
             w.replace(p, from.size(), to);
     const std::string cut = ".,;:!?()[]\"'";

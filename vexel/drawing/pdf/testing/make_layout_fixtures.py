@@ -82,11 +82,16 @@ LOREM = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod 
          "dolore magna aliqua ut enim ad minim veniam quis nostrud exercitation ullamco laboris nisi aliquip").split()
 
 
-def columns(folder, name, count):
+def columns(folder, name, count, ruled=False):
     surface, cr = page(os.path.join(folder, name + ".pdf"))
     order = []
     text(cr, "A Heading Across The Columns", 200, 60)
     order.append("A Heading Across The Columns")
+    if ruled:
+        # Rules across the page under the heading and above the footer:
+        # they bound the columns and change nothing of the order.
+        rule(cr, 72, 75, 540, 75)
+        rule(cr, 72, 770, 540, 770)
     width = (540 - 72 - 30 * (count - 1)) / count
     word = 0
     for c in range(count):
@@ -156,6 +161,8 @@ def main():
         underline(folder),
         columns(folder, "two_columns", 2),
         columns(folder, "three_columns", 3),
+        columns(folder, "two_columns_ruled", 2, ruled=True),
+        columns(folder, "three_columns_ruled", 3, ruled=True),
     ] + [alignment(folder, "align_" + k, k) for k in ("left", "centred", "right", "justified")]
     # A one-cell box is no table.
     cases[4][1]["tables"] = 0
