@@ -3,6 +3,7 @@
 #include <agg_basics.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -86,7 +87,10 @@ struct CellStamps {
                     match_ = std::int64_t(k);
                     return;
                 }
-        if (stamps_.size() >= kMaxStamps || bytes_ >= kMaxBytes)
+        // The spans hold at most a cover and a span a pixel of the
+        // outline's bounds.
+        const std::size_t pixels = std::size_t(span_[2] - span_[0] + 2) * std::size_t(span_[3] - span_[1] + 2);
+        if (stamps_.size() >= kMaxStamps || bytes_ + pixels * (1 + sizeof(Span)) > kMaxBytes)
             return;
         Stamp s;
         s.points = relative_;
@@ -192,6 +196,8 @@ private:
     bool Rounded()
     {
         relative_.assign(buffer_.size() * 2, 0);
+        span_[0] = span_[1] = 0;
+        span_[2] = span_[3] = 0;
         bool first = true;
         int origin[2] = {0, 0};
         for (std::size_t i = 0; i < buffer_.size(); ++i) {
@@ -210,7 +216,13 @@ private:
             }
             relative_[2 * i] = x - origin[0];
             relative_[2 * i + 1] = y - origin[1];
+            span_[0] = std::min(span_[0], relative_[2 * i]);
+            span_[1] = std::min(span_[1], relative_[2 * i + 1]);
+            span_[2] = std::max(span_[2], relative_[2 * i]);
+            span_[3] = std::max(span_[3], relative_[2 * i + 1]);
         }
+        for (int& v : span_)
+            v >>= agg::poly_subpixel_shift;
         originX_ = origin[0] >> agg::poly_subpixel_shift;
         originY_ = origin[1] >> agg::poly_subpixel_shift;
         return !first;
@@ -244,6 +256,8 @@ private:
     std::vector<Point> buffer_;
     std::vector<int> relative_;
     int originX_ = 0, originY_ = 0;
+    // The rounded points' bounds in pixels, relative to the first point's.
+    int span_[4] = {0, 0, 0, 0};
     std::vector<Stamp> stamps_;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> index_;
     std::size_t bytes_ = 0;
