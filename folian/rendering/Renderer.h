@@ -41,6 +41,7 @@ struct FontEngineBitmap;
 // names none of them.
 struct RasterState;
 struct Rasterizer;
+struct CellStamps;
 
 // The six targets, in their fixed order.
 enum class TargetFormat : std::int32_t { GrayAlpha, Gray, RgbAlpha, Rgb, CmykAlpha, Cmyk };
@@ -304,6 +305,9 @@ public:
     // mask, x1, y1, x2, y2 inclusive; x1 > x2 when none.
     std::int32_t patternMaskRect[4] = {0, 0, -1, -1};
     bool insidePatternCell = false;
+    // While a pattern's cells are painted: their outlines and spans, for
+    // cells that repeat one moved by whole pixels (patterns/CellStamps.h).
+    CellStamps* cellStamps = nullptr;
 
     // Pictures (rendering/images/DrawPictures.h): the picture's
     // parallelogram in `shape`, through the clip path unless none is

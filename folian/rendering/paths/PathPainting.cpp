@@ -8,6 +8,7 @@
 #include "folian/ErrorCodes.h"
 #include "folian/adp/content/PathOperators.h"
 #include "folian/rendering/Raster.h"
+#include "folian/rendering/patterns/CellStamps.h"
 #include "folian/rendering/core/Walk.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -78,7 +79,11 @@ void Renderer::PaintSolid(Rasterizer& rasterizer, const std::vector<double>& col
         c[i] = color[i];
     // Only paint inside a tiling cell goes through the pattern mask.
     const auto paint = [&](auto& f) {
-        if (insidePatternCell)
+        if (insidePatternCell && cellStamps) {
+            const double key[5] = {c[0], c[1], c[2], c[3], a};
+            cellStamps->Paint(rasterizer, f.base, key,
+                              [&](auto& base) { RenderSolid(rasterizer, s.scanline, base, c, a); });
+        } else if (insidePatternCell)
             RenderSolid(rasterizer, s.scanline, f.base, c, a);
         else
             RenderSolid(rasterizer, s.scanline, f.plain, c, a);
@@ -99,6 +104,9 @@ void Renderer::PaintArea(const RenderOptions& options, Core& document,
 {
     const auto& space = stroke ? state.strokeColorSpace : state.fillColorSpace;
     if (space.IsSet() && space->family == ADP::ColorSpace::Pattern) {
+        // Only solid paint replays a cell's stamp.
+        if (cellStamps)
+            cellStamps->Flush(rasterizer);
         const auto tiling = stroke ? state.strokeTilingPattern : state.fillTilingPattern;
         if (tiling.IsSet()) {
             // A tiling pattern inside a cell went to the rasterizer as it
@@ -140,7 +148,13 @@ void Renderer::StrokePath(const RenderOptions& options, Core& document,
     // The pattern mask set-up clears the operator flags; the operator
     // after the painting still needs them.
     const bool open = pathUnderConstruction, pending = clipPending, text = textObjectOpen;
+    if (cellStamps)
+        cellStamps->armed = &ras;
     ScopeExit restore([&] {
+        if (cellStamps) {
+            cellStamps->Flush(ras);
+            cellStamps->armed = nullptr;
+        }
         state.lineCap = cap;
         state.lineJoin = join;
         pathUnderConstruction = open;
@@ -160,7 +174,13 @@ void Renderer::FillPath(const RenderOptions& options, Core& document,
     ras.reset();
     ras.filling_rule(nonZero ? agg::fill_non_zero : agg::fill_even_odd);
     const bool open = pathUnderConstruction, pending = clipPending, text = textObjectOpen;
+    if (cellStamps)
+        cellStamps->armed = &ras;
     ScopeExit restore([&] {
+        if (cellStamps) {
+            cellStamps->Flush(ras);
+            cellStamps->armed = nullptr;
+        }
         pathUnderConstruction = open;
         clipPending = pending;
         textObjectOpen = text;

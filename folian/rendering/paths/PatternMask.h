@@ -11,6 +11,7 @@
 #include <string>
 
 #include "folian/rendering/Raster.h"
+#include "folian/rendering/patterns/CellStamps.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -29,7 +30,10 @@ void Renderer::AddPathOrPatternMask(VertexSource& outline, Rasterizer& rasterize
 {
     if (!pattern.IsSet() || !colorSpace.IsSet() || colorSpace->family != ADP::ColorSpace::Pattern ||
         insidePatternCell) {
-        rasterizer.add_path(outline);
+        if (cellStamps && cellStamps->armed == &rasterizer && cellStamps->Active())
+            cellStamps->Take(outline, rasterizer);
+        else
+            rasterizer.add_path(outline);
         return;
     }
     Rasterizer local;

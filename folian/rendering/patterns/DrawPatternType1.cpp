@@ -12,6 +12,7 @@
 #include "folian/dal/document/Core.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/core/Walk.h"
+#include "folian/rendering/patterns/CellStamps.h"
 #include "quelm/Format.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -107,6 +108,17 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     bbox.close_polygon();
     const double matrix[6] = {p.Matrix.a, p.Matrix.b, p.Matrix.c, p.Matrix.d, p.Matrix.e, p.Matrix.f};
     const ADP::SwapablePtr<ADP::Dictionary_Resource>& cellResources = p.Resources.IsSet() ? p.Resources : resources;
+    CellStamps stamps(deviceClipBox);
+    CellStamps::Stats* stats = CellStamps::stats;
+    if (!stats || !stats->off)
+        cellStamps = &stamps;
+    ScopeExit dropStamps([&] {
+        cellStamps = nullptr;
+        if (stats) {
+            stats->outlines += stamps.outlinesSeen;
+            stats->replayed += stamps.stampsMatched;
+        }
+    });
     for (double j = std::trunc(j0); j <= std::trunc(j1); ++j) {
         for (double i = std::trunc(i0); i <= std::trunc(i1); ++i) {
             state = cellState;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <agg_curves.h>
+#include <agg_rasterizer_cells_aa.h>
 #include <agg_scanline_bin.h>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ template <class Base> struct PatchTarget {
     // Kept from piece to piece, so that their buffers are allocated once.
     agg::scanline_bin scanline{};
     agg::curve4_div curve{};
+    agg::rasterizer_cells_aa<agg::cell_aa> cells{};
 };
 
 namespace PatchDetail {
@@ -109,6 +111,60 @@ inline bool OneCellPainted(const int* x, const int* y, int n)
     return area != 0 && ((-area) >> 9) != 0;
 }
 
+// The binary spans AGG's sweep makes of sorted cells under the non-zero
+// rule (no gamma): a cell's pixel where the cover accumulated so far,
+// doubled to the area's units, less the cell's area is not 0 once shifted
+// to the cover's scale, and the pixels up to the next cell where the
+// cover alone is; each row's adjacent pixels joined, as the binary
+// scanline joins them. Calls run(y, x, len) row by row, left to right.
+template <class Run> void SweepBinary(agg::rasterizer_cells_aa<agg::cell_aa>& cells, Run&& run)
+{
+    constexpr int kShift = agg::poly_subpixel_shift + 1;
+    const auto painted = [](int area) { return (area >> (2 * agg::poly_subpixel_shift + 1 - 8)) != 0; };
+    cells.sort_cells();
+    if (cells.total_cells() == 0)
+        return;
+    for (int y = cells.min_y(); y <= cells.max_y(); ++y) {
+        unsigned n = cells.scanline_num_cells(y);
+        if (n == 0)
+            continue;
+        const agg::cell_aa* const* at = cells.scanline_cells(y);
+        int cover = 0, start = 0, end = 0;
+        const auto add = [&](int x, int len) {
+            if (end > start && x == end) {
+                end += len;
+                return;
+            }
+            if (end > start)
+                run(y, start, end - start);
+            start = x;
+            end = x + len;
+        };
+        const agg::cell_aa* cell = *at;
+        while (n) {
+            cell = *at;
+            int x = cell->x, area = cell->area;
+            cover += cell->cover;
+            while (--n) {
+                cell = *++at;
+                if (cell->x != x)
+                    break;
+                area += cell->area;
+                cover += cell->cover;
+            }
+            if (area) {
+                if (painted((cover << kShift) - area))
+                    add(x, 1);
+                ++x;
+            }
+            if (n && cell->x > x && painted(cover << kShift))
+                add(x, cell->x - x);
+        }
+        if (end > start)
+            run(y, start, end - start);
+    }
+}
+
 template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
@@ -136,10 +192,10 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
         constexpr double kScale = agg::poly_subpixel_scale;
         int ix[9], iy[9];
         bool oneCell = unclipped;
-        for (int i = 0; i < 9 && oneCell; ++i) {
+        for (int i = 0; i < 9 && unclipped; ++i) {
             ix[i] = agg::iround(vx[i] * kScale);
             iy[i] = agg::iround(vy[i] * kScale);
-            oneCell = (ix[i] >> agg::poly_subpixel_shift) == (ix[0] >> agg::poly_subpixel_shift) &&
+            oneCell = oneCell && (ix[i] >> agg::poly_subpixel_shift) == (ix[0] >> agg::poly_subpixel_shift) &&
                       (iy[i] >> agg::poly_subpixel_shift) == (iy[0] >> agg::poly_subpixel_shift);
         }
         if (oneCell) {
@@ -149,6 +205,22 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
                     target.base.blend_solid_hspan(at, y, len, color, covers);
                 });
             }
+            return;
+        }
+        if (unclipped && ras.FillingRule() == agg::fill_non_zero) {
+            // The rasterizer's own cells for the same lines, swept here
+            // without its scanline pass.
+            auto& cells = target.cells;
+            cells.reset();
+            for (int i = 0; i < 9; ++i) {
+                const int j = i + 1 == 9 ? 0 : i + 1;
+                cells.line(ix[i], iy[i], ix[j], iy[j]);
+            }
+            SweepBinary(cells, [&](int y, int x, int len) {
+                target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
+                    target.base.blend_solid_hspan(at, y, count, color, covers);
+                });
+            });
             return;
         }
         ras.move_to_d(vx[0], vy[0]);

@@ -159,20 +159,21 @@ struct RecordingBase {
     }
 };
 
-// Pieces of a pixel or less, inside one pixel or across its edges, each
-// painted as one piece: the spans of a plain AGG pass over the boundary
+// Seeded flat pieces of up to `largest` pixels a side, centred within 2
+// pixels of the origin (some cut by the clip box), each painted as one
+// piece and compared with the spans of a plain AGG pass over the boundary
 // path (curve converter, rasterizer, binary scanline), the area's covers
-// included, whether the piece is worked out without the rasterizer or not.
-TEST(PatchFill, SmallPiecesPaintWhatTheRasterizerPaints)
+// included. Returns the pieces that painted and the pixels they painted.
+std::pair<std::size_t, std::size_t> CompareWithAgg(unsigned seed, double largest, int count)
 {
     AreaRows rows = RectangleRows(-2.3, -2.7, 2.6, 2.2);
     const double box[4] = {-1.5, -1.5, 2, 2};
     Rasterizer piece;
     piece.clip_box(box[0], box[1], box[2], box[3]);
-    std::mt19937 random(8117);
-    std::uniform_real_distribution<double> centre(-2, 2), size(0, 1.3), unit(-0.5, 0.5);
-    std::size_t painted = 0, empty = 0;
-    for (int t = 0; t < 20000; ++t) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> centre(-2, 2), size(0, largest), unit(-0.5, 0.5);
+    std::size_t painted = 0, pixels = 0;
+    for (int t = 0; t < count; ++t) {
         PatchRecord p = Square(1, 7, 7, 7, 7);
         const double cx = centre(random), cy = centre(random), w = size(random), h = size(random) * (t % 7 ? 1 : 0.02);
         for (int i = 0; i < 16; ++i) {
@@ -181,7 +182,7 @@ TEST(PatchFill, SmallPiecesPaintWhatTheRasterizerPaints)
         }
         RecordingBase ours, theirs;
         PatchTarget<RecordingBase> target{ours, rows, piece, box};
-        ASSERT_EQ(FillPatch(p, target, 1, ControlPolygonArea(PatchBoundaryPath(p)), 0.01), 1u);
+        EXPECT_EQ(FillPatch(p, target, 1, ControlPolygonArea(PatchBoundaryPath(p)), 0.01), 1u);
         agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> reference;
         reference.clip_box(box[0], box[1], box[2], box[3]);
         PatchBoundaryPath boundary(p);
@@ -199,12 +200,37 @@ TEST(PatchFill, SmallPiecesPaintWhatTheRasterizerPaints)
                                  });
             }
         }
-        ASSERT_EQ(ours.spans, theirs.spans) << "piece " << t;
-        (ours.spans.empty() ? empty : painted) += 1;
+        EXPECT_EQ(ours.spans, theirs.spans) << "piece " << t;
+        if (ours.spans != theirs.spans)
+            break;
+        painted += !ours.spans.empty();
+        for (const auto& span : ours.spans)
+            pixels += std::get<2>(span).size();
     }
+    return {painted, pixels};
+}
+
+// Pieces of a pixel or less, inside one pixel or across its edges: worked
+// out without the rasterizer or not, the same spans.
+TEST(PatchFill, SmallPiecesPaintWhatTheRasterizerPaints)
+{
+    const auto [painted, pixels] = CompareWithAgg(8117, 1.3, 20000);
     // Both kinds were met, and many of each.
     EXPECT_GT(painted, 10000u);
-    EXPECT_GT(empty, 500u);
+    EXPECT_LT(painted, 19500u);
+    EXPECT_GT(pixels, painted);
+}
+
+// Pieces of two to four pixels, whose cells are swept without the
+// rasterizer's scanline pass, and larger ones: the same spans.
+TEST(PatchFill, PiecesOfAFewPixelsPaintWhatTheRasterizerPaints)
+{
+    const auto [painted, pixels] = CompareWithAgg(5119, 2.2, 20000);
+    EXPECT_GT(painted, 18000u);
+    EXPECT_GT(pixels, 2 * painted);
+    const auto [large, largePixels] = CompareWithAgg(6007, 4.5, 5000);
+    EXPECT_GT(large, 4500u);
+    EXPECT_GT(largePixels, 4 * large);
 }
 
 TEST(PatchFill, QuarterColours)

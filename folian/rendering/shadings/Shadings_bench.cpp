@@ -377,3 +377,42 @@ int main(int argc, char** argv)
 // splitting; type 1 evaluates every pixel (520 instructions a pixel with
 // the sampled function, 300 of them in its evaluation; about 1,000 with
 // the calculator).
+
+//
+// Figures, 2026-12-17 09:05-10:15, the machine at load 13-48 (seven other
+// helpers' builds and profiles); instructions (callgrind, plotmere-render
+// against mutool draw -F pnm, an empty A4 page's 115.6 M and 8.9 M at 150
+// dpi, 104.0 M and 7.2 M at 72 dpi taken off both) carry the comparison:
+//   input               dpi  before     now        mutool   ratio now (before)
+//   patches1000         150  53,258 M   48,652 M   428.5 M  114x (124x)
+//   cells4pt (A4)       150  773.4 M    776.6 M    54.3 M   14.3x (14.2x)
+//   cells4pt (A4)        72  627.7 M    516.4 M    21.9 M   23.6x (28.6x)
+//   cells4pt on Letter  150  737.3 M    548.7 M    48.7 M   11.3x (15.1x)
+// (cells4pt on Letter: the same file with a 612 x 792 page and area.)
+// CPU ms, one iteration each, at load 16 before and 47 now, ours against
+// mutool's: patches1000 6071/148 -> 4158/140 (150 dpi) and 8297/364 ->
+// 6660/257 (300 dpi); cells4pt 134/163 -> 153/81 and 301/261 -> 297/209;
+// hatchedA1 557/636 -> 666/502 and 1204/1243 -> 1341/859.
+// What changed, every bench page's bytes unchanged (gray, RGB and CMYK at
+// 150 and 300 dpi, the seven inputs, compared byte for byte before and
+// after): a tiling cell's outline that equals an earlier cell's moved by
+// whole pixels, as the rasterizer rounds it (points in 1/256 pixel,
+// commands, filling rule, colour, nothing cut by the rasterizer's clip
+// box), replays the earlier spans through the same renderer and mask
+// instead of a rasterizer pass; unclipped flat patch pieces sweep AGG's
+// own cells for their nine lines without the rasterizer's scanline pass.
+// Which pages qualify: the page box is mapped onto whole pixels, so a
+// page whose size at the resolution is not a whole number of pixels (A4
+// at 150 and 300 dpi: 1240/595 pixels a point) has cells that never
+// repeat; the cell loop gives up after 256 outlines (0.4 % over the old
+// path). A4 at 72 dpi and Letter at 150 and 300 dpi repeat every one or
+// three cells. In the corpus only tiling_patterns_variations replays
+// (86 of 201 outlines at 72 dpi, 28 and 44 of 225 at 150 and 300);
+// GeoTopo's 2.98883-pt steps, issue8565 and tiling-pattern-large-steps
+// replay none. hatchedA1 (A1 at 150 and 300 dpi) does not qualify.
+// Against the goals: 1.0x mutool is met by none. What is left: a
+// replayed cell still runs its content: at 72 dpi the stroke and its cut
+// to the BBox are 36 % of the cell loop, the BBox clip 12 %, the other
+// operators about 20 %, the replay 8 %; patches are 10 million
+// pieces at 150 dpi, their cost now in AGG's line and cell code (33 %),
+// the outline's flattening (18 %) and the splitting (15 %).
