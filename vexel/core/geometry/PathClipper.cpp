@@ -116,6 +116,45 @@ bool NoArea(const ClipperLib::Paths& polygons)
     return true;
 }
 
+// The box of a polygon that is one axis-aligned rectangle of area in the
+// rounded integers: four corners once consecutive repeats (the closing
+// one included) are dropped, each side along one axis.
+struct IntBox {
+    ClipperLib::cInt x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+bool IsRectangle(const ClipperLib::Paths& polygons, IntBox& box)
+{
+    if (polygons.size() != 1)
+        return false;
+    ClipperLib::IntPoint corners[5];
+    std::size_t n = 0;
+    for (const ClipperLib::IntPoint& p : polygons[0]) {
+        if (n > 0 && p == corners[n - 1])
+            continue;
+        if (n == 5)
+            return false;
+        corners[n++] = p;
+    }
+    if (n == 5 && corners[4] == corners[0])
+        n = 4;
+    if (n != 4)
+        return false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const ClipperLib::IntPoint &a = corners[k], &b = corners[(k + 1) % 4], &c = corners[(k + 2) % 4];
+        const bool along = a.Y == b.Y && a.X != b.X;
+        const bool across = a.X == b.X && a.Y != b.Y;
+        const bool turn = along ? b.X == c.X && b.Y != c.Y : across && b.Y == c.Y && b.X != c.X;
+        if (!turn)
+            return false;
+    }
+    box.x1 = std::min(corners[0].X, corners[2].X);
+    box.x2 = std::max(corners[0].X, corners[2].X);
+    box.y1 = std::min(corners[0].Y, corners[2].Y);
+    box.y2 = std::max(corners[0].Y, corners[2].Y);
+    return true;
+}
+
 thread_local bool shortcut = true;
 
 ClipperLib::PolyFillType ToClipper(FillRule rule)
@@ -142,6 +181,8 @@ Path FlattenPath(const Path& path, const PathMatrix* matrix)
 
 void SetIntersectShortcut(bool on) { shortcut = on; }
 
+bool IntersectShortcut() { return shortcut; }
+
 Path IntersectPaths(const Path& subject, FillRule subjectRule, const Path& clip, FillRule clipRule,
                     int scalePower)
 {
@@ -157,11 +198,24 @@ Path IntersectPaths(const Path& subject, FillRule subjectRule, const Path& clip,
         // anything.
         if (shortcut && (NoArea(clips) || NoArea(subjects)))
             return Path();
-        thread_local ClipperLib::Clipper clipper;
-        clipper.Clear();
-        clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
-        clipper.AddPaths(clips, ClipperLib::ptClip, true);
-        clipper.Execute(ClipperLib::ctIntersection, solution, ToClipper(subjectRule), ToClipper(clipRule));
+        // Two rectangles (a filled box in a rectangular clip) meet in a
+        // rectangle, which Clipper gives from its corner of greatest x and
+        // y on, whatever the turn and first corner of either; none when
+        // they only touch.
+        IntBox a, b;
+        if (shortcut && IsRectangle(subjects, a) && IsRectangle(clips, b)) {
+            const ClipperLib::cInt x1 = std::max(a.x1, b.x1), x2 = std::min(a.x2, b.x2);
+            const ClipperLib::cInt y1 = std::max(a.y1, b.y1), y2 = std::min(a.y2, b.y2);
+            if (x1 >= x2 || y1 >= y2)
+                return Path();
+            solution.push_back({{x2, y2}, {x1, y2}, {x1, y1}, {x2, y1}});
+        } else {
+            thread_local ClipperLib::Clipper clipper;
+            clipper.Clear();
+            clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
+            clipper.AddPaths(clips, ClipperLib::ptClip, true);
+            clipper.Execute(ClipperLib::ctIntersection, solution, ToClipper(subjectRule), ToClipper(clipRule));
+        }
     } catch (const std::exception& e) {
         Quelm::Raise(Quelm::StdExceptionToErrorData(e), "Vexel::IntersectPaths", 120);
     }

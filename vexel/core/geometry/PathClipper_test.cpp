@@ -188,6 +188,56 @@ TEST(PathClipper, NoAreaShortcutMatchesClipper)
     }
 }
 
+// Two rectangles meet without Clipper: every vertex as Clipper gives it,
+// over seeded boxes on a coarse grid (so that many touch, share a side or
+// equal each other), every start corner and turn, with and without the
+// closing repeat, both fill rules and both sides, at the drawer's scale
+// and where the hundredths round.
+TEST(PathClipper, RectangleShortcutMatchesClipper)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto rectangle = [&](double step) {
+        double x1 = next(12) * step, x2 = next(12) * step, y1 = next(12) * step, y2 = next(12) * step;
+        if (next(8) == 0)
+            x1 += 0.004;
+        const std::vector<std::pair<double, double>> corners = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+        std::vector<std::pair<double, double>> points;
+        const std::size_t start = next(4);
+        const bool reverse = next(2) == 1;
+        for (std::size_t k = 0; k < 4; ++k)
+            points.push_back(corners[(reverse ? start + 4 - k : start + k) % 4]);
+        if (next(3) == 0)
+            points.push_back(points.front());
+        if (next(10) == 0)
+            points.insert(points.begin() + 1, points[1]);
+        return Polygon(points);
+    };
+    std::size_t compared = 0, nonEmpty = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const double step = round % 2 ? 1.0 : 0.3333;
+        const Path a = rectangle(step), b = rectangle(step);
+        const FillRule ra = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        const FillRule rb = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        SetIntersectShortcut(false);
+        const Path slow = IntersectPaths(a, ra, b, rb);
+        SetIntersectShortcut(true);
+        const Path fast = IntersectPaths(a, ra, b, rb);
+        ASSERT_EQ(fast.GetVertices().size(), slow.GetVertices().size()) << "round " << round;
+        for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
+            const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
+            ASSERT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "round " << round << " vertex " << k;
+        }
+        ++compared;
+        nonEmpty += slow.IsEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(compared, 4000u);
+    EXPECT_GT(nonEmpty, 1000u);
+}
+
 TEST(PathClipper, FarAndNaNCoordinatesStayBounded)
 {
     // A curve far beyond any page: clamped before it is flattened, so the

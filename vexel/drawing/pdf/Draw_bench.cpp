@@ -102,13 +102,18 @@
 // 22 % the renderer's resampling (ResampleAt), 6 % the drawer's clearing
 // of its bitmap (RenderImage), 9 % page faults of those copies.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,10 +126,16 @@
 #include "vexel/core/module/Module.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
+#include "folian/dal/document/Core.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/tokenizer/ConversionSwitches.h"
+
+std::int64_t LiveHeapBytes();
+std::int64_t PeakHeapBytes();
+// Counting starts here (it costs the other rows' figures nothing before).
+void ResetPeakHeap();
 
 namespace {
 
@@ -224,6 +235,143 @@ void Timed(benchmark::State& state, const std::string& path, void (*run)(const s
 
 void Drawer(benchmark::State& state, const std::string& path) { Timed(state, path, &DrawFile); }
 
+// Pages made at bench time for the growth and memory rows: one page of n
+// glyphs (Helvetica at 4 pt, lines of 200 glyphs of words and spaces) or
+// of one stroked path of n segments (a square wave snaking in rows of
+// 1000 segments). The page grows with its content.
+std::string OnePagePdf(const std::string& content, double width, double height, const std::string& name)
+{
+    std::string text = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const auto obj = [&](const std::string& body) {
+        offsets.push_back(text.size());
+        text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    obj("<< /Type /Catalog /Pages 2 0 R >>");
+    obj("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    obj("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+        "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+    obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::size_t xref = text.size();
+    text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char row[32];
+        std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+        text += row;
+    }
+    text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("plotmere_bench_" + std::to_string(getpid()) + "_" + name + ".pdf"))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string GlyphPage(std::size_t glyphs)
+{
+    static const char* const kWords[] = {"plot", "mere", "drawing", "line", "of", "text", "page", "glyph"};
+    constexpr std::size_t kPerLine = 200;
+    const std::size_t lines = (glyphs + kPerLine - 1) / kPerLine;
+    const double height = 20.0 + 5.0 * double(lines);
+    std::string content = "BT /F1 4 Tf\n";
+    std::size_t made = 0, word = 0;
+    for (std::size_t l = 0; l < lines; ++l) {
+        content += "1 0 0 1 10 " + std::to_string(height - 10.0 - 5.0 * double(l)) + " Tm (";
+        std::size_t inLine = 0;
+        while (inLine < kPerLine && made < glyphs) {
+            const char* w = kWords[word++ % 8];
+            for (; *w && inLine < kPerLine && made < glyphs; ++w, ++inLine, ++made)
+                content += *w;
+            if (inLine < kPerLine && made < glyphs) {
+                content += ' ';
+                ++inLine;
+                ++made;
+            }
+        }
+        content += ") Tj\n";
+    }
+    content += "ET\n";
+    return OnePagePdf(content, 480, height, "glyphs_" + std::to_string(glyphs));
+}
+
+std::string PathPage(std::size_t segments)
+{
+    constexpr std::size_t kPerRow = 1000;
+    const std::size_t rows = (segments + kPerRow - 1) / kPerRow;
+    const double height = 20.0 + 3.0 * double(rows);
+    std::string content = "0.5 w\n";
+    double x = 10, y = height - 10;
+    content += std::to_string(x) + " " + std::to_string(y) + " m\n";
+    std::size_t made = 0;
+    for (std::size_t r = 0; r < rows && made < segments; ++r) {
+        const double step = r % 2 ? -1.0 : 1.0;
+        for (std::size_t k = 0; k + 1 < kPerRow && made < segments; ++k, ++made) {
+            // Along, up, along, down.
+            switch (k % 4) {
+            case 0: case 2: x += step; break;
+            case 1: y += 1; break;
+            default: y -= 1; break;
+            }
+            content += std::to_string(x) + " " + std::to_string(y) + " l\n";
+        }
+        if (made < segments) {
+            y -= 3;
+            ++made;
+            content += std::to_string(x) + " " + std::to_string(y) + " l\n";
+        }
+    }
+    content += "S\n";
+    return OnePagePdf(content, 20 + kPerRow / 2 + 10, height, "segments_" + std::to_string(segments));
+}
+
+// Time per item over a fresh document (open, parse, draw), and the heap
+// the drawing of the page takes at its peak over what is live before it,
+// with the page's content parsed and its font loaded by one draw before
+// (operator new and delete of this program, by the allocator's sizes).
+void Growth(benchmark::State& state, bool glyphs)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string path = glyphs ? GlyphPage(n) : PathPage(n);
+    // Once untimed: the process's first font load and first-use costs.
+    DrawFile(path);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ProcessCpuMs();
+        DrawFile(path);
+        cpu += ProcessCpuMs() - start;
+    }
+    cpu /= double(state.iterations());
+    std::int64_t contentBytes = 0, drawBytes = 0;
+    ResetPeakHeap();
+    {
+        Options options;
+        Quelm::WString wide;
+        Quelm::U8ToU16(path, wide);
+        PDF::Document document(options, wide, "");
+        const auto fonts = std::make_shared<FontTrackers>();
+        const auto page = document.GetPDFPage(1);
+        const std::int64_t before = LiveHeapBytes();
+        const auto content = document.GetCore()->GetContent(page->GetPageADP());
+        contentBytes = LiveHeapBytes() - before;
+        for (int round = 0; round < 2; ++round) {
+            PDF::Draw draw(&document, page);
+            ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+            switches.Set(ConversionSwitches::kDrawingOutput, true);
+            const std::int64_t live = LiveHeapBytes();
+            ResetPeakHeap();
+            const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+            drawBytes = PeakHeapBytes() - live;
+        }
+    }
+    std::filesystem::remove(path);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu);
+    state.counters["ns_per_item"] = benchmark::Counter(cpu * 1e6 / double(n));
+    state.counters["content_B_per_item"] = benchmark::Counter(double(contentBytes) / double(n));
+    state.counters["draw_B_per_item"] = benchmark::Counter(double(drawBytes) / double(n));
+}
+
 // One mutool run as a child; its CPU time from wait4. The pnm format
 // renders at 150 dpi.
 void Mutool(benchmark::State& state, const std::string& path, const std::string& format)
@@ -276,8 +424,64 @@ BENCHMARK_CAPTURE(Timed, pages_1000_content_info, kPages, &ContentInfoFile)
 BENCHMARK_CAPTURE(Mutool, pages_1000_bbox, kPages, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, images, kImages)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, images_pnm_150, kImages, std::string("pnm"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Growth, glyphs, true)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Growth, segments, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
+
+// The live heap of this program and its peak since the last reset, once
+// the first Growth row turned counting on (blocks from before it are not
+// taken off when freed: the figures are differences over one row).
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> peakBytes{0};
+} // namespace
+
+std::int64_t LiveHeapBytes() { return liveBytes.load(std::memory_order_relaxed); }
+std::int64_t PeakHeapBytes() { return peakBytes.load(std::memory_order_relaxed); }
+void ResetPeakHeap()
+{
+    counting.store(true, std::memory_order_relaxed);
+    peakBytes.store(liveBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    if (!counting.load(std::memory_order_relaxed))
+        return p;
+    const std::int64_t live =
+        liveBytes.fetch_add(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
+        std::int64_t(malloc_usable_size(p));
+    std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+
+// GCC takes the free of a pointer from operator new for a mismatch; here
+// operator new is the malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    if (counting.load(std::memory_order_relaxed))
+        liveBytes.fetch_sub(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 int main(int argc, char** argv)
 {
