@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "quelm/Limits.h"
@@ -236,6 +238,59 @@ TEST(PathClipper, RectangleShortcutMatchesClipper)
     }
     EXPECT_EQ(compared, 4000u);
     EXPECT_GT(nonEmpty, 1000u);
+}
+
+// A convex polygon inside another comes back without Clipper: every vertex
+// as Clipper gives it, over seeded pairs of convex polygons (3 to 8
+// corners, on a coarse grid for rows and columns of equal coordinates or
+// in hundredths), small and large, deep inside, near a side, crossing it or
+// outside, either turn, any first corner and either side.
+TEST(PathClipper, ConvexInConvexShortcutMatchesClipper)
+{
+    std::uint32_t seed = 777;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto convex = [&](double cx, double cy, double r, std::uint32_t corners, double grid) {
+        std::vector<double> angles;
+        for (std::uint32_t k = 0; k < corners; ++k)
+            angles.push_back(next(3600) / 3600.0 * 2 * M_PI);
+        std::sort(angles.begin(), angles.end());
+        if (next(2))
+            std::reverse(angles.begin(), angles.end());
+        std::rotate(angles.begin(), angles.begin() + next(corners), angles.end());
+        std::vector<std::pair<double, double>> points;
+        for (double t : angles)
+            points.push_back({cx + std::round(r * std::cos(t) / grid) * grid, cy + std::round(r * std::sin(t) / grid) * grid});
+        return Polygon(points);
+    };
+    std::size_t nonEmpty = 0, whole = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const double grid = next(2) ? 0.01 : 2.5 * (1 + next(3));
+        const Path outer = convex(0, 0, 100, 3 + next(6), grid);
+        const double r = next(4) ? 0.05 + next(60) * 0.01 : 5 + next(30);
+        const Path inner = convex(next(140) - 70.0, next(140) - 70.0, r, 3 + next(6), next(3) ? grid : 0.01);
+        const bool swap = next(2) == 1;
+        const Path& a = swap ? outer : inner;
+        const Path& b = swap ? inner : outer;
+        const FillRule ra = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        const FillRule rb = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        SetIntersectShortcut(false);
+        const Path slow = IntersectPaths(a, ra, b, rb);
+        SetIntersectShortcut(true);
+        const Path fast = IntersectPaths(a, ra, b, rb);
+        ASSERT_EQ(fast.GetVertices().size(), slow.GetVertices().size()) << "round " << round;
+        for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
+            const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
+            ASSERT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "round " << round << " vertex " << k;
+        }
+        nonEmpty += slow.IsEmpty() ? 0 : 1;
+        whole += slow.GetVertices().size() == inner.GetVertices().size() ? 1 : 0;
+    }
+    // Most pairs meet, many with the inner polygon whole.
+    EXPECT_GT(nonEmpty, 8000u) << whole;
+    EXPECT_GT(whole, 5000u) << nonEmpty;
 }
 
 TEST(PathClipper, FarAndNaNCoordinatesStayBounded)
