@@ -7,6 +7,47 @@
 //
 //     bench_drawing --benchmark_repetitions=3
 //
+// The paths' intersections without Clipper, growth and memory (2026-12-17
+// 10:15 UTC; RelWithDebInfo, the shared 8-core machine at load average
+// 37-46 (uptime), so CPU times drift by tens of per cent; instructions by
+// valgrind --tool=callgrind over the whole process, mutool 1.21.1):
+//
+//   GeoTopo instr.   before 3.19 G   now 2.72 G   -F stext 2.60 G (1.05x)   -F txt 1.43 G (1.90x)
+//
+// (before: main's code with this file's harness; the last note's 3.36 G
+// came from an older harness.) What changed, with the same glyphs, tokens,
+// lines, rectangles and shapes on all 344 corpus files (848 pages,
+// vexel_drawing_dump before and after each step): IntersectPaths works out
+// a rectangle in a rectangle, and a convex polygon well inside another,
+// without Clipper (GeoTopo's shading bands in their hexagonal clip were
+// 19,329 of its 19,520 intersections left); the drawer keeps its last fill
+// area and clipped outline per thread for their second pass (every fill
+// asked twice for each); the glyph list's nodes come from a pool. Clipper
+// now runs 191 times on GeoTopo instead of 39,984.
+//
+// Growth (rows Growth/glyphs and Growth/segments, pages made at bench
+// time): the page's draw (parse, walk, tokenizer) on a fresh document less
+// that of the same page with one item, per item; instructions by callgrind
+// (--toggle-collect=*DrawMeasured* and *DrawBaseline*, three draws each):
+//
+//   glyphs     1,000: 4,658   10,000: 5,055   50,000: 5,121 instr./glyph (1.10x)
+//   segments  10,000: 3,043  100,000: 3,067  10^6:   3,088 instr./segment (1.01x)
+//
+// Goal: time per item within 1.5x: met by instructions. CPU time per item
+// at this load: glyphs 1.25 / 0.57 / 1.59 us, segments 0.36 / 0.30 /
+// 0.60 us; the one-item page itself takes 9.4 M (glyphs) and 5.0 M
+// (segments) instructions (the document's colours and font).
+//
+// Memory (the same rows; the peak of the heap over what is live before
+// the draw, the content already parsed and the font loaded; operator new
+// only, so FreeType's and zlib's own mallocs are not in it):
+//
+//   glyphs     1,000: 249 B   10,000: 221 B   50,000: 226 B per glyph       (goal 300 B: met)
+//   segments  10,000:  66 B  100,000:  56 B   10^6:    49 B per segment     (goal 150 B: met)
+//
+// The parsed content itself: 4-5 B a glyph (200 glyphs a Tj) and 56-59 B a
+// segment (one l each).
+
 // The text side made cheaper (2026-12-17 07:15 UTC; RelWithDebInfo, the
 // shared 8-core machine at load average 79-93 (uptime), drawer and mutool
 // 1.21.1 in the same run; text_1000.pdf from make_bench_streams.py,
@@ -131,6 +172,7 @@
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/tokenizer/ConversionSwitches.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
 
 std::int64_t LiveHeapBytes();
 std::int64_t PeakHeapBytes();
@@ -326,23 +368,59 @@ std::string PathPage(std::size_t segments)
     return OnePagePdf(content, 20 + kPerRow / 2 + 10, height, "segments_" + std::to_string(segments));
 }
 
-// Time per item over a fresh document (open, parse, draw), and the heap
-// the drawing of the page takes at its peak over what is live before it,
-// with the page's content parsed and its font loaded by one draw before
-// (operator new and delete of this program, by the allocator's sizes).
+// The CPU time of drawing page 1 of a document opened just before (not
+// timed): the content's parse, the walk and the tokenizer. Two names, so
+// that callgrind can count the pages apart (--toggle-collect=*DrawMeasured*
+// and *DrawBaseline*).
+double DrawFreshPage(const std::string& path, std::shared_ptr<Tokenizer> (*draw)(PDF::Draw&, const Options&))
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    PDF::Draw drawer(&document, document.GetPDFPage(1));
+    const double start = ProcessCpuMs();
+    benchmark::DoNotOptimize(draw(drawer, options));
+    return ProcessCpuMs() - start;
+}
+
+std::shared_ptr<Tokenizer> DrawPage(PDF::Draw& draw, const Options& options)
+{
+    ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+    switches.Set(ConversionSwitches::kDrawingOutput, true);
+    return draw.TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+}
+
+[[gnu::noinline]] std::shared_ptr<Tokenizer> DrawMeasured(PDF::Draw& draw, const Options& options)
+{
+    return DrawPage(draw, options);
+}
+
+[[gnu::noinline]] std::shared_ptr<Tokenizer> DrawBaseline(PDF::Draw& draw, const Options& options)
+{
+    return DrawPage(draw, options);
+}
+
+// Time per item: the page's draw less that of the same page with one item
+// (the document's colours and font, which every page pays once), over n,
+// each iteration on a fresh document; and the heap the drawing of the page
+// takes at its peak over what is live before it, with the page's content
+// parsed and its font loaded by one draw before (operator new and delete of
+// this program, by the allocator's sizes).
 void Growth(benchmark::State& state, bool glyphs)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::string path = glyphs ? GlyphPage(n) : PathPage(n);
+    const std::string one = glyphs ? GlyphPage(1) : PathPage(1);
     // Once untimed: the process's first font load and first-use costs.
     DrawFile(path);
-    double cpu = 0;
+    double cpu = 0, fixed = 0;
     for (auto _ : state) {
-        const double start = ProcessCpuMs();
-        DrawFile(path);
-        cpu += ProcessCpuMs() - start;
+        cpu += DrawFreshPage(path, &DrawMeasured);
+        fixed += DrawFreshPage(one, &DrawBaseline);
     }
     cpu /= double(state.iterations());
+    fixed /= double(state.iterations());
     std::int64_t contentBytes = 0, drawBytes = 0;
     ResetPeakHeap();
     {
@@ -366,8 +444,10 @@ void Growth(benchmark::State& state, bool glyphs)
         }
     }
     std::filesystem::remove(path);
+    std::filesystem::remove(one);
     state.counters["cpu_ms"] = benchmark::Counter(cpu);
-    state.counters["ns_per_item"] = benchmark::Counter(cpu * 1e6 / double(n));
+    state.counters["one_item_ms"] = benchmark::Counter(fixed);
+    state.counters["ns_per_item"] = benchmark::Counter((cpu - fixed) * 1e6 / double(n));
     state.counters["content_B_per_item"] = benchmark::Counter(double(contentBytes) / double(n));
     state.counters["draw_B_per_item"] = benchmark::Counter(double(drawBytes) / double(n));
 }
@@ -430,7 +510,7 @@ BENCHMARK_CAPTURE(Growth, segments, false)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
 
 } // namespace
 
