@@ -12,7 +12,13 @@
 // 37-46 (uptime), so CPU times drift by tens of per cent; instructions by
 // valgrind --tool=callgrind over the whole process, mutool 1.21.1):
 //
-//   GeoTopo instr.   before 3.19 G   now 2.72 G   -F stext 2.60 G (1.05x)   -F txt 1.43 G (1.90x)
+//   GeoTopo instr.   before 3.19 G   now 2.64 G   -F stext 2.60 G (1.02x)   -F txt 1.43 G (1.85x)
+//           CPU                      665 ms       684 ms (0.97x)            645 ms (1.03x)
+//
+// (2.72 G before the glyph list's pool.) Goals: at most 1.0x stext, NOT
+// met by instructions (1.02x), met in CPU time at this load; at most 1.5x
+// txt: NOT met by instructions (1.85x), met in CPU time (1.03x, the txt run
+// under the same load).
 //
 // (before: main's code with this file's harness; the last note's 3.36 G
 // came from an older harness.) What changed, with the same glyphs, tokens,
@@ -23,7 +29,7 @@
 // 19,329 of its 19,520 intersections left); the drawer keeps its last fill
 // area and clipped outline per thread for their second pass (every fill
 // asked twice for each); the glyph list's nodes come from a pool. Clipper
-// now runs 191 times on GeoTopo instead of 39,984.
+// now runs 768 times on GeoTopo instead of 40,008.
 //
 // Growth (rows Growth/glyphs and Growth/segments, pages made at bench
 // time): the page's draw (parse, walk, tokenizer) on a fresh document less
