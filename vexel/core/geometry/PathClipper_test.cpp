@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "quelm/Limits.h"
@@ -186,6 +188,109 @@ TEST(PathClipper, NoAreaShortcutMatchesClipper)
             }
         }
     }
+}
+
+// Two rectangles meet without Clipper: every vertex as Clipper gives it,
+// over seeded boxes on a coarse grid (so that many touch, share a side or
+// equal each other), every start corner and turn, with and without the
+// closing repeat, both fill rules and both sides, at the drawer's scale
+// and where the hundredths round.
+TEST(PathClipper, RectangleShortcutMatchesClipper)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto rectangle = [&](double step) {
+        double x1 = next(12) * step, x2 = next(12) * step, y1 = next(12) * step, y2 = next(12) * step;
+        if (next(8) == 0)
+            x1 += 0.004;
+        const std::vector<std::pair<double, double>> corners = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+        std::vector<std::pair<double, double>> points;
+        const std::size_t start = next(4);
+        const bool reverse = next(2) == 1;
+        for (std::size_t k = 0; k < 4; ++k)
+            points.push_back(corners[(reverse ? start + 4 - k : start + k) % 4]);
+        if (next(3) == 0)
+            points.push_back(points.front());
+        if (next(10) == 0)
+            points.insert(points.begin() + 1, points[1]);
+        return Polygon(points);
+    };
+    std::size_t compared = 0, nonEmpty = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const double step = round % 2 ? 1.0 : 0.3333;
+        const Path a = rectangle(step), b = rectangle(step);
+        const FillRule ra = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        const FillRule rb = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        SetIntersectShortcut(false);
+        const Path slow = IntersectPaths(a, ra, b, rb);
+        SetIntersectShortcut(true);
+        const Path fast = IntersectPaths(a, ra, b, rb);
+        ASSERT_EQ(fast.GetVertices().size(), slow.GetVertices().size()) << "round " << round;
+        for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
+            const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
+            ASSERT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "round " << round << " vertex " << k;
+        }
+        ++compared;
+        nonEmpty += slow.IsEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(compared, 4000u);
+    EXPECT_GT(nonEmpty, 1000u);
+}
+
+// A convex polygon inside another comes back without Clipper: every vertex
+// as Clipper gives it, over seeded pairs of convex polygons (3 to 8
+// corners, on a coarse grid for rows and columns of equal coordinates or
+// in hundredths), small and large, deep inside, near a side, crossing it or
+// outside, either turn, any first corner and either side.
+TEST(PathClipper, ConvexInConvexShortcutMatchesClipper)
+{
+    std::uint32_t seed = 777;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto convex = [&](double cx, double cy, double r, std::uint32_t corners, double grid) {
+        std::vector<double> angles;
+        for (std::uint32_t k = 0; k < corners; ++k)
+            angles.push_back(next(3600) / 3600.0 * 2 * M_PI);
+        std::sort(angles.begin(), angles.end());
+        if (next(2))
+            std::reverse(angles.begin(), angles.end());
+        std::rotate(angles.begin(), angles.begin() + next(corners), angles.end());
+        std::vector<std::pair<double, double>> points;
+        for (double t : angles)
+            points.push_back({cx + std::round(r * std::cos(t) / grid) * grid, cy + std::round(r * std::sin(t) / grid) * grid});
+        return Polygon(points);
+    };
+    std::size_t nonEmpty = 0, whole = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const double grid = next(2) ? 0.01 : 2.5 * (1 + next(3));
+        const Path outer = convex(0, 0, 100, 3 + next(6), grid);
+        const double r = next(4) ? 0.05 + next(60) * 0.01 : 5 + next(30);
+        const Path inner = convex(next(140) - 70.0, next(140) - 70.0, r, 3 + next(6), next(3) ? grid : 0.01);
+        const bool swap = next(2) == 1;
+        const Path& a = swap ? outer : inner;
+        const Path& b = swap ? inner : outer;
+        const FillRule ra = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        const FillRule rb = next(2) ? FillRule::nonZero : FillRule::evenOdd;
+        SetIntersectShortcut(false);
+        const Path slow = IntersectPaths(a, ra, b, rb);
+        SetIntersectShortcut(true);
+        const Path fast = IntersectPaths(a, ra, b, rb);
+        ASSERT_EQ(fast.GetVertices().size(), slow.GetVertices().size()) << "round " << round;
+        for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
+            const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
+            ASSERT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "round " << round << " vertex " << k;
+        }
+        nonEmpty += slow.IsEmpty() ? 0 : 1;
+        whole += slow.GetVertices().size() == inner.GetVertices().size() ? 1 : 0;
+    }
+    // Most pairs meet, many with the inner polygon whole.
+    EXPECT_GT(nonEmpty, 8000u) << whole;
+    EXPECT_GT(whole, 5000u) << nonEmpty;
 }
 
 TEST(PathClipper, FarAndNaNCoordinatesStayBounded)

@@ -69,6 +69,52 @@ bool Overlaps(const PageChar& g, const PageChar& n)
 
 } // namespace
 
+GlyphNodePool::~GlyphNodePool()
+{
+    for (void* block : blocks_)
+        ::operator delete(block);
+}
+
+void* GlyphNodePool::Allocate(std::size_t bytes)
+{
+    if (nodeSize_ == 0) {
+        nodeSize_ = bytes;
+        constexpr std::size_t align = alignof(std::max_align_t);
+        stride_ = (std::max(bytes, sizeof(FreeNode)) + align - 1) / align * align;
+    }
+    if (bytes != nodeSize_)
+        return ::operator new(bytes);
+    if (free_) {
+        FreeNode* node = free_;
+        free_ = node->next;
+        return node;
+    }
+    if (next_ == end_) {
+        // Room for the block's entry first, so that a failed push leaks
+        // nothing.
+        if (blocks_.size() == blocks_.capacity())
+            blocks_.reserve(2 * blocks_.size() + 8);
+        char* block = static_cast<char*>(::operator new(kBlockNodes * stride_));
+        blocks_.push_back(block);
+        next_ = block;
+        end_ = block + kBlockNodes * stride_;
+    }
+    void* node = next_;
+    next_ += stride_;
+    return node;
+}
+
+void GlyphNodePool::Free(void* node, std::size_t bytes) noexcept
+{
+    if (bytes != nodeSize_) {
+        ::operator delete(node);
+        return;
+    }
+    auto* f = static_cast<FreeNode*>(node);
+    f->next = free_;
+    free_ = f;
+}
+
 PageCharList::PageCharList() = default;
 PageCharList::~PageCharList() = default;
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "quelm/Types.h"
 #include "vexel/tokens/token/TextToken.h"
@@ -37,12 +39,71 @@ struct PageChar {
     std::shared_ptr<const Font> font;
 };
 
+// The nodes of one glyph list, made in blocks and reused once erased: a
+// page collects tens of thousands of glyphs one by one, and the heap's
+// work per node was a good share of their cost. Nodes of another size (none
+// in a list) go to the heap. Freed with the pool.
+class GlyphNodePool {
+public:
+    GlyphNodePool() = default;
+    ~GlyphNodePool();
+    GlyphNodePool(const GlyphNodePool&) = delete;
+    GlyphNodePool& operator=(const GlyphNodePool&) = delete;
+
+    void* Allocate(std::size_t bytes);
+    void Free(void* node, std::size_t bytes) noexcept;
+
+private:
+    static constexpr std::size_t kBlockNodes = 256;
+    struct FreeNode {
+        FreeNode* next;
+    };
+    std::vector<void*> blocks_;
+    FreeNode* free_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    std::size_t nodeSize_ = 0;
+    std::size_t stride_ = 0;
+};
+
+template <class T>
+struct GlyphNodeAllocator {
+    using value_type = T;
+
+    explicit GlyphNodeAllocator(GlyphNodePool* pool_) noexcept : pool(pool_) {}
+    template <class U>
+    GlyphNodeAllocator(const GlyphNodeAllocator<U>& other) noexcept : pool(other.pool)
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n != 1)
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        return static_cast<T*>(pool->Allocate(sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n != 1)
+            ::operator delete(p);
+        else
+            pool->Free(p, sizeof(T));
+    }
+    template <class U>
+    bool operator==(const GlyphNodeAllocator<U>& other) const noexcept
+    {
+        return pool == other.pool;
+    }
+
+    GlyphNodePool* pool;
+};
+
 // The glyphs of one collect walk, in drawing order until the end of the
 // page puts them in reading order and feeds them to the tokenizer. Owned by
 // the drawer; used by one thread.
 class PageCharList {
 public:
-    using List = std::list<PageChar>;
+    using List = std::list<PageChar, GlyphNodeAllocator<PageChar>>;
 
     PageCharList();
     ~PageCharList();
@@ -96,7 +157,9 @@ public:
     OccupancyGrid* FindGrid() { return grid_.get(); }
 
 private:
-    List chars_;
+    // Declared first: it outlives the list's nodes.
+    GlyphNodePool pool_;
+    List chars_{List::allocator_type(&pool_)};
     std::int32_t maxX_ = -10000;
     std::int32_t maxY_ = -10000;
     std::unique_ptr<OccupancyGrid> grid_;

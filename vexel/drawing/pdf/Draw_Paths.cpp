@@ -113,6 +113,42 @@ private:
 // Per thread: each page is drawn on one thread.
 thread_local FlatPathCache flatClips, flatStrokes;
 
+// The last intersection made through it, kept for the next call with the
+// same two paths bit for bit and the same rules: a fill's area is asked for
+// by both of its boxes passes, and its clipped outline by both line passes.
+// The answer also depends on the coordinate bound and the shortcut switch.
+class IntersectCache {
+public:
+    const Path& Intersect(const Path& subject, FillRule subjectRule, const Path& clip, FillRule clipRule)
+    {
+        const double bound = Quelm::GetLimits().pathCoordinate;
+        const bool shortcut = IntersectShortcut();
+        const bool same = made_ && bound_ == bound && shortcut_ == shortcut && subjectRule_ == subjectRule &&
+                          clipRule_ == clipRule && SameBits(subject_, subject) && SameBits(clip_, clip);
+        if (!same) {
+            made_ = false;
+            result_ = IntersectPaths(subject, subjectRule, clip, clipRule, 2);
+            subject_ = subject;
+            clip_ = clip;
+            subjectRule_ = subjectRule;
+            clipRule_ = clipRule;
+            bound_ = bound;
+            shortcut_ = shortcut;
+            made_ = true;
+        }
+        return result_;
+    }
+
+private:
+    Path subject_, clip_, result_;
+    FillRule subjectRule_ = FillRule::evenOdd, clipRule_ = FillRule::evenOdd;
+    double bound_ = 0;
+    bool shortcut_ = true;
+    bool made_ = false;
+};
+
+thread_local IntersectCache fillAreas, lineAreas;
+
 } // namespace
 
 VectorRecords Draw::Records()
@@ -342,8 +378,9 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
     widths.clear();
     const bool withWidths = !fill && !collect && !filledBox;
     if (fill) {
-        const Path area = IntersectPaths(FlattenPath(path_, &m), fillRule_ ? FillRule::nonZero : FillRule::evenOdd,
-                                         gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, 2);
+        const Path& area =
+            fillAreas.Intersect(flatStrokes.Flatten(path_, &m), fillRule_ ? FillRule::nonZero : FillRule::evenOdd,
+                                gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd);
         for (const Path::Vertex& v : area.GetVertices()) {
             if (!Path::IsVertex(v.command))
                 continue;
@@ -561,8 +598,8 @@ void Draw::AddLines(std::uint32_t bgr, bool clip, bool vertical)
     points.clear();
     types.clear();
     if (clip)
-        ToPoints(IntersectPaths(gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, flat,
-                                fillRule_ ? FillRule::nonZero : FillRule::evenOdd, 2),
+        ToPoints(lineAreas.Intersect(gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, flat,
+                                     fillRule_ ? FillRule::nonZero : FillRule::evenOdd),
                  points, types);
     else
         ToPoints(flat, points, types);

@@ -7,6 +7,53 @@
 //
 //     bench_drawing --benchmark_repetitions=3
 //
+// The paths' intersections without Clipper, growth and memory (2026-12-17
+// 10:15 UTC; RelWithDebInfo, the shared 8-core machine at load average
+// 37-46 (uptime), so CPU times drift by tens of per cent; instructions by
+// valgrind --tool=callgrind over the whole process, mutool 1.21.1):
+//
+//   GeoTopo instr.   before 3.19 G   now 2.64 G   -F stext 2.60 G (1.02x)   -F txt 1.43 G (1.85x)
+//           CPU                      665 ms       684 ms (0.97x)            645 ms (1.03x)
+//
+// (2.72 G before the glyph list's pool.) Goals: at most 1.0x stext, NOT
+// met by instructions (1.02x), met in CPU time at this load; at most 1.5x
+// txt: NOT met by instructions (1.85x), met in CPU time (1.03x, the txt run
+// under the same load).
+//
+// (before: main's code with this file's harness; the last note's 3.36 G
+// came from an older harness.) What changed, with the same glyphs, tokens,
+// lines, rectangles and shapes on all 344 corpus files (848 pages,
+// vexel_drawing_dump before and after each step): IntersectPaths works out
+// a rectangle in a rectangle, and a convex polygon well inside another,
+// without Clipper (GeoTopo's shading bands in their hexagonal clip were
+// 19,329 of its 19,520 intersections left); the drawer keeps its last fill
+// area and clipped outline per thread for their second pass (every fill
+// asked twice for each); the glyph list's nodes come from a pool. Clipper
+// now runs 768 times on GeoTopo instead of 40,008.
+//
+// Growth (rows Growth/glyphs and Growth/segments, pages made at bench
+// time): the page's draw (parse, walk, tokenizer) on a fresh document less
+// that of the same page with one item, per item; instructions by callgrind
+// (--toggle-collect=*DrawMeasured* and *DrawBaseline*, three draws each):
+//
+//   glyphs     1,000: 4,658   10,000: 5,055   50,000: 5,121 instr./glyph (1.10x)
+//   segments  10,000: 3,043  100,000: 3,067  10^6:   3,088 instr./segment (1.01x)
+//
+// Goal: time per item within 1.5x: met by instructions. CPU time per item
+// at this load: glyphs 1.25 / 0.57 / 1.59 us, segments 0.36 / 0.30 /
+// 0.60 us; the one-item page itself takes 9.4 M (glyphs) and 5.0 M
+// (segments) instructions (the document's colours and font).
+//
+// Memory (the same rows; the peak of the heap over what is live before
+// the draw, the content already parsed and the font loaded; operator new
+// only, so FreeType's and zlib's own mallocs are not in it):
+//
+//   glyphs     1,000: 249 B   10,000: 221 B   50,000: 226 B per glyph       (goal 300 B: met)
+//   segments  10,000:  66 B  100,000:  56 B   10^6:    49 B per segment     (goal 150 B: met)
+//
+// The parsed content itself: 4-5 B a glyph (200 glyphs a Tj) and 56-59 B a
+// segment (one l each).
+
 // The text side made cheaper (2026-12-17 07:15 UTC; RelWithDebInfo, the
 // shared 8-core machine at load average 79-93 (uptime), drawer and mutool
 // 1.21.1 in the same run; text_1000.pdf from make_bench_streams.py,
@@ -150,16 +197,19 @@
 // 6,894 M (0.87x, met by instructions); CPU 1,348 ms against 1,295 ms
 // (1.04x at load 39, where CPU times drift by more than that).
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,10 +227,17 @@
 #include "vexel/core/module/Module.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
+#include "folian/dal/document/Core.h"
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/tokenizer/ConversionSwitches.h"
+#include "vexel/tokens/tokenizer/Tokenizer.h"
+
+std::int64_t LiveHeapBytes();
+std::int64_t PeakHeapBytes();
+// Counting starts here (it costs the other rows' figures nothing before).
+void ResetPeakHeap();
 
 namespace {
 
@@ -393,6 +450,181 @@ void Timed(benchmark::State& state, const std::string& path, void (*run)(const s
 
 void Drawer(benchmark::State& state, const std::string& path) { Timed(state, path, &DrawFile); }
 
+// Pages made at bench time for the growth and memory rows: one page of n
+// glyphs (Helvetica at 4 pt, lines of 200 glyphs of words and spaces) or
+// of one stroked path of n segments (a square wave snaking in rows of
+// 1000 segments). The page grows with its content.
+std::string OnePagePdf(const std::string& content, double width, double height, const std::string& name)
+{
+    std::string text = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const auto obj = [&](const std::string& body) {
+        offsets.push_back(text.size());
+        text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    obj("<< /Type /Catalog /Pages 2 0 R >>");
+    obj("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    obj("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " + std::to_string(height) +
+        "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+    obj("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    obj("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::size_t xref = text.size();
+    text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char row[32];
+        std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+        text += row;
+    }
+    text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("plotmere_bench_" + std::to_string(getpid()) + "_" + name + ".pdf"))
+                                 .string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string GlyphPage(std::size_t glyphs)
+{
+    static const char* const kWords[] = {"plot", "mere", "drawing", "line", "of", "text", "page", "glyph"};
+    constexpr std::size_t kPerLine = 200;
+    const std::size_t lines = (glyphs + kPerLine - 1) / kPerLine;
+    const double height = 20.0 + 5.0 * double(lines);
+    std::string content = "BT /F1 4 Tf\n";
+    std::size_t made = 0, word = 0;
+    for (std::size_t l = 0; l < lines; ++l) {
+        content += "1 0 0 1 10 " + std::to_string(height - 10.0 - 5.0 * double(l)) + " Tm (";
+        std::size_t inLine = 0;
+        while (inLine < kPerLine && made < glyphs) {
+            const char* w = kWords[word++ % 8];
+            for (; *w && inLine < kPerLine && made < glyphs; ++w, ++inLine, ++made)
+                content += *w;
+            if (inLine < kPerLine && made < glyphs) {
+                content += ' ';
+                ++inLine;
+                ++made;
+            }
+        }
+        content += ") Tj\n";
+    }
+    content += "ET\n";
+    return OnePagePdf(content, 480, height, "glyphs_" + std::to_string(glyphs));
+}
+
+std::string PathPage(std::size_t segments)
+{
+    constexpr std::size_t kPerRow = 1000;
+    const std::size_t rows = (segments + kPerRow - 1) / kPerRow;
+    const double height = 20.0 + 3.0 * double(rows);
+    std::string content = "0.5 w\n";
+    double x = 10, y = height - 10;
+    content += std::to_string(x) + " " + std::to_string(y) + " m\n";
+    std::size_t made = 0;
+    for (std::size_t r = 0; r < rows && made < segments; ++r) {
+        const double step = r % 2 ? -1.0 : 1.0;
+        for (std::size_t k = 0; k + 1 < kPerRow && made < segments; ++k, ++made) {
+            // Along, up, along, down.
+            switch (k % 4) {
+            case 0: case 2: x += step; break;
+            case 1: y += 1; break;
+            default: y -= 1; break;
+            }
+            content += std::to_string(x) + " " + std::to_string(y) + " l\n";
+        }
+        if (made < segments) {
+            y -= 3;
+            ++made;
+            content += std::to_string(x) + " " + std::to_string(y) + " l\n";
+        }
+    }
+    content += "S\n";
+    return OnePagePdf(content, 20 + kPerRow / 2 + 10, height, "segments_" + std::to_string(segments));
+}
+
+// The CPU time of drawing page 1 of a document opened just before (not
+// timed): the content's parse, the walk and the tokenizer. Two names, so
+// that callgrind can count the pages apart (--toggle-collect=*DrawMeasured*
+// and *DrawBaseline*).
+double DrawFreshPage(const std::string& path, std::shared_ptr<Tokenizer> (*draw)(PDF::Draw&, const Options&))
+{
+    Options options;
+    Quelm::WString wide;
+    Quelm::U8ToU16(path, wide);
+    PDF::Document document(options, wide, "");
+    PDF::Draw drawer(&document, document.GetPDFPage(1));
+    const double start = ProcessCpuMs();
+    benchmark::DoNotOptimize(draw(drawer, options));
+    return ProcessCpuMs() - start;
+}
+
+std::shared_ptr<Tokenizer> DrawPage(PDF::Draw& draw, const Options& options)
+{
+    ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+    switches.Set(ConversionSwitches::kDrawingOutput, true);
+    return draw.TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+}
+
+[[gnu::noinline]] std::shared_ptr<Tokenizer> DrawMeasured(PDF::Draw& draw, const Options& options)
+{
+    return DrawPage(draw, options);
+}
+
+[[gnu::noinline]] std::shared_ptr<Tokenizer> DrawBaseline(PDF::Draw& draw, const Options& options)
+{
+    return DrawPage(draw, options);
+}
+
+// Time per item: the page's draw less that of the same page with one item
+// (the document's colours and font, which every page pays once), over n,
+// each iteration on a fresh document; and the heap the drawing of the page
+// takes at its peak over what is live before it, with the page's content
+// parsed and its font loaded by one draw before (operator new and delete of
+// this program, by the allocator's sizes).
+void Growth(benchmark::State& state, bool glyphs)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string path = glyphs ? GlyphPage(n) : PathPage(n);
+    const std::string one = glyphs ? GlyphPage(1) : PathPage(1);
+    // Once untimed: the process's first font load and first-use costs.
+    DrawFile(path);
+    double cpu = 0, fixed = 0;
+    for (auto _ : state) {
+        cpu += DrawFreshPage(path, &DrawMeasured);
+        fixed += DrawFreshPage(one, &DrawBaseline);
+    }
+    cpu /= double(state.iterations());
+    fixed /= double(state.iterations());
+    std::int64_t contentBytes = 0, drawBytes = 0;
+    ResetPeakHeap();
+    {
+        Options options;
+        Quelm::WString wide;
+        Quelm::U8ToU16(path, wide);
+        PDF::Document document(options, wide, "");
+        const auto fonts = std::make_shared<FontTrackers>();
+        const auto page = document.GetPDFPage(1);
+        const std::int64_t before = LiveHeapBytes();
+        const auto content = document.GetCore()->GetContent(page->GetPageADP());
+        contentBytes = LiveHeapBytes() - before;
+        for (int round = 0; round < 2; ++round) {
+            PDF::Draw draw(&document, page);
+            ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+            switches.Set(ConversionSwitches::kDrawingOutput, true);
+            const std::int64_t live = LiveHeapBytes();
+            ResetPeakHeap();
+            const auto tokenizer = draw.TokenizePage(options, fonts, &switches, nullptr);
+            drawBytes = PeakHeapBytes() - live;
+        }
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(one);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu);
+    state.counters["one_item_ms"] = benchmark::Counter(fixed);
+    state.counters["ns_per_item"] = benchmark::Counter((cpu - fixed) * 1e6 / double(n));
+    state.counters["content_B_per_item"] = benchmark::Counter(double(contentBytes) / double(n));
+    state.counters["draw_B_per_item"] = benchmark::Counter(double(drawBytes) / double(n));
+}
+
 // One mutool run as a child; its CPU time from wait4. The pnm format
 // renders at 150 dpi.
 void Mutool(benchmark::State& state, const std::string& path, const std::string& format)
@@ -451,8 +683,64 @@ BENCHMARK_CAPTURE(Drawer, monitor_direct, MonitorPage(false))->Unit(benchmark::k
 BENCHMARK_CAPTURE(Drawer, monitor_turned, MonitorPage(true))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, images, kImages)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, images_pnm_150, kImages, std::string("pnm"))->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Growth, glyphs, true)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Growth, segments, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
+
+// The live heap of this program and its peak since the last reset, once
+// the first Growth row turned counting on (blocks from before it are not
+// taken off when freed: the figures are differences over one row).
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> peakBytes{0};
+} // namespace
+
+std::int64_t LiveHeapBytes() { return liveBytes.load(std::memory_order_relaxed); }
+std::int64_t PeakHeapBytes() { return peakBytes.load(std::memory_order_relaxed); }
+void ResetPeakHeap()
+{
+    counting.store(true, std::memory_order_relaxed);
+    peakBytes.store(liveBytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    if (!counting.load(std::memory_order_relaxed))
+        return p;
+    const std::int64_t live =
+        liveBytes.fetch_add(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
+        std::int64_t(malloc_usable_size(p));
+    std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+
+// GCC takes the free of a pointer from operator new for a mismatch; here
+// operator new is the malloc above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    if (counting.load(std::memory_order_relaxed))
+        liveBytes.fetch_sub(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 int main(int argc, char** argv)
 {
