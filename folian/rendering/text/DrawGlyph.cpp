@@ -325,12 +325,14 @@ bool UprightBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, In
     // BlendMath::Channel's p 256 + w s - w p.
     const auto paint = [c = std::array<unsigned, 4>{s[0], s[1], s[2], s[3]}](std::uint8_t* p, unsigned w) {
         if (w == 255) {
+#pragma GCC unroll 4
             for (int i = 0; i < channels; ++i)
                 p[i] = std::uint8_t(c[std::size_t(i)]);
             if constexpr (width > channels)
                 p[channels] = 255;
         } else if (w != 0) {
             const unsigned keep = 256 - w;
+#pragma GCC unroll 4
             for (int i = 0; i < channels; ++i)
                 p[i] = std::uint8_t((p[i] * keep + c[std::size_t(i)] * w) >> 8);
             if constexpr (width > channels)
