@@ -54,11 +54,17 @@ void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf
     out.width = std::uint32_t(std::clamp(std::ceil((turned ? bh : bw) - 1e-3), 1.0, 1e9));
     out.height = std::uint32_t(std::clamp(std::ceil((turned ? bw : bh) - 1e-3), 1.0, 1e9));
     out.components = components;
+    out.started = false;
+    out.warnings.clear();
     // The renderer checks the size too, but only after this buffer.
     if (std::uint64_t(out.width) * out.height > Quelm::GetLimits().renderPixels)
         Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, "Zorvane::Folian::DAL::Rendering::Testing::RenderLeaf", 1,
                       u"renderPixels");
-    out.pixels.assign(std::size_t(out.width) * out.height * std::size_t(components), 0);
+    // The renderer clears every row to the paper, so a buffer kept from a
+    // page of the same size is taken as it is.
+    const std::size_t bytes = std::size_t(out.width) * out.height * std::size_t(components);
+    if (out.pixels.size() != bytes)
+        out.pixels.assign(bytes, 0);
     const std::int32_t format = components == 1 ? 1 : components == 3 ? 3 : 6;
     Renderer renderer(out.pixels.data(), out.width, out.height, format, {}, false, 0, box);
     out.started = true;

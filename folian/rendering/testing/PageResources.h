@@ -39,7 +39,8 @@ struct PageRaster {
 // content when given. A page past Limits::renderPixels raises
 // "Folian::ERR_NOT_ENOUGH_RESOURCES" before any buffer; the renderer's
 // errors pass on, with what was painted kept in `out`. `options` replace
-// the defaults when given.
+// the defaults when given. A buffer `out` already holds at the page's
+// size is used again without clearing it first.
 void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf, double dpi, int components,
                 PageRaster& out, const ADP::Content::Operators* operators = nullptr,
                 const Renderer::RenderOptions* options = nullptr);

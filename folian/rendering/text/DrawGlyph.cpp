@@ -2,6 +2,7 @@
 #include <agg_trans_affine.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -263,6 +264,111 @@ private:
     unsigned i0_ = 0, i1_ = 0;
 };
 
+// BlitBox in one pass where the columns step one bitmap sample a pixel to
+// the right (an upright glyph, not mirrored), which holds on every row, since
+// without shear a row's columns do not depend on its y. Each pixel's weight is
+// what BlitRow gives it, its coverage under the box's cover, painted as the
+// plain renderer's blend_solid_hspan paints an opaque colour, clipped as it
+// clips. False (nothing drawn) for other steps.
+template <class Base, class Color>
+bool UprightBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, Interpolator& interpolator,
+                const Color& color, bool clipScaled)
+{
+    constexpr int width = Base::pixfmt_type::pix_width;
+    const int px1 = box[0] >> 8, px2 = (box[2] - 1) >> 8, py1 = box[1] >> 8, py2 = (box[3] - 1) >> 8;
+    const unsigned len = unsigned(px2 - px1 + 1);
+    // The interpolator's ends on the first row, computed as it computes them.
+    const auto ends = [&](int y, int& ix1, int& iy1, int& ix2, int& iy2) {
+        double x1 = px1 + 0.5, y1 = y + 0.5, x2 = px1 + 0.5 + len, y2 = y + 0.5;
+        interpolator.transformer().transform(&x1, &y1);
+        interpolator.transformer().transform(&x2, &y2);
+        ix1 = agg::iround(x1 * double(agg::image_subpixel_scale));
+        iy1 = agg::iround(y1 * double(agg::image_subpixel_scale));
+        ix2 = agg::iround(x2 * double(agg::image_subpixel_scale));
+        iy2 = agg::iround(y2 * double(agg::image_subpixel_scale));
+    };
+    int ix1, iy1, ix2, iy2;
+    ends(py1, ix1, iy1, ix2, iy2);
+    if (iy1 != iy2 || (long long)(ix2) - ix1 != (long long)(len) * agg::image_subpixel_scale)
+        return false;
+    const agg::trans_affine& m = interpolator.transformer();
+    if (m.shx != 0 || m.shy != 0)
+        return false;
+    const auto overlap = [](int v1, int v2, int pixel) {
+        return std::max(0, std::min(v2, (pixel + 1) << 8) - std::max(v1, pixel << 8));
+    };
+    const int w = int(bitmap.width), h = int(bitmap.height);
+    const int bx0 = ix1 >> agg::image_subpixel_shift;
+    // The pixels the clip box keeps whose bitmap column exists.
+    const int xa = std::max({px1, base.xmin(), px1 - bx0}), xb = std::min({px2, base.xmax(), px1 - bx0 + w - 1});
+    const int ya = std::max(py1, base.ymin()), yb = std::min(py2, base.ymax());
+    if (xa > xb)
+        return true;
+    // The covers of a whole row, and of the first and last rows, which
+    // scale them.
+    thread_local std::vector<int> across;
+    thread_local std::vector<std::uint8_t> whole, part;
+    if (across.size() < len) {
+        across.resize(len);
+        whole.resize(len);
+        part.resize(len);
+    }
+    for (int x = xa; x <= xb; ++x) {
+        const std::size_t i = std::size_t(x - px1);
+        across[i] = overlap(box[0], box[2], x);
+        whole[i] = std::uint8_t(std::min(255, across[i]));
+    }
+    constexpr int channels = Base::pixfmt_type::channels;
+    std::uint8_t s[4] = {0, 0, 0, 0};
+    ColorChannels<Color>::Get(color, s);
+    // Blender::Paint with the colour held here: p (256 - w) + s w is
+    // BlendMath::Channel's p 256 + w s - w p.
+    const auto paint = [c = std::array<unsigned, 4>{s[0], s[1], s[2], s[3]}](std::uint8_t* p, unsigned w) {
+        if (w == 255) {
+#pragma GCC unroll 4
+            for (int i = 0; i < channels; ++i)
+                p[i] = std::uint8_t(c[std::size_t(i)]);
+            if constexpr (width > channels)
+                p[channels] = 255;
+        } else if (w != 0) {
+            const unsigned keep = 256 - w;
+#pragma GCC unroll 4
+            for (int i = 0; i < channels; ++i)
+                p[i] = std::uint8_t((p[i] * keep + c[std::size_t(i)] * w) >> 8);
+            if constexpr (width > channels)
+                p[channels] = BlendMath::Alpha(p[channels], w);
+        }
+    };
+    const std::uint8_t* coverage = bitmap.coverage.data();
+    for (int y = ya; y <= yb; ++y) {
+        int jx1, jy1, jx2, jy2;
+        ends(y, jx1, jy1, jx2, jy2);
+        const int by = jy1 >> agg::image_subpixel_shift;
+        if (by < 0 || by >= h)
+            continue;
+        const int cy = overlap(box[1], box[3], y);
+        const std::uint8_t* covers = whole.data();
+        if (cy != 256) {
+            for (int x = xa; x <= xb; ++x)
+                part[std::size_t(x - px1)] = std::uint8_t(std::min(255, (across[std::size_t(x - px1)] * cy) >> 8));
+            covers = part.data();
+        }
+        // Pixel px1 + i reads column bx0 + i.
+        const std::uint8_t* line = coverage + std::size_t(by) * std::size_t(w);
+        std::uint8_t* p = base.ren().pix_ptr(xa, y);
+        for (int i = xa - px1; i <= xb - px1; ++i, p += width) {
+            const unsigned a = line[bx0 + i];
+            if (a == 0)
+                continue;
+            unsigned cover = covers[i];
+            if (cover != 255 && clipScaled)
+                cover = (cover * 255) >> 8;
+            paint(p, cover == 255 ? a : BlendMath::Weight(a, cover));
+        }
+    }
+    return true;
+}
+
 // An axis-aligned rectangle inside the target, in 1/256 pixel (x1, y1, x2,
 // y2, as the rasterizer rounds them): the covers the rasterizer gives it,
 // min(255, (cx x cy) >> 8) of each pixel's overlaps cx and cy in 1/256,
@@ -277,6 +383,8 @@ void BlitBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, Inter
     };
     const int px1 = box[0] >> 8, px2 = (box[2] - 1) >> 8, py1 = box[1] >> 8, py2 = (box[3] - 1) >> 8;
     if (box[0] >= box[2] || box[1] >= box[3])
+        return;
+    if (UprightBox(box, base, bitmap, interpolator, color, clipScaled))
         return;
     const unsigned len = unsigned(px2 - px1 + 1);
     // A whole row's covers are the overlaps across; the first and last
