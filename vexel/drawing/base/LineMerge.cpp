@@ -72,9 +72,12 @@ void Compact(std::vector<VGLine>& lines, LineIndex& index)
     if (!index.AnyDead())
         return;
     std::vector<char>& keep = index.KeepBuffer();
+    // The lines before the first dead one stay where they are.
+    const std::size_t from = index.FirstDead();
     keep.resize(lines.size());
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::fill(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(from), 1);
+    std::size_t out = from;
+    for (std::size_t i = from; i < lines.size(); ++i) {
         keep[i] = index.Alive(i);
         if (keep[i]) {
             if (out != i)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace Zorvane::Vexel {
@@ -13,12 +14,22 @@ std::int64_t LineIndex::Key(double position)
     return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
 }
 
+std::vector<std::uint32_t>& LineIndex::Bucket(std::int64_t key)
+{
+    if (key < kDenseLow || key >= kDenseLow + kDenseKeys)
+        return far_[key];
+    const auto at = static_cast<std::size_t>(key - kDenseLow);
+    if (at >= dense_.size())
+        dense_.resize(at + 1);
+    return dense_[at];
+}
+
 void LineIndex::Insert(std::size_t slot, double position)
 {
     Slot& s = slots_[slot];
     s.key = Key(position);
     s.indexed = true;
-    buckets_[s.key].push_back(static_cast<std::uint32_t>(slot));
+    Bucket(s.key).push_back(static_cast<std::uint32_t>(slot));
 }
 
 void LineIndex::Remove(std::size_t slot)
@@ -27,19 +38,19 @@ void LineIndex::Remove(std::size_t slot)
     if (!s.indexed)
         return;
     s.indexed = false;
-    const auto it = buckets_.find(s.key);
-    std::vector<std::uint32_t>& bucket = it->second;
+    std::vector<std::uint32_t>& bucket = Bucket(s.key);
     *std::find(bucket.begin(), bucket.end(), static_cast<std::uint32_t>(slot)) = bucket.back();
     bucket.pop_back();
-    if (bucket.empty())
-        buckets_.erase(it);
+    if (bucket.empty() && (s.key < kDenseLow || s.key >= kDenseLow + kDenseKeys))
+        far_.erase(s.key);
 }
 
 void LineIndex::Attach(const std::vector<VGLine>& lines)
 {
     if (slots_.size() == lines.size())
         return;
-    buckets_.clear();
+    dense_.clear();
+    far_.clear();
     slots_.assign(lines.size(), Slot{});
     touched_.clear();
     dead_ = 0;
@@ -74,6 +85,7 @@ void LineIndex::Kill(std::size_t slot)
 {
     if (!slots_[slot].dead) {
         slots_[slot].dead = true;
+        firstDead_ = dead_ == 0 ? slot : std::min(firstDead_, slot);
         ++dead_;
     }
 }
@@ -89,33 +101,48 @@ void LineIndex::SetTouched(std::vector<std::uint32_t> touched)
 
 void LineIndex::Keep(const std::vector<char>& keep)
 {
+    // The slots before the first dropped one keep their numbers, and so do
+    // their bucket entries: only the later ones are renumbered.
+    const std::size_t n = slots_.size();
+    const void* dropped = n ? std::memchr(keep.data(), 0, n) : nullptr;
+    const std::size_t from = dropped ? static_cast<std::size_t>(static_cast<const char*>(dropped) - keep.data()) : n;
+    if (dead_ != 0) {
+        for (std::size_t i = firstDead_; i < from; ++i)
+            slots_[i].dead = false;
+    }
+    if (from == n) {
+        dead_ = 0;
+        return;
+    }
+    const auto limit = static_cast<std::uint32_t>(from);
+    for (std::size_t i = from; i < n; ++i) {
+        if (!slots_[i].indexed)
+            continue;
+        std::vector<std::uint32_t>& bucket = Bucket(slots_[i].key);
+        bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::uint32_t slot) { return slot >= limit; }),
+                     bucket.end());
+    }
     std::vector<std::uint32_t>& moved = moved_;
-    moved.resize(slots_.size());
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
+    moved.resize(n);
+    std::size_t out = from;
+    for (std::size_t i = from; i < n; ++i) {
         moved[i] = static_cast<std::uint32_t>(out);
         if (keep[i]) {
             slots_[out] = slots_[i];
             slots_[out].dead = false;
+            if (slots_[out].indexed)
+                Bucket(slots_[out].key).push_back(static_cast<std::uint32_t>(out));
             ++out;
         }
     }
     slots_.resize(out);
     dead_ = 0;
-    for (auto it = buckets_.begin(); it != buckets_.end();) {
-        std::vector<std::uint32_t>& bucket = it->second;
-        std::size_t kept = 0;
-        for (const std::uint32_t slot : bucket) {
-            if (keep[slot])
-                bucket[kept++] = moved[slot];
-        }
-        bucket.resize(kept);
-        it = bucket.empty() ? buckets_.erase(it) : std::next(it);
-    }
+    for (auto it = far_.begin(); it != far_.end();)
+        it = it->second.empty() ? far_.erase(it) : std::next(it);
     std::size_t kept = 0;
     for (const std::uint32_t t : touched_) {
         if (keep[t])
-            touched_[kept++] = moved[t];
+            touched_[kept++] = t < limit ? t : moved[t];
     }
     touched_.resize(kept);
 }

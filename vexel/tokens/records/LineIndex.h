@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -37,9 +38,16 @@ public:
         if (!(lo <= hi))
             return;
         const std::int64_t first = Key(lo), last = Key(hi);
-        if (static_cast<std::uint64_t>(last - first) >= buckets_.size()) {
-            // A wide window: every bucket is fewer steps than every key.
-            for (const auto& [key, bucket] : buckets_) {
+        const std::int64_t denseEnd = kDenseLow + static_cast<std::int64_t>(dense_.size());
+        for (std::int64_t key = std::max(first, kDenseLow); key <= last && key < denseEnd; ++key) {
+            for (const std::uint32_t slot : dense_[static_cast<std::size_t>(key - kDenseLow)])
+                f(static_cast<std::size_t>(slot));
+        }
+        if (far_.empty() || (first >= kDenseLow && last < kDenseLow + kDenseKeys))
+            return;
+        if (static_cast<std::uint64_t>(last - first) >= far_.size()) {
+            // A wide window: every far bucket is fewer steps than every key.
+            for (const auto& [key, bucket] : far_) {
                 if (key >= first && key <= last) {
                     for (const std::uint32_t slot : bucket)
                         f(static_cast<std::size_t>(slot));
@@ -48,8 +56,10 @@ public:
             return;
         }
         for (std::int64_t key = first; key <= last; ++key) {
-            const auto it = buckets_.find(key);
-            if (it == buckets_.end())
+            if (key >= kDenseLow && key < kDenseLow + kDenseKeys)
+                continue;
+            const auto it = far_.find(key);
+            if (it == far_.end())
                 continue;
             for (const std::uint32_t slot : it->second)
                 f(static_cast<std::size_t>(slot));
@@ -60,6 +70,8 @@ public:
     bool Alive(std::size_t slot) const { return !slots_[slot].dead; }
     void Kill(std::size_t slot);
     bool AnyDead() const { return dead_ != 0; }
+    // No slot before this one is dead (the list's length when none is).
+    std::size_t FirstDead() const { return dead_ != 0 ? firstDead_ : slots_.size(); }
     const std::vector<std::uint32_t>& Touched() const { return touched_; }
     // The merge leaves only these lines able to join an earlier one.
     void SetTouched(std::vector<std::uint32_t> touched);
@@ -86,12 +98,19 @@ private:
     void Insert(std::size_t slot, double position);
     void Remove(std::size_t slot);
 
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> buckets_;
+    // The keys of a page's positions index a vector (no hashing on the
+    // merges' many look-ups); others, far off the page, a map.
+    static constexpr std::int64_t kDenseLow = -4096;
+    static constexpr std::int64_t kDenseKeys = std::int64_t{1} << 16;
+    std::vector<std::uint32_t>& Bucket(std::int64_t key);
+    std::vector<std::vector<std::uint32_t>> dense_;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> far_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> touched_;
     std::vector<std::uint32_t> moved_;
     std::vector<char> keep_;
     std::size_t dead_ = 0;
+    std::size_t firstDead_ = 0;
     // The pieces' length when last seen, and whether their orders rise.
     std::size_t pieces_ = 0;
     bool piecesRise_ = true;
