@@ -115,12 +115,17 @@ void LineIndex::Keep(const std::vector<char>& keep)
         return;
     }
     const auto limit = static_cast<std::uint32_t>(from);
-    for (std::size_t i = from; i < n; ++i) {
-        if (!slots_[i].indexed)
-            continue;
-        std::vector<std::uint32_t>& bucket = Bucket(slots_[i].key);
-        bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::uint32_t slot) { return slot >= limit; }),
-                     bucket.end());
+    // A short tail is taken out of its own buckets and put back; otherwise
+    // every bucket is renumbered in one pass.
+    const bool tail = (n - from) * 16 < n;
+    if (tail) {
+        for (std::size_t i = from; i < n; ++i) {
+            if (!slots_[i].indexed)
+                continue;
+            std::vector<std::uint32_t>& bucket = Bucket(slots_[i].key);
+            bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::uint32_t slot) { return slot >= limit; }),
+                         bucket.end());
+        }
     }
     std::vector<std::uint32_t>& moved = moved_;
     moved.resize(n);
@@ -130,10 +135,26 @@ void LineIndex::Keep(const std::vector<char>& keep)
         if (keep[i]) {
             slots_[out] = slots_[i];
             slots_[out].dead = false;
-            if (slots_[out].indexed)
+            if (tail && slots_[out].indexed)
                 Bucket(slots_[out].key).push_back(static_cast<std::uint32_t>(out));
             ++out;
         }
+    }
+    if (!tail) {
+        const auto renumber = [&](std::vector<std::uint32_t>& bucket) {
+            std::size_t kept = 0;
+            for (const std::uint32_t slot : bucket) {
+                if (slot < limit)
+                    bucket[kept++] = slot;
+                else if (keep[slot])
+                    bucket[kept++] = moved[slot];
+            }
+            bucket.resize(kept);
+        };
+        for (std::vector<std::uint32_t>& bucket : dense_)
+            renumber(bucket);
+        for (auto& [key, bucket] : far_)
+            renumber(bucket);
     }
     slots_.resize(out);
     dead_ = 0;
