@@ -103,6 +103,24 @@
 //       6.9 G, MergeSegment 3.4 G, the tokenizer's overlap scan 4.0 G and
 //       VerticalLineGapTest 1.9 G, the content stream's parse 4.4 G.
 //     Goal: at most 1.0 x mutool: NOT met.
+//   2026-12-17 09:39-10:27 UTC, the machine under a load average of 40 to
+//   54 (helpers' builds and callgrind runs), so CPU times say little:
+//   cad_big.pdf through plotmere-convert, CPU user+sys, interleaved
+//   (10:18-10:21): main's build 14.34, 13.61 s; after 15.72, 13.73 s;
+//   mutool 3.89, 3.87 s. Instructions (callgrind, all threads, the DXF
+//   byte for byte the same): main 30,670 M; the tokenizer's gap test
+//   through the drawer's line index and the segment match's widest
+//   tolerance first 27,957 M; with the buckets of a page's keys in a
+//   vector and drops renumbering from the first dropped line 27,635 M;
+//   with one renumbering pass for long tails 27,110 M (1.13 x fewer);
+//   mutool draw -F pnm -r 150 17,247 M in the same session: 1.57 x (was
+//   1.78 x). Where they went: VerticalLineGapTest 1,257 M to none left
+//   in the profile, MergeSegment 4,048 to 2,165 M, LineIndex::Keep 635 to
+//   398 M, the merges' compaction 802 to 489 M. Left: PreparePath
+//   8,445 M (with the clip's Clipper and atan2), the content parse
+//   3,853 M, the overlap scan 1,727 M (its anchor walk 1,323 M), the
+//   line passes' CutCovered 830 M and merges 1.2 G, the writer 2,167 M.
+//     Goal: at most 1.0 x mutool: NOT met.
 //   Line merge and threads (another line of work, the same day):
 //   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
 //   run, CPU time, one conversion each:

@@ -169,12 +169,16 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
         const double tol = tolerance(line);
         return Near(line.position, mean, tol) && line.start - tol <= extent.end && extent.start <= line.end + tol;
     };
-    // Only lines within 3 units can match (the widest tolerance). A line's
-    // match depends on itself and the segment only, so the matching ones are
-    // picked first (many lines share a position), then changed.
+    // Only lines within 3 units can match (the widest tolerance), which the
+    // window holds with room for rounding. A line's match depends on itself
+    // and the segment only, so the matching ones are picked first (many
+    // lines share a position), then changed. Most lines near the position
+    // lie elsewhere along it: the widest tolerance turns them away before
+    // the exact test.
     pass.near.clear();
-    pass.index.ForEach(mean - 4, mean + 4, [&](std::size_t slot) {
-        if (matches(pass.lines[slot]))
+    pass.index.ForEach(mean - 3.5, mean + 3.5, [&](std::size_t slot) {
+        const VGLine& line = pass.lines[slot];
+        if (line.start - 3 <= extent.end && extent.start <= line.end + 3 && matches(line))
             pass.near.push_back(slot);
     });
     for (const std::size_t slot : pass.near) {

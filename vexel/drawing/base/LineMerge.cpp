@@ -72,9 +72,12 @@ void Compact(std::vector<VGLine>& lines, LineIndex& index)
     if (!index.AnyDead())
         return;
     std::vector<char>& keep = index.KeepBuffer();
+    // The lines before the first dead one stay where they are.
+    const std::size_t from = index.FirstDead();
     keep.resize(lines.size());
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::fill(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(from), 1);
+    std::size_t out = from;
+    for (std::size_t i = from; i < lines.size(); ++i) {
         keep[i] = index.Alive(i);
         if (keep[i]) {
             if (out != i)
@@ -87,149 +90,6 @@ void Compact(std::vector<VGLine>& lines, LineIndex& index)
 }
 
 } // namespace
-
-std::int64_t LineIndex::Key(double position)
-{
-    // Far positions share the end buckets; the callers test exactly.
-    constexpr double kFar = 4503599627370496.0; // 2^52
-    return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
-}
-
-void LineIndex::Insert(std::size_t slot, double position)
-{
-    Slot& s = slots_[slot];
-    s.key = Key(position);
-    s.indexed = true;
-    buckets_[s.key].push_back(static_cast<std::uint32_t>(slot));
-}
-
-void LineIndex::Remove(std::size_t slot)
-{
-    Slot& s = slots_[slot];
-    if (!s.indexed)
-        return;
-    s.indexed = false;
-    const auto it = buckets_.find(s.key);
-    std::vector<std::uint32_t>& bucket = it->second;
-    *std::find(bucket.begin(), bucket.end(), static_cast<std::uint32_t>(slot)) = bucket.back();
-    bucket.pop_back();
-    if (bucket.empty())
-        buckets_.erase(it);
-}
-
-void LineIndex::Attach(const std::vector<VGLine>& lines)
-{
-    if (slots_.size() == lines.size())
-        return;
-    buckets_.clear();
-    slots_.assign(lines.size(), Slot{});
-    touched_.clear();
-    dead_ = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        // Not finite: never within half a unit of anything.
-        if (std::isfinite(lines[i].position))
-            Insert(i, lines[i].position);
-        slots_[i].touched = true;
-        touched_.push_back(static_cast<std::uint32_t>(i));
-    }
-}
-
-void LineIndex::Touch(const std::vector<VGLine>& lines, std::size_t slot)
-{
-    if (slot == slots_.size())
-        slots_.emplace_back();
-    const double position = lines[slot].position;
-    Slot& s = slots_[slot];
-    if (!std::isfinite(position))
-        Remove(slot);
-    else if (!s.indexed || s.key != Key(position)) {
-        Remove(slot);
-        Insert(slot, position);
-    }
-    if (!slots_[slot].touched) {
-        slots_[slot].touched = true;
-        touched_.push_back(static_cast<std::uint32_t>(slot));
-    }
-}
-
-void LineIndex::Kill(std::size_t slot)
-{
-    if (!slots_[slot].dead) {
-        slots_[slot].dead = true;
-        ++dead_;
-    }
-}
-
-void LineIndex::SetTouched(std::vector<std::uint32_t> touched)
-{
-    for (const std::uint32_t t : touched_)
-        slots_[t].touched = false;
-    touched_ = std::move(touched);
-    for (const std::uint32_t t : touched_)
-        slots_[t].touched = true;
-}
-
-void LineIndex::Keep(const std::vector<char>& keep)
-{
-    std::vector<std::uint32_t>& moved = moved_;
-    moved.resize(slots_.size());
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        moved[i] = static_cast<std::uint32_t>(out);
-        if (keep[i]) {
-            slots_[out] = slots_[i];
-            slots_[out].dead = false;
-            ++out;
-        }
-    }
-    slots_.resize(out);
-    dead_ = 0;
-    for (auto it = buckets_.begin(); it != buckets_.end();) {
-        std::vector<std::uint32_t>& bucket = it->second;
-        std::size_t kept = 0;
-        for (const std::uint32_t slot : bucket) {
-            if (keep[slot])
-                bucket[kept++] = moved[slot];
-        }
-        bucket.resize(kept);
-        it = bucket.empty() ? buckets_.erase(it) : std::next(it);
-    }
-    std::size_t kept = 0;
-    for (const std::uint32_t t : touched_) {
-        if (keep[t])
-            touched_[kept++] = moved[t];
-    }
-    touched_.resize(kept);
-}
-
-void LineIndex::AttachPieces(const std::vector<VGLine>& pieces)
-{
-    if (pieces.size() == pieces_)
-        return;
-    piecesRise_ = std::is_sorted(pieces.begin(), pieces.end(),
-                                 [](const VGLine& a, const VGLine& b) { return a.drawOrder < b.drawOrder; });
-    pieces_ = pieces.size();
-}
-
-void LineIndex::PiecesChanged(const std::vector<VGLine>& pieces)
-{
-    // Dropping pieces keeps the orders rising; an added one is the last.
-    if (pieces.size() > pieces_ && pieces.size() >= 2)
-        piecesRise_ = piecesRise_ && pieces[pieces.size() - 2].drawOrder <= pieces.back().drawOrder;
-    pieces_ = pieces.size();
-}
-
-std::pair<std::size_t, std::size_t> LineIndex::PiecesOfOrder(const std::vector<VGLine>& pieces,
-                                                             std::int32_t order) const
-{
-    if (!piecesRise_)
-        return {0, pieces.size()};
-    const auto below = [](const VGLine& l, std::int32_t o) { return l.drawOrder < o; };
-    const auto above = [](std::int32_t o, const VGLine& l) { return o < l.drawOrder; };
-    const auto first = std::lower_bound(pieces.begin(), pieces.end(), order, below);
-    const auto last = std::upper_bound(first, pieces.end(), order, above);
-    return {static_cast<std::size_t>(first - pieces.begin()), static_cast<std::size_t>(last - pieces.begin())};
-}
 
 void MergeLinesRestarting(std::vector<VGLine>& lines)
 {

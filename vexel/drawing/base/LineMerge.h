@@ -1,105 +1,18 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
+#include "vexel/tokens/records/LineIndex.h"
 #include "vexel/tokens/records/PageRecords.h"
 
 // The last step of a vector-line pass: lines on one position (within half a
 // unit) whose extents meet are joined until no two are left that could be.
 // Which pair is joined first decides the result, so both orders are kept
 // exactly. A page paints tens of thousands of paths into one list, and each
-// ends with a merge: the index below, kept across the page's paths, lets a
+// ends with a merge: the line index, kept across the page's paths, lets a
 // merge look only at the lines the path touched and their neighbours.
 
 namespace Zorvane::Vexel {
-
-// A list's lines by position (unit buckets), with the lines touched since
-// the last merge. Every change to a listed line goes through Touch or Keep;
-// a list whose length the index did not see (another page, or lines added
-// elsewhere) is taken up anew with every line touched.
-class LineIndex {
-public:
-    void Attach(const std::vector<VGLine>& lines);
-    // After lines[slot] changed, or was appended (slot == the old length).
-    void Touch(const std::vector<VGLine>& lines, std::size_t slot);
-    // The slots `keep` says yes to, in their order: the list was compacted
-    // the same way.
-    void Keep(const std::vector<char>& keep);
-    // A keep list to fill for Keep, reused from call to call (a page's lists
-    // are long).
-    std::vector<char>& KeepBuffer() { return keep_; }
-
-    // f(slot) for each slot whose position may lie in [lo, hi] (each once,
-    // in no order); never a line whose position is not finite.
-    template <class F>
-    void ForEach(double lo, double hi, F f) const
-    {
-        if (!(lo <= hi))
-            return;
-        const std::int64_t first = Key(lo), last = Key(hi);
-        if (static_cast<std::uint64_t>(last - first) >= buckets_.size()) {
-            // A wide window: every bucket is fewer steps than every key.
-            for (const auto& [key, bucket] : buckets_) {
-                if (key >= first && key <= last) {
-                    for (const std::uint32_t slot : bucket)
-                        f(static_cast<std::size_t>(slot));
-                }
-            }
-            return;
-        }
-        for (std::int64_t key = first; key <= last; ++key) {
-            const auto it = buckets_.find(key);
-            if (it == buckets_.end())
-                continue;
-            for (const std::uint32_t slot : it->second)
-                f(static_cast<std::size_t>(slot));
-        }
-    }
-
-    std::size_t Size() const { return slots_.size(); }
-    bool Alive(std::size_t slot) const { return !slots_[slot].dead; }
-    void Kill(std::size_t slot);
-    bool AnyDead() const { return dead_ != 0; }
-    const std::vector<std::uint32_t>& Touched() const { return touched_; }
-    // The merge leaves only these lines able to join an earlier one.
-    void SetTouched(std::vector<std::uint32_t> touched);
-
-    // The pieces list beside the lines. While its draw orders never fall
-    // (the page's paths come in order), the pieces of one order are a run
-    // found by a binary search, not by a walk over the page's pieces.
-    // Attach first; after pieces are added or dropped, PiecesChanged.
-    void AttachPieces(const std::vector<VGLine>& pieces);
-    void PiecesChanged(const std::vector<VGLine>& pieces);
-    // [first, last) holds every piece of `order` (and, when the orders are
-    // not kept rising, others too).
-    std::pair<std::size_t, std::size_t> PiecesOfOrder(const std::vector<VGLine>& pieces, std::int32_t order) const;
-
-private:
-    struct Slot {
-        std::int64_t key = 0;
-        bool indexed = false;
-        bool touched = false;
-        bool dead = false;
-    };
-
-    static std::int64_t Key(double position);
-    void Insert(std::size_t slot, double position);
-    void Remove(std::size_t slot);
-
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> buckets_;
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> touched_;
-    std::vector<std::uint32_t> moved_;
-    std::vector<char> keep_;
-    std::size_t dead_ = 0;
-    // The pieces' length when last seen, and whether their orders rise.
-    std::size_t pieces_ = 0;
-    bool piecesRise_ = true;
-};
 
 // Horizontal lines: always the first joinable pair (i, j) in list order, the
 // longer of the two absorbing the other, as if the search restarted from the

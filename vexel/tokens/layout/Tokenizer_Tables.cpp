@@ -517,6 +517,9 @@ void TableFinder::Run()
 {
     SortLinesByPosition(t_.horLines);
     SortLinesByPosition(t_.vertLines);
+    // Reordered: the indexes by slot no longer match the lists.
+    t_.horLineIndex.reset();
+    t_.vertLineIndex.reset();
     t_.colPars.clear();
     const Lines& H = t_.horLines;
     if (H.size() < 2)

@@ -6,6 +6,7 @@
 #include "vexel/core/document/Page.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/unicode/Unicode.h"
+#include "vexel/tokens/records/LineIndex.h"
 #include "vexel/tokens/token/BitmapToken.h"
 #include "vexel/tokens/tokenizer/TokenizerGlyph.h"
 #include "vexel/tokens/tokenizer/TruncateToInt.h"
@@ -327,22 +328,41 @@ int Tokenizer::VerticalLineGapTest(Glyph& g, bool)
 {
     TextToken& c = current_->AsText();
     const float lastX = c.GetXPoses().back();
-    for (const VGLine& line : vertLines) {
-        if (!Within(g.m, line.start, line.end) || line.position > g.x)
-            continue;
-        const float middle = (lastX + c.textRight) / 2;
-        if (line.position > middle) {
-            c.atVerticalLine = true;
-            if (line.position < c.textRight + 0.4)
-                c.textRight = std::max(static_cast<float>(line.position - 0.4), middle);
-            if (g.x < c.textRight - 0.1f)
-                c.textRight = g.x - 0.1f;
-            return 1;
-        }
-        if (line.position > lastX)
-            return 2;
+    const float middle = (lastX + c.textRight) / 2;
+    // The first line in list order that spans the glyph's middle and stands
+    // between the token's last glyph (or its middle) and the glyph decides.
+    const auto decides = [&](const VGLine& line) {
+        return Within(g.m, line.start, line.end) && !(line.position > g.x) &&
+               (line.position > middle || line.position > lastX);
+    };
+    const VGLine* found = nullptr;
+    const LineIndex* index = vertLineIndex.get();
+    if (index && index->Size() == vertLines.size() && std::isfinite(g.x) && std::isfinite(middle) &&
+        std::isfinite(lastX)) {
+        // The drawer's index of the list: only lines positioned in the gap.
+        std::size_t first = vertLines.size();
+        index->ForEach(std::min(middle, lastX), g.x, [&](std::size_t slot) {
+            if (slot < first && decides(vertLines[slot]))
+                first = slot;
+        });
+        if (first < vertLines.size())
+            found = &vertLines[first];
+    } else {
+        const auto it = std::find_if(vertLines.begin(), vertLines.end(), decides);
+        if (it != vertLines.end())
+            found = &*it;
     }
-    return 0;
+    if (!found)
+        return 0;
+    if (found->position > middle) {
+        c.atVerticalLine = true;
+        if (found->position < c.textRight + 0.4)
+            c.textRight = std::max(static_cast<float>(found->position - 0.4), middle);
+        if (g.x < c.textRight - 0.1f)
+            c.textRight = g.x - 0.1f;
+        return 1;
+    }
+    return 2;
 }
 
 Tokenizer::Outcome Tokenizer::DecideJoin(Glyph& g)

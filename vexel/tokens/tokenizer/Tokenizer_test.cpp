@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "quelm/Errors.h"
+#include "vexel/tokens/records/LineIndex.h"
 #include "vexel/tokens/testing/ChainCheck.h"
 #include "vexel/tokens/testing/GlyphFeeder.h"
 #include "vexel/tokens/token/BitmapToken.h"
@@ -217,6 +219,50 @@ TEST(Tokenizer, SpaceRuns)
         feeder.Text(text, 10, 100, 5, 10);
         feeder.Finish();
         EXPECT_EQ(feeder.Texts(), c.expected) << c.spaces << ": " << Show(feeder.Texts());
+    }
+}
+
+// A rule in the gap between two words: the first line in list order that
+// spans the glyph and stands in the gap decides, past the token's middle
+// splitting the words, before it not. With the drawer's index of the list,
+// with none, and with one that no longer matches the list, the same.
+TEST(Tokenizer, TheFirstRuleInTheGapDecides)
+{
+    const auto rule = [](double position, double top, double bottom) {
+        VGLine l;
+        l.position = position;
+        l.start = top;
+        l.end = bottom;
+        return l;
+    };
+    // "ab" ends its last glyph at 15 and its text at 20; "cd" starts at 25.
+    const VGLine pastMiddle = rule(22, 80, 110), beforeMiddle = rule(16, 80, 110);
+    const VGLine elsewhere = rule(22, 200, 300), pastGlyph = rule(40, 80, 110), beforeLast = rule(12, 80, 110);
+    struct Case {
+        const char* name;
+        std::vector<VGLine> lines;
+        Texts expected;
+    } cases[] = {
+        {"no rule in the gap", {elsewhere, pastGlyph, beforeLast}, {u"ab cd"}},
+        {"past the middle", {elsewhere, pastMiddle, pastGlyph}, {u"ab", u"cd"}},
+        {"the earlier line first", {elsewhere, pastGlyph, beforeLast, beforeMiddle, pastMiddle}, {u"ab cd"}},
+        {"the later line first", {elsewhere, pastMiddle, beforeLast, beforeMiddle}, {u"ab", u"cd"}},
+    };
+    for (const Case& c : cases) {
+        for (int mode = 0; mode < 3; ++mode) {
+            GlyphFeeder feeder;
+            Tokenizer& t = feeder.tokenizer();
+            t.vertLines = c.lines;
+            if (mode > 0) {
+                t.vertLineIndex = std::make_shared<LineIndex>();
+                t.vertLineIndex->Attach(t.vertLines);
+            }
+            if (mode == 2)
+                t.vertLines.insert(t.vertLines.begin(), elsewhere);
+            feeder.Text(u"ab", 10, 100, 5, 10).Text(u"cd", 25, 100, 5, 10);
+            feeder.Finish();
+            EXPECT_EQ(feeder.Texts(), c.expected) << c.name << ", mode " << mode << ": " << Show(feeder.Texts());
+        }
     }
 }
 

@@ -1,0 +1,200 @@
+#include "vexel/tokens/records/LineIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+namespace Zorvane::Vexel {
+
+std::int64_t LineIndex::Key(double position)
+{
+    // Far positions share the end buckets; the callers test exactly.
+    constexpr double kFar = 4503599627370496.0; // 2^52
+    return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
+}
+
+std::vector<std::uint32_t>& LineIndex::Bucket(std::int64_t key)
+{
+    if (key < kDenseLow || key >= kDenseLow + kDenseKeys)
+        return far_[key];
+    const auto at = static_cast<std::size_t>(key - kDenseLow);
+    if (at >= dense_.size())
+        dense_.resize(at + 1);
+    return dense_[at];
+}
+
+void LineIndex::Insert(std::size_t slot, double position)
+{
+    Slot& s = slots_[slot];
+    s.key = Key(position);
+    s.indexed = true;
+    Bucket(s.key).push_back(static_cast<std::uint32_t>(slot));
+}
+
+void LineIndex::Remove(std::size_t slot)
+{
+    Slot& s = slots_[slot];
+    if (!s.indexed)
+        return;
+    s.indexed = false;
+    std::vector<std::uint32_t>& bucket = Bucket(s.key);
+    *std::find(bucket.begin(), bucket.end(), static_cast<std::uint32_t>(slot)) = bucket.back();
+    bucket.pop_back();
+    if (bucket.empty() && (s.key < kDenseLow || s.key >= kDenseLow + kDenseKeys))
+        far_.erase(s.key);
+}
+
+void LineIndex::Attach(const std::vector<VGLine>& lines)
+{
+    if (slots_.size() == lines.size())
+        return;
+    dense_.clear();
+    far_.clear();
+    slots_.assign(lines.size(), Slot{});
+    touched_.clear();
+    dead_ = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Not finite: never within half a unit of anything.
+        if (std::isfinite(lines[i].position))
+            Insert(i, lines[i].position);
+        slots_[i].touched = true;
+        touched_.push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+void LineIndex::Touch(const std::vector<VGLine>& lines, std::size_t slot)
+{
+    if (slot == slots_.size())
+        slots_.emplace_back();
+    const double position = lines[slot].position;
+    Slot& s = slots_[slot];
+    if (!std::isfinite(position))
+        Remove(slot);
+    else if (!s.indexed || s.key != Key(position)) {
+        Remove(slot);
+        Insert(slot, position);
+    }
+    if (!slots_[slot].touched) {
+        slots_[slot].touched = true;
+        touched_.push_back(static_cast<std::uint32_t>(slot));
+    }
+}
+
+void LineIndex::Kill(std::size_t slot)
+{
+    if (!slots_[slot].dead) {
+        slots_[slot].dead = true;
+        firstDead_ = dead_ == 0 ? slot : std::min(firstDead_, slot);
+        ++dead_;
+    }
+}
+
+void LineIndex::SetTouched(std::vector<std::uint32_t> touched)
+{
+    for (const std::uint32_t t : touched_)
+        slots_[t].touched = false;
+    touched_ = std::move(touched);
+    for (const std::uint32_t t : touched_)
+        slots_[t].touched = true;
+}
+
+void LineIndex::Keep(const std::vector<char>& keep)
+{
+    // The slots before the first dropped one keep their numbers, and so do
+    // their bucket entries: only the later ones are renumbered.
+    const std::size_t n = slots_.size();
+    const void* dropped = n ? std::memchr(keep.data(), 0, n) : nullptr;
+    const std::size_t from = dropped ? static_cast<std::size_t>(static_cast<const char*>(dropped) - keep.data()) : n;
+    if (dead_ != 0) {
+        for (std::size_t i = firstDead_; i < from; ++i)
+            slots_[i].dead = false;
+    }
+    if (from == n) {
+        dead_ = 0;
+        return;
+    }
+    const auto limit = static_cast<std::uint32_t>(from);
+    // A short tail is taken out of its own buckets and put back; otherwise
+    // every bucket is renumbered in one pass.
+    const bool tail = (n - from) * 16 < n;
+    if (tail) {
+        for (std::size_t i = from; i < n; ++i) {
+            if (!slots_[i].indexed)
+                continue;
+            std::vector<std::uint32_t>& bucket = Bucket(slots_[i].key);
+            bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::uint32_t slot) { return slot >= limit; }),
+                         bucket.end());
+        }
+    }
+    std::vector<std::uint32_t>& moved = moved_;
+    moved.resize(n);
+    std::size_t out = from;
+    for (std::size_t i = from; i < n; ++i) {
+        moved[i] = static_cast<std::uint32_t>(out);
+        if (keep[i]) {
+            slots_[out] = slots_[i];
+            slots_[out].dead = false;
+            if (tail && slots_[out].indexed)
+                Bucket(slots_[out].key).push_back(static_cast<std::uint32_t>(out));
+            ++out;
+        }
+    }
+    if (!tail) {
+        const auto renumber = [&](std::vector<std::uint32_t>& bucket) {
+            std::size_t kept = 0;
+            for (const std::uint32_t slot : bucket) {
+                if (slot < limit)
+                    bucket[kept++] = slot;
+                else if (keep[slot])
+                    bucket[kept++] = moved[slot];
+            }
+            bucket.resize(kept);
+        };
+        for (std::vector<std::uint32_t>& bucket : dense_)
+            renumber(bucket);
+        for (auto& [key, bucket] : far_)
+            renumber(bucket);
+    }
+    slots_.resize(out);
+    dead_ = 0;
+    for (auto it = far_.begin(); it != far_.end();)
+        it = it->second.empty() ? far_.erase(it) : std::next(it);
+    std::size_t kept = 0;
+    for (const std::uint32_t t : touched_) {
+        if (keep[t])
+            touched_[kept++] = t < limit ? t : moved[t];
+    }
+    touched_.resize(kept);
+}
+
+void LineIndex::AttachPieces(const std::vector<VGLine>& pieces)
+{
+    if (pieces.size() == pieces_)
+        return;
+    piecesRise_ = std::is_sorted(pieces.begin(), pieces.end(),
+                                 [](const VGLine& a, const VGLine& b) { return a.drawOrder < b.drawOrder; });
+    pieces_ = pieces.size();
+}
+
+void LineIndex::PiecesChanged(const std::vector<VGLine>& pieces)
+{
+    // Dropping pieces keeps the orders rising; an added one is the last.
+    if (pieces.size() > pieces_ && pieces.size() >= 2)
+        piecesRise_ = piecesRise_ && pieces[pieces.size() - 2].drawOrder <= pieces.back().drawOrder;
+    pieces_ = pieces.size();
+}
+
+std::pair<std::size_t, std::size_t> LineIndex::PiecesOfOrder(const std::vector<VGLine>& pieces,
+                                                             std::int32_t order) const
+{
+    if (!piecesRise_)
+        return {0, pieces.size()};
+    const auto below = [](const VGLine& l, std::int32_t o) { return l.drawOrder < o; };
+    const auto above = [](std::int32_t o, const VGLine& l) { return o < l.drawOrder; };
+    const auto first = std::lower_bound(pieces.begin(), pieces.end(), order, below);
+    const auto last = std::upper_bound(first, pieces.end(), order, above);
+    return {static_cast<std::size_t>(first - pieces.begin()), static_cast<std::size_t>(last - pieces.begin())};
+}
+
+} // namespace Zorvane::Vexel
