@@ -142,6 +142,7 @@
 #include <agg_trans_affine.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <cstdint>
 #include <filesystem>
@@ -292,6 +293,10 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    // The drawn pixels' CRC: a change that keeps the bytes keeps it.
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "crc %08lx", crc32(0, pixels.data(), uInt(pixels.size())));
+    state.SetLabel(crc);
     state.counters["conversions"] = double(conversions);
     state.counters["decode_cpu_s"] = decodeSeconds;
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
