@@ -13,6 +13,9 @@
 // an RGB window. Both give the integers of the plain steps, bit for bit.
 namespace Zorvane::Folian::AGG {
 
+// The least l with 2^l >= d, for d >= 1.
+inline int CeilLog2(std::uint32_t d) { return d <= 1 ? 0 : 32 - __builtin_clz(d - 1); }
+
 // floor(n / d) for every 0 <= n < 2^31 and 1 <= d <= 2^31, as (n x m) >> s
 // with s = 31 + ceil(log2 d) and m = floor(2^s / d) + 1: then 2^s < m x d
 // <= 2^s + 2^(s - 31), which makes the quotient exact over 31 bits, and
@@ -22,9 +25,7 @@ public:
     ExactDivisor() : ExactDivisor(1) {}
     explicit ExactDivisor(std::uint32_t d)
     {
-        int l = 0;
-        while ((std::uint64_t(1) << l) < d)
-            ++l;
+        const int l = CeilLog2(d);
         shift_ = 31 + l;
         m_ = (std::uint64_t(1) << shift_) / d + 1;
     }
@@ -67,11 +68,12 @@ struct Weights {
 inline void Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, int ryInv, int columns, int rows,
                  Weights& out)
 {
-    alignas(16) std::int16_t x[kBlocks][8] = {};
+    // Each column's weight twice, as the two 16-bit halves of a lane.
+    alignas(16) std::uint32_t x[kColumns] = {};
     std::int16_t y[kRows] = {};
     bool negative = false;
     for (int i = 0, xh = xh0; i < columns; ++i, xh += rxInv) {
-        x[i / 4][2 * (i % 4)] = x[i / 4][2 * (i % 4) + 1] = lut[xh];
+        x[i] = std::uint32_t(std::uint16_t(lut[xh])) * 0x10001u;
         negative |= lut[xh] < 0;
     }
     for (int j = 0, yh = yh0; j < rows; ++j, yh += ryInv) {
@@ -88,7 +90,7 @@ inline void Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, int ryInv
         const __m128i ys = _mm_set1_epi32(
             std::int32_t(std::uint16_t(y[2 * p]) | (std::uint32_t(std::uint16_t(y[2 * p + 1])) << 16)));
         for (int k = 0; k < out.blocks; ++k) {
-            const __m128i xs = _mm_load_si128(reinterpret_cast<const __m128i*>(x[k]));
+            const __m128i xs = _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4 * k));
             const __m128i lo = _mm_mullo_epi16(xs, ys), hi = _mm_mulhi_epi16(xs, ys);
             const __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), half), 14);
             const __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), half), 14);
@@ -109,9 +111,7 @@ inline void Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, int ryInv
     // channel sum is at most 255 x d + 2^13, below 2^26 for d <= kMaxSum.
     out.divides = !negative && out.sum >= 1 && out.sum <= kMaxSum;
     if (out.divides) {
-        int l = 0;
-        while ((1 << l) < out.sum)
-            ++l;
+        const int l = CeilLog2(std::uint32_t(out.sum));
         const std::uint32_t m = std::uint32_t((std::uint64_t(1) << (26 + l)) / std::uint32_t(out.sum) + 1);
         out.m = _mm_set1_epi32(std::int32_t(m));
         out.s = _mm_cvtsi32_si128(26 + l);
@@ -123,16 +123,21 @@ inline void Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, int ryInv
 template <int C> inline void Load(const std::uint8_t* a, const std::uint8_t* b, __m128i& lo, __m128i& hi)
 {
     constexpr int n = 3 * C;
-    std::uint64_t a0 = 0, b0 = 0;
+    if constexpr (n >= 8) {
+        lo = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    } else {
+        std::uint64_t a0 = 0, b0 = 0;
+        std::memcpy(&a0, a, n);
+        std::memcpy(&b0, b, n);
+        lo = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a0)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b0)));
+    }
     std::uint32_t a1 = 0, b1 = 0;
-    std::memcpy(&a0, a, n < 8 ? n : 8);
-    std::memcpy(&b0, b, n < 8 ? n : 8);
     if constexpr (n > 8) {
         std::memcpy(&a1, a + 8, n - 8);
         std::memcpy(&b1, b + 8, n - 8);
     }
-    lo = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a0)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b0)));
     hi = _mm_unpacklo_epi8(_mm_cvtsi32_si128(std::int32_t(a1)), _mm_cvtsi32_si128(std::int32_t(b1)));
 }
 

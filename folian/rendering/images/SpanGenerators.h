@@ -224,7 +224,8 @@ public:
         int yh = -1;
         int columns = 0, rows = 0;
         std::int32_t sum = 0;
-        ExactDivisor divide; // by sum, when it is positive
+        bool divides = false; // divide holds the division by sum
+        ExactDivisor divide;
 #if FOLIAN_RGB_WINDOW_SSE2
         bool packed = false; // the weights are in rgb, not w
         RgbWindow::Weights rgb;
@@ -272,7 +273,10 @@ private:
             e.columns = columns;
             e.rows = rows;
             e.sum = e.rgb.sum;
-            e.divide = ExactDivisor(e.sum > 0 ? std::uint32_t(e.sum) : 1);
+            // The generator divides the sums the SSE2 division takes itself.
+            e.divides = !e.rgb.divides && e.sum > 0;
+            if (e.divides)
+                e.divide = ExactDivisor(std::uint32_t(e.sum));
             return &e;
         }
 #endif
@@ -291,7 +295,9 @@ private:
         e.columns = columns;
         e.rows = rows;
         e.sum = total;
-        e.divide = ExactDivisor(total > 0 ? std::uint32_t(total) : 1);
+        e.divides = total > 0;
+        if (e.divides)
+            e.divide = ExactDivisor(std::uint32_t(total));
         return &e;
     }
 
@@ -380,7 +386,7 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
                 WeightedSum<N, Source::pix_width, 4>(row, stride, rows, columns, e->w, a);
             else if (!summed)
                 WeightedSum<N, Source::pix_width, 0>(row, stride, rows, columns, e->w, a);
-            if (e->sum > 0) {
+            if (e->divides) {
                 // a negative channel sum divides to at most 0
                 for (unsigned c = 0; c < N; ++c)
                     out[c] = a[c] <= 0 ? 0 : std::uint8_t(std::min<std::uint32_t>(e->divide(std::uint32_t(a[c])), 255));
@@ -491,8 +497,11 @@ public:
             const int ox = base::filter_dx_int() - (diameter * base::m_rx) / 2;
             const int oy = base::filter_dy_int() - (diameter * base::m_ry) / 2;
             const int rxInv = base::m_rx_inv, ryInv = base::m_ry_inv;
+            // The interpolator's steps on a copy the loop keeps in
+            // registers: the span's stores may alias the generator's own.
+            Interpolator steps = base::interpolator();
             do {
-                base::interpolator().coordinates(&x, &y);
+                steps.coordinates(&x, &y);
                 const int wx = x + ox, wy = y + oy;
                 const TapWeights::Entry* e =
                     memo_.Find(((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >>
@@ -514,7 +523,7 @@ public:
                                          base::filter_dx_int(), base::filter_dy_int(), v, &memo_);
                     *span++ = ColorChannels<Color>::Make(v, 255);
                 }
-                ++base::interpolator();
+                ++steps;
             } while (--len);
             return;
         }
