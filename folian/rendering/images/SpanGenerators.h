@@ -12,6 +12,7 @@
 #include <agg_span_interpolator_linear.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -214,14 +215,15 @@ private:
 };
 
 // The weights of one filter window, by its first taps: along a device row
-// of an upright or quarter-turned picture the vertical phase stays, so each
-// horizontal phase is worked out once. Prepare, once a span, drops the
-// entries when the steps or the table changed.
+// of an upright picture the vertical phase stays, and of a quarter-turned
+// one the horizontal phase, so each phase of the other is worked out once.
+// Prepare, once a span, drops the entries when the steps or the table
+// changed.
 class TapWeights {
 public:
     static constexpr int kTaps = 36;
     struct Entry {
-        int yh = -1;
+        int xh = -1, yh = -1;
         int columns = 0, rows = 0;
         std::int32_t sum = 0;
         bool divides = false; // divide holds the division by sum
@@ -234,12 +236,15 @@ public:
     };
 
     // `rgb`: windows of 3-byte pixels, whose weights may be kept in the
-    // form of the SSE2 sum.
-    void Prepare(int rxInv, int ryInv, int filterScale, const std::int16_t* lut, bool rgb = false)
+    // form of the SSE2 sum. `turned`: device rows run along picture
+    // columns, so entries go by the vertical phase.
+    void Prepare(int rxInv, int ryInv, int filterScale, const std::int16_t* lut, bool rgb = false,
+                 bool turned = false)
     {
         if (!entries_.empty() && rxInv == rxInv_ && ryInv == ryInv_ && filterScale == filterScale_ && lut == lut_ &&
-            rgb == rgb_)
+            rgb == rgb_ && turned == turned_)
             return;
+        turned_ = turned;
         entries_.assign(kPhases, Entry{});
         rxInv_ = rxInv;
         ryInv_ = ryInv;
@@ -252,10 +257,11 @@ public:
     // row by row, and their sum; null when it has more than kTaps taps.
     const Entry* Find(int xh0, int yh0)
     {
-        if (std::size_t(xh0) >= entries_.size())
+        const std::size_t at = std::size_t(turned_ ? yh0 : xh0);
+        if (at >= entries_.size())
             return nullptr;
-        Entry& e = entries_[std::size_t(xh0)];
-        return e.yh == yh0 ? &e : Fill(e, xh0, yh0);
+        Entry& e = entries_[at];
+        return e.xh == xh0 && e.yh == yh0 ? &e : Fill(e, xh0, yh0);
     }
 
 private:
@@ -269,6 +275,7 @@ private:
         e.packed = rgb_ && columns <= RgbWindow::kColumns && rows <= RgbWindow::kRows;
         if (e.packed) {
             RgbWindow::Make(lut_, xh0, yh0, rxInv_, ryInv_, columns, rows, e.rgb);
+            e.xh = xh0;
             e.yh = yh0;
             e.columns = columns;
             e.rows = rows;
@@ -291,6 +298,7 @@ private:
                 total += *w++;
             }
         }
+        e.xh = xh0;
         e.yh = yh0;
         e.columns = columns;
         e.rows = rows;
@@ -304,7 +312,7 @@ private:
     std::vector<Entry> entries_;
     int rxInv_ = 0, ryInv_ = 0, filterScale_ = 0;
     const std::int16_t* lut_ = nullptr;
-    bool rgb_ = false;
+    bool rgb_ = false, turned_ = false;
 };
 
 // Adds the weighted samples of a window, `columns` (C when known) by
@@ -485,8 +493,10 @@ public:
     void generate(color_type* span, int x, int y, unsigned len)
     {
         base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        const agg::trans_affine& toPicture = base::interpolator().transformer();
         memo_.Prepare(base::m_rx_inv, base::m_ry_inv, int(base::filter().diameter()) << agg::image_subpixel_shift,
-                      base::filter().weight_array(), channels == 3 && Source::pix_width == 3);
+                      base::filter().weight_array(), channels == 3 && Source::pix_width == 3,
+                      std::fabs(toPicture.shy) > std::fabs(toPicture.sx));
         std::uint8_t v[channels];
 #if FOLIAN_RGB_WINDOW_SSE2
         if constexpr (channels == 3 && Source::pix_width == 3 &&
