@@ -166,13 +166,34 @@
 // By CPU (one run each, one benchmark a process, OMP_NUM_THREADS=1, mutool
 // just after ours; uptime load 30-53 throughout, so the CPU times measure
 // the load more than the code: the scan's decode, 3.4 G instructions,
-// takes 9.7-11.0 s here against 1.2 s at load 26-38), ms, ours (decode):
-CPUTABLE
+// takes 9.7-11.0 s here against 1.2 s at load 26-38; the build just
+// before the quarter-turn key, same bytes), ms, ours (decode):
+//   input  turn  dpi    ours (decode)   mutool pnm - bbox   ratio  RSS MB  load
+//   photo    0   150     1562 (  700)     1010        1.55     96   42.10
+//   photo   90   150     1930 (  756)     1180        1.64     96   49.49
+//   photo   45   150     1301 (  677)     1160        1.12    109   51.71
+//   fax      0   150     3305 (  473)     2130        1.55    252   53.36
+//   fax     90   150     2969 (  579)     1570        1.89    203   53.33
+//   fax     45   150     5109 (  562)     2060        2.48    334   50.19
+//   scan     0   150    14468 (11019)     5060        2.86    495   51.92
+//   scan    90   150    14887 ( 9677)     4670        3.19    496   45.98
+//   scan    45   150    19397 ( 9932)     5260        3.69    754   35.04
+//   photo    0   300     1429 (  659)     1370        1.04    134   30.37
+//   photo   90   300     1384 (  647)     1510        0.92    134   30.17
+//   photo   45   300     1573 (  718)     1810        0.87    187   29.83
+//   fax      0   300     5181 (  631)     3320        1.56    402   30.10
+//   fax     90   300     4142 (  556)     3400        1.22    352   31.30
+//   fax     45   300     4582 (  580)     5040        0.91    643   28.77
+//   scan     0   300    16642 (11684)     5540        3.00    796   29.47
+//   scan    90   300    15739 ( 9142)     6660        2.36    796   30.82
+//   scan    45   300    19349 (10246)    10540        1.84   1372   26.73
 // Against the goals:
 // - 1.0x the peer: met by instructions by the photo upright, quarter-turned
 //   and at 45 degrees (0.68-0.93x); the fax takes 1.20-1.43x, the scan
-//   1.18-1.37x. By CPU at this load not met at 150 dpi.
-// - 300 dpi at most 4.4x 150 dpi, the decode aside: RATIO300
+//   1.18-1.37x. By CPU at this load not met at 150 dpi; at 300 dpi met by
+//   the photo turned and the fax at 45 degrees (0.87-0.92x).
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: met by CPU, 0.63-1.61x
+//   (300 dpi takes the nearest path; the 150 dpi runs at the higher load).
 // - Peak RSS: as before (the table conversion no longer holds a band of
 //   unpacked samples: the fax upright at 150 dpi 252 MB, was 280).
 // - Bands: converted once each upright (photo 1, fax 3, scan 5), once
