@@ -294,12 +294,6 @@ void ConvertImageByTable(std::uint8_t n, std::uint32_t width, std::uint32_t heig
         table = std::move(built);
     }
 
-    // One sample value per byte, then one table entry per pixel.
-    const std::uint64_t unpackedRow = std::uint64_t(columnCount) * n;
-    std::vector<std::uint8_t> unpacked(unpackedRow * rowCount);
-    Helpers::SamplesIntExactlyToInt8(width, height, firstColumn, columnCount, firstRow, rowCount, n, {}, bits,
-                                     sourceStride, source, sourceSize, 8, static_cast<std::int32_t>(unpackedRow),
-                                     unpacked.data(), unpacked.size());
     const std::uint64_t targetRow = std::uint64_t(columnCount) * entryBytes;
     const std::uint64_t stride = targetStride < 0 ? -static_cast<std::int64_t>(targetStride) : targetStride;
     if ((stride != 0 && stride < targetRow) || (stride == 0 && rowCount > 1) ||
@@ -307,14 +301,58 @@ void ConvertImageByTable(std::uint8_t n, std::uint32_t width, std::uint32_t heig
         Raise(ERR_SMALL_BUFFER, "Zorvane::Folian::DAL::ConvertImageByTable", 254,
               ToWString(static_cast<std::uint64_t>(targetSize)));
     const std::uint8_t* entriesData = table->data();
+    const std::uint64_t unpackedRow = std::uint64_t(columnCount) * n;
+    std::vector<std::uint8_t> unpacked(unpackedRow);
+    const std::uint64_t sourceRow = Helpers::GetRowSize(width, n, bits);
+    const std::uint64_t sourceStep = sourceStride < 0 ? -static_cast<std::int64_t>(sourceStride) : sourceStride;
+    // Row i's samples, one a byte: 8-bit rows inside the data are read in
+    // place, others unpacked (rows past the data read as zero samples).
+    const auto samples = [&](std::uint32_t i) -> const std::uint8_t* {
+        const std::uint64_t start = std::uint64_t(firstRow + i) * sourceStep;
+        if (bits == 8 && start <= sourceSize && sourceRow <= sourceSize - start)
+            return source + start + std::uint64_t(firstColumn) * n;
+        Helpers::SamplesIntExactlyToInt8(width, height, firstColumn, columnCount, firstRow + i, 1, n, {}, bits,
+                                         sourceStride, source, sourceSize, 8,
+                                         static_cast<std::int32_t>(unpackedRow), unpacked.data(), unpacked.size());
+        return unpacked.data();
+    };
     // One component into 8-bit entries of 1, 3 or 4 bytes: the copy of a
     // known size, without a call a pixel.
     const auto copyEntries = [&](auto size) {
         constexpr std::size_t kBytes = decltype(size)::value;
+        // One-bit rows that start on a byte take the entries of its eight
+        // samples at once.
+        std::uint32_t wide[256] = {};
+        if constexpr (kBytes == 3)
+            for (unsigned v = 0; v < 256; ++v)
+                std::memcpy(&wide[v], entriesData + std::size_t(v < values ? v : 0) * 3, 3);
+        std::vector<std::uint8_t> octets;
+        if (bits == 1 && firstColumn % 8 == 0) {
+            octets.resize(256 * 8 * kBytes);
+            for (unsigned b = 0; b < 256; ++b)
+                for (unsigned k = 0; k < 8; ++k)
+                    std::memcpy(&octets[(b * 8 + k) * kBytes], entriesData + ((b >> (7 - k)) & 1) * kBytes, kBytes);
+        }
         for (std::uint32_t i = 0; i < rowCount; ++i) {
-            const std::uint8_t* in = unpacked.data() + i * unpackedRow;
             std::uint8_t* out = target + i * stride;
-            for (std::uint32_t k = 0; k < columnCount; ++k, out += kBytes) {
+            std::uint32_t k = 0;
+            const std::uint64_t start = std::uint64_t(firstRow + i) * sourceStep;
+            if (!octets.empty() && start <= sourceSize && sourceRow <= sourceSize - start) {
+                const std::uint8_t* byte = source + start + firstColumn / 8;
+                for (; k + 8 <= columnCount; k += 8, out += 8 * kBytes)
+                    std::memcpy(out, &octets[std::size_t(*byte++) * 8 * kBytes], 8 * kBytes);
+                for (; k < columnCount; ++k, out += kBytes)
+                    std::memcpy(out, entriesData + ((*byte >> (7 - (k & 7))) & 1) * kBytes, kBytes);
+                continue;
+            }
+            const std::uint8_t* in = samples(i);
+            if constexpr (kBytes == 3) {
+                // Four bytes stored a pixel, the fourth overwritten by the
+                // next pixel; the last pixel stores its three.
+                for (; k + 1 < columnCount; ++k, out += 3)
+                    std::memcpy(out, &wide[in[k]], 4);
+            }
+            for (; k < columnCount; ++k, out += kBytes) {
                 const std::uint8_t* entry = entriesData + std::size_t(in[k]) * kBytes;
 #pragma GCC unroll 4
                 for (std::size_t b = 0; b < kBytes; ++b)
@@ -329,7 +367,7 @@ void ConvertImageByTable(std::uint8_t n, std::uint32_t width, std::uint32_t heig
     if (n == 1 && entryBytes == 4)
         return copyEntries(std::integral_constant<std::size_t, 4>{});
     for (std::uint32_t i = 0; i < rowCount; ++i) {
-        const std::uint8_t* in = unpacked.data() + i * unpackedRow;
+        const std::uint8_t* in = samples(i);
         std::uint8_t* out = target + i * stride;
         for (std::uint32_t k = 0; k < columnCount; ++k) {
             std::uint64_t index = 0;

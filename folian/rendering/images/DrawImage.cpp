@@ -78,6 +78,14 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
 
     Interpolator interpolator(toImage);
     agg::span_allocator<Color> allocator;
+    // Only a tiling cell's paint goes through the pattern mask; elsewhere
+    // it is 255, whose combine leaves every cover as it is.
+    const auto paint = [&](const auto& draw) {
+        if (r.insidePatternCell)
+            draw(fr.base);
+        else
+            draw(fr.plain);
+    };
     const std::uint8_t* bytes = p.data ? p.data : p.samples.data();
     const std::size_t size = p.data ? p.dataSize : p.samples.size();
 
@@ -88,7 +96,7 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
         using Clip = agg::image_accessor_clip<typename Family::bitmap>;
         Clip clip(bitmap, Family::background());
         typename Family::template bitmap_nn<Clip> g(clip, interpolator);
-        r.DrawGlyphClipped(shape, fr.base, allocator, g);
+        paint([&](auto& base) { r.DrawGlyphClipped(shape, base, allocator, g); });
         return;
     }
     if (p.kind == Picture::Stencil) {
@@ -98,10 +106,10 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
         const Color fill = MakeColor(static_cast<const Color*>(nullptr), p.fill.data(), 1);
         if (report.minified && options.imageMaskOption) {
             span_image_mask_resample_affine<Color> g(accessor, interpolator, BilinearFilter(), fill, polarity);
-            r.DrawImageMaskClipped(shape, fr.base, allocator, g);
+            paint([&](auto& base) { r.DrawImageMaskClipped(shape, base, allocator, g); });
         } else {
             span_image_mask_nn<Color> g(accessor, interpolator, fill, polarity);
-            r.DrawImageMaskClipped(shape, fr.base, allocator, g);
+            paint([&](auto& base) { r.DrawImageMaskClipped(shape, base, allocator, g); });
         }
         return;
     }
@@ -133,10 +141,10 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
     if (p.mask.empty()) {
         if (report.minified && options.imageMaskOption) {
             Filtered g(accessor, interpolator, BilinearFilter());
-            r.DrawImageClipped(shape, fr.base, allocator, g);
+            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
         } else {
             Nearest g(accessor, interpolator);
-            r.DrawImageClipped(shape, fr.base, allocator, g);
+            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
         }
         report.conversions = cache.Conversions();
         return;
@@ -156,11 +164,11 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
         if (report.maskMinified) {
             span_mask_resample m(maskAccessor, maskInterpolator, BilinearFilter());
             span_soft_mask_combine<ColourGenerator, span_mask_resample> g(colour, m);
-            r.DrawImageClipped(shape, fr.base, allocator, g);
+            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
         } else {
             span_mask_nn m(maskAccessor, maskInterpolator);
             span_soft_mask_combine<ColourGenerator, span_mask_nn> g(colour, m);
-            r.DrawImageClipped(shape, fr.base, allocator, g);
+            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
         }
     };
     if (report.minified) {

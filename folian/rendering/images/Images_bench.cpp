@@ -134,6 +134,70 @@
 //   got faster, 300 dpi takes the nearest path).
 // - Peak RSS: met for the scan and the fax upright (above).
 // - Bands: unchanged, once each upright, none twice at 45 degrees.
+//
+// Figures, 2026-12-17 (second round), after the filtered RGB generator sums
+// a window inside a band by SSE2 (two rows side by side a multiply-add,
+// weights kept per phase in that form, by the vertical phase when device
+// rows run down picture columns) and divides by an exact multiplication;
+// pictures outside tiling cells drawn through the plain renderer (the
+// pattern mask is 255 there); one-component table conversion row by row
+// (1-bit rows eight samples an entry, 8-bit rows read in place, 3-byte
+// entries stored four bytes at a time). Same bytes: the label's CRC of the
+// drawn pixels equals the previous build's on every input measured.
+// By instructions at 150 dpi (callgrind, OMP_NUM_THREADS=1; ours the decode
+// plus DrawPicture; mutool pnm minus bbox as measured in the first round,
+// the fax upright measured again: 3.492 - 0.017 = 3.475 G), G:
+//   input  turn   ours = decode + draw       mutool    ratio   (before)
+//   photo    0    1.332 = 0.314 + 1.018      1.477     0.90    1.70
+//   photo   90    1.385 = 0.314 + 1.071      1.482     0.93    2.24
+//   photo   45    1.475 = 0.314 + 1.161      2.172     0.68    1.21
+//   fax      0    4.172 = 0.348 + 3.824      3.475     1.20    2.98
+//   fax     90    4.263 = 0.348 + 3.915      3.493     1.22    3.52
+//   fax     45    9.086 = 0.348 + 8.738      6.369     1.43    2.50
+//   scan     0   11.810 = 3.401 + 8.409      8.667     1.36    2.81
+//   scan    90   11.878 = 3.401 + 8.477      8.701     1.37    2.79
+//   scan    45   16.998 = 3.401 + 13.597    14.375     1.18    1.95
+// Where the fax's 3.8 G go upright (17.4 M device pixels): the SSE2 window
+// and its division about 70 instructions a pixel, the rest of the
+// generator (interpolator, phase look-up, band check) about 90, AGG's
+// scanline and the copy into the target about 40; the table conversion
+// 0.12 G (was 1.36 G). At 45 degrees every pixel's phases differ, so each
+// window's weights are made again (about 150 instructions a pixel more).
+// By CPU (one run each, one benchmark a process, OMP_NUM_THREADS=1, mutool
+// just after ours; uptime load 30-53 throughout, so the CPU times measure
+// the load more than the code: the scan's decode, 3.4 G instructions,
+// takes 9.7-11.0 s here against 1.2 s at load 26-38; the build just
+// before the quarter-turn key, same bytes), ms, ours (decode):
+//   input  turn  dpi    ours (decode)   mutool pnm - bbox   ratio  RSS MB  load
+//   photo    0   150     1562 (  700)     1010        1.55     96   42.10
+//   photo   90   150     1930 (  756)     1180        1.64     96   49.49
+//   photo   45   150     1301 (  677)     1160        1.12    109   51.71
+//   fax      0   150     3305 (  473)     2130        1.55    252   53.36
+//   fax     90   150     2969 (  579)     1570        1.89    203   53.33
+//   fax     45   150     5109 (  562)     2060        2.48    334   50.19
+//   scan     0   150    14468 (11019)     5060        2.86    495   51.92
+//   scan    90   150    14887 ( 9677)     4670        3.19    496   45.98
+//   scan    45   150    19397 ( 9932)     5260        3.69    754   35.04
+//   photo    0   300     1429 (  659)     1370        1.04    134   30.37
+//   photo   90   300     1384 (  647)     1510        0.92    134   30.17
+//   photo   45   300     1573 (  718)     1810        0.87    187   29.83
+//   fax      0   300     5181 (  631)     3320        1.56    402   30.10
+//   fax     90   300     4142 (  556)     3400        1.22    352   31.30
+//   fax     45   300     4582 (  580)     5040        0.91    643   28.77
+//   scan     0   300    16642 (11684)     5540        3.00    796   29.47
+//   scan    90   300    15739 ( 9142)     6660        2.36    796   30.82
+//   scan    45   300    19349 (10246)    10540        1.84   1372   26.73
+// Against the goals:
+// - 1.0x the peer: met by instructions by the photo upright, quarter-turned
+//   and at 45 degrees (0.68-0.93x); the fax takes 1.20-1.43x, the scan
+//   1.18-1.37x. By CPU at this load not met at 150 dpi; at 300 dpi met by
+//   the photo turned and the fax at 45 degrees (0.87-0.92x).
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: met by CPU, 0.63-1.61x
+//   (300 dpi takes the nearest path; the 150 dpi runs at the higher load).
+// - Peak RSS: as before (the table conversion no longer holds a band of
+//   unpacked samples: the fax upright at 150 dpi 252 MB, was 280).
+// - Bands: converted once each upright (photo 1, fax 3, scan 5), once
+//   whole at 45 degrees (none twice); quarter turns 2, 4 and 4 column bands.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -142,6 +206,7 @@
 #include <agg_trans_affine.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <cstdint>
 #include <filesystem>
@@ -292,6 +357,10 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    // The drawn pixels' CRC: a change that keeps the bytes keeps it.
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "crc %08lx", crc32(0, pixels.data(), uInt(pixels.size())));
+    state.SetLabel(crc);
     state.counters["conversions"] = double(conversions);
     state.counters["decode_cpu_s"] = decodeSeconds;
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;

@@ -12,11 +12,14 @@
 #include <agg_span_interpolator_linear.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "folian/rendering/agg/PixelFormats.h"
+#include "folian/rendering/images/FilterWindow.h"
 #include "folian/rendering/images/ImageCache.h"
 
 // The span generators that sample pictures: images through their cache,
@@ -112,23 +115,13 @@ public:
     // and in one band; null sends the caller to span and next_x/next_y.
     const std::uint8_t* window(int x, int y, unsigned columns, unsigned rows, std::ptrdiff_t& stride)
     {
-        if (pending_) {
-            cache_->Orient(x, y);
-            cache_->Fill();
-            pending_ = false;
+        // Inside the pixels of the band read last (and of the image).
+        const std::int64_t u = std::int64_t(x) - heldX_, v = std::int64_t(y) - heldY_;
+        if (u >= 0 && v >= 0 && u + columns <= heldWidth_ && v + rows <= heldHeight_) {
+            stride = view_.stride;
+            return view_.base + v * view_.stride + u * pix_width;
         }
-        if (x < 0 || y < 0 || std::int64_t(x) + columns > std::int64_t(base::picture_->width()) ||
-            std::int64_t(y) + rows > std::int64_t(base::picture_->height()))
-            return nullptr;
-        if (!view_.Holds(x, y, columns, rows)) {
-            // Locate may move the bands under the row kept for span.
-            row_ = rowStart_ = nullptr;
-            view_ = cache_->Locate(x, y);
-            if (!view_.Holds(x, y, columns, rows))
-                return nullptr;
-        }
-        stride = view_.stride;
-        return view_.Pixel(x, y);
+        return FindWindow(x, y, columns, rows, stride);
     }
     const std::uint8_t* next_x()
     {
@@ -141,9 +134,44 @@ public:
     }
 
 private:
+    [[gnu::noinline]] const std::uint8_t* FindWindow(int x, int y, unsigned columns, unsigned rows,
+                                                      std::ptrdiff_t& stride)
+    {
+        if (pending_) {
+            cache_->Orient(x, y);
+            cache_->Fill();
+            pending_ = false;
+        }
+        if (x < 0 || y < 0 || std::int64_t(x) + columns > std::int64_t(base::picture_->width()) ||
+            std::int64_t(y) + rows > std::int64_t(base::picture_->height()))
+            return nullptr;
+        if (!view_.Holds(x, y, columns, rows)) {
+            // Locate may move the bands under the row kept for span.
+            row_ = rowStart_ = nullptr;
+            view_ = cache_->Locate(x, y);
+            Held();
+            if (!view_.Holds(x, y, columns, rows))
+                return nullptr;
+        }
+        stride = view_.stride;
+        return view_.Pixel(x, y);
+    }
+
+    // The rectangle of image pixels the view holds: rows first..last of a
+    // row band, columns first..last of a column band.
+    void Held()
+    {
+        const std::int64_t count = view_.base ? view_.last - view_.first + 1 : 0;
+        heldX_ = view_.rows ? 0 : view_.first;
+        heldY_ = view_.rows ? view_.first : 0;
+        heldWidth_ = view_.base ? (view_.rows ? std::int64_t(base::picture_->width()) : count) : 0;
+        heldHeight_ = view_.base ? (view_.rows ? count : std::int64_t(base::picture_->height())) : 0;
+    }
+
     const std::uint8_t* Read(int x, int y, bool inside)
     {
         view_.base = nullptr; // At may move the bands
+        heldWidth_ = heldHeight_ = 0;
         const std::uint8_t* p = cache_->At(x, y);
         const bool contiguous = cache_->RowsContiguous();
         row_ = inside && contiguous ? p : nullptr;
@@ -155,6 +183,7 @@ private:
 
     Cache* cache_;
     typename Cache::BandView view_;
+    std::int64_t heldX_ = 0, heldY_ = 0, heldWidth_ = 0, heldHeight_ = 0;
     const std::uint8_t* row_ = nullptr;
     const std::uint8_t* rowStart_ = nullptr;
     int rowY_ = 0;
@@ -186,47 +215,78 @@ private:
 };
 
 // The weights of one filter window, by its first taps: along a device row
-// of an upright or quarter-turned picture the vertical phase stays, so each
-// horizontal phase is worked out once. Prepare, once a span, drops the
-// entries when the steps or the table changed.
+// of an upright picture the vertical phase stays, and of a quarter-turned
+// one the horizontal phase, so each phase of the other is worked out once.
+// Prepare, once a span, drops the entries when the steps or the table
+// changed.
 class TapWeights {
 public:
     static constexpr int kTaps = 36;
     struct Entry {
-        int yh = -1;
+        int xh = -1, yh = -1;
         int columns = 0, rows = 0;
         std::int32_t sum = 0;
+        bool divides = false; // divide holds the division by sum
+        ExactDivisor divide;
+#if FOLIAN_RGB_WINDOW_SSE2
+        bool packed = false; // the weights are in rgb, not w
+        RgbWindow::Weights rgb;
+#endif
         std::int32_t w[kTaps];
     };
 
-    void Prepare(int rxInv, int ryInv, int filterScale, const std::int16_t* lut)
+    // `rgb`: windows of 3-byte pixels, whose weights may be kept in the
+    // form of the SSE2 sum. `turned`: device rows run along picture
+    // columns, so entries go by the vertical phase.
+    void Prepare(int rxInv, int ryInv, int filterScale, const std::int16_t* lut, bool rgb = false,
+                 bool turned = false)
     {
-        if (!entries_.empty() && rxInv == rxInv_ && ryInv == ryInv_ && filterScale == filterScale_ && lut == lut_)
+        if (!entries_.empty() && rxInv == rxInv_ && ryInv == ryInv_ && filterScale == filterScale_ && lut == lut_ &&
+            rgb == rgb_ && turned == turned_)
             return;
+        turned_ = turned;
         entries_.assign(kPhases, Entry{});
         rxInv_ = rxInv;
         ryInv_ = ryInv;
         filterScale_ = filterScale;
         lut_ = lut;
+        rgb_ = rgb;
     }
 
     // The window whose first taps are xh0 and yh0: columns x rows weights
     // row by row, and their sum; null when it has more than kTaps taps.
     const Entry* Find(int xh0, int yh0)
     {
-        if (std::size_t(xh0) >= entries_.size())
+        const std::size_t at = std::size_t(turned_ ? yh0 : xh0);
+        if (at >= entries_.size())
             return nullptr;
-        Entry& e = entries_[std::size_t(xh0)];
-        return e.yh == yh0 ? &e : Fill(e, xh0, yh0);
+        Entry& e = entries_[at];
+        return e.xh == xh0 && e.yh == yh0 ? &e : Fill(e, xh0, yh0);
     }
 
 private:
     static constexpr int kPhases = agg::image_subpixel_scale;
 
-    const Entry* Fill(Entry& e, int xh0, int yh0)
+    [[gnu::noinline]] const Entry* Fill(Entry& e, int xh0, int yh0)
     {
         const int columns = (filterScale_ - 1 - xh0) / rxInv_ + 1;
         const int rows = (filterScale_ - 1 - yh0) / ryInv_ + 1;
+#if FOLIAN_RGB_WINDOW_SSE2
+        e.packed = rgb_ && columns <= RgbWindow::kColumns && rows <= RgbWindow::kRows;
+        if (e.packed) {
+            RgbWindow::Make(lut_, xh0, yh0, rxInv_, ryInv_, columns, rows, e.rgb);
+            e.xh = xh0;
+            e.yh = yh0;
+            e.columns = columns;
+            e.rows = rows;
+            e.sum = e.rgb.sum;
+            // The generator divides the sums the SSE2 division takes itself.
+            e.divides = !e.rgb.divides && e.sum > 0;
+            if (e.divides)
+                e.divide = ExactDivisor(std::uint32_t(e.sum));
+            return &e;
+        }
+#endif
         if (columns * rows > kTaps)
             return nullptr;
         std::int32_t total = 0;
@@ -238,16 +298,21 @@ private:
                 total += *w++;
             }
         }
+        e.xh = xh0;
         e.yh = yh0;
         e.columns = columns;
         e.rows = rows;
         e.sum = total;
+        e.divides = total > 0;
+        if (e.divides)
+            e.divide = ExactDivisor(std::uint32_t(total));
         return &e;
     }
 
     std::vector<Entry> entries_;
     int rxInv_ = 0, ryInv_ = 0, filterScale_ = 0;
     const std::int16_t* lut_ = nullptr;
+    bool rgb_ = false, turned_ = false;
 };
 
 // Adds the weighted samples of a window, `columns` (C when known) by
@@ -317,10 +382,24 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
             std::int32_t a[N];
             for (unsigned c = 0; c < N; ++c)
                 a[c] = agg::image_filter_scale / 2;
-            if (columns == 4)
+            bool summed = false;
+#if FOLIAN_RGB_WINDOW_SSE2
+            if constexpr (N == 3 && Source::pix_width == 3)
+                if (e->packed) {
+                    RgbWindow::Add(row, stride, rows, e->rgb, a);
+                    summed = true;
+                }
+#endif
+            if (!summed && columns == 4)
                 WeightedSum<N, Source::pix_width, 4>(row, stride, rows, columns, e->w, a);
-            else
+            else if (!summed)
                 WeightedSum<N, Source::pix_width, 0>(row, stride, rows, columns, e->w, a);
+            if (e->divides) {
+                // a negative channel sum divides to at most 0
+                for (unsigned c = 0; c < N; ++c)
+                    out[c] = a[c] <= 0 ? 0 : std::uint8_t(std::min<std::uint32_t>(e->divide(std::uint32_t(a[c])), 255));
+                return;
+            }
             for (unsigned c = 0; c < N; ++c)
                 acc[c] = a[c];
             sum = e->sum;
@@ -414,9 +493,51 @@ public:
     void generate(color_type* span, int x, int y, unsigned len)
     {
         base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        const agg::trans_affine& toPicture = base::interpolator().transformer();
         memo_.Prepare(base::m_rx_inv, base::m_ry_inv, int(base::filter().diameter()) << agg::image_subpixel_shift,
-                      base::filter().weight_array());
+                      base::filter().weight_array(), channels == 3 && Source::pix_width == 3,
+                      std::fabs(toPicture.shy) > std::fabs(toPicture.sx));
         std::uint8_t v[channels];
+#if FOLIAN_RGB_WINDOW_SSE2
+        if constexpr (channels == 3 && Source::pix_width == 3 &&
+                      requires(Source& s, std::ptrdiff_t d) { s.window(0, 0, 1u, 1u, d); }) {
+            // ResampleAt's steps for a window read directly under kept
+            // weights, inline; any other window goes there.
+            const int diameter = int(base::filter().diameter());
+            const int ox = base::filter_dx_int() - (diameter * base::m_rx) / 2;
+            const int oy = base::filter_dy_int() - (diameter * base::m_ry) / 2;
+            const int rxInv = base::m_rx_inv, ryInv = base::m_ry_inv;
+            // The interpolator's steps on a copy the loop keeps in
+            // registers: the span's stores may alias the generator's own.
+            Interpolator steps = base::interpolator();
+            do {
+                steps.coordinates(&x, &y);
+                const int wx = x + ox, wy = y + oy;
+                const TapWeights::Entry* e =
+                    memo_.Find(((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >>
+                                   agg::image_subpixel_shift,
+                               ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >>
+                                   agg::image_subpixel_shift);
+                std::ptrdiff_t stride = 0;
+                const std::uint8_t* row =
+                    e && e->packed && e->rgb.divides
+                        ? base::source().window(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift,
+                                                unsigned(e->columns), unsigned(e->rows), stride)
+                        : nullptr;
+                if (row) {
+                    static_assert(sizeof(color_type) == 4);
+                    const std::uint32_t pixel = RgbWindow::Pixel(row, stride, e->rows, e->rgb);
+                    std::memcpy(static_cast<void*>(span++), &pixel, 4);
+                } else {
+                    ResampleAt<channels>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, rxInv, ryInv,
+                                         base::filter_dx_int(), base::filter_dy_int(), v, &memo_);
+                    *span++ = ColorChannels<Color>::Make(v, 255);
+                }
+                ++steps;
+            } while (--len);
+            return;
+        }
+#endif
         do {
             base::interpolator().coordinates(&x, &y);
             ResampleAt<channels>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, base::m_rx_inv,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -228,6 +229,80 @@ TEST(SpanGenerators, FilteredSpansThroughBandsEqualTheWholeImage)
             EXPECT_EQ(whole.Conversions(), 1u);
         }
 }
+
+// The multiplication that stands for the division by the weight sum, at
+// the ends of its range and around every multiple of small divisors.
+TEST(SpanGenerators, ExactDivisorEqualsTheDivision)
+{
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int checked = 0;
+    for (std::uint32_t d : {1u, 2u, 3u, 7u, 255u, 16383u, 16384u, 16385u, 65535u, 1u << 20, 0x7FFFFFFFu, 0x80000000u}) {
+        const ExactDivisor divide(d);
+        for (std::uint32_t n : {0u, 1u, d - 1, d, d + 1, 0x7FFFFFFEu, 0x7FFFFFFFu}) {
+            ASSERT_EQ(divide(n), n / d) << n << " / " << d;
+            ++checked;
+        }
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint32_t d = next() % 70000 + 1, n = next() >> 1;
+        const ExactDivisor divide(d);
+        const std::uint32_t q = n / d;
+        ASSERT_EQ(divide(n), q) << n << " / " << d;
+        ASSERT_EQ(divide(q * d), q) << q * d << " / " << d;
+        if (q)
+            ASSERT_EQ(divide(q * d - 1), q - 1) << q * d - 1 << " / " << d;
+        ++checked;
+    }
+    EXPECT_GT(checked, 200000);
+}
+
+#if FOLIAN_RGB_WINDOW_SSE2
+// The SSE2 sum of RGB windows of every shape it takes, at the end of their
+// buffer (it reads no byte past the window), against the plain weights and
+// sums.
+TEST(SpanGenerators, RgbWindowEqualsThePlainSum)
+{
+    const std::int16_t* lut = BilinearFilter().weight_array();
+    std::uint32_t seed = 11;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int windows = 0;
+    for (int rxInv = 60; rxInv <= 240; rxInv += 3)
+        for (int trial = 0; trial < 40; ++trial) {
+            const int ryInv = int(next() % 181) + 60;
+            const int xh0 = int(next() % unsigned(rxInv)), yh0 = int(next() % unsigned(ryInv));
+            const int columns = (511 - xh0) / rxInv + 1, rows = (511 - yh0) / ryInv + 1;
+            if (columns > RgbWindow::kColumns || rows > RgbWindow::kRows)
+                continue;
+            const int stride = columns * 3 + int(next() % 2) * 5;
+            std::vector<std::uint8_t> pixels(std::size_t(stride) * (rows - 1) + std::size_t(columns) * 3);
+            for (std::uint8_t& b : pixels)
+                b = std::uint8_t(next() >> 24);
+            std::int32_t expected[3] = {8192, 8192, 8192}, sum = 0;
+            for (int j = 0; j < rows; ++j)
+                for (int i = 0; i < columns; ++i) {
+                    const int w = (lut[yh0 + j * ryInv] * lut[xh0 + i * rxInv] + 8192) >> 14;
+                    sum += w;
+                    for (int c = 0; c < 3; ++c)
+                        expected[c] += pixels[std::size_t(j) * stride + std::size_t(i) * 3 + c] * w;
+                }
+            RgbWindow::Weights weights;
+            RgbWindow::Make(lut, xh0, yh0, rxInv, ryInv, columns, rows, weights);
+            std::int32_t got[3] = {8192, 8192, 8192};
+            RgbWindow::Add(pixels.data(), stride, rows, weights, got);
+            ASSERT_EQ(weights.sum, sum) << columns << " x " << rows;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(got[c], expected[c]) << columns << " x " << rows << " channel " << c;
+            ASSERT_TRUE(weights.divides) << sum;
+            const std::uint32_t pixel = RgbWindow::Pixel(pixels.data(), stride, rows, weights);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(int((pixel >> (8 * c)) & 255), std::clamp(expected[c] / sum, 0, 255)) << c;
+            ASSERT_EQ(pixel >> 24, 255u);
+            ++windows;
+        }
+    EXPECT_GT(windows, 1000);
+}
+#endif
 
 // Edges the oracle's random cases rarely reach.
 TEST(SpanGenerators, EdgesAndBackgrounds)
