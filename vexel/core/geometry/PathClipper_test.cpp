@@ -132,6 +132,23 @@ TEST(PathClipper, IntersectionTable)
 // The answer without Clipper for a side of no area is Clipper's own: every
 // case intersected both ways gives the same vertices, and the flat ones
 // (and only they) give nothing.
+// The intersection with the shortcuts off and on; both must give the same
+// vertices bit for bit. Returns the plain result.
+Path SameWithAndWithoutShortcut(const Path& a, FillRule ra, const Path& b, FillRule rb, int round)
+{
+    SetIntersectShortcut(false);
+    const Path slow = IntersectPaths(a, ra, b, rb);
+    SetIntersectShortcut(true);
+    const Path fast = IntersectPaths(a, ra, b, rb);
+    EXPECT_EQ(fast.GetVertices().size(), slow.GetVertices().size()) << "round " << round;
+    if (fast.GetVertices().size() == slow.GetVertices().size())
+        for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
+            const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
+            EXPECT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "round " << round << " vertex " << k;
+        }
+    return slow;
+}
+
 TEST(PathClipper, NoAreaShortcutMatchesClipper)
 {
     const Path square = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
@@ -224,15 +241,9 @@ TEST(PathClipper, RectangleShortcutMatchesClipper)
         const Path a = rectangle(step), b = rectangle(step);
         const FillRule ra = next(2) ? FillRule::nonZero : FillRule::evenOdd;
         const FillRule rb = next(2) ? FillRule::nonZero : FillRule::evenOdd;
-        SetIntersectShortcut(false);
-        const Path slow = IntersectPaths(a, ra, b, rb);
-        SetIntersectShortcut(true);
-        const Path fast = IntersectPaths(a, ra, b, rb);
-        ASSERT_EQ(fast.GetVertices().size(), slow.GetVertices().size()) << "round " << round;
-        for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
-            const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
-            ASSERT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "round " << round << " vertex " << k;
-        }
+        const Path slow = SameWithAndWithoutShortcut(a, ra, b, rb, round);
+        if (::testing::Test::HasFailure())
+            return;
         ++compared;
         nonEmpty += slow.IsEmpty() ? 0 : 1;
     }
@@ -276,15 +287,9 @@ TEST(PathClipper, ConvexInConvexShortcutMatchesClipper)
         const Path& b = swap ? inner : outer;
         const FillRule ra = next(2) ? FillRule::nonZero : FillRule::evenOdd;
         const FillRule rb = next(2) ? FillRule::nonZero : FillRule::evenOdd;
-        SetIntersectShortcut(false);
-        const Path slow = IntersectPaths(a, ra, b, rb);
-        SetIntersectShortcut(true);
-        const Path fast = IntersectPaths(a, ra, b, rb);
-        ASSERT_EQ(fast.GetVertices().size(), slow.GetVertices().size()) << "round " << round;
-        for (std::size_t k = 0; k < fast.GetVertices().size(); ++k) {
-            const Path::Vertex &f = fast.GetVertices()[k], &s = slow.GetVertices()[k];
-            ASSERT_TRUE(f.x == s.x && f.y == s.y && f.command == s.command) << "round " << round << " vertex " << k;
-        }
+        const Path slow = SameWithAndWithoutShortcut(a, ra, b, rb, round);
+        if (::testing::Test::HasFailure())
+            return;
         nonEmpty += slow.IsEmpty() ? 0 : 1;
         whole += slow.GetVertices().size() == inner.GetVertices().size() ? 1 : 0;
     }
