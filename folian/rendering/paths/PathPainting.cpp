@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "folian/ErrorCodes.h"
 #include "folian/adp/content/PathOperators.h"
@@ -150,11 +151,10 @@ void Renderer::StrokePath(const RenderOptions& options, Core& document,
     const bool open = pathUnderConstruction, pending = clipPending, text = textObjectOpen;
     if (cellStamps)
         cellStamps->armed = &ras;
+    const int unwinding = std::uncaught_exceptions();
     ScopeExit restore([&] {
-        if (cellStamps) {
-            cellStamps->Flush(ras);
-            cellStamps->armed = nullptr;
-        }
+        if (cellStamps)
+            cellStamps->Leave(ras, std::uncaught_exceptions() > unwinding);
         state.lineCap = cap;
         state.lineJoin = join;
         pathUnderConstruction = open;
@@ -176,11 +176,10 @@ void Renderer::FillPath(const RenderOptions& options, Core& document,
     const bool open = pathUnderConstruction, pending = clipPending, text = textObjectOpen;
     if (cellStamps)
         cellStamps->armed = &ras;
+    const int unwinding = std::uncaught_exceptions();
     ScopeExit restore([&] {
-        if (cellStamps) {
-            cellStamps->Flush(ras);
-            cellStamps->armed = nullptr;
-        }
+        if (cellStamps)
+            cellStamps->Leave(ras, std::uncaught_exceptions() > unwinding);
         pathUnderConstruction = open;
         clipPending = pending;
         textObjectOpen = text;

@@ -116,6 +116,17 @@ struct CellStamps {
         Drop();
     }
 
+    // The painting operator ends. Unwinding, its outline is not painted, so
+    // it is dropped rather than passed on: nothing may throw there.
+    void Leave(Rasterizer& rasterizer, bool unwinding)
+    {
+        armed = nullptr;
+        if (unwinding)
+            Drop();
+        else
+            Flush(rasterizer);
+    }
+
     // The paint of the outline taken last, through `base`; `color` holds
     // the four components and the alpha as the paint gets them.
     template <class Base, class PaintRasterizer>

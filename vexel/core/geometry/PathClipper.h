@@ -25,8 +25,9 @@ Path IntersectPaths(const Path& subject, FillRule subjectRule, const Path& clip,
                     int scalePower = 2);
 
 // IntersectPaths answers at once when one side has no area (every polygon
-// flat), and works out two rectangles without Clipper: on by default, per
-// thread; the tests turn it off to compare.
+// flat), and works out two rectangles, or a convex polygon well inside
+// another, without Clipper: on by default, per thread; the tests turn it
+// off to compare.
 void SetIntersectShortcut(bool on);
 bool IntersectShortcut();
 
