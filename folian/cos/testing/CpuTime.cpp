@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -46,6 +47,32 @@ rlimit CpuRlimit(double seconds)
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
+// The child's user and system clock ticks, its reaped children's included;
+// -1 when it cannot be read (it has just ended).
+long long CpuTicks(pid_t pid)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* stat = std::fopen(name, "r");
+    if (!stat)
+        return -1;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // The command name may hold spaces and parentheses; the fields follow
+    // its last ')'.
+    const char* rest = read ? std::strrchr(line, ')') : nullptr;
+    if (!rest)
+        return -1;
+    long long field[15] = {};
+    // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime cstime
+    if (std::sscanf(rest + 1, " %*c %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld",
+                    &field[1], &field[2], &field[3], &field[4], &field[5], &field[6], &field[7], &field[8],
+                    &field[9], &field[10], &field[11], &field[12], &field[13], &field[14]) != 14)
+        return -1;
+    return field[11] + field[12] + field[13] + field[14];
+}
+
 } // namespace
 
 ChildLimits CpuLimit(double cpuSeconds) { return ChildLimits{cpuSeconds, std::max(60.0, 6 * cpuSeconds)}; }
@@ -77,7 +104,8 @@ ChildGroup::~ChildGroup()
 
 void ChildGroup::Watch(pid_t pid, std::size_t tag, long forkedAtKiB)
 {
-    running_[pid] = Child{tag, Clock::now(), forkedAtKiB, false};
+    const auto now = Clock::now();
+    running_[pid] = Child{tag, now, forkedAtKiB, false, now, -1, 0};
 }
 
 bool ChildGroup::Spawn(std::size_t tag, const std::vector<std::string>& argv, const std::string& output,
@@ -150,14 +178,30 @@ bool ChildGroup::Wait(std::size_t& tag, ChildEnd& end)
             end.PeakKiB = usage.ru_maxrss;
             end.ForkedAtKiB = child.ForkedAtKiB;
             end.OverWall = child.Killed;
+            end.IdleSeconds = child.IdleSeconds;
             end.OverCpu = end.CpuSeconds > limits_.CpuSeconds;
             tag = child.Tag;
             running_.erase(it);
             return true;
         }
+        // CPU time is read about twice per backstop, at most once a second:
+        // a child with even a small share of a loaded machine shows progress
+        // within a window, one that waits for good shows none.
+        const double window = std::min(1.0, limits_.WallSeconds / 2);
         const auto now = Clock::now();
         for (auto& [pid, child] : running_) {
-            if (!child.Killed && std::chrono::duration<double>(now - child.Start).count() > limits_.WallSeconds) {
+            if (child.Killed)
+                continue;
+            const double sinceCheck = std::chrono::duration<double>(now - child.Checked).count();
+            if (sinceCheck >= window) {
+                const long long ticks = CpuTicks(pid);
+                if (ticks >= 0 && ticks == child.Ticks)
+                    child.IdleSeconds += sinceCheck;
+                child.Ticks = ticks;
+                child.Checked = now;
+            }
+            const double wall = std::chrono::duration<double>(now - child.Start).count();
+            if (child.IdleSeconds > limits_.WallSeconds || wall > 10 * limits_.WallSeconds) {
                 ::kill(pid, SIGKILL);
                 child.Killed = true;
             }

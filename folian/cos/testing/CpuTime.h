@@ -3,7 +3,8 @@
 // step of a test by its thread's CPU time: work sharing the cores (other
 // children, other tests under ctest -j) slows the wall clock, not these.
 // A wall-clock backstop still ends a child that hangs without using the
-// processor.
+// processor: it counts only the time in which the child's CPU time did not
+// grow, so a child that a loaded machine slows is not taken for a hang.
 
 #pragma once
 
@@ -20,10 +21,13 @@ namespace Zorvane::Folian::Testing {
 
 struct ChildLimits {
     double CpuSeconds = 5;
-    double WallSeconds = 60; // the backstop, far above what CpuSeconds allows
+    // The backstop: wall time without CPU progress. A child that makes
+    // progress is still ended after ten times this, whatever its share.
+    double WallSeconds = 60;
 };
 
-// CpuSeconds of CPU time and a backstop of six times that, at least 60 s.
+// CpuSeconds of CPU time and a backstop of six times that without CPU
+// progress, at least 60 s.
 ChildLimits CpuLimit(double cpuSeconds);
 
 // How a child ended, from wait4.
@@ -33,6 +37,7 @@ struct ChildEnd {
     int Code = -1;         // the exit status when it exited, else the signal
     bool OverCpu = false;  // used more CPU time than the limit (killed at it or not)
     bool OverWall = false; // killed by the wall-clock backstop
+    double IdleSeconds = 0; // wall time in which its CPU time did not grow
     double CpuSeconds = 0; // user + system
     double WallSeconds = 0;
     long PeakKiB = 0;     // ru_maxrss
@@ -75,6 +80,9 @@ private:
         std::chrono::steady_clock::time_point Start;
         long ForkedAtKiB = 0;
         bool Killed = false;
+        std::chrono::steady_clock::time_point Checked; // the last CPU reading
+        long long Ticks = -1;                          // CPU clock ticks read then
+        double IdleSeconds = 0;
     };
     void Watch(pid_t pid, std::size_t tag, long forkedAtKiB);
 

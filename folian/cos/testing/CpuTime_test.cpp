@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <string>
@@ -49,6 +50,40 @@ TEST(CpuTimeTest, ChildrenAreJudgedByTheirCpuTime)
         ChildLimits{5, 0.5});
     EXPECT_TRUE(blocked.OverWall) << blocked.Describe();
     EXPECT_FALSE(blocked.OverCpu);
+}
+
+// A child that a crowded machine gives a fifth of a core runs well past the
+// backstop's wall time; its CPU time keeps growing, so it is no hang and
+// ends on its own. One that waits for good beside it is still ended.
+TEST(CpuTimeTest, TheBackstopCountsOnlyTimeWithoutProgress)
+{
+    const ChildEnd slowed = RunInChild(
+        [] {
+            using Clock = std::chrono::steady_clock;
+            const auto start = Clock::now();
+            while (Clock::now() - start < std::chrono::milliseconds(3000)) {
+                const double until = ThreadCpuSeconds() + 0.02;
+                while (ThreadCpuSeconds() < until) {
+                }
+                ::usleep(80 * 1000);
+            }
+            return 0;
+        },
+        ChildLimits{5, 1});
+    EXPECT_TRUE(slowed.Exited && slowed.Code == 0) << slowed.Describe();
+    EXPECT_FALSE(slowed.OverTime());
+    EXPECT_GE(slowed.WallSeconds, 3.0);
+    EXPECT_LT(slowed.IdleSeconds, 1.0);
+
+    const ChildEnd waiting = RunInChild(
+        [] {
+            ::pause();
+            return 0;
+        },
+        ChildLimits{5, 1});
+    EXPECT_TRUE(waiting.OverWall) << waiting.Describe();
+    EXPECT_GT(waiting.IdleSeconds, 1.0);
+    EXPECT_LT(waiting.WallSeconds, 4.0);
 }
 
 // Several spawned children at once: each result comes back under its own
