@@ -231,8 +231,9 @@ TEST(PatternMaskTest, CellRangesAndMasks)
             EXPECT_EQ(got[0], -6) << name;
             EXPECT_EQ(got[2], -2) << name;
         }
-        if (name == "XStep 1e-9")
+        if (name == "XStep 1e-9") {
             EXPECT_EQ(page.renderer.warnings.size(), 1u) << name;
+        }
     }
 }
 

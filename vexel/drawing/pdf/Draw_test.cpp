@@ -415,8 +415,9 @@ TEST_F(PdfDraw, FontBoldFromTheName)
         const bool black = has(font.name, u"Black");
         const bool expected = (named && !has(font.primary.name, u"Bold")) || (black && !has(font.primary.name, u"Black"));
         EXPECT_EQ(font.bold, expected) << "primary " << std::string(font.primary.name.begin(), font.primary.name.end());
-        if (std::string(base) == "Helvetica")
+        if (std::string(base) == "Helvetica") {
             EXPECT_FALSE(font.bold);
+        }
     }
 }
 
