@@ -26,16 +26,13 @@
 //                          10^6 times a round, and 50 pages of
 //                          pages_1000.pdf through Plotmere.Document beside
 //                          ExportConvert/0:
-//       java -Djava.library.path=build/lib \
-//         -cp build/java/plotmere.jar:build/java/bench-convert.jar \
-//         com.zorvane.tarsk.ConvertBench pages build/tarsk/fixtures/fifty.pdf 5
+//       java -Djava.library.path=build/lib -cp build/java/plotmere.jar:build/java/bench-convert.jar com.zorvane.tarsk.ConvertBench pages build/tarsk/fixtures/fifty.pdf 5
 //       (... ConvertBench convert build/bench/pages_1000.pdf SCRATCH 5)
 //
 // Peak memory is each conversion's process peak (VmHWM, counter peak_MB):
 // run one benchmark a process (--benchmark_filter='^EngineConvert/0/').
 // Instruction counts of one open and close:
-//     valgrind --tool=callgrind --toggle-collect='*ExportOpenCloseOnce*' \
-//       build/lib/bench_exports --benchmark_filter='^(ExportGetPagesNum|ExportOpenClose)/'
+//     valgrind --tool=callgrind --toggle-collect='*ExportOpenCloseOnce*' build/lib/bench_exports --benchmark_filter='^(ExportGetPagesNum|ExportOpenClose)/'
 // (the first benchmark starts the library and reads the default options),
 // divided by the calls callgrind counts.
 //
