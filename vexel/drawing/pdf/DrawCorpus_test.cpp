@@ -65,14 +65,14 @@ constexpr double kWordReach = 0.5;
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
 // glyphs that mutool itself misplaces (kWholeWidths), those of the
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
-// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.93 % against the 66
+// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.93 % against the 60
 // misses no listed reason explains: 44 codes that mutool gives a width
 // where the drawer gives none, issue18059 and bug920426, as in the
-// simplified drawer's comparison below; 15 of issue7454's narrow font).
+// simplified drawer's comparison below; 12 of issue7454's narrow font).
 // Path counts reached 96.73 % of pages
 // strictly (goal 99; every other page by a named reason, kPathAlikeFloor),
-// tokens 78.00 % against the plain replay (goal 98; 86.50 % against the
-// aligned one, kTokenAlignedFloor, 96.17 % like with like,
+// tokens 78.00 % against the plain replay (goal 98; 87.00 % against the
+// aligned one, kTokenAlignedFloor, 96.67 % like with like,
 // kTokenAlikeFloor), words 97.14 % against the plain replay's 97.58 %
 // (goal: within 0.5 point, met).
 constexpr double kGlyphFloor = 92.0;
@@ -84,19 +84,19 @@ constexpr double kPathFloor = 96.7;
 // 704 of 704 pages.
 constexpr double kPathAlikeFloor = 100.0;
 constexpr double kTokenFloor = 77.9;
-// Against the aligned replay (AlignedReplay): 519 of 600 pages, 86.50 %.
+// Against the aligned replay (AlignedReplay): 522 of 600 pages, 87.00 %.
 // Naming the TeX extension font's size variants by their base glyph costs
-// four pages (523 before): the font layer gives a name no table holds the
-// font's own code (poppler as well), so parenleftbig's code 0, a control
-// character, drew nothing where the trace now has "(". Of the 81 pages
-// that differ, 60 hold names no glyph list holds (38 of them size
-// variants, where the drawer gives the font's code).
-constexpr double kTokenAlignedFloor = 86.5;
+// four pages: the font layer gives a name no table holds the font's own
+// code (poppler as well), so parenleftbig's code 0, a control character,
+// drew nothing where the trace now has "(". Of the 78 pages that differ,
+// 60 hold names no glyph list holds (38 of them size variants, where the
+// drawer gives the font's code).
+constexpr double kTokenAlignedFloor = 87.0;
 // Like with like (the font layer's text for names no list holds, the
-// drawer's line records): 577 of 600 pages, 96.17 %. GeoTopo's pages 13
+// drawer's line records): 580 of 600 pages, 96.67 %. GeoTopo's pages 13
 // and 35 are equal once the replay has the drawer's lines: an axis of a
 // figure crosses a label, and the gap test splits the label there.
-constexpr double kTokenAlikeFloor = 96.1;
+constexpr double kTokenAlikeFloor = 96.6;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
