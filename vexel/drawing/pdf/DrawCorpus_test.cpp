@@ -65,14 +65,15 @@ constexpr double kWordReach = 0.5;
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
 // glyphs that mutool itself misplaces (kWholeWidths), those of the
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
-// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.93 % against the 60
+// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.93 % against the 59
 // misses no listed reason explains: 44 codes that mutool gives a width
 // where the drawer gives none, issue18059 and bug920426, as in the
-// simplified drawer's comparison below; 12 of issue7454's narrow font).
+// simplified drawer's comparison below; 12 of issue7454's narrow font,
+// 2 of issue20232's slanted one, issue17929's font without a descriptor).
 // Path counts reached 96.73 % of pages
 // strictly (goal 99; every other page by a named reason, kPathAlikeFloor),
-// tokens 78.00 % against the plain replay (goal 98; 87.00 % against the
-// aligned one, kTokenAlignedFloor, 96.67 % like with like,
+// tokens 78.00 % against the plain replay (goal 98; 87.17 % against the
+// aligned one, kTokenAlignedFloor, 96.83 % like with like,
 // kTokenAlikeFloor), words 97.14 % against the plain replay's 97.58 %
 // (goal: within 0.5 point, met).
 constexpr double kGlyphFloor = 92.0;
@@ -84,19 +85,20 @@ constexpr double kPathFloor = 96.7;
 // 704 of 704 pages.
 constexpr double kPathAlikeFloor = 100.0;
 constexpr double kTokenFloor = 77.9;
-// Against the aligned replay (AlignedReplay): 522 of 600 pages, 87.00 %.
+// Against the aligned replay (AlignedReplay): 523 of 600 pages, 87.17 %.
 // Naming the TeX extension font's size variants by their base glyph costs
-// four pages: the font layer gives a name no table holds the font's own
-// code (poppler as well), so parenleftbig's code 0, a control character,
-// drew nothing where the trace now has "(". Of the 78 pages that differ,
-// 60 hold names no glyph list holds (38 of them size variants, where the
-// drawer gives the font's code).
-constexpr double kTokenAlignedFloor = 87.0;
+// four pages, which the glyphs named below win back: the font layer gives
+// a name no table holds the font's own code (poppler as well), so
+// parenleftbig's code 0, a control character, drew nothing where the
+// trace now has "(". Of the 77 pages that differ, 60 hold names no glyph
+// list holds (38 of them size variants, where the drawer gives the font's
+// code).
+constexpr double kTokenAlignedFloor = 87.1;
 // Like with like (the font layer's text for names no list holds, the
-// drawer's line records): 580 of 600 pages, 96.67 %. GeoTopo's pages 13
+// drawer's line records): 581 of 600 pages, 96.83 %. GeoTopo's pages 13
 // and 35 are equal once the replay has the drawer's lines: an axis of a
 // figure crosses a label, and the gap test splits the label there.
-constexpr double kTokenAlikeFloor = 96.6;
+constexpr double kTokenAlikeFloor = 96.8;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
@@ -244,9 +246,10 @@ const std::string kLigatureFirst = "Unicode: mutool's ligature text is its first
 // A glyph named .notdef: the font layer gives it no text, so the drawer
 // shows none where mutool shows its code.
 const std::string kNotdef = ".notdef: no text by the font layer";
-// A glyph mostly off the page: less than 30 % of its width or height
-// inside, which the drawer's visibility test does not keep.
-const std::string kMostlyOutside = "clipped out: mostly off the page";
+// A glyph mostly off the page or outside its clip's box: less than 30 % of
+// its width or height inside, which the drawer's visibility test does not
+// keep.
+const std::string kMostlyOutside = "clipped out: mostly outside";
 
 bool LigatureFirst(const Testing::ReplayGlyph& g, const std::vector<DrawnGlyph>& drawn, std::size_t at)
 {
@@ -315,7 +318,8 @@ struct GlyphVerdict {
 void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>& drawn, GlyphTally& tally,
                  std::ostream& misses, const std::string& label, bool sameBox, bool thOnce = false,
                  std::vector<GlyphVerdict>* verdicts = nullptr,
-                 const std::vector<std::pair<double, double>>* clipped = nullptr)
+                 const std::vector<std::pair<double, double>>* clipped = nullptr,
+                 const std::vector<std::pair<double, double>>* mostlyClipped = nullptr)
 {
     if (verdicts)
         verdicts->assign(page.glyphs.size(), GlyphVerdict{});
@@ -457,7 +461,11 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             // at least.
             const double inX = std::min(g.x + g.w, page.width) - std::max(g.x, 0.0);
             const double inY = std::min(g.y, page.height) - std::max(g.y - g.h, 0.0);
-            if (reason != kOtherUnits && g.w > 0 && g.h > 0 && (inX < 0.3 * g.w || inY < 0.3 * g.h))
+            const bool mostlyInClip = mostlyClipped && std::any_of(mostlyClipped->begin(), mostlyClipped->end(),
+                                                                   [&](const std::pair<double, double>& o) {
+                                                                       return within(o.first - g.x, o.second - g.y);
+                                                                   });
+            if (reason != kOtherUnits && g.w > 0 && g.h > 0 && (inX < 0.3 * g.w || inY < 0.3 * g.h || mostlyInClip))
                 reason = kMostlyOutside;
         } else if (used[nearest]) {
             reason = "drawn glyph taken";
@@ -590,6 +598,9 @@ struct PathCounts {
     // the path clips in force (their every point), which the drawer's clip
     // test leaves out.
     std::vector<std::pair<double, double>> clippedGlyphs;
+    // Those with less than 30 % of their width or height inside that box,
+    // which its visibility test does not keep either.
+    std::vector<std::pair<double, double>> mostlyClippedGlyphs;
 };
 
 // The numbers of an attribute (name="a b c"); empty when it is missing.
@@ -707,8 +718,12 @@ bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
                     box[2] = std::max(box[2], px);
                     box[3] = std::max(box[3], py);
                 }
+                const double inX = std::min(box[2], clip[2]) - std::max(box[0], clip[0]);
+                const double inY = std::min(box[3], clip[3]) - std::max(box[1], clip[1]);
                 if (box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3])
                     counts.clippedGlyphs.push_back(at(x[0], y[0]));
+                else if (inX < 0.3 * (box[2] - box[0]) || inY < 0.3 * (box[3] - box[1]))
+                    counts.mostlyClippedGlyphs.push_back(at(x[0], y[0]));
             }
         }
         const bool annotation = defaults > 1;
@@ -1136,7 +1151,7 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
             ++steps[g.units.empty() ? kNameUnknown : variant ? kTexSize : kByGlyphName];
         }
         GlyphVerdict v0 = verdicts[i];
-        if (alike && unnamed && v0.reason != kOffPage && v0.reason != kClippedOut) {
+        if (alike && unnamed && v0.reason != kOffPage && v0.reason != kClippedOut && v0.reason != kMostlyOutside) {
             // The drawn glyph at its origin, of its width.
             std::size_t at = drawn.size();
             for (std::size_t d = 0; d < drawn.size() && at == drawn.size(); ++d)
@@ -1336,7 +1351,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                                  (near(box.width, page.height) && near(box.height, page.width));
             std::vector<GlyphVerdict> verdicts;
             MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox, false, &verdicts,
-                        &traced[page.number].clippedGlyphs);
+                        &traced[page.number].clippedGlyphs, &traced[page.number].mostlyClippedGlyphs);
             {
                 TrivialGlyphs records(options);
                 try {
