@@ -73,7 +73,7 @@ constexpr double kWordReach = 0.5;
 // Path counts reached 96.73 % of pages
 // strictly (goal 99; every other page by a named reason, kPathAlikeFloor),
 // tokens 78.00 % against the plain replay (goal 98; 87.17 % against the
-// aligned one, kTokenAlignedFloor, 96.83 % like with like,
+// aligned one, kTokenAlignedFloor, 97.00 % like with like,
 // kTokenAlikeFloor), words 97.14 % against the plain replay's 97.58 %
 // (goal: within 0.5 point, met).
 constexpr double kGlyphFloor = 92.0;
@@ -95,10 +95,17 @@ constexpr double kTokenFloor = 77.9;
 // code).
 constexpr double kTokenAlignedFloor = 87.1;
 // Like with like (the font layer's text for names no list holds, the
-// drawer's line records): 581 of 600 pages, 96.83 %. GeoTopo's pages 13
-// and 35 are equal once the replay has the drawer's lines: an axis of a
-// figure crosses a label, and the gap test splits the label there.
-constexpr double kTokenAlikeFloor = 96.8;
+// drawer's line and hiding records): 582 of 600 pages, 97.00 %. GeoTopo's
+// pages 13 and 35 are equal once the replay has the drawer's lines (an axis
+// of a figure crosses a label, and the gap test splits the label there),
+// bug1868759 once it has the drawer's hiding areas (two list lines lie
+// under a later fill). The 18 left by reason: the two tools' Unicode 6
+// (ZapfDingbats 2, Type 3, emoji, Arabic, issue13916's names), names only
+// the font layer's tables hold 3 (GeoTopo's arrowhookleft), ligatures
+// mutool gives their first letter 2, .notdef 1, fonts without Unicode or
+// .notdef widths 2 (bug920426, issue18059), hidden optional content 1,
+// another page box 1, widths 2 (issue7454, issue17929).
+constexpr double kTokenAlikeFloor = 97.0;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
@@ -1099,9 +1106,10 @@ std::string NameKey(const Testing::ReplayGlyph& g)
 // that is what the font layer gives such a name, the font's own code (up
 // to U+00FF) or a private-use value of its math alternates; with no drawn
 // glyph at its origin (a code that is no character) it is left out. And
-// the replay's tokenizer gets the drawer's line and filled-box records
-// (the paths are compared on their own), which split tokens where a line
-// crosses the text.
+// the replay's tokenizer gets the drawer's line, filled-box and hiding-area
+// records (the paths are compared on their own), which split tokens where
+// a line crosses the text and hide text under a later fill; the glyphs
+// placed as drawn take the drawer's drawing order for them.
 const std::string kByGlyphName = "mutool U+FFFD: text by the glyph list";
 const std::string kTexSize = "mutool U+FFFD: a TeX size variant by its base name";
 const std::string kNameUnknown = "mutool U+FFFD: a name the glyph list lacks";
@@ -1112,7 +1120,7 @@ const std::string kNoCharacter = "mutool U+FFFD, a name no list holds: no glyph 
 const std::string kGreekRuling = "Delta/Omega ruling";
 const std::string kDrawnPlace = "placed as drawn";
 const std::string kDrawnOnly = "drawn glyphs the trace lacks";
-const std::string kAcrossLine = "a line across the text (equal with the drawer's lines)";
+const std::string kAcrossLine = "a line across the text or a fill over it (equal with the drawer's records)";
 
 // What the font layer gives a name no table holds: the code itself, or a
 // private-use value of its math alternates.
@@ -1234,6 +1242,10 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
             g.w = width;
             g.h = first.height;
             g.quad = {first.quad.x0, first.quad.y0, last.quad.x1, last.quad.y1, first.quad.x2, first.quad.y2};
+            // Like with like, its drawing order is the drawer's, against
+            // which the drawer's hiding areas are ordered.
+            if (alike)
+                g.drawOrder = first.drawOrder;
             ++steps[kDrawnPlace];
         }
         if (v.atOnePlace)
@@ -1608,7 +1620,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     for (const auto& [reason, count] : tokenReasons)
         std::printf(" [%s]=%ld", reason.c_str(), count);
     const double tokenAlikeShare = Percent(tokenAlike, tokenPages);
-    std::printf("\ntokens like with like (the font layer's texts of names no list holds, the drawer's lines): %ld "
+    std::printf("\ntokens like with like (the font layer's texts of names no list holds, the drawer's records): %ld "
                 "of %ld upright pages (%.2f %%, goal %.1f); its steps:",
                 tokenAlike, tokenPages, tokenAlikeShare, kTokenGoal);
     for (const auto& [step, count] : alikeSteps)

@@ -269,6 +269,9 @@ Bitmap& ReplayDraw::DrawThePage(Bitmap& out, int mode, const Options* options, s
         tokenizer.vertLines = vectors->vertLines;
         tokenizer.vertLinesCompanion = vectors->vertLinesCompanion;
         tokenizer.filledRects = vectors->filledRects;
+        tokenizer.hidingAreas = vectors->hidingAreas;
+        tokenizer.hidingAreaBound = vectors->hidingAreaBound;
+        tokenizer.hidingPolygons = vectors->hidingPolygons;
     }
     const bool pageRotation = tokenizer.GetSwitches().IsSet(ConversionSwitches::kPageRotation);
     const auto size = GetPage()->GetSize(pageRotation);

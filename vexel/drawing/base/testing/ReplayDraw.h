@@ -86,9 +86,10 @@ public:
     int lastMode = -1;
     std::uint8_t lastSwitches[16] = {};
 
-    // When set, the line and filled-box records of another tokenizer (a
-    // drawer's, from the page's paths) are given to the walk's tokenizer
-    // before the glyphs, as a drawer records them during its walk.
+    // When set, the line, filled-box and hiding-area records of another
+    // tokenizer (a drawer's, from the page's paths) are given to the walk's
+    // tokenizer before the glyphs, as a drawer records them during its walk
+    // (the glyphs should then carry that drawer's drawing order).
     const Tokenizer* vectors = nullptr;
 
     // The pixel the painted raster holds at (x, y).
