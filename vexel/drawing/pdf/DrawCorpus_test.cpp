@@ -5,7 +5,9 @@
 // pdftotext's (compare_tokens.py); and the simplified drawer's glyph records
 // against the same trace glyphs. Path counts are also compared like with
 // like, and tokens also against a replay aligned where both tools place a
-// glyph alike (each step named and counted). A file that does not open, a page that
+// glyph alike (each step named and counted), and against that replay like
+// with like (the font layer's texts where mutool has none, the drawer's
+// line records). A file that does not open, a page that
 // does not draw and a tool that fails are failures, not skips.
 // PLOTMERE_DRAWN_FILE (part of a corpus path) looks at the files that match
 // only, and writes their drawn glyphs to drawn-glyphs-debug.tsv.
@@ -28,6 +30,7 @@
 #include "quelm/Errors.h"
 #include "quelm/Text.h"
 #include "vexel/core/document/testing/StubPage.h"
+#include "vexel/core/fonts/Font.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
@@ -62,14 +65,17 @@ constexpr double kWordReach = 0.5;
 // vexel/drawing/drawn-*-misses.tsv). The glyph floor counts without the
 // glyphs that mutool itself misplaces (kWholeWidths), those of the
 // Th-twice and determinant-root widths (kTwiceTh) and those of annotations;
-// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.91 % against the 77
+// it reached 92.03 % (goal 99.5; 50.52 % strict, 99.93 % against the 59
 // misses no listed reason explains: 44 codes that mutool gives a width
 // where the drawer gives none, issue18059 and bug920426, as in the
-// simplified drawer's comparison below). Path counts reached 96.73 % of pages
+// simplified drawer's comparison below; 12 of issue7454's narrow font,
+// 2 of issue20232's slanted one, issue17929's font without a descriptor).
+// Path counts reached 96.73 % of pages
 // strictly (goal 99; every other page by a named reason, kPathAlikeFloor),
 // tokens 78.00 % against the plain replay (goal 98; 87.17 % against the
-// aligned one, kTokenAlignedFloor), words 97.14 % against the plain
-// replay's 97.58 % (goal: within 0.5 point, met).
+// aligned one, kTokenAlignedFloor, 97.00 % like with like,
+// kTokenAlikeFloor), words 97.14 % against the plain replay's 97.58 %
+// (goal: within 0.5 point, met).
 constexpr double kGlyphFloor = 92.0;
 constexpr double kGlyphUnexplainedFloor = 99.9;
 constexpr double kWordFloor = 97.0;
@@ -79,11 +85,27 @@ constexpr double kPathFloor = 96.7;
 // 704 of 704 pages.
 constexpr double kPathAlikeFloor = 100.0;
 constexpr double kTokenFloor = 77.9;
-// Against the aligned replay (AlignedReplay): 523 of 600 pages, 87.17 %;
-// of the 77 that differ, 60 hold glyphs mutool gives U+FFFD under a name
-// the glyph list lacks (the TeX extension font's sizes, where the drawer
-// gives the font's code).
+// Against the aligned replay (AlignedReplay): 523 of 600 pages, 87.17 %.
+// Naming the TeX extension font's size variants by their base glyph costs
+// four pages, which the glyphs named below win back: the font layer gives
+// a name no table holds the font's own code (poppler as well), so
+// parenleftbig's code 0, a control character, drew nothing where the
+// trace now has "(". Of the 77 pages that differ, 60 hold names no glyph
+// list holds (38 of them size variants, where the drawer gives the font's
+// code).
 constexpr double kTokenAlignedFloor = 87.1;
+// Like with like (the font layer's text for names no list holds, the
+// drawer's line and hiding records): 582 of 600 pages, 97.00 %. GeoTopo's
+// pages 13 and 35 are equal once the replay has the drawer's lines (an axis
+// of a figure crosses a label, and the gap test splits the label there),
+// bug1868759 once it has the drawer's hiding areas (two list lines lie
+// under a later fill). The 18 left by reason: the two tools' Unicode 6
+// (ZapfDingbats 2, Type 3, emoji, Arabic, issue13916's names), names only
+// the font layer's tables hold 3 (GeoTopo's arrowhookleft), ligatures
+// mutool gives their first letter 2, .notdef 1, fonts without Unicode or
+// .notdef widths 2 (bug920426, issue18059), hidden optional content 1,
+// another page box 1, widths 2 (issue7454, issue17929).
+constexpr double kTokenAlikeFloor = 97.0;
 
 // The simplified drawer's glyph records against the trace: it takes Th
 // once and shows every glyph with a text, so mutool's rounded widths, the
@@ -111,6 +133,9 @@ struct DrawnGlyph {
     double x = 0, y = 0, width = 0;
     GlyphGeometry quad;
     double height = 0;
+    std::int32_t drawOrder = 0;
+    std::uint32_t color = 0;
+    std::shared_ptr<const Vexel::Font> font;
 };
 
 // The PDF drawer that keeps each walk's glyphs as they were collected.
@@ -124,7 +149,8 @@ protected:
     {
         glyphs.clear();
         for (const PageChar& c : list.GetChars())
-            glyphs.push_back({c.code, c.rect.x, c.rect.y, c.rect.width, c.quad, c.rect.height});
+            glyphs.push_back({c.code, c.rect.x, c.rect.y, c.rect.width, c.quad, c.rect.height, c.drawOrder, c.color,
+                              c.font});
     }
 };
 
@@ -160,6 +186,13 @@ public:
 private:
     const Options& options_;
 };
+
+std::string FontName(const Vexel::Font& font)
+{
+    std::string name;
+    Quelm::WStrToStr(font.name, name, '?');
+    return name;
+}
 
 std::string Describe(const Quelm::Errors& e)
 {
@@ -212,6 +245,29 @@ const std::string kPageBox = "page box";
 // the drawn one and the step to the next glyph equals the drawer's, but the
 // width is not.
 const std::string kProgramAdvance = "mutool adv: the font program's, not Widths";
+
+// mutool gives a ligature named by its parts (f_f_i, T_h) the first part's
+// letter alone, where the drawer gives every part its letter: the drawn
+// glyphs from that origin, one a part, hold the trace's width together.
+const std::string kLigatureFirst = "Unicode: mutool's ligature text is its first letter";
+// A glyph named .notdef: the font layer gives it no text, so the drawer
+// shows none where mutool shows its code.
+const std::string kNotdef = ".notdef: no text by the font layer";
+// A glyph mostly off the page or outside its clip's box: less than 30 % of
+// its width or height inside, which the drawer's visibility test does not
+// keep.
+const std::string kMostlyOutside = "clipped out: mostly outside";
+
+bool LigatureFirst(const Testing::ReplayGlyph& g, const std::vector<DrawnGlyph>& drawn, std::size_t at)
+{
+    const std::size_t parts = static_cast<std::size_t>(std::count(g.glyphName.begin(), g.glyphName.end(), '_')) + 1;
+    if (parts < 2 || g.units.size() != 1 || at + parts > drawn.size() || drawn[at].code != g.units[0])
+        return false;
+    double width = 0;
+    for (std::size_t k = 0; k < parts; ++k)
+        width += drawn[at + k].width;
+    return std::fabs(width - g.w) <= kWidthReach;
+}
 
 struct GlyphTally {
     long traced = 0, matched = 0;
@@ -269,7 +325,8 @@ struct GlyphVerdict {
 void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>& drawn, GlyphTally& tally,
                  std::ostream& misses, const std::string& label, bool sameBox, bool thOnce = false,
                  std::vector<GlyphVerdict>* verdicts = nullptr,
-                 const std::vector<std::pair<double, double>>* clipped = nullptr)
+                 const std::vector<std::pair<double, double>>* clipped = nullptr,
+                 const std::vector<std::pair<double, double>>* mostlyClipped = nullptr)
 {
     if (verdicts)
         verdicts->assign(page.glyphs.size(), GlyphVerdict{});
@@ -283,6 +340,10 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
     // place predict it (valid while every step was such a rounding).
     std::int32_t element = -1;
     const Testing::ReplayGlyph* before = nullptr;
+    // The element and font of the last glyph whose trace advance was the
+    // font program's.
+    std::int32_t programElement = -1;
+    std::string programFont;
     bool drifting = false;
     Step drift;
     const auto within = [](double dx, double dy) { return std::fabs(dx) <= kOriginReach && std::fabs(dy) <= kOriginReach; };
@@ -362,6 +423,13 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                    std::hypot(after.x - g.x - (drawn[i + n].x - drawn[i].x),
                               after.y - g.y - (drawn[i + n].y - drawn[i].y)) <= slack;
         };
+        // The last glyph of its element has no step to judge by: it goes as
+        // a glyph before it of the same element and font went.
+        const auto lastAsBefore = [&] {
+            const std::size_t at = static_cast<std::size_t>(&g - page.glyphs.data());
+            const bool last = at + 1 >= page.glyphs.size() || page.glyphs[at + 1].drawOrder != g.drawOrder;
+            return last && programElement == g.drawOrder && programFont == g.font;
+        };
         std::string reason;
         if (found < drawn.size()) {
             used[found] = true;
@@ -391,6 +459,21 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
                     reason = kOtherUnits;
                     break;
                 }
+            // The font layer gives .notdef no text, so the drawer shows
+            // nothing where mutool shows its code's character.
+            if (reason != kOtherUnits && g.glyphName == ".notdef")
+                reason = kNotdef;
+            // The drawer's visibility test keeps a glyph with at least 30 %
+            // of its width and of its height inside the clip, the page box
+            // at least.
+            const double inX = std::min(g.x + g.w, page.width) - std::max(g.x, 0.0);
+            const double inY = std::min(g.y, page.height) - std::max(g.y - g.h, 0.0);
+            const bool mostlyInClip = mostlyClipped && std::any_of(mostlyClipped->begin(), mostlyClipped->end(),
+                                                                   [&](const std::pair<double, double>& o) {
+                                                                       return within(o.first - g.x, o.second - g.y);
+                                                                   });
+            if (reason != kOtherUnits && g.w > 0 && g.h > 0 && (inX < 0.3 * g.w || inY < 0.3 * g.h || mostlyInClip))
+                reason = kMostlyOutside;
         } else if (used[nearest]) {
             reason = "drawn glyph taken";
         } else {
@@ -415,7 +498,9 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             else if (!origin)
                 reason = "origin";
             else if (std::fabs(widthOf(nearest) - g.w) > kWidthReach)
-                reason = stepsAsDrawn(nearest) ? kProgramAdvance : "width";
+                reason = stepsAsDrawn(nearest) || lastAsBefore() ? kProgramAdvance
+                         : LigatureFirst(g, drawn, nearest)      ? kLigatureFirst
+                                                                 : "width";
             else
                 reason = "angle";
         }
@@ -440,6 +525,10 @@ void MatchGlyphs(const Testing::ReplayPage& page, const std::vector<DrawnGlyph>&
             }
         }
         before = &g;
+        if (reason == kProgramAdvance) {
+            programElement = g.drawOrder;
+            programFont = g.font;
+        }
         if (verdict) {
             verdict->reason = reason;
             verdict->drawn = found < drawn.size() ? found : nearest;
@@ -516,6 +605,9 @@ struct PathCounts {
     // the path clips in force (their every point), which the drawer's clip
     // test leaves out.
     std::vector<std::pair<double, double>> clippedGlyphs;
+    // Those with less than 30 % of their width or height inside that box,
+    // which its visibility test does not keep either.
+    std::vector<std::pair<double, double>> mostlyClippedGlyphs;
 };
 
 // The numbers of an attribute (name="a b c"); empty when it is missing.
@@ -633,8 +725,12 @@ bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
                     box[2] = std::max(box[2], px);
                     box[3] = std::max(box[3], py);
                 }
+                const double inX = std::min(box[2], clip[2]) - std::max(box[0], clip[0]);
+                const double inY = std::min(box[3], clip[3]) - std::max(box[1], clip[1]);
                 if (box[2] < clip[0] || box[0] > clip[2] || box[3] < clip[1] || box[1] > clip[3])
                     counts.clippedGlyphs.push_back(at(x[0], y[0]));
+                else if (inX < 0.3 * (box[2] - box[0]) || inY < 0.3 * (box[3] - box[1]))
+                    counts.mostlyClippedGlyphs.push_back(at(x[0], y[0]));
             }
         }
         const bool annotation = defaults > 1;
@@ -931,8 +1027,12 @@ public:
 
 // The Unicode of glyph names by the Adobe Glyph List (fontTools' agl, its
 // uniXXXX and uXXXX forms and ligatures of names joined by "_" included),
-// as UTF-16; empty for a name the list does not know. Looked up in one
-// python run per call; false when that fails.
+// as UTF-16; empty for a name the list does not know. A name that begins
+// with kDingbatsKey is one of a ZapfDingbats font, looked up in the ITC
+// Zapf Dingbats list first. Looked up in one python run per call; false
+// when that fails.
+const std::string kDingbatsKey = "zapf:";
+
 bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
                       std::map<std::string, std::vector<std::uint16_t>>& out)
 {
@@ -945,7 +1045,8 @@ bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
     const std::string command =
         std::string(PLOTMERE_PYTHON) +
         " -c \"import sys, fontTools.agl as a\nfor n in open(sys.argv[1]).read().split():\n"
-        "    d = a.toUnicode(n).encode('utf-16-le')\n"
+        "    z = n.startswith('" + kDingbatsKey + "')\n"
+        "    d = a.toUnicode(n[len('" + kDingbatsKey + "'):] if z else n, isZapfDingbats=z).encode('utf-16-le')\n"
         "    print(n, *[d[i] | d[i + 1] << 8 for i in range(0, len(d), 2)])\" '" + list.string() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -962,11 +1063,33 @@ bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
     return pclose(pipe) == 0;
 }
 
+// The TeX extension font's size variants are named by their base glyph and
+// a size: parenleftbig to parenleftBigg, summationtext and
+// summationdisplay, tildewide to tildewidest. The base name of one, empty
+// for any other name.
+std::string TexSizeBase(const std::string& name)
+{
+    for (const char* size : {"display", "widest", "wider", "wide", "Bigg", "bigg", "text", "Big", "big"}) {
+        const std::size_t n = std::strlen(size);
+        if (name.size() > n && name.compare(name.size() - n, n, size) == 0)
+            return name.substr(0, name.size() - n);
+    }
+    return {};
+}
+
+// The key a glyph's name is looked up under (ZapfDingbats names by their
+// own list).
+std::string NameKey(const Testing::ReplayGlyph& g)
+{
+    return (g.font.find("ZapfDingbats") != std::string::npos ? kDingbatsKey : std::string()) + g.glyphName;
+}
+
 // The replay fed for the token comparison, made as exact as the two tools
 // allow, each step named and counted:
 // - a glyph mutool gives U+FFFD takes the Unicode of its glyph name by the
-//   glyph list (cleaned as the trace's texts are); a name the list does not
-//   know stays without text;
+//   glyph list (a ZapfDingbats font's names by the Zapf Dingbats list),
+//   and a TeX size variant that of its base name (TexSizeBase), cleaned as
+//   the trace's texts are; a name neither knows stays without text;
 // - Delta and Omega take U+0394 and U+03A9 where mutool gives U+2206 and
 //   U+2126 and the drawer the Greek letter at that origin (the font
 //   layer's first-row ruling);
@@ -978,35 +1101,85 @@ bool GlyphListUnicode(const std::set<std::string>& names, const fs::path& work,
 //   gives each glyph its own height). Its text stays the trace's;
 // - glyphs the drawer leaves out by design (of no width, off the page,
 //   outside their clip) are left out.
+// Like with like (alike), two more: a glyph mutool gives U+FFFD whose own
+// name no list holds takes the text of the drawn glyph at its place when
+// that is what the font layer gives such a name, the font's own code (up
+// to U+00FF) or a private-use value of its math alternates; with no drawn
+// glyph at its origin (a code that is no character) it is left out. And
+// the replay's tokenizer gets the drawer's line, filled-box and hiding-area
+// records (the paths are compared on their own), which split tokens where
+// a line crosses the text and hide text under a later fill; the glyphs
+// placed as drawn take the drawer's drawing order for them.
 const std::string kByGlyphName = "mutool U+FFFD: text by the glyph list";
+const std::string kTexSize = "mutool U+FFFD: a TeX size variant by its base name";
 const std::string kNameUnknown = "mutool U+FFFD: a name the glyph list lacks";
+const std::string kTexSizeOther = "TeX size variant: the drawer gives the font's code";
+const std::string kTablesOnly = "mutool U+FFFD: a name only the font layer's tables hold";
+const std::string kDrawnCode = "mutool U+FFFD, a name no list holds: the drawn text, the font's code";
+const std::string kNoCharacter = "mutool U+FFFD, a name no list holds: no glyph drawn (a code that is no character)";
 const std::string kGreekRuling = "Delta/Omega ruling";
 const std::string kDrawnPlace = "placed as drawn";
 const std::string kDrawnOnly = "drawn glyphs the trace lacks";
+const std::string kAcrossLine = "a line across the text or a fill over it (equal with the drawer's records)";
+
+// What the font layer gives a name no table holds: the code itself, or a
+// private-use value of its math alternates.
+bool IsFontCode(std::uint16_t code) { return code <= 0xFF || (code >= 0xE000 && code <= 0xF8FF); }
 
 Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::vector<bool>& replaced,
                                   const std::vector<GlyphVerdict>& verdicts, const std::vector<DrawnGlyph>& drawn,
                                   const std::map<std::string, std::vector<std::uint16_t>>& names,
-                                  const Options& options, std::map<std::string, long>& steps,
+                                  const Options& options, bool alike, std::map<std::string, long>& steps,
                                   std::set<std::string>& open)
 {
     Testing::ReplayPage content = page;
     content.glyphs.clear();
     std::vector<bool> placed(drawn.size(), false);
+    const auto textOf = [&](const std::string& key) {
+        const auto it = names.find(key);
+        return it == names.end() ? std::vector<std::uint16_t>{} : it->second;
+    };
     for (std::size_t i = 0; i < page.glyphs.size(); ++i) {
         Testing::ReplayGlyph g = page.glyphs[i];
         if (g.annotation)
             continue;
+        // The name's own text, else a size variant's by its base name.
+        bool variant = false, unnamed = false;
         if (replaced[i]) {
-            const auto it = names.find(g.glyphName);
-            Quelm::WString text;
-            if (it != names.end())
-                text.assign(it->second.begin(), it->second.end());
+            std::vector<std::uint16_t> units = textOf(NameKey(g));
+            const std::string base = TexSizeBase(g.glyphName);
+            unnamed = units.empty();
+            if (units.empty() && !base.empty()) {
+                units = textOf(base);
+                variant = !units.empty();
+            }
+            Quelm::WString text(units.begin(), units.end());
             UnicodeSingleToMultiple(text, options);
             g.units.assign(text.begin(), text.end());
-            ++steps[g.units.empty() ? kNameUnknown : kByGlyphName];
+            ++steps[g.units.empty() ? kNameUnknown : variant ? kTexSize : kByGlyphName];
         }
-        GlyphVerdict v = verdicts[i];
+        GlyphVerdict v0 = verdicts[i];
+        if (alike && unnamed && v0.reason != kOffPage && v0.reason != kClippedOut && v0.reason != kMostlyOutside) {
+            // The drawn glyph at its origin, of its width.
+            std::size_t at = drawn.size();
+            for (std::size_t d = 0; d < drawn.size() && at == drawn.size(); ++d)
+                if (std::fabs(drawn[d].x - g.x) <= kOriginReach && std::fabs(drawn[d].y - g.y) <= kOriginReach &&
+                    std::fabs(drawn[d].width - g.w) <= kWidthReach)
+                    at = d;
+            if (at < drawn.size() && IsFontCode(drawn[at].code)) {
+                g.units = {drawn[at].code};
+                ++steps[kDrawnCode];
+            } else if (at == drawn.size()) {
+                bool any = false;
+                for (const DrawnGlyph& d : drawn)
+                    any = any || (std::fabs(d.x - g.x) <= kOriginReach && std::fabs(d.y - g.y) <= kOriginReach);
+                if (!any && g.w > 0) {
+                    ++steps[kNoCharacter];
+                    continue;
+                }
+            }
+        }
+        GlyphVerdict v = v0;
         // Where the drawer gives the Greek letter at the glyph's origin
         // (a font that maps the name by its first row; one with its own
         // Unicode keeps mutool's).
@@ -1024,7 +1197,7 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
         }
         // What the drawer leaves out by design: glyphs of no width (its
         // clip test's rectangle has no area) and glyphs off the page.
-        if (v.reason == kNoWidth || v.reason == kOffPage || v.reason == kClippedOut) {
+        if (v.reason == kNoWidth || v.reason == kOffPage || v.reason == kClippedOut || v.reason == kMostlyOutside) {
             ++steps[v.reason + ": left out"];
             continue;
         }
@@ -1039,10 +1212,22 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
                 if (same)
                     v = {d, true, ""};
             }
+            // A size variant where the drawer gives the font's code for a
+            // name no table holds.
+            bool fontCode = false;
+            for (const DrawnGlyph& d : drawn)
+                fontCode = fontCode || (std::fabs(d.x - g.x) <= kOriginReach && std::fabs(d.y - g.y) <= kOriginReach &&
+                                        IsFontCode(d.code));
             if (!v.atOnePlace)
-                open.insert(kByGlyphName + ", other than the drawn");
+                open.insert(variant && fontCode ? kTexSizeOther : kByGlyphName + ", other than the drawn");
         } else if (replaced[i]) {
-            open.insert(kNameUnknown);
+            // The drawer's text at its place from a table of the font
+            // layer that neither glyph list holds, or none.
+            bool fromTable = false;
+            for (const DrawnGlyph& d : drawn)
+                fromTable = fromTable || (std::fabs(d.x - g.x) <= kOriginReach && std::fabs(d.y - g.y) <= kOriginReach &&
+                                          !IsFontCode(d.code));
+            open.insert(fromTable ? kTablesOnly : kNameUnknown);
         } else if (!v.atOnePlace && n > 0) {
             open.insert(v.reason);
         }
@@ -1057,6 +1242,10 @@ Testing::ReplayPage AlignedReplay(const Testing::ReplayPage& page, const std::ve
             g.w = width;
             g.h = first.height;
             g.quad = {first.quad.x0, first.quad.y0, last.quad.x1, last.quad.y1, first.quad.x2, first.quad.y2};
+            // Like with like, its drawing order is the drawer's, against
+            // which the drawer's hiding areas are ordered.
+            if (alike)
+                g.drawOrder = first.drawOrder;
             ++steps[kDrawnPlace];
         }
         if (v.atOnePlace)
@@ -1090,6 +1279,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     std::ofstream textBitMisses(work / "content-info-text-misses.tsv");
     std::ofstream pathMisses(work / "drawn-path-misses.tsv");
     std::ofstream tokenMisses(work / "drawn-token-misses.tsv");
+    std::ofstream alikeMisses(work / "drawn-token-alike-misses.tsv");
     std::ofstream drawnTokens(work / "drawn_tokens.tsv");
     std::ofstream replayTokens(work / "drawn_replay_tokens.tsv");
     std::ofstream alignedTokensOut(work / "drawn_aligned_tokens.tsv");
@@ -1099,7 +1289,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     GlyphTally glyphs, trivial;
     long trivialRuns = 0, textBitPages = 0, textBitEqual = 0;
     long outlinePages = 0, outlineStrokes = 0, outlineSegments = 0;
-    std::map<std::string, long> pathReasons, tokenReasons, tokenSteps;
+    std::map<std::string, long> pathReasons, tokenReasons, tokenSteps, alikeReasons, alikeSteps;
+    long tokenAlike = 0;
     long files = 0, refused = 0, pageErrors = 0, pages = 0, pathPages = 0, pathEqual = 0, pathAlike = 0, tokenAligned = 0, tokenPages = 0, tokenEqual = 0;
     std::string line;
     while (std::getline(index, line)) {
@@ -1138,8 +1329,11 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             std::set<std::string> wanted;
             for (const Testing::ReplayPage& page : stream)
                 for (const Testing::ReplayGlyph& g : page.glyphs)
-                    if (g.units == std::vector<std::uint16_t>{0xFFFD} && !g.glyphName.empty())
-                        wanted.insert(g.glyphName);
+                    if (g.units == std::vector<std::uint16_t>{0xFFFD} && !g.glyphName.empty()) {
+                        wanted.insert(NameKey(g));
+                        if (const std::string base = TexSizeBase(g.glyphName); !base.empty())
+                            wanted.insert(base);
+                    }
             if (!wanted.empty() && !GlyphListUnicode(wanted, work, glyphNames))
                 failures.push_back(name + ": the glyph list look-up failed");
         }
@@ -1169,7 +1363,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                                  (near(box.width, page.height) && near(box.height, page.width));
             std::vector<GlyphVerdict> verdicts;
             MatchGlyphs(page, draw.glyphs, glyphs, glyphMisses, label, sameBox, false, &verdicts,
-                        &traced[page.number].clippedGlyphs);
+                        &traced[page.number].clippedGlyphs, &traced[page.number].mostlyClippedGlyphs);
             {
                 TrivialGlyphs records(options);
                 try {
@@ -1210,7 +1404,8 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
                                                                         ? std::ios::trunc : std::ios::app);
                 for (const DrawnGlyph& g : draw.glyphs)
                     dump << label << '\t' << g.code << '\t' << g.x << '\t' << g.y << '\t' << g.width << '\t' << g.height
-                         << '\n';
+                         << '\t' << g.drawOrder << '\t' << std::hex << g.color << std::dec << '\t'
+                         << (g.font ? FontName(*g.font) : std::string("-")) << '\n';
             }
 
             // The content information's text bit against the trace: a
@@ -1299,31 +1494,59 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
             // the reasons of its glyph misses (unexplained when it has none).
             std::set<std::string> why;
             const Testing::ReplayPage aligned =
-                AlignedReplay(page, replaced, verdicts, draw.glyphs, glyphNames, options, tokenSteps, why);
+                AlignedReplay(page, replaced, verdicts, draw.glyphs, glyphNames, options, false, tokenSteps, why);
             Testing::ReplayDraw alignedReplay(&stub, stub.GetPage(stub.GetPageCount()), &aligned, &replayFonts);
             const auto alignedTokens = alignedReplay.TokenizePage(options, fonts, &switches, nullptr);
             Testing::WriteTextTokens(alignedTokensOut, 0, name, page.number, *alignedTokens);
             const std::vector<TokenRow> exact = Tokens(*alignedTokens);
+            // Like with like: the texts of names no list holds as the font
+            // layer gives them, and the drawer's line records.
+            std::set<std::string> alikeWhy;
+            const Testing::ReplayPage same =
+                AlignedReplay(page, replaced, verdicts, draw.glyphs, glyphNames, options, true, alikeSteps, alikeWhy);
+            Testing::ReplayDraw alikeReplay(&stub, stub.GetPage(stub.GetPageCount()), &same, &replayFonts);
+            alikeReplay.vectors = tokenizer.get();
+            const std::vector<TokenRow> alike = Tokens(*alikeReplay.TokenizePage(options, fonts, &switches, nullptr));
+            const bool alikeEqual = SameTokens(ours, alike);
+            tokenAlike += alikeEqual;
+            const auto firstApart = [&](const std::vector<TokenRow>& other) {
+                std::size_t k = 0;
+                while (k < ours.size() && k < other.size() && ours[k].text == other[k].text &&
+                       SameTokens({ours[k]}, {other[k]}))
+                    ++k;
+                return std::string(k < ours.size() ? ours[k].text : "-") + '\t' +
+                       (k < other.size() ? other[k].text : "-");
+            };
             if (SameTokens(ours, exact)) {
                 ++tokenAligned;
             } else {
                 std::string reason;
                 for (const std::string& r : why)
                     reason += (reason.empty() ? "" : ", ") + r;
+                // Nothing on the text side, and equal once the replay has
+                // the drawer's lines: a line crossing the text splits it.
+                if (reason.empty() && alikeEqual)
+                    reason = kAcrossLine;
                 if (reason.empty())
                     reason = "unexplained";
                 ++tokenReasons[reason];
-                std::size_t k = 0;
-                while (k < ours.size() && k < exact.size() && ours[k].text == exact[k].text &&
-                       SameTokens({ours[k]}, {exact[k]}))
-                    ++k;
-                tokenMisses << label << '\t' << ours.size() << '\t' << exact.size() << '\t'
-                            << (k < ours.size() ? ours[k].text : "-") << '\t'
-                            << (k < exact.size() ? exact[k].text : "-") << '\t' << reason << '\n';
+                tokenMisses << label << '\t' << ours.size() << '\t' << exact.size() << '\t' << firstApart(exact)
+                            << '\t' << reason << '\n';
+            }
+            if (!alikeEqual) {
+                std::string reason;
+                for (const std::string& r : alikeWhy)
+                    reason += (reason.empty() ? "" : ", ") + r;
+                if (reason.empty())
+                    reason = "unexplained";
+                ++alikeReasons[reason];
+                alikeMisses << label << '\t' << ours.size() << '\t' << alike.size() << '\t' << firstApart(alike)
+                            << '\t' << reason << '\n';
             }
         }
     }
-    for (std::ofstream* f : {&glyphMisses, &trivialMisses, &textBitMisses, &pathMisses, &tokenMisses, &drawnTokens, &replayTokens})
+    for (std::ofstream* f : {&glyphMisses, &trivialMisses, &textBitMisses, &pathMisses, &tokenMisses, &alikeMisses,
+                             &drawnTokens, &replayTokens})
         f->close();
     if (!std::getenv("PLOTMERE_DRAWN_FILE")) {
         ASSERT_GT(files, 100) << "too few recorded files";
@@ -1396,6 +1619,15 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     std::printf("\ntoken pages that differ, by the reasons of their glyph misses:");
     for (const auto& [reason, count] : tokenReasons)
         std::printf(" [%s]=%ld", reason.c_str(), count);
+    const double tokenAlikeShare = Percent(tokenAlike, tokenPages);
+    std::printf("\ntokens like with like (the font layer's texts of names no list holds, the drawer's records): %ld "
+                "of %ld upright pages (%.2f %%, goal %.1f); its steps:",
+                tokenAlike, tokenPages, tokenAlikeShare, kTokenGoal);
+    for (const auto& [step, count] : alikeSteps)
+        std::printf(" %s=%ld", step.c_str(), count);
+    std::printf("\nlike-with-like token pages that differ, by reason:");
+    for (const auto& [reason, count] : alikeReasons)
+        std::printf(" [%s]=%ld", reason.c_str(), count);
     std::printf("\npath pages by reason:");
     for (const auto& [reason, count] : pathReasons)
         std::printf(" %s=%ld", reason.c_str(), count);
@@ -1415,6 +1647,7 @@ TEST(DrawnPagesCorpusTest, DrawerAgreesWithMutoolAndPdftotext)
     EXPECT_GT(tokenPages, 500);
     EXPECT_GE(tokenShare, kTokenFloor);
     EXPECT_GE(tokenAlignedShare, kTokenAlignedFloor);
+    EXPECT_GE(tokenAlikeShare, kTokenAlikeFloor);
     EXPECT_GE(words, kWordFloor);
     EXPECT_GE(words, replayWords - kWordReach) << "words below the replay's by more than the reach";
     for (const std::string& f : failures)

@@ -128,12 +128,12 @@ TEST(FontType3, TeXSymbolNamesGiveTheirCharacters)
         {10, "stream:0 0 m 100 100 l f"},
         {3, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /rho1 10 0 R >> "
             "/Encoding << /Differences [65 /rho1 /bardbl /negationslash /angbracketleft /angbracketright "
-            "/squaresolid /subsetnoteql /mapsto] >> >>"},
+            "/squaresolid /subsetnoteql /mapsto /bracehtipupleft] >> >>"},
     });
     const auto font = f.Make(3);
     const std::pair<const char*, const char16_t*> cases[] = {
         {"A", u"\u03F1"}, {"B", u"\u2225"}, {"C", u"\u0338"}, {"D", u"\u27E8"},
-        {"E", u"\u27E9"}, {"F", u"\u25A0"}, {"G", u"\u228A"}, {"H", u"H"},
+        {"E", u"\u27E9"}, {"F", u"\u25A0"}, {"G", u"\u228A"}, {"H", u"\u21A6"}, {"I", u"I"},
     };
     for (const auto& [code, expected] : cases) {
         Quelm::WString text;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace Zorvane::Folian::DAL {
 namespace {
@@ -33,7 +34,7 @@ const TableCase kTables[] = {
     {"GlyphList", GlyphListTable, 4293},
     {"ZapfDingbatsUnicode", ZapfDingbatsUnicodeTable, 202},
     {"MathAlternates", MathAlternatesTable, 129},
-    {"ExtraGlyphNames", ExtraGlyphNamesTable, 1677},
+    {"ExtraGlyphNames", ExtraGlyphNamesTable, 1678},
 };
 
 // The index as a scan from the start builds it.
@@ -174,6 +175,21 @@ TEST(GlyphNameTable, KnownRows)
         {ExtraGlyphNamesTable, "angbracketright", 0x27E9},
         {ExtraGlyphNamesTable, "squaresolid", 0x25A0},
         {ExtraGlyphNamesTable, "subsetnoteql", 0x228A},
+        {ExtraGlyphNamesTable, "mapsto", 0x21A6},
+        // Names of the blocks where Ghostscript's last column is out of
+        // step with its rows (there arrowhookleft was a Hebrew accent,
+        // arrowbarright the Armenian dram sign, null the accent pashta and
+        // Yat the Greek Xi), and the Hebrew points that are in step.
+        {ExtraGlyphNamesTable, "arrowhookleft", 0x21A9},
+        {ExtraGlyphNamesTable, "arrowbarright", 0x21A6},
+        {ExtraGlyphNamesTable, "arrowlongboth", 0x2194},
+        {ExtraGlyphNamesTable, "arrowzigzag", 0x21AF},
+        {ExtraGlyphNamesTable, "null", 0x2400},
+        {ExtraGlyphNamesTable, "newline", 0x2424},
+        {ExtraGlyphNamesTable, "Yat", 0x0462},
+        {ExtraGlyphNamesTable, "kahook", 0x04C4},
+        {ExtraGlyphNamesTable, "qibuts", 0x05BB},
+        {ExtraGlyphNamesTable, "meteg", 0x05BD},
         {ExtraGlyphNamesTable, "Euro", -1},
     };
     for (const ValueCase& c : cases) {
@@ -184,6 +200,24 @@ TEST(GlyphNameTable, KnownRows)
             EXPECT_EQ(code, c.code) << c.name;
         }
     }
+}
+
+// Every arrow or harpoon name of the extra names gives a character of the
+// Arrows block: a source column out of step with its rows once put a dozen
+// of them on Armenian and Hebrew letters.
+TEST(GlyphNameTable, ArrowNamesOfTheExtraNamesAreArrows)
+{
+    int arrows = 0;
+    for (const GlyphNameEntry* e = ExtraGlyphNamesTable.entries; e->name || e->code; ++e) {
+        if (!e->name)
+            continue;
+        const std::string_view name = e->name;
+        if (name.starts_with("arrow") || name.starts_with("dblarrow") || name.starts_with("harpoon")) {
+            ++arrows;
+            EXPECT_TRUE(e->code >= 0x2190 && e->code <= 0x21FF) << name << " U+" << std::hex << e->code;
+        }
+    }
+    EXPECT_GT(arrows, 50);
 }
 
 TEST(GlyphNameTable, WinAnsiHasNoRowsForTheUnassignedCodes)

@@ -24,6 +24,7 @@ import glob
 import re
 import subprocess
 import sys
+import unicodedata
 
 import fontTools.agl as agl
 from fontTools.encodings.StandardEncoding import StandardEncoding as FT_STANDARD
@@ -64,8 +65,23 @@ SUPPLEMENT_EXTRA = [
 TEX_NAMES = [
     ('angbracketleft', 0x27E8), ('angbracketright', 0x27E9),
     ('bardbl', 0x2225), ('negationslash', 0x0338), ('rho1', 0x03F1),
-    ('squaresolid', 0x25A0), ('subsetnoteql', 0x228A),
+    ('squaresolid', 0x25A0), ('subsetnoteql', 0x228A), ('mapsto', 0x21A6),
 ]
+
+# Ghostscript's last column ("[R9887]") stands out of step with the rows in
+# three blocks: the arrows U+2194 to U+21AF sit at U+057D to U+0598
+# (arrowhookleft beside the Hebrew segol, arrowbarright beside the Armenian
+# dram sign), the control pictures U+2400 to U+2424 at U+0599 to U+05BD
+# (null beside pashta) and Cyrillic letters of U+0462 to U+04C4 at U+039E
+# to U+0400 (Yat beside Xi). Each name there is moved back by its block's
+# step and checked by the name of the character it lands on; the Hebrew
+# points qibuts and meteg are in their own rows.
+GS_OUT_OF_STEP = [
+    (0x057D, 0x0598, 0x2194, ('ARROW',)),
+    (0x0599, 0x05BD, 0x2400, ('SYMBOL FOR', 'BLANK SYMBOL', 'OPEN BOX')),
+    (0x039E, 0x0400, 0x0462, ('CYRILLIC',)),
+]
+GS_IN_STEP = {'qibuts', 'meteg'}
 
 # Variants of stretchy delimiters and math symbols: the pieces of the TeX
 # extension fonts and the ".altN" sizes of the delimiters, numbered into the
@@ -162,6 +178,19 @@ def dingbats_substitute(builtin_rows):
     return rows
 
 
+def moved_back(name, value):
+    """The value a name of Ghostscript's last column stands for: in the
+    blocks that column holds out of step, its row moved back, checked by the
+    character's own name."""
+    for first, last, to, words in GS_OUT_OF_STEP:
+        if first <= value <= last and name not in GS_IN_STEP:
+            moved = value - first + to
+            if not any(w in unicodedata.name(chr(moved), '') for w in words):
+                sys.exit('%s: U+%04X is not one of %s' % (name, moved, words))
+            return moved
+    return value
+
+
 def extra_rows(known):
     rows, seen = [], set(known)
     for name, value in TEX_NAMES:
@@ -175,12 +204,13 @@ def extra_rows(known):
         columns = line.split('  ')
         if len(columns) < 5:
             continue
-        value = int(columns[0][3:], 16)
         for name in columns[4].split():
             # Left out: IBM character ids (SP010000), control-code names,
             # bare code numbers (c128) and names that begin with a period.
-            if name in seen or name.startswith('.') or value < 0x20 or \
-                    value > 0xFFFF or re.match(r'^([A-Z]{2}\d{6}|c\d+)$', name):
+            if name in seen or name.startswith('.') or re.match(r'^([A-Z]{2}\d{6}|c\d+)$', name):
+                continue
+            value = moved_back(name, int(columns[0][3:], 16))
+            if value < 0x20 or value > 0xFFFF:
                 continue
             seen.add(name)
             rows.append((name, value))

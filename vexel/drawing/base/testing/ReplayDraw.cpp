@@ -263,6 +263,16 @@ Bitmap& ReplayDraw::DrawThePage(Bitmap& out, int mode, const Options* options, s
         SetTokenizer(std::make_shared<Tokenizer>(0, GetPage(), *options, fonts, *switches));
     Tokenizer& tokenizer = *FindTokenizer();
     tokenizer.SetChainWalk(walk);
+    if (vectors && !tokenizer.IsTokenizationComplete()) {
+        tokenizer.horLines = vectors->horLines;
+        tokenizer.horLinesCompanion = vectors->horLinesCompanion;
+        tokenizer.vertLines = vectors->vertLines;
+        tokenizer.vertLinesCompanion = vectors->vertLinesCompanion;
+        tokenizer.filledRects = vectors->filledRects;
+        tokenizer.hidingAreas = vectors->hidingAreas;
+        tokenizer.hidingAreaBound = vectors->hidingAreaBound;
+        tokenizer.hidingPolygons = vectors->hidingPolygons;
+    }
     const bool pageRotation = tokenizer.GetSwitches().IsSet(ConversionSwitches::kPageRotation);
     const auto size = GetPage()->GetSize(pageRotation);
     if (!tokenizer.IsTokenizationComplete())

@@ -50,6 +50,8 @@ std::vector<ReplayPage> ParseReplayStream(const std::string& text);
 class ReplayFonts {
 public:
     std::shared_ptr<const Font> Get(const std::string& name);
+    // A font of one's own under a name (the drawer's, say), for Get.
+    void Put(const std::string& name, std::shared_ptr<const Font> font) { fonts_[name] = std::move(font); }
 
 private:
     std::map<std::string, std::shared_ptr<const Font>> fonts_;
@@ -83,6 +85,12 @@ public:
     // What the last walk was given.
     int lastMode = -1;
     std::uint8_t lastSwitches[16] = {};
+
+    // When set, the line, filled-box and hiding-area records of another
+    // tokenizer (a drawer's, from the page's paths) are given to the walk's
+    // tokenizer before the glyphs, as a drawer records them during its walk
+    // (the glyphs should then carry that drawer's drawing order).
+    const Tokenizer* vectors = nullptr;
 
     // The pixel the painted raster holds at (x, y).
     static std::uint8_t Pixel(std::uint32_t x, std::uint32_t y) { return static_cast<std::uint8_t>((x + 3 * y) % 251); }
