@@ -330,7 +330,9 @@ def job(rel):
         if mask is not None:
             with Image.open(mask) as im:
                 alpha = np.asarray(im.convert('L').resize((peer.shape[1], peer.shape[0]), Image.BILINEAR)) / 255.0
-            peer = np.rint(peer * (alpha[:, :, None] if peer.ndim == 3 else alpha) + 255 * (1 - alpha[:, :, None] if peer.ndim == 3 else 1 - alpha)).astype(np.int32)
+            if peer.ndim == 3:
+                alpha = alpha[:, :, None]
+            peer = np.rint(peer * alpha + 255 * (1 - alpha)).astype(np.int32)
         b = through_matrix(peer, m, boxes[f.name], walk[1], a.shape)
         return float(np.abs(a - b).mean()), source
     out = []
