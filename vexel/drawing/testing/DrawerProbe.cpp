@@ -18,8 +18,9 @@
 // content byte, comma-separated, "E" where the analysis fails) and
 // draw_error. With PLOTMERE_PROBE_BITMAPS set to a folder, images are drawn
 // at their own resolution and every bitmap token is written there as
-// PAGE_INDEX_LEFT_TOP_clip.ppm (raw RGB, or PGM for the gray models), for a
-// comparison with pdfimages by hand.
+// PAGE_INDEX_LEFT_TOP_clip_rotation.ppm (raw RGB, or PGM for the gray
+// models), its whole box on a line of boxes.tsv there, for a comparison
+// with pdfimages by hand.
 // (the first page error's code,
 // "-" if none; "open:" before it when the file does not open). Exits 0
 // whenever it got that far.
@@ -64,6 +65,8 @@ void WriteBitmap(const std::string& folder, std::uint32_t page, int index, const
     char name[160];
     std::snprintf(name, sizeof name, "/%u_%d_%d_%d_%d_%d.%s", page, index, static_cast<int>(token.box.x1),
                   static_cast<int>(token.box.y1), token.clipped ? 1 : 0, token.rotation, bytes == 1 ? "pgm" : "ppm");
+    std::ofstream(folder + "/boxes.tsv", std::ios::app) << (name + 1) << '\t' << token.box.x1 << '\t' << token.box.y1
+                                                        << '\t' << token.box.x2 << '\t' << token.box.y2 << '\n';
     std::ofstream out(folder + name, std::ios::binary);
     out << (bytes == 1 ? "P5\n" : "P6\n") << b.GetWidth() << " " << b.GetHeight() << "\n255\n";
     const int stride = bytes + (b.HasAlpha() ? 1 : 0);

@@ -22,7 +22,9 @@ where they differ goes to content-info-text.tsv with its reason, read from
 pikepdf and `mutool trace` (annotation appearances, form field values
 without an appearance, invisible text, text off the page, codes without a
 readable text, a page pdftotext reads nothing from); one without a reason,
-too few pages compared or an agreement below the floor fails.
+too few pages compared or an agreement below the floor fails. Text that
+pdftotext finds only in annotations is checked on a copy of the file
+without the page's annotations and the form, where it must find none.
 The other four bits are set beside their own readers in the same way:
 bitmap beside the page's rows in `pdfimages -list`, vector graphics beside
 the fills and strokes of paths in `mutool trace` (clips are not painting),
@@ -43,6 +45,7 @@ import pathlib
 import resource
 import subprocess
 import sys
+import tempfile
 
 import re
 
@@ -51,7 +54,10 @@ import pikepdf
 CPU_SECONDS = 60
 CHILDREN = 3
 # The text bit against pdftotext: the goal, what the walk reaches today as a
-# floor (a fall below is a fault) and the pages it must have compared.
+# floor (a fall below is a fault) and the pages it must have compared. The
+# plain share stays below the goal: pdftotext reads annotations, invisible
+# text and positions, which the analysis does not; with the differences its
+# rules explain counted as equal the goal is asserted.
 TEXT_GOAL = 99.0
 TEXT_FLOOR = 97.5
 TEXT_PAGES_AT_LEAST = 800
@@ -479,7 +485,7 @@ ANNOTATION_TEXT = "text only in annotation appearances"
 FIELD_VALUE_TEXT = "text only in form field values without an appearance (pdftotext draws the value)"
 INVISIBLE_TEXT = "invisible text only (Tr 3)"
 OFF_PAGE_TEXT = "text only outside the page box"
-NO_READABLE_TEXT = "the codes read as white space or U+FFFD"
+NO_READABLE_TEXT = "the codes read as white space, U+FFFD or a noncharacter"
 PEER_READS_NOTHING = "pdftotext reads nothing; mutool trace reads text on the page"
 # The differences that follow the analysis' own rules; the rest are counted
 # apart (a peer's miss) or fail the walk (no reason).
@@ -498,7 +504,10 @@ def run_pdftotext(path, password):
 
 
 def readable(text):
-    return any(not ch.isspace() and ch != "\ufffd" for ch in text)
+    # U+FFFD and the noncharacters (a ToUnicode map may give U+FFFF) read
+    # as nothing.
+    return any(not ch.isspace() and ch != "\ufffd" and not (0xFDD0 <= ord(ch) <= 0xFDEF or ord(ch) & 0xFFFE == 0xFFFE)
+               for ch in text)
 
 
 def traced_glyphs(path, password, number):
@@ -565,11 +574,32 @@ def field_value_text(page):
     return False
 
 
+def blank_without_annotations(path, password, number):
+    """Whether pdftotext reads nothing on the page of a copy of the file
+    without that page's annotations and without the interactive form."""
+    with pikepdf.open(path, password=password) as pdf, tempfile.TemporaryDirectory() as folder:
+        page = pdf.pages[number - 1].obj
+        if "/Annots" in page:
+            del page["/Annots"]
+        if "/AcroForm" in pdf.Root:
+            del pdf.Root["/AcroForm"]
+        copy = pathlib.Path(folder) / "copy.pdf"
+        pdf.save(copy, encryption=False)
+        done = subprocess.run(["pdftotext", "-f", str(number), "-l", str(number), "-enc", "UTF-8", str(copy), "-"],
+                              capture_output=True, preexec_fn=limit_cpu)
+        return done.returncode == 0 and not readable(done.stdout.decode("utf-8", "replace"))
+
+
 def text_reason(path, password, page, number, ours):
     """The reason of a difference of the text bit from pdftotext, "" for none."""
     if not ours:
+        if Classifier().page(page) & 2:
+            return ""
         if Classifier(invisible_option=True).page(page) & 2:
             return INVISIBLE_TEXT
+        # pdftotext's text must go with the annotations.
+        if not blank_without_annotations(path, password, number):
+            return ""
         if annotation_text(page):
             return ANNOTATION_TEXT
         return FIELD_VALUE_TEXT if field_value_text(page) else ""
@@ -1075,11 +1105,11 @@ def main():
         by_reason[r[4] or "UNEXPLAINED"] = by_reason.get(r[4] or "UNEXPLAINED", 0) + 1
     by_rule = sum(n for reason, n in by_reason.items() if reason in RULE_REASONS)
     share = 100.0 * text_equal / max(text_pages, 1)
+    by_rules_share = 100.0 * (text_equal + by_rule) / max(text_pages, 1)
     print(f"text bit equal to pdftotext's on {text_equal} of {text_pages} pages ({share:.2f} %, goal "
           f"{TEXT_GOAL:.1f}); by the analysis' rules {by_rule}, the others: "
           + ", ".join(f"{reason} {n}" for reason, n in sorted(by_reason.items()))
-          + f"; with the differences the rules explain, {100.0 * (text_equal + by_rule) / max(text_pages, 1):.2f} %"
-          " (content-info-text.tsv)")
+          + f"; with the differences the rules explain, {by_rules_share:.2f} % (content-info-text.tsv)")
     for r in text_rows:
         if not r[4] or r[4] not in RULE_REASONS + (PEER_READS_NOTHING,):
             failures += 1
@@ -1116,6 +1146,10 @@ def main():
     if share < TEXT_FLOOR:
         failures += 1
         print(f"FAIL the text bit's agreement fell below {TEXT_FLOOR} %")
+    # Like with like (what the analysis reads), the goal holds.
+    if by_rules_share < TEXT_GOAL:
+        failures += 1
+        print(f"FAIL the text bit's agreement with the differences its rules explain fell below {TEXT_GOAL} %")
     # A comparison that pdfinfo never answered is no comparison.
     compared = sum(row["pdfinfo"] for row in rows)
     with_info = sum(row["with_info"] for row in rows)
