@@ -77,7 +77,7 @@ TEST(WordLayoutCorpusTest, IndexedPassesAgreeWithTheWholeChainWalks)
         }
     }
     EXPECT_GT(pages, 50);
-    // The recorded pages hold about twelve text tokens each (8351 final
+    // The recorded pages hold about twelve text tokens each (8352 final
     // tokens on 716 pages); far fewer means the replay or the selection
     // lost them.
     EXPECT_GT(tokens, 8 * pages);

@@ -375,3 +375,24 @@ BENCHMARK_MAIN();
 //
 // The clones in those Growth runs: 0.49, 0.49 and 0.51 x the chain's own
 // bytes (goal 2 x, met).
+
+// After the column walk's look back for a conflict stopped ending at the
+// block's first token, 2026-12-17 12:27 to 13:07 (load 32-51 throughout:
+// the CPU rows are for the record, the instruction counts are the figures).
+// Callgrind, one iteration, "passes" collected in GetFinalTokens,
+// BuildTablesFromLines and the underline pass, "walk" in
+// BuildColumnParagraphs alone; before / after:
+//
+//                  passes instr           walk instr
+//   geotopo        64.83 M / 65.18 M      10.26 M / 10.52 M
+//   Growth/1000     6.29 M /  6.27 M       2.45 M /  2.43 M
+//   Growth/50000  321.5 M / 320.4 M      126.8 M / 125.7 M  (6408 a token,
+//                                         1.02 x the 1k figure)
+//
+// CPU in one run (12:52-13:02, load 50.5-50.8), before / after: text_1000
+// 132 / 148 ms, geotopo 18.8 / 14.7 ms, Growth 0.87 / 0.65, 1.13 / 0.78
+// and 1.88 / 12.4 us a token; Growth/50000 again at 13:03 (load 46.7):
+// 2.42 / 2.22 us. The peer at 12:27 (load 32-35): pdftotext -layout 2575 ms
+// on text_1000 and 1138 ms on GeoTopo against our 129 and 22.1 ms (0.050 x
+// and 0.019 x). Goals still met: 0.5 x the peer, linear growth by
+// instructions.

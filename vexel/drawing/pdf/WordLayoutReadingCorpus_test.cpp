@@ -51,25 +51,52 @@ namespace fs = std::filesystem;
 //   column by column; here it stays row by row: all its columns but one
 //   are narrower than ColParMinWidth, so the rules across it drop the
 //   block instead of ending it.
-// - on GeoTopo's pages set in one column, 97.3 % (98.9 % with NoColPars):
-//   formulas whose fractions, matrices and braces sit half a row above
-//   and below their line stand beside it, so the column paragraphs read
-//   such a block column by column, where -layout reads it row by row; a
-//   link inside such a block keeps the next lines from starting a block of
-//   their own, so a line or two of text below it can join its columns.
-//   Poppler's own reading order (plain pdftotext) keeps 97.7 % of
-//   -layout's there. (With the minus sign read as a hyphen-minus on both
-//   sides, 257 more words are shared, most of them in formulas: 97.4 %
-//   became 97.3 %.)
+// - on GeoTopo's pages set in one column, 97.4 % (99.0 % with NoColPars).
+//   Where our list leaves -layout's line order, page by page (42 pages
+//   below 98 %, 649 words): 373 words are formula blocks that the column
+//   paragraphs read column by column (a fraction's numerator before its
+//   denominator, a matrix column by column, a line of text whose end falls
+//   into the formula's first column joining it; pages 84, 92, 85, 86, 31,
+//   101, 96, 56, 23, 98 first), where -layout reads row by row; 187 are
+//   sub- and superscripts, limits and symbols of formulas that the rows,
+//   clustered by their bottoms within 3, put on a row of their own or on
+//   the next line's, where -layout draws them into its text lines (31, 36,
+//   66, 51, 99); without the column paragraphs every row reads from left
+//   to right. Poppler's own reading order (plain pdftotext) keeps 97.7 %
+//   of -layout's there.
+//   Two spellings were measurement faults, now read alike on both sides:
+//   the minus sign (U+2212 against "-") and an accent drawn over a letter,
+//   which poppler joins into the letter and a combining mark (97.3 % became
+//   97.4 %).
 constexpr double kMultiColumnGoal = 95.0;
 constexpr double kPdftotextMultiColumnFloor = 89.0;
 constexpr double kSingleColumnGoal = 98.0;
-constexpr double kSingleColumnFloor = 97.0;
+constexpr double kSingleColumnFloor = 97.2;
 constexpr double kLeastHeaderPages = 95.0;
 // GeoTopo's pages set in two columns: the first page of the symbol list and
 // the three pages of the index. -layout writes them row by row across both
 // columns, so they are no measure of a single column's order.
 constexpr std::uint32_t kGeoTopoTwoColumnPages[] = {112, 115, 116, 117};
+
+// The words are compared as a reader sees them: one spelling of the same
+// characters on both sides, accents that one tool joins into a letter left
+// out, letters that only look alike kept apart.
+TEST(WordOrderTest, WordsAreComparedAsAReaderSeesThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"X\xCC\x83", "x"},                   // X and a combining tilde
+        {"(\xCE\xB3\xCC\x82,", "\xCE\xB3"},     // gamma and a circumflex, in brackets
+        {"\xCD\xAF", ""},                      // a mark alone, the last of the block
+        {"\xCD\xB0", "\xCD\xB0"},              // the first letter after the block
+        {"\xC3\xA4rger", "\xC3\xA4rger"},        // a precomposed letter stays
+        {"\xE2\x88\x92" "1", "-1"},            // the minus sign
+        {"\xEF\xAC\x81nden", "finden"},         // the fi ligature
+        {"Ende.", "ende"},
+        {"...", ""},
+    };
+    for (const auto& [word, normal] : cases)
+        EXPECT_EQ(Testing::NormalWord(word), normal) << word;
+}
 
 class WordLayoutReadingCorpusTest : public ::testing::Test {
 protected:

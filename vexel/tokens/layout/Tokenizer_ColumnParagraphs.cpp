@@ -349,7 +349,9 @@ ColumnWalk::Go ColumnWalk::SingleColumn(Token* T, int e)
 {
     int rel = 0;
     bool seen = false;
-    // Back over the block's tokens of this column (never past its start).
+    // Back over the run of this column's tokens nearest before P. The run
+    // may reach past the block's first token into rows that an earlier,
+    // dropped block numbered.
     for (Token* q = P_ ? P_->prev : nullptr; q; q = q->prev) {
         const bool ofColumn = IsCandidate(q) && q->columnNumber == e + 1;
         if (!ofColumn && seen)
@@ -360,8 +362,6 @@ ColumnWalk::Go ColumnWalk::SingleColumn(Token* T, int e)
             if (rel == 1)
                 break;
         }
-        if (q == F_)
-            break;
     }
     const bool conflict = (c_ == 1 && P_ && e + 1 == P_->columnNumber) ||
                           (d_ == 1 && P_ && P_->prev && e + 1 == P_->prev->columnNumber) || rel == 1;

@@ -875,6 +875,44 @@ TEST(LayoutColumnParagraphs, TwoColumnsReadColumnByColumn)
     }
 }
 
+// The look back over a column's tokens for a conflict runs past the block's
+// first token: here that token lies beside the new one but in the other
+// column, and the last token looked at is a word of the first row, of the
+// same column and not beside it, so there is no conflict and the formula's
+// two rows stay one block of two columns.
+TEST(LayoutColumnParagraphs, TheLookBackForAConflictRunsPastTheBlocksStart)
+{
+    Sheet sheet;
+    Tokenizer& t = sheet.tokenizer();
+    // Two words far apart, then a line across both: a block of two narrow
+    // columns that the line drops, leaving "header" numbered 2.
+    sheet.Final(u"38", 90, 30, 10, 1);
+    Token* header = sheet.Final(u"header", 400, 30, 10, 1);
+    Token* across = sheet.Final(u"a line that runs across the whole text width", 90, 60, 10, 2);
+    // A formula: a sum with its limit just under it and a mark under the
+    // left side, both beside the left side's bottom.
+    Token* left = sheet.Final(u"=> chi(D) =", 110, 110, 11, 3);
+    Token* sum = sheet.Final(u"(-1)^k sum", 196, 110, 11, 3);
+    Token* limit = sheet.Final(u"k=0", 180, 113, 8, 4);
+    Token* mark = sheet.Final(u"x", 112, 125, 10, 5);
+    across->right = across->textRight = 500;
+    left->right = left->textRight = 165;
+    sum->right = sum->textRight = 244;
+    limit->right = limit->textRight = 200;
+    BuildColumnParagraphs(t);
+    EXPECT_EQ(header->columnNumber, 2);
+    EXPECT_EQ(header->regionIndex, 0);
+    ASSERT_EQ(t.colParColumns.size(), 1u);
+    EXPECT_EQ(t.colParColumns[0].size(), 2u);
+    EXPECT_EQ(sheet.FinalTexts(), (std::vector<std::u16string>{u"38", u"header",
+                                                                u"a line that runs across the whole text width",
+                                                                u"=> chi(D) =", u"x", u"(-1)^k sum", u"k=0"}));
+    for (Token* k : {left, sum, limit, mark})
+        EXPECT_EQ(k->regionIndex, 1);
+    EXPECT_EQ(limit->columnNumber, 2);
+    EXPECT_EQ(mark->columnNumber, 1);
+}
+
 TEST(LayoutColumnParagraphs, OneColumnMakesNoEntry)
 {
     std::vector<Line> page;

@@ -16,8 +16,10 @@ namespace Zorvane::Vexel::Testing {
 
 // Lower-cased ASCII, the fi and fl ligatures spelled out, the minus sign
 // written as a hyphen-minus (our text gives the minus glyph as "-", poppler
-// as U+2212; it is one character to a reader), punctuation cut from both
-// ends; empty when nothing is left.
+// as U+2212; it is one character to a reader), combining marks left out
+// (poppler joins an accent drawn over a letter, X with a tilde above, into
+// the letter and U+0303; our text has the letter alone), punctuation cut
+// from both ends; empty when nothing is left.
 inline std::string NormalWord(std::string w)
 {
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xEF\xAC\x81", "fi"},
@@ -25,6 +27,18 @@ inline std::string NormalWord(std::string w)
                                    {"\xE2\x88\x92", "-"}})
         for (std::size_t p; (p = w.find(from)) != std::string::npos;)
             w.replace(p, from.size(), to);
+    // U+0300 to U+036F: CC 80 to CD AF in UTF-8.
+    std::string bare;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const auto a = static_cast<unsigned char>(w[i]);
+        const auto b = i + 1 < w.size() ? static_cast<unsigned char>(w[i + 1]) : 0u;
+        if ((a == 0xCC && b >= 0x80 && b <= 0xBF) || (a == 0xCD && b >= 0x80 && b <= 0xAF)) {
+            ++i;
+            continue;
+        }
+        bare += w[i];
+    }
+    w.swap(bare);
     const std::string cut = ".,;:!?()[]\"'";
     const auto a = w.find_first_not_of(cut), b = w.find_last_not_of(cut);
     if (a == std::string::npos)
