@@ -118,6 +118,29 @@
 //   3,853 M, the overlap scan 1,727 M (its anchor walk 1,323 M), the
 //   line passes' CutCovered 830 M and merges 1.2 G, the writer 2,167 M.
 //     Goal: at most 1.0 x mutool: NOT met.
+//   2026-12-17 12:09-13:13 UTC, the machine under a load average of 28
+//   to 57 (helpers' builds, tests and callgrind runs), so CPU times say
+//   little: cad_big.pdf through plotmere-convert, CPU user+sys,
+//   interleaved (13:11-13:14, load 31-32): main's build 12.99, 11.00 s;
+//   after 12.70, 12.64 s; mutool draw -F pnm -r 150 3.69, 4.06 s; peak
+//   401 MB both builds, mutool 57 MB. Instructions (callgrind, all
+//   threads, the DXF byte for byte the same): main 26,519 M (the drawer's
+//   speed work merged since); closed rings' point-in-polygon answered by
+//   ray crossings where that gives the angle sum's answer 25,222 M
+//   (atan2 from it 9.29 M calls to 23 k, LocatePointInPolygon 2,051 to
+//   825 M); the shape step reading the caller's points, and the clip's
+//   measure, the stroke's clip ring, the flattened paths and the
+//   writer's chain points keeping their buffers 24,304 M (1.09 x fewer);
+//   mutool 17,247 M in the same session: 1.41 x (was 1.54 x against
+//   main). Where they went: PreparePath 7,970 to 5,911 M (AddPath 4,655
+//   to 2,752 M, malloc and free in it about 0.8 G), WriteChain 1,395 to
+//   1,318 M. Left: AddLines 6,188 M (MergeSegment 2,165 M, CutCovered
+//   734 M, the merges 722 M, the flattening for both passes), the
+//   overlap scan 1,727 M, the content parse 3,853 M, the writer
+//   2,089 M (InsertShape 1,737 M), AGG's curve angle test (atan2
+//   400 M from recursive_bezier). Writer throughput: not taken, the
+//   load never fell below 28.
+//     Goal: at most 1.0 x mutool: NOT met.
 //   Line merge and threads (another line of work, the same day):
 //   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
 //   run, CPU time, one conversion each:

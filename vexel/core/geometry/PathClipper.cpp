@@ -290,18 +290,24 @@ ClipperLib::PolyFillType ToClipper(FillRule rule)
 
 } // namespace
 
-Path FlattenPath(const Path& path, const PathMatrix* matrix)
+void FlattenPath(const Path& path, const PathMatrix* matrix, Path& out)
 {
     PathSource source(path, matrix);
     agg::conv_curve<PathSource> curves(source);
     curves.approximation_scale(1.0);
-    Path out;
+    out.RemoveAll();
     // Room for a path of lines at once; curves grow it further.
     out.Reserve(path.GetVertexCount());
     curves.rewind(0);
     double x = 0, y = 0;
     for (unsigned cmd = curves.vertex(&x, &y); cmd != Path::kCmdStop; cmd = curves.vertex(&x, &y))
         out.AddVertex(x, y, cmd);
+}
+
+Path FlattenPath(const Path& path, const PathMatrix* matrix)
+{
+    Path out;
+    FlattenPath(path, matrix, out);
     return out;
 }
 

@@ -14,6 +14,10 @@ enum class FillRule { evenOdd = 0, nonZero = 1 };
 // otherwise flatten into tens of millions of points.
 Path FlattenPath(const Path& path, const PathMatrix* matrix = nullptr);
 
+// The same into out (its vertices replaced, its room kept), for callers that
+// flatten one path after another.
+void FlattenPath(const Path& path, const PathMatrix* matrix, Path& out);
+
 // The common area of two paths, through the Clipper library as Anti-Grain
 // Geometry's Clipper adapter does it: every subpath of each (flattened
 // first, as above) is a closed polygon, coordinates are multiplied by

@@ -82,6 +82,34 @@ TEST(PathClipper, FlatteningMapsFirstAndKeepsCurvesWithinAQuarterPoint)
     }
 }
 
+// Flattening into a path that held a longer one leaves nothing of it: the
+// same vertices as a fresh flattening, for a curve, then a shorter line
+// path, then an empty one.
+TEST(PathClipper, FlatteningIntoAUsedPathReplacesItsVertices)
+{
+    Path curve;
+    curve.MoveTo(0, 0);
+    curve.Curve4(0, 50, 50, 100, 100, 100);
+    curve.ClosePolygon();
+    Path line;
+    line.MoveTo(5, 5);
+    line.LineTo(6, 7);
+    const PathMatrix m{1, 0, 0, -1, 0, 800};
+    Path reused;
+    int compared = 0;
+    const Path* const sources[] = {&curve, &line, &curve, nullptr};
+    for (const Path* source : sources) {
+        const Path empty;
+        const Path& p = source ? *source : empty;
+        for (const PathMatrix* matrix : {&m, static_cast<const PathMatrix*>(nullptr)}) {
+            FlattenPath(p, matrix, reused);
+            EXPECT_EQ(reused.GetVertices(), FlattenPath(p, matrix).GetVertices());
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 8);
+}
+
 TEST(PathClipper, IntersectionTable)
 {
     const Path square = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});

@@ -311,7 +311,7 @@ bool BridgeChain(VectorRecords& records, const std::vector<Ring>& rings, std::si
 
 } // namespace
 
-void AddFilledPolygons(VectorRecords& records, std::vector<PlanePoint>& points, std::vector<int>& types,
+void AddFilledPolygons(VectorRecords& records, const std::vector<PlanePoint>& points, const std::vector<int>& types,
                        std::size_t count, double width, std::uint32_t color, std::int32_t order)
 {
     const double t = records.accuracy;

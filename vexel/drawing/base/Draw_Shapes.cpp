@@ -105,9 +105,15 @@ struct ClipBox {
     bool large = false;
 };
 
-ClipBox MeasureClip(const Path* clip)
+// Into box, whose vertex buffer is kept from call to call.
+void MeasureClip(const Path* clip, ClipBox& box)
 {
-    ClipBox box;
+    box.minX = -1;
+    box.maxX = 0;
+    box.minY = -1;
+    box.maxY = 0;
+    box.vertices.clear();
+    box.subpaths = 0;
     if (clip) {
         for (const Path::Vertex& v : clip->GetVertices()) {
             if (!Path::IsVertex(v.command))
@@ -128,7 +134,6 @@ ClipBox MeasureClip(const Path* clip)
     box.quad[2] = {box.maxX, box.minY};
     box.quad[3] = {box.minX, box.minY};
     box.large = TruncateToInt(box.maxX) > 20 && TruncateToInt(box.maxY) > 20;
-    return box;
 }
 
 // The collect walk's complexity tests of a fill.
@@ -371,10 +376,11 @@ void ClipStrokeSegment(VectorRecords& records, const PlanePoint& p, const PlaneP
 void Stroke(VectorRecords& records, const PathInput& in, const ClipBox& clip, const std::vector<PlanePoint>& points,
             const std::vector<int>& types)
 {
-    std::vector<PlanePoint> polygon(clip.quad, clip.quad + 4);
+    thread_local std::vector<PlanePoint> polygon;
+    polygon.assign(clip.quad, clip.quad + 4);
     bool convex = false;
     if (clip.subpaths == 1 && clip.vertices.size() > 2) {
-        polygon = clip.vertices;
+        polygon.assign(clip.vertices.begin(), clip.vertices.end());
         convex = IsConvex(polygon, records.accuracy);
     }
     const bool whole = !records.useClippingPath || !clip.large;
@@ -461,9 +467,12 @@ void AddPath(VectorRecords& records, const PathInput& in)
         return;
     if (!records.strokesToShapes && !in.fill && !in.collect)
         return;
-    const ClipBox clip = MeasureClip(in.clip);
-    std::vector<PlanePoint> points(allPoints.begin(), allPoints.begin() + static_cast<std::ptrdiff_t>(in.count));
-    std::vector<int> types(allTypes.begin(), allTypes.begin() + static_cast<std::ptrdiff_t>(in.count));
+    // A page paints millions of paths: the clip's buffer is kept per thread,
+    // and the steps read the caller's points, no further than count.
+    thread_local ClipBox clip;
+    MeasureClip(in.clip, clip);
+    const std::vector<PlanePoint>& points = allPoints;
+    const std::vector<int>& types = allTypes;
     if (!in.filledBox) {
         if (in.maxX < 1 && in.maxY < 1)
             return;

@@ -151,7 +151,7 @@ void AddBackgroundRegion(VectorRecords& records, std::int32_t left, std::int32_t
                          std::int32_t bottom, std::int32_t order);
 
 // The fill branch of AddPath for one path's working copies.
-void AddFilledPolygons(VectorRecords& records, std::vector<PlanePoint>& points, std::vector<int>& types,
+void AddFilledPolygons(VectorRecords& records, const std::vector<PlanePoint>& points, const std::vector<int>& types,
                        std::size_t count, double width, std::uint32_t color, std::int32_t order);
 
 // The lines of a painted path (color already 0x00BBGGRR), clipped to the

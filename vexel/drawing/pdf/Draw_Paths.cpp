@@ -82,7 +82,9 @@ public:
         const bool same = made_ && bound_ == bound && hasMatrix_ == (matrix != nullptr) &&
                           (!matrix || SameMatrix(matrix_, *matrix)) && SameBits(source_, path);
         if (!same) {
-            flat_ = FlattenPath(path, matrix);
+            // Unset while flat_ is rewritten in place, should that throw.
+            made_ = false;
+            FlattenPath(path, matrix, flat_);
             source_ = path;
             hasMatrix_ = matrix != nullptr;
             if (matrix)
@@ -421,7 +423,9 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
         thread_local std::vector<int> userTypes;
         user.clear();
         userTypes.clear();
-        ToPoints(FlattenPath(path_), user, userTypes);
+        thread_local Path flat;
+        FlattenPath(path_, nullptr, flat);
+        ToPoints(flat, user, userTypes);
         const double bound = Quelm::GetLimits().pathCoordinate;
         if (withWidths)
             widths.assign(user.size() + 1, -1.0);

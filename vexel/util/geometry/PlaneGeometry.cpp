@@ -36,7 +36,52 @@ bool ClearlyOutside(const PlanePoint& p, const PlanePoint* points, int count, do
     return true;
 }
 
+// The winding test's answer for a closed ring counted by the crossings of
+// a ray from p instead of summing angles. The sum turns by whole turns, and
+// a turn's parity is the crossings' parity, as long as no edge is nearly
+// opposite p (the angle test's edge check looks there, and there a wrong
+// sign of the cross product could flip a crossing): such a ring, a vertex
+// that is not moderate, or a tolerance too small to keep p off the vertices
+// is left to the angles (false). Each difference to p is rounded once, the
+// same rounding the angles see; its sign is exact.
+bool CountCrossings(const PlanePoint& p, const PlanePoint* points, int count, double t, int& result)
+{
+    constexpr double kModerate = 1e9;
+    if (!(t >= 1e-9 && t < kModerate) || !(std::fabs(p.x) < kModerate && std::fabs(p.y) < kModerate))
+        return false;
+    // Nearly opposite: an angle above about 177 degrees (the edge check
+    // starts at 179).
+    constexpr double kOpposite = 0.05;
+    bool odd = false;
+    double ux = 0, uy = 0;
+    for (int i = 0; i <= count; ++i) {
+        const PlanePoint& v = points[i == count ? 0 : i];
+        const double wx = v.x - p.x, wy = v.y - p.y;
+        if (!(std::fabs(v.x) < kModerate && std::fabs(v.y) < kModerate))
+            return false;
+        if (t > std::max(std::fabs(wx), std::fabs(wy))) {
+            result = 10 + i;
+            return true;
+        }
+        if (i > 0) {
+            const double cross = ux * wy - uy * wx, dot = ux * wx + uy * wy;
+            if (dot < 0 && std::fabs(cross) <= -kOpposite * dot)
+                return false;
+            if ((uy > 0) != (wy > 0) && (cross > 0) == (wy > uy))
+                odd = !odd;
+        }
+        ux = wx;
+        uy = wy;
+    }
+    result = odd ? 1 : 0;
+    return true;
+}
+
+thread_local bool crossings = true;
+
 } // namespace
+
+void SetCrossingShortcut(bool on) { crossings = on; }
 
 double GetDistance(const PlanePoint& p, const PlanePoint& q)
 {
@@ -66,6 +111,8 @@ int LocatePointInPolygon(const PlanePoint& p, const PlanePoint* points, int coun
         return 0;
     if (closed && ClearlyOutside(p, points, count, t))
         return 0;
+    if (int result = 0; closed && crossings && CountCrossings(p, points, count, t, result))
+        return result;
     const long long visits = static_cast<long long>(count) + (closed ? 1 : 0);
     double sum = 0, previousAngle = 0;
     const PlanePoint* previous = nullptr;

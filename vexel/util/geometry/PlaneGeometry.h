@@ -23,6 +23,11 @@ bool ProjectPointOnSegment(const PlanePoint& p, const PlanePoint& a, const Plane
 // sum that is not finite, gives 0.
 int LocatePointInPolygon(const PlanePoint& p, const PlanePoint* points, int count, double t, bool closed);
 
+// A closed ring is answered by counting crossings where that gives the
+// angles' answer (no edge nearly opposite the point, no vertex within t):
+// on by default, per thread; the tests turn it off to compare.
+void SetCrossingShortcut(bool on);
+
 // The rectangles a..c by b..d (b and d in either order) and e..g by f..h
 // meet or touch; the first axis's bounds are taken in the order passed.
 bool RectsTouch(int a, int b, int c, int d, int e, int f, int g, int h);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -14,6 +15,8 @@
 
 namespace Zorvane::Vexel {
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
 
 TEST(PlaneGeometry, Distance)
 {
@@ -161,6 +164,84 @@ TEST(PlaneGeometry, OutsidePointsAgreeWithTheWholeWindingTest)
         }
     }
     EXPECT_EQ(compared, 4 * 4 * 7 * 4 * 6);
+}
+
+// Closed rings answered by crossings give the angle test's answer: seeded
+// rings (boxes, convex, concave and self-crossing ones, with repeated and
+// near-repeated points, far off the origin), points inside, outside, on and
+// near edges and vertices, and on a ray through a vertex, at the
+// tolerances the drawers pass. Every kind of answer must come up.
+TEST(PlaneGeometry, CrossingShortcutMatchesTheAngles)
+{
+    std::uint32_t seed = 20261217;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * next(1u << 20) / double(1u << 20); };
+    std::map<int, int> kinds;
+    int compared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const double cx = uniform(-2000, 2000), cy = uniform(-2000, 2000), r = uniform(1, 300);
+        std::vector<PlanePoint> ring;
+        const int shape = static_cast<int>(next(5));
+        const int n = shape == 0 ? 4 : 3 + static_cast<int>(next(14));
+        for (int k = 0; k < n; ++k) {
+            if (shape == 0) {
+                const PlanePoint box[] = {{cx - r, cy - r / 2}, {cx + r, cy - r / 2}, {cx + r, cy + r / 2},
+                                          {cx - r, cy + r / 2}};
+                ring.push_back(box[k]);
+                continue;
+            }
+            const double a = (shape == 3 ? uniform(0, 2 * kPi) : 2 * kPi * k / n) + (shape == 1 ? 0 : 0.1);
+            const double radius = shape == 2 ? r * uniform(0.2, 1) : r;
+            ring.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
+            if (shape == 4 && next(3) == 0)
+                ring.push_back({ring.back().x + uniform(-1e-9, 1e-9), ring.back().y});
+        }
+        if (next(4) == 0)
+            ring.push_back(ring.front());
+        for (int q = 0; q < 40; ++q) {
+            const double t = std::array<double, 4>{0.005, 0.01, 0.1, 2.0}[next(4)];
+            const PlanePoint& a = ring[next(static_cast<std::uint32_t>(ring.size()))];
+            const PlanePoint& b = ring[next(static_cast<std::uint32_t>(ring.size()))];
+            PlanePoint p;
+            switch (next(6)) {
+            case 0:
+                p = {uniform(cx - 1.5 * r, cx + 1.5 * r), uniform(cy - 1.5 * r, cy + 1.5 * r)};
+                break;
+            case 1: { // on or beside the segment ab
+                const double u = uniform(0, 1), off = uniform(-3, 3) * t * (next(2) ? 1 : 1e-6);
+                const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy) + 1e-300;
+                p = {a.x + u * dx - off * dy / len, a.y + u * dy + off * dx / len};
+                break;
+            }
+            case 2: // about a vertex, on both sides of t
+                p = {a.x + uniform(-2, 2) * t, a.y + uniform(-2, 2) * t};
+                break;
+            case 3: // level with a vertex
+                p = {uniform(cx - 1.5 * r, cx + 1.5 * r), a.y};
+                break;
+            case 4: // on a vertex
+                p = a;
+                break;
+            default: // between two vertices
+                p = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+                break;
+            }
+            const int count = static_cast<int>(ring.size());
+            SetCrossingShortcut(false);
+            const int slow = LocatePointInPolygon(p, ring.data(), count, t, true);
+            SetCrossingShortcut(true);
+            const int fast = LocatePointInPolygon(p, ring.data(), count, t, true);
+            ASSERT_EQ(fast, slow) << "round " << round << " point " << q << " (" << p.x << ", " << p.y << ") t " << t;
+            ++kinds[slow >= 10 ? 10 : slow];
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 4000 * 40);
+    for (int kind : {0, 1, 2, 10})
+        EXPECT_GT(kinds[kind], 2000) << kind;
 }
 
 class GeometryOracle : public ::testing::Test {

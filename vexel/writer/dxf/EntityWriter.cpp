@@ -145,7 +145,8 @@ double EntityWriter::GetTokenTextWidth(const Token& token)
 
 void EntityWriter::WriteChain(TagWriter& out, const Shape& last, std::int64_t& handle, bool colored)
 {
-    std::vector<DrawingPoint> points;
+    std::vector<DrawingPoint>& points = chainPoints_;
+    points.clear();
     points.reserve(chain_.size() + 2);
     auto add = [&](std::int32_t x, std::int32_t y) {
         points.push_back(TwipsToDrawing(x, y, pageHeight_, options_.millimetres, options_.transitionX,

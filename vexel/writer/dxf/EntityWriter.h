@@ -8,6 +8,7 @@
 
 #include "vexel/tokens/records/Iterator.h"
 #include "vexel/tokens/records/PageRecords.h"
+#include "vexel/writer/dxf/VectorEntities.h"
 
 namespace Zorvane::Vexel {
 
@@ -93,6 +94,8 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> chain_;
     bool polygonOpen_ = false;
     std::vector<std::pair<std::int32_t, std::int32_t>> polygon_;
+    // A chain's vertices in drawing units, kept from chain to chain.
+    std::vector<DrawingPoint> chainPoints_;
 };
 
 } // namespace Zorvane::Vexel
