@@ -292,11 +292,13 @@ template <int C> inline __m128i Load(const std::uint8_t* a, const std::uint8_t* 
     return _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(a0)), _mm_cvtsi64_si128(std::int64_t(b0)));
 }
 
-template <int C> inline std::int32_t SumOf(const std::uint8_t* row, std::ptrdiff_t stride, int rows, const Weights& w)
+template <int Pairs, int C>
+inline std::int32_t SumOf(const std::uint8_t* row, std::ptrdiff_t stride, int rows, const Weights& w)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i total = zero;
-    for (int p = 0; p < w.pairs; ++p, row += 2 * stride) {
+#pragma GCC unroll 3
+    for (int p = 0; p < Pairs; ++p, row += 2 * stride) {
         // A last row without a partner pairs with itself at weight 0.
         const __m128i x = Load<C>(row, row + (2 * p + 1 < rows ? stride : 0));
         total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w.w[p][0]));
@@ -308,18 +310,31 @@ template <int C> inline std::int32_t SumOf(const std::uint8_t* row, std::ptrdiff
     return _mm_cvtsi128_si32(total);
 }
 
+template <int Pairs>
+[[gnu::noinline]] std::int32_t SumOfPairs(const std::uint8_t* row, std::ptrdiff_t stride, int rows, const Weights& w)
+{
+    switch (w.columns) {
+    case 1: return SumOf<Pairs, 1>(row, stride, rows, w);
+    case 2: return SumOf<Pairs, 2>(row, stride, rows, w);
+    case 3: return SumOf<Pairs, 3>(row, stride, rows, w);
+    case 4: return SumOf<Pairs, 4>(row, stride, rows, w);
+    case 5: return SumOf<Pairs, 5>(row, stride, rows, w);
+    case 6: return SumOf<Pairs, 6>(row, stride, rows, w);
+    case 7: return SumOf<Pairs, 7>(row, stride, rows, w);
+    default: return SumOf<Pairs, 8>(row, stride, rows, w);
+    }
+}
+
 // The window's weighted sum; `rows` is the one the weights were made for.
 inline std::int32_t Sum(const std::uint8_t* row, std::ptrdiff_t stride, int rows, const Weights& w)
 {
-    switch (w.columns) {
-    case 1: return SumOf<1>(row, stride, rows, w);
-    case 2: return SumOf<2>(row, stride, rows, w);
-    case 3: return SumOf<3>(row, stride, rows, w);
-    case 4: return SumOf<4>(row, stride, rows, w);
-    case 5: return SumOf<5>(row, stride, rows, w);
-    case 6: return SumOf<6>(row, stride, rows, w);
-    case 7: return SumOf<7>(row, stride, rows, w);
-    default: return SumOf<8>(row, stride, rows, w);
+    // Four by four, the window of a picture halved, inline.
+    if (w.columns == 4 && w.pairs == 2)
+        return SumOf<2, 4>(row, stride, rows, w);
+    switch (w.pairs) {
+    case 1: return SumOfPairs<1>(row, stride, rows, w);
+    case 2: return SumOfPairs<2>(row, stride, rows, w);
+    default: return SumOfPairs<3>(row, stride, rows, w);
     }
 }
 

@@ -259,12 +259,21 @@ public:
 
     // The window whose first taps are xh0 and yh0: columns x rows weights
     // row by row, and their sum; null when it has more than kTaps taps.
-    const Entry* Find(int xh0, int yh0)
+    const Entry* Find(int xh0, int yh0) { return Find(Slots(), xh0, yh0); }
+    // The same with the slots of Slots(), which a loop may keep in a
+    // register while the span's stores go on (they stay until Prepare).
+    struct SlotArray {
+        Entry* entries;
+        std::size_t size;
+        bool turned;
+    };
+    SlotArray Slots() { return {entries_.data(), entries_.size(), turned_}; }
+    const Entry* Find(const SlotArray& slots, int xh0, int yh0)
     {
-        const std::size_t at = std::size_t(turned_ ? yh0 : xh0);
-        if (at >= entries_.size())
+        const std::size_t at = std::size_t(slots.turned ? yh0 : xh0);
+        if (at >= slots.size)
             return nullptr;
-        Entry& e = entries_[at];
+        Entry& e = slots.entries[at];
         return e.xh == xh0 && e.yh == yh0 ? &e : Fill(e, xh0, yh0);
     }
 
@@ -617,15 +626,15 @@ public:
         // The interpolator's steps on a copy the loop keeps in registers:
         // the span's stores may alias the generator's own.
         Interpolator steps = base::interpolator();
+        const TapWeights::SlotArray slots = memo_.Slots();
         std::uint8_t v[channels];
         do {
             steps.coordinates(&x, &y);
-            std::int64_t acc = 0, sum = 0;
-            const TapWeights::Entry* e = nullptr;
 #if FOLIAN_RGB_WINDOW_SSE2
             // A window inside a band under kept weights, inline.
             const int wx = x + ox, wy = y + oy;
-            e = memo_.Find(((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >>
+            const TapWeights::Entry* e =
+                memo_.Find(slots, ((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >>
                                agg::image_subpixel_shift,
                            ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >>
                                agg::image_subpixel_shift);
@@ -636,30 +645,54 @@ public:
                                             unsigned(e->columns), unsigned(e->rows), stride)
                     : nullptr;
             if (row) {
-                acc = agg::image_filter_scale / 2 + GrayWindow::Sum(row, stride, e->rows, e->gray);
-                sum = e->sum;
+                const std::int64_t keySum = GrayWindow::Sum(row, stride, e->rows, e->gray), sum = e->sum;
+                if (k.uniform) {
+                    v[0] = Quotient(agg::image_filter_scale / 2 + k.a[0] * sum + k.b[0] * keySum, *e);
+                    for (unsigned c = 1; c < channels; ++c)
+                        v[c] = v[0];
+                } else {
+                    for (unsigned c = 0; c < channels; ++c)
+                        v[c] = Quotient(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, *e);
+                }
             } else
 #endif
-                e = WindowSums<1>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, rxInv, ryInv,
-                                  base::filter_dx_int(), base::filter_dy_int(), &acc, sum, &memo_);
-            if (sum == 0) {
-                const std::int32_t key = *base::source().span(x >> agg::image_subpixel_shift,
-                                                              y >> agg::image_subpixel_shift, 1);
-                for (unsigned c = 0; c < channels; ++c)
-                    v[c] = std::uint8_t(k.a[c] + k.b[c] * key);
-            } else {
-                const std::int64_t keySum = acc - agg::image_filter_scale / 2;
-                for (unsigned c = 0; c < channels; ++c)
-                    v[c] = c && k.uniform
-                               ? v[0]
-                               : Divided(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, sum, e);
-            }
+                Resample(x, y, v);
             *span++ = ColorChannels<Color>::Make(v, 255);
             ++steps;
         } while (--len);
     }
 
 private:
+    // Any other window: its sums through the accessor.
+    [[gnu::noinline]] void Resample(int x, int y, std::uint8_t* v)
+    {
+        std::int64_t acc = 0, sum = 0;
+        const TapWeights::Entry* e =
+            WindowSums<1>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, base::m_rx_inv,
+                          base::m_ry_inv, base::filter_dx_int(), base::filter_dy_int(), &acc, sum, &memo_);
+        const DAL::Rendering::SampleKeys& k = *keys_;
+        if (sum == 0) {
+            const std::int32_t key =
+                *base::source().span(x >> agg::image_subpixel_shift, y >> agg::image_subpixel_shift, 1);
+            for (unsigned c = 0; c < channels; ++c)
+                v[c] = std::uint8_t(k.a[c] + k.b[c] * key);
+            return;
+        }
+        const std::int64_t keySum = acc - agg::image_filter_scale / 2;
+        for (unsigned c = 0; c < channels; ++c)
+            v[c] = Divided(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, sum, e);
+    }
+
+    // n / e.sum clamped to 0..255, for an entry that divides (e.sum > 0).
+    static std::uint8_t Quotient(std::int64_t n, const TapWeights::Entry& e)
+    {
+        if (n <= 0)
+            return 0;
+        if (n < (std::int64_t(1) << 31))
+            return std::uint8_t(std::min<std::uint32_t>(e.divide(std::uint32_t(n)), 255));
+        return std::uint8_t(std::min<std::int64_t>(n / e.sum, 255));
+    }
+
     // n / sum clamped to 0..255, by the entry's exact division when it
     // has one and n fits it.
     static std::uint8_t Divided(std::int64_t n, std::int64_t sum, const TapWeights::Entry* e)
