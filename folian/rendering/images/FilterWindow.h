@@ -257,20 +257,33 @@ struct Weights {
 inline std::int32_t Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, int ryInv, int columns, int rows,
                          Weights& out)
 {
-    alignas(16) std::int16_t w[kPairs][2][8] = {};
-    std::int32_t sum = 0;
+    // Each column's weight twice, as the two 16-bit halves of a lane, and
+    // the rows' weights in pairs: the products come out in the lanes' order.
+    alignas(16) std::uint32_t x[kColumns] = {};
+    std::uint16_t y[kRows] = {};
+    for (int i = 0, xh = xh0; i < columns; ++i, xh += rxInv)
+        x[i] = std::uint32_t(std::uint16_t(lut[xh])) * 0x10001u;
     for (int j = 0, yh = yh0; j < rows; ++j, yh += ryInv)
-        for (int i = 0, xh = xh0; i < columns; ++i, xh += rxInv) {
-            const int v = (lut[yh] * lut[xh] + (1 << 13)) >> 14;
-            w[j / 2][i / 4][2 * (i % 4) + j % 2] = std::int16_t(v);
-            sum += v;
-        }
+        y[j] = std::uint16_t(lut[yh]);
     out.pairs = (rows + 1) / 2;
     out.columns = columns;
-    for (int p = 0; p < kPairs; ++p)
-        for (int k = 0; k < 2; ++k)
-            out.w[p][k] = _mm_load_si128(reinterpret_cast<const __m128i*>(w[p][k]));
-    return sum;
+    const int blocks = (columns + 3) / 4;
+    const __m128i half = _mm_set1_epi32(1 << 13), ones = _mm_set1_epi16(1);
+    __m128i total = _mm_setzero_si128();
+    for (int p = 0; p < out.pairs; ++p) {
+        const __m128i ys = _mm_set1_epi32(std::int32_t(y[2 * p] | (std::uint32_t(y[2 * p + 1]) << 16)));
+        for (int k = 0; k < blocks; ++k) {
+            const __m128i xs = _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4 * k));
+            const __m128i lo = _mm_mullo_epi16(xs, ys), hi = _mm_mulhi_epi16(xs, ys);
+            const __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), half), 14);
+            const __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), half), 14);
+            out.w[p][k] = _mm_packs_epi32(a, b);
+            total = _mm_add_epi32(total, _mm_madd_epi16(out.w[p][k], ones));
+        }
+    }
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(total);
 }
 
 // C bytes from a and from b, interleaved: a0 b0 a1 b1 ... Only those bytes

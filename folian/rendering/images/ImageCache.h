@@ -364,6 +364,7 @@ private:
                 if (bits_ == 8 && identityKeys_) {
                     std::memcpy(out, in, columns);
                 } else if (bits_ == 8) {
+#pragma GCC unroll 8
                     for (std::uint32_t x = 0; x < columns; ++x)
                         out[x] = keys_[in[x]];
                 } else {
