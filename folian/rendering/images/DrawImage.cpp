@@ -117,6 +117,57 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
     const std::uint8_t n = Colors::GetCompNum(p.space);
     const auto stride = std::int32_t(Helpers::GetRowSize(p.width, n, p.bits));
     const ImagePixelFormat source(bytes, size, p.width, p.height, stride, n, p.bits);
+    // A colour generator, through the soft mask when there is one.
+    const auto drawColour = [&](auto& colour) {
+        if (p.mask.empty()) {
+            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, colour); });
+            return;
+        }
+        std::vector<std::uint8_t> maskBytes = p.mask;
+        agg::rendering_buffer maskRows(maskBytes.data(), p.maskWidth, p.maskHeight, int(p.maskWidth));
+        agg::pixfmt_gray8 maskFormat(maskRows);
+        MaskAccessor maskAccessor(maskFormat);
+        agg::trans_affine toMask = ToDevice(r, p.maskWidth, p.maskHeight);
+        toMask.invert();
+        if (p.deviceMask)
+            toMask = agg::trans_affine(1, 0, 0, -1, 0, double(p.maskHeight));
+        Interpolator maskInterpolator(toMask);
+        report.maskMinified = Minified(toMask);
+        using ColourGenerator = std::decay_t<decltype(colour)>;
+        if (report.maskMinified) {
+            span_mask_resample m(maskAccessor, maskInterpolator, BilinearFilter());
+            span_soft_mask_combine<ColourGenerator, span_mask_resample> g(colour, m);
+            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
+        } else {
+            span_mask_nn m(maskAccessor, maskInterpolator);
+            span_soft_mask_combine<ColourGenerator, span_mask_nn> g(colour, m);
+            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
+        }
+    };
+    // A soft-masked image is filtered whenever it is minified.
+    const bool filtered = report.minified && (options.imageMaskOption || !p.mask.empty());
+
+    if constexpr (!std::is_same_v<Color, gray8>) {
+        // One-component samples whose colours are keys of one byte are
+        // filtered as keys, one sum a pixel in place of one a channel,
+        // from a cache of one byte a pixel. Rows missing from the data are
+        // left to the colour conversion.
+        SampleKeys keys;
+        const std::int32_t kind = std::is_same_v<Color, rgba8> ? colors.bestRGB : colors.bestCMYK;
+        if (filtered && !r.wholeImage && n == 1 && p.bits <= 8 && size / std::uint64_t(stride) >= p.height &&
+            FindSampleKeys(colors, p.space, p.decode, p.bits, kind, ColorChannels<Color>::count, keys)) {
+            ImageCacheGray cache(source, p.bits, p.space, p.decode, colors, p.width, p.height, report.hint, false,
+                                 nullptr, 0, report.span);
+            cache.UseKeys(keys.key, keys.identity);
+            using KeyAccessor = image_accessor_cache<ImageCacheGray, gray8>;
+            KeyAccessor accessor(source, cache);
+            span_image_resample_keyed<KeyAccessor, Color> g(accessor, interpolator, BilinearFilter(), keys);
+            drawColour(g);
+            report.conversions = cache.Conversions();
+            return;
+        }
+    }
+
     std::vector<std::uint8_t>* holder = nullptr;
     std::uint64_t held = 0;
     if (r.wholeImage) {
@@ -137,46 +188,12 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
     Accessor accessor(source, cache);
     using Nearest = typename Family::template nearest<Accessor>;
     using Filtered = typename Family::template filtered<Accessor>;
-
-    if (p.mask.empty()) {
-        if (report.minified && options.imageMaskOption) {
-            Filtered g(accessor, interpolator, BilinearFilter());
-            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
-        } else {
-            Nearest g(accessor, interpolator);
-            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
-        }
-        report.conversions = cache.Conversions();
-        return;
-    }
-    std::vector<std::uint8_t> maskBytes = p.mask;
-    agg::rendering_buffer maskRows(maskBytes.data(), p.maskWidth, p.maskHeight, int(p.maskWidth));
-    agg::pixfmt_gray8 maskFormat(maskRows);
-    MaskAccessor maskAccessor(maskFormat);
-    agg::trans_affine toMask = ToDevice(r, p.maskWidth, p.maskHeight);
-    toMask.invert();
-    if (p.deviceMask)
-        toMask = agg::trans_affine(1, 0, 0, -1, 0, double(p.maskHeight));
-    Interpolator maskInterpolator(toMask);
-    report.maskMinified = Minified(toMask);
-    const auto withMask = [&](auto& colour) {
-        using ColourGenerator = std::decay_t<decltype(colour)>;
-        if (report.maskMinified) {
-            span_mask_resample m(maskAccessor, maskInterpolator, BilinearFilter());
-            span_soft_mask_combine<ColourGenerator, span_mask_resample> g(colour, m);
-            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
-        } else {
-            span_mask_nn m(maskAccessor, maskInterpolator);
-            span_soft_mask_combine<ColourGenerator, span_mask_nn> g(colour, m);
-            paint([&](auto& base) { r.DrawImageClipped(shape, base, allocator, g); });
-        }
-    };
-    if (report.minified) {
+    if (filtered) {
         Filtered g(accessor, interpolator, BilinearFilter());
-        withMask(g);
+        drawColour(g);
     } else {
         Nearest g(accessor, interpolator);
-        withMask(g);
+        drawColour(g);
     }
     report.conversions = cache.Conversions();
 }

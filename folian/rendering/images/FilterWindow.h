@@ -10,7 +10,8 @@
 
 // Pieces of the filtered generators' inner step: the exact division of a
 // channel sum by the weight sum, and (where SSE2 exists) the weighted sum of
-// an RGB window. Both give the integers of the plain steps, bit for bit.
+// an RGB window or of a one-channel window. All give the integers of the
+// plain steps, bit for bit.
 namespace Zorvane::Folian::AGG {
 
 // The least l with 2^l >= d, for d >= 1.
@@ -236,6 +237,121 @@ inline std::uint32_t Pixel(const std::uint8_t* row, std::ptrdiff_t stride, int r
 }
 
 } // namespace RgbWindow
+
+// The weighted sum of a window of 1-byte pixels, at most 8 columns by 6
+// rows: two rows interleaved byte by byte, so that one multiply-add takes
+// two rows' taps of four columns.
+namespace GrayWindow {
+
+constexpr int kColumns = 8, kPairs = 3, kRows = 2 * kPairs;
+
+struct Weights {
+    // Row pair p, columns 4k..4k+3: the 16-bit weights of rows 2p and 2p+1
+    // side by side, column by column; taps outside the window weigh 0.
+    __m128i w[kPairs][2];
+    int pairs = 0, columns = 0;
+};
+
+// The weights (wy x wx + 2^13) >> 14 of the taps xh0 + i x rxInv (i <
+// columns) and yh0 + j x ryInv (j < rows) of `lut`; returns their sum.
+inline std::int32_t Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, int ryInv, int columns, int rows,
+                         Weights& out)
+{
+    // Each column's weight twice, as the two 16-bit halves of a lane, and
+    // the rows' weights in pairs: the products come out in the lanes' order.
+    alignas(16) std::uint32_t x[kColumns] = {};
+    std::uint16_t y[kRows] = {};
+    for (int i = 0, xh = xh0; i < columns; ++i, xh += rxInv)
+        x[i] = std::uint32_t(std::uint16_t(lut[xh])) * 0x10001u;
+    for (int j = 0, yh = yh0; j < rows; ++j, yh += ryInv)
+        y[j] = std::uint16_t(lut[yh]);
+    out.pairs = (rows + 1) / 2;
+    out.columns = columns;
+    const int blocks = (columns + 3) / 4;
+    const __m128i half = _mm_set1_epi32(1 << 13), ones = _mm_set1_epi16(1);
+    __m128i total = _mm_setzero_si128();
+    for (int p = 0; p < out.pairs; ++p) {
+        const __m128i ys = _mm_set1_epi32(std::int32_t(y[2 * p] | (std::uint32_t(y[2 * p + 1]) << 16)));
+        for (int k = 0; k < blocks; ++k) {
+            const __m128i xs = _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4 * k));
+            const __m128i lo = _mm_mullo_epi16(xs, ys), hi = _mm_mulhi_epi16(xs, ys);
+            const __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), half), 14);
+            const __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), half), 14);
+            out.w[p][k] = _mm_packs_epi32(a, b);
+            total = _mm_add_epi32(total, _mm_madd_epi16(out.w[p][k], ones));
+        }
+    }
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(total);
+}
+
+// C bytes from a and from b, interleaved: a0 b0 a1 b1 ... Only those bytes
+// are read.
+template <int C> inline __m128i Load(const std::uint8_t* a, const std::uint8_t* b)
+{
+    if constexpr (C == 8)
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    if constexpr (C == 4) {
+        std::int32_t a0, b0;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(a0), _mm_cvtsi32_si128(b0));
+    }
+    std::uint64_t a0 = 0, b0 = 0;
+    std::memcpy(&a0, a, C);
+    std::memcpy(&b0, b, C);
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(std::int64_t(a0)), _mm_cvtsi64_si128(std::int64_t(b0)));
+}
+
+template <int Pairs, int C>
+inline std::int32_t SumOf(const std::uint8_t* row, std::ptrdiff_t stride, int rows, const Weights& w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+#pragma GCC unroll 3
+    for (int p = 0; p < Pairs; ++p, row += 2 * stride) {
+        // A last row without a partner pairs with itself at weight 0.
+        const __m128i x = Load<C>(row, row + (2 * p + 1 < rows ? stride : 0));
+        total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w.w[p][0]));
+        if constexpr (C > 4)
+            total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), w.w[p][1]));
+    }
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(total);
+}
+
+template <int Pairs>
+[[gnu::noinline]] std::int32_t SumOfPairs(const std::uint8_t* row, std::ptrdiff_t stride, int rows, const Weights& w)
+{
+    switch (w.columns) {
+    case 1: return SumOf<Pairs, 1>(row, stride, rows, w);
+    case 2: return SumOf<Pairs, 2>(row, stride, rows, w);
+    case 3: return SumOf<Pairs, 3>(row, stride, rows, w);
+    case 4: return SumOf<Pairs, 4>(row, stride, rows, w);
+    case 5: return SumOf<Pairs, 5>(row, stride, rows, w);
+    case 6: return SumOf<Pairs, 6>(row, stride, rows, w);
+    case 7: return SumOf<Pairs, 7>(row, stride, rows, w);
+    default: return SumOf<Pairs, 8>(row, stride, rows, w);
+    }
+}
+
+// The window's weighted sum; `rows` is the one the weights were made for.
+inline std::int32_t Sum(const std::uint8_t* row, std::ptrdiff_t stride, int rows, const Weights& w)
+{
+    // Four by four, the window of a picture halved, inline.
+    if (w.columns == 4 && w.pairs == 2)
+        return SumOf<2, 4>(row, stride, rows, w);
+    switch (w.pairs) {
+    case 1: return SumOfPairs<1>(row, stride, rows, w);
+    case 2: return SumOfPairs<2>(row, stride, rows, w);
+    default: return SumOfPairs<3>(row, stride, rows, w);
+    }
+}
+
+} // namespace GrayWindow
 #endif
 
 } // namespace Zorvane::Folian::AGG

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "folian/ErrorCodes.h"
 #include "folian/dal/colors/Colors.h"
+#include "folian/dal/colors/Samples.h"
 #include "folian/rendering/agg/PixelFormats.h"
 #include "folian/rendering/images/ImageHolders.h"
 #include "quelm/Format.h"
@@ -255,6 +257,14 @@ public:
     // bands and whole images).
     bool RowsContiguous() const { return wholeImage_ || ownWhole_ || order_ == 0 || order_ == 1; }
 
+    // One byte a pixel, `keys[sample]`, in place of the colour conversion
+    // (a cache of one channel over whole one-component samples).
+    void UseKeys(const std::uint8_t* keys, bool identity)
+    {
+        keys_ = keys;
+        identityKeys_ = identity;
+    }
+
     // For tests and measurements.
     std::int32_t Order() const { return order_; }
     std::uint64_t Conversions() const { return conversions_; }
@@ -310,6 +320,9 @@ private:
     // reads only the rectangle it is given.
     void ConvertRows(std::uint32_t first, std::uint32_t rows, std::uint8_t* target)
     {
+        if constexpr (bpp == 1 && !withAlpha)
+            if (keys_)
+                return KeyRectangle(0, width_, first, rows, target);
         if (withAlpha)
             return ConvertWithAlpha(0, width_, first, rows, target);
         const std::int32_t stride = std::int32_t(std::uint64_t(width_) * bpp);
@@ -320,6 +333,9 @@ private:
     }
     void ConvertColumns(std::uint32_t first, std::uint32_t columns, std::uint8_t* target)
     {
+        if constexpr (bpp == 1 && !withAlpha)
+            if (keys_)
+                return KeyRectangle(first, columns, 0, height_, target);
         if (withAlpha)
             return ConvertWithAlpha(first, columns, 0, height_, target);
         const std::int32_t stride = std::int32_t(std::uint64_t(columns) * bpp);
@@ -327,6 +343,46 @@ private:
                               source_->stride(), source_->data(), source_->size(), kind_, false, 8, stride, target,
                               std::size_t(height_) * std::size_t(stride), {}, {}, slot_);
         ++conversions_;
+    }
+    void KeyRectangle(std::uint32_t column, std::uint32_t columns, std::uint32_t row, std::uint32_t rows,
+                      std::uint8_t* target)
+    {
+        ++conversions_;
+        const std::size_t step = std::size_t(std::abs(source_->stride()));
+        // Whole rows in the data, from a byte: 8-bit rows copied or mapped,
+        // 1-bit rows eight keys a byte.
+        if ((bits_ == 8 || (bits_ == 1 && column % 8 == 0)) && step &&
+            source_->size() / step >= std::size_t(row) + rows) {
+            std::uint64_t octets[256];
+            if (bits_ == 1)
+                for (unsigned b = 0; b < 256; ++b)
+                    for (unsigned k = 0; k < 8; ++k)
+                        reinterpret_cast<std::uint8_t*>(&octets[b])[k] = keys_[(b >> (7 - k)) & 1];
+            for (std::uint32_t y = 0; y < rows; ++y) {
+                const std::uint8_t* in = source_->data() + (std::size_t(row) + y) * step + column * bits_ / 8;
+                std::uint8_t* out = target + std::size_t(y) * columns;
+                if (bits_ == 8 && identityKeys_) {
+                    std::memcpy(out, in, columns);
+                } else if (bits_ == 8) {
+#pragma GCC unroll 8
+                    for (std::uint32_t x = 0; x < columns; ++x)
+                        out[x] = keys_[in[x]];
+                } else {
+                    std::uint32_t x = 0;
+                    for (; x + 8 <= columns; x += 8)
+                        std::memcpy(out + x, &octets[*in++], 8);
+                    for (; x < columns; ++x)
+                        out[x] = keys_[(*in >> (7 - (x & 7))) & 1];
+                }
+            }
+            return;
+        }
+        const std::size_t size = std::size_t(columns) * rows;
+        Helpers::SamplesIntExactlyToInt8(width_, height_, column, columns, row, rows, 1, {}, bits_, source_->stride(),
+                                         source_->data(), source_->size(), 8, std::int32_t(columns), target, size);
+        if (!identityKeys_)
+            for (std::size_t i = 0; i < size; ++i)
+                target[i] = keys_[target[i]];
     }
     // 8-bit pixels with an alpha byte after the colour: the converter
     // takes the colour alone, and each converted pixel gets its source
@@ -376,6 +432,8 @@ private:
     std::uint32_t bandSize_ = kBandSize;
     Band a_, b_;
     LookupTable slot_;
+    const std::uint8_t* keys_ = nullptr;
+    bool identityKeys_ = false;
     std::uint64_t conversions_ = 0;
     std::uint64_t allocated_ = 0;
 };

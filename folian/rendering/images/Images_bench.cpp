@@ -198,6 +198,47 @@
 //   unpacked samples: the fax upright at 150 dpi 252 MB, was 280).
 // - Bands: converted once each upright (photo 1, fax 3, scan 5), once
 //   whole at 45 degrees (none twice); quarter turns 2, 4 and 4 column bands.
+//
+// Figures, 2026-12-17 (third round, 12:00-13:05 UTC), after one-component
+// pictures whose colours are a[c] + b[c] x key of one byte key per sample
+// value (black and white; gray that lands on equal channels, as DeviceGray
+// does into RGB) are filtered as keys: a cache of one byte a pixel, one
+// SSE2 window sum a pixel in place of one a channel, one division when all
+// channels share a and b. The CMYK target keys only black and white.
+// Same bytes: the label's CRC of all 18 rows equals main 8a75c13's build
+// (a copy of its tree built beside this one), before and after each step.
+// By instructions at 150 dpi (callgrind, OMP_NUM_THREADS=1, load 27-55;
+// ours the decode plus DrawPicture, main's build measured in the same
+// session where named, else the second round's figure; mutool pnm minus
+// bbox as measured before, the scan's pnm run again: 8.700 G whole), G:
+//   input  turn   ours = decode + draw       main's draw   mutool    ratio  (main)
+//   fax      0    3.574 = 0.349 + 3.225      3.911          3.475     1.03   1.23
+//   fax     90    3.561 = 0.349 + 3.212      3.915 (2nd)    3.493     1.02   1.22
+//   fax     45    7.321 = 0.349 + 6.972      8.738 (2nd)    6.369     1.15   1.43
+//   scan     0   10.390 = 3.462 + 6.928      8.585          8.667     1.20   1.39
+//   scan    90   10.455 = 3.462 + 6.993      8.477 (2nd)    8.701     1.20   1.37
+//   scan    45   14.350 = 3.462 + 10.888    13.597 (2nd)   14.375     1.00   1.18
+// The photo (RGB) takes the path it took: 0.68-0.93x, as before.
+// Where the fax's 3.2 G go upright (17.4 M pixels): the window's place in
+// its band about 22 instructions a pixel, the weights' slot 20, the SSE2
+// sum 18, the division 20, AGG's interpolator 18 and blending 24. At 45
+// degrees each pixel's weights are made again: 3.8 G of the 7.0 (SSE2
+// products, but the taps' set-up stays scalar).
+// The scan's inflate: 3.383 G, zlib's inflate once over the 140 MB of
+// samples the image holds (the stream is decoded once, whole); mutool's
+// own inflate in its run over the same file takes 3.913 G (adler32 0.50 G
+// of it). Nothing to cut there but the inflater itself.
+// By CPU (one process for all rows, OMP_NUM_THREADS=1; main's build at
+// load 27-37, this one at load 50-55, so the figures mostly measure the
+// load): the fax at 150 dpi 3042 / 2914 / 4434 ms (main) against 1089 /
+// 727 / 1992 ms upright, quarter-turned and at 45 degrees; the scan
+// upright 11682 against 8655 ms (decode 7.7-8.5 s of it at this load).
+// Against the goals:
+// - 1.0x the peer by instructions: met by the photo and the scan at 45
+//   degrees (1.00x); the fax 1.02-1.15x, the scan upright and
+//   quarter-turned 1.20x (were 1.18-1.43x).
+// - Bands: as before (the key cache takes the same bands); at 45 degrees
+//   the whole image is held in a third of the bytes.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -21,6 +21,7 @@
 #include "folian/rendering/agg/PixelFormats.h"
 #include "folian/rendering/images/FilterWindow.h"
 #include "folian/rendering/images/ImageCache.h"
+#include "folian/rendering/images/SampleKeys.h"
 
 // The span generators that sample pictures: images through their cache,
 // image masks from their bits, pre-rendered bitmaps (glyphs) with their
@@ -231,20 +232,23 @@ public:
 #if FOLIAN_RGB_WINDOW_SSE2
         bool packed = false; // the weights are in rgb, not w
         RgbWindow::Weights rgb;
+        bool grayPacked = false; // the weights are in gray, not w
+        GrayWindow::Weights gray;
 #endif
         std::int32_t w[kTaps];
     };
 
-    // `rgb`: windows of 3-byte pixels, whose weights may be kept in the
-    // form of the SSE2 sum. `turned`: device rows run along picture
-    // columns, so entries go by the vertical phase.
+    // `rgb`: windows of 3-byte pixels, `gray` of 1-byte pixels, whose
+    // weights may be kept in the form of the SSE2 sum. `turned`: device
+    // rows run along picture columns, so entries go by the vertical phase.
     void Prepare(int rxInv, int ryInv, int filterScale, const std::int16_t* lut, bool rgb = false,
-                 bool turned = false)
+                 bool turned = false, bool gray = false)
     {
         if (!entries_.empty() && rxInv == rxInv_ && ryInv == ryInv_ && filterScale == filterScale_ && lut == lut_ &&
-            rgb == rgb_ && turned == turned_)
+            rgb == rgb_ && turned == turned_ && gray == gray_)
             return;
         turned_ = turned;
+        gray_ = gray;
         entries_.assign(kPhases, Entry{});
         rxInv_ = rxInv;
         ryInv_ = ryInv;
@@ -255,12 +259,21 @@ public:
 
     // The window whose first taps are xh0 and yh0: columns x rows weights
     // row by row, and their sum; null when it has more than kTaps taps.
-    const Entry* Find(int xh0, int yh0)
+    const Entry* Find(int xh0, int yh0) { return Find(Slots(), xh0, yh0); }
+    // The same with the slots of Slots(), which a loop may keep in a
+    // register while the span's stores go on (they stay until Prepare).
+    struct SlotArray {
+        Entry* entries;
+        std::size_t size;
+        bool turned;
+    };
+    SlotArray Slots() { return {entries_.data(), entries_.size(), turned_}; }
+    const Entry* Find(const SlotArray& slots, int xh0, int yh0)
     {
-        const std::size_t at = std::size_t(turned_ ? yh0 : xh0);
-        if (at >= entries_.size())
+        const std::size_t at = std::size_t(slots.turned ? yh0 : xh0);
+        if (at >= slots.size)
             return nullptr;
-        Entry& e = entries_[at];
+        Entry& e = slots.entries[at];
         return e.xh == xh0 && e.yh == yh0 ? &e : Fill(e, xh0, yh0);
     }
 
@@ -269,6 +282,9 @@ private:
 
     [[gnu::noinline]] const Entry* Fill(Entry& e, int xh0, int yh0)
     {
+        // Until it is filled the slot answers no phase: a window too large
+        // for it must not leave an older phase's entry half changed.
+        e.xh = -1;
         const int columns = (filterScale_ - 1 - xh0) / rxInv_ + 1;
         const int rows = (filterScale_ - 1 - yh0) / ryInv_ + 1;
 #if FOLIAN_RGB_WINDOW_SSE2
@@ -282,6 +298,18 @@ private:
             e.sum = e.rgb.sum;
             // The generator divides the sums the SSE2 division takes itself.
             e.divides = !e.rgb.divides && e.sum > 0;
+            if (e.divides)
+                e.divide = ExactDivisor(std::uint32_t(e.sum));
+            return &e;
+        }
+        e.grayPacked = gray_ && columns <= GrayWindow::kColumns && rows <= GrayWindow::kRows;
+        if (e.grayPacked) {
+            e.xh = xh0;
+            e.yh = yh0;
+            e.columns = columns;
+            e.rows = rows;
+            e.sum = GrayWindow::Make(lut_, xh0, yh0, rxInv_, ryInv_, columns, rows, e.gray);
+            e.divides = e.sum > 0;
             if (e.divides)
                 e.divide = ExactDivisor(std::uint32_t(e.sum));
             return &e;
@@ -312,7 +340,7 @@ private:
     std::vector<Entry> entries_;
     int rxInv_ = 0, ryInv_ = 0, filterScale_ = 0;
     const std::int16_t* lut_ = nullptr;
-    bool rgb_ = false, turned_ = false;
+    bool rgb_ = false, turned_ = false, gray_ = false;
 };
 
 // Adds the weighted samples of a window, `columns` (C when known) by
@@ -347,15 +375,15 @@ inline void WeightedSum(const std::uint8_t* row, std::ptrdiff_t stride, int rows
         a[3] = a3;
 }
 
-// The filtered value of N channels at (px, py) in 1/256 sample: the window
-// origin px + 128 - rx, accumulators from 8192, 14-bit weights, each channel
-// divided by the weight sum and clamped. A weight sum of 0 gives the
-// nearest sample. A window inside one band of the cache is read directly,
-// with the weights of `memo` (prepared for these steps) when it has them;
-// integer sums do not depend on the order.
+// The weighted sums of N channels of the filter window at (px, py) in 1/256
+// sample: the window origin px + 128 - rx, accumulators from 8192, 14-bit
+// weights. A window inside one band of the cache is read directly, with the
+// weights of `memo` (prepared for these steps) when it has them, and that
+// entry is returned; integer sums do not depend on the order.
 template <unsigned N, class Source>
-void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int py, int rx, int ry, int rxInv,
-                int ryInv, int dx, int dy, std::uint8_t* out, TapWeights* memo = nullptr)
+const TapWeights::Entry* WindowSums(Source& source, const agg::image_filter_lut& filter, int px, int py, int rx,
+                                    int ry, int rxInv, int ryInv, int dx, int dy, std::int64_t* acc,
+                                    std::int64_t& sum, TapWeights* memo)
 {
     static_assert(N <= 4);
     const int diameter = int(filter.diameter());
@@ -363,13 +391,11 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
     const std::int16_t* lut = filter.weight_array();
     const int wx = px + dx - (diameter * rx) / 2;
     const int wy = py + dy - (diameter * ry) / 2;
-    std::int64_t acc[N];
     for (unsigned c = 0; c < N; ++c)
         acc[c] = agg::image_filter_scale / 2;
-    std::int64_t sum = 0;
+    sum = 0;
     int yh = ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >> agg::image_subpixel_shift;
     const int xh0 = ((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >> agg::image_subpixel_shift;
-    const std::uint8_t* p = nullptr;
     if constexpr (requires(std::ptrdiff_t s) { source.window(0, 0, 1u, 1u, s); }) {
         const TapWeights::Entry* e = memo ? memo->Find(xh0, yh) : nullptr;
         // The taps each axis takes: xh0, xh0 + rxInv, ... below filterScale.
@@ -389,26 +415,26 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
                     RgbWindow::Add(row, stride, rows, e->rgb, a);
                     summed = true;
                 }
+            if constexpr (N == 1 && Source::pix_width == 1)
+                if (e->grayPacked) {
+                    a[0] += GrayWindow::Sum(row, stride, rows, e->gray);
+                    summed = true;
+                }
 #endif
             if (!summed && columns == 4)
                 WeightedSum<N, Source::pix_width, 4>(row, stride, rows, columns, e->w, a);
             else if (!summed)
                 WeightedSum<N, Source::pix_width, 0>(row, stride, rows, columns, e->w, a);
-            if (e->divides) {
-                // a negative channel sum divides to at most 0
-                for (unsigned c = 0; c < N; ++c)
-                    out[c] = a[c] <= 0 ? 0 : std::uint8_t(std::min<std::uint32_t>(e->divide(std::uint32_t(a[c])), 255));
-                return;
-            }
             for (unsigned c = 0; c < N; ++c)
                 acc[c] = a[c];
             sum = e->sum;
-            p = row;
-        } else if (row) {
+            return e;
+        }
+        if (row) {
             // The same taps in the same order as the walk below.
             for (int j = 0; j < rows; ++j, yh += ryInv, row += stride) {
                 const int wyWeight = lut[yh];
-                p = row;
+                const std::uint8_t* p = row;
                 for (int i = 0, xh = xh0; i < columns; ++i, xh += rxInv, p += Source::pix_width) {
                     const int w = (wyWeight * lut[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
                     for (unsigned c = 0; c < N; ++c)
@@ -416,34 +442,52 @@ void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int
                     sum += w;
                 }
             }
+            return nullptr;
         }
     }
-    if (!p) {
-        // The accessor must be told the window's width: it walks next_x past
-        // a shorter span without looking, over the row's end.
-        const unsigned width = unsigned((diameter * rx + agg::image_subpixel_mask) >> agg::image_subpixel_shift);
-        p = source.span(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift, width);
+    // The accessor must be told the window's width: it walks next_x past
+    // a shorter span without looking, over the row's end.
+    const unsigned width = unsigned((diameter * rx + agg::image_subpixel_mask) >> agg::image_subpixel_shift);
+    const std::uint8_t* p = source.span(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift, width);
+    for (;;) {
+        const int wyWeight = lut[yh];
+        int xh = xh0;
         for (;;) {
-            const int wyWeight = lut[yh];
-            int xh = xh0;
-            for (;;) {
-                const int w = (wyWeight * lut[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
-                for (unsigned c = 0; c < N; ++c)
-                    acc[c] += std::int64_t(p[c]) * w;
-                sum += w;
-                xh += rxInv;
-                if (xh >= filterScale)
-                    break;
-                p = source.next_x();
-            }
-            yh += ryInv;
-            if (yh >= filterScale)
+            const int w = (wyWeight * lut[xh] + agg::image_filter_scale / 2) >> agg::image_filter_shift;
+            for (unsigned c = 0; c < N; ++c)
+                acc[c] += std::int64_t(p[c]) * w;
+            sum += w;
+            xh += rxInv;
+            if (xh >= filterScale)
                 break;
-            p = source.next_y();
+            p = source.next_x();
         }
+        yh += ryInv;
+        if (yh >= filterScale)
+            break;
+        p = source.next_y();
+    }
+    return nullptr;
+}
+
+// The filtered value of N channels at (px, py): the window's sums, each
+// channel divided by the weight sum and clamped. A weight sum of 0 gives
+// the nearest sample.
+template <unsigned N, class Source>
+void ResampleAt(Source& source, const agg::image_filter_lut& filter, int px, int py, int rx, int ry, int rxInv,
+                int ryInv, int dx, int dy, std::uint8_t* out, TapWeights* memo = nullptr)
+{
+    std::int64_t acc[N], sum = 0;
+    const TapWeights::Entry* e = WindowSums<N>(source, filter, px, py, rx, ry, rxInv, ryInv, dx, dy, acc, sum, memo);
+    if (e && e->divides) {
+        // a negative channel sum divides to at most 0
+        for (unsigned c = 0; c < N; ++c)
+            out[c] = acc[c] <= 0 ? 0
+                                 : std::uint8_t(std::min<std::uint32_t>(e->divide(std::uint32_t(acc[c])), 255));
+        return;
     }
     if (sum == 0) {
-        p = source.span(px >> agg::image_subpixel_shift, py >> agg::image_subpixel_shift, 1);
+        const std::uint8_t* p = source.span(px >> agg::image_subpixel_shift, py >> agg::image_subpixel_shift, 1);
         for (unsigned c = 0; c < N; ++c)
             out[c] = p[c];
         return;
@@ -496,7 +540,7 @@ public:
         const agg::trans_affine& toPicture = base::interpolator().transformer();
         memo_.Prepare(base::m_rx_inv, base::m_ry_inv, int(base::filter().diameter()) << agg::image_subpixel_shift,
                       base::filter().weight_array(), channels == 3 && Source::pix_width == 3,
-                      std::fabs(toPicture.shy) > std::fabs(toPicture.sx));
+                      std::fabs(toPicture.shy) > std::fabs(toPicture.sx), channels == 1 && Source::pix_width == 1);
         std::uint8_t v[channels];
 #if FOLIAN_RGB_WINDOW_SSE2
         if constexpr (channels == 3 && Source::pix_width == 3 &&
@@ -548,6 +592,117 @@ public:
     }
 
 private:
+    TapWeights memo_;
+};
+
+// Filtered pixels of a colour type from a cache of sample keys (one byte a
+// pixel): the window's key sum K and weight sum S give each channel's sum
+// 8192 + a[c] x S + b[c] x K, the same integers as the window of the
+// converted colours a[c] + b[c] x key, then divided and clamped alike.
+template <class Source, class Color>
+class span_image_resample_keyed : public agg::span_image_resample_affine<Source> {
+    using base = agg::span_image_resample_affine<Source>;
+
+public:
+    using color_type = Color;
+    enum { channels = ColorChannels<Color>::count };
+    span_image_resample_keyed(Source& source, Interpolator& interpolator, agg::image_filter_lut& filter,
+                              const DAL::Rendering::SampleKeys& keys)
+        : base(source, interpolator, filter), keys_(&keys)
+    {
+    }
+    void generate(color_type* span, int x, int y, unsigned len)
+    {
+        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        const agg::trans_affine& toPicture = base::interpolator().transformer();
+        memo_.Prepare(base::m_rx_inv, base::m_ry_inv, int(base::filter().diameter()) << agg::image_subpixel_shift,
+                      base::filter().weight_array(), false, std::fabs(toPicture.shy) > std::fabs(toPicture.sx),
+                      Source::pix_width == 1);
+        const DAL::Rendering::SampleKeys& k = *keys_;
+        const int diameter = int(base::filter().diameter());
+        const int ox = base::filter_dx_int() - (diameter * base::m_rx) / 2;
+        const int oy = base::filter_dy_int() - (diameter * base::m_ry) / 2;
+        const int rxInv = base::m_rx_inv, ryInv = base::m_ry_inv;
+        // The interpolator's steps on a copy the loop keeps in registers:
+        // the span's stores may alias the generator's own.
+        Interpolator steps = base::interpolator();
+        const TapWeights::SlotArray slots = memo_.Slots();
+        std::uint8_t v[channels];
+        do {
+            steps.coordinates(&x, &y);
+#if FOLIAN_RGB_WINDOW_SSE2
+            // A window inside a band under kept weights, inline.
+            const int wx = x + ox, wy = y + oy;
+            const TapWeights::Entry* e =
+                memo_.Find(slots, ((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >>
+                               agg::image_subpixel_shift,
+                           ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >>
+                               agg::image_subpixel_shift);
+            std::ptrdiff_t stride = 0;
+            const std::uint8_t* row =
+                e && e->grayPacked && e->divides
+                    ? base::source().window(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift,
+                                            unsigned(e->columns), unsigned(e->rows), stride)
+                    : nullptr;
+            if (row) {
+                const std::int64_t keySum = GrayWindow::Sum(row, stride, e->rows, e->gray), sum = e->sum;
+                if (k.uniform) {
+                    v[0] = Quotient(agg::image_filter_scale / 2 + k.a[0] * sum + k.b[0] * keySum, *e);
+                    for (unsigned c = 1; c < channels; ++c)
+                        v[c] = v[0];
+                } else {
+                    for (unsigned c = 0; c < channels; ++c)
+                        v[c] = Quotient(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, *e);
+                }
+            } else
+#endif
+                Resample(x, y, v);
+            *span++ = ColorChannels<Color>::Make(v, 255);
+            ++steps;
+        } while (--len);
+    }
+
+private:
+    // Any other window: its sums through the accessor.
+    [[gnu::noinline]] void Resample(int x, int y, std::uint8_t* v)
+    {
+        std::int64_t acc = 0, sum = 0;
+        const TapWeights::Entry* e =
+            WindowSums<1>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry, base::m_rx_inv,
+                          base::m_ry_inv, base::filter_dx_int(), base::filter_dy_int(), &acc, sum, &memo_);
+        const DAL::Rendering::SampleKeys& k = *keys_;
+        if (sum == 0) {
+            const std::int32_t key =
+                *base::source().span(x >> agg::image_subpixel_shift, y >> agg::image_subpixel_shift, 1);
+            for (unsigned c = 0; c < channels; ++c)
+                v[c] = std::uint8_t(k.a[c] + k.b[c] * key);
+            return;
+        }
+        const std::int64_t keySum = acc - agg::image_filter_scale / 2;
+        for (unsigned c = 0; c < channels; ++c)
+            v[c] = Divided(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, sum, e);
+    }
+
+    // n / e.sum clamped to 0..255, for an entry that divides (e.sum > 0).
+    static std::uint8_t Quotient(std::int64_t n, const TapWeights::Entry& e)
+    {
+        if (n <= 0)
+            return 0;
+        if (n < (std::int64_t(1) << 31))
+            return std::uint8_t(std::min<std::uint32_t>(e.divide(std::uint32_t(n)), 255));
+        return std::uint8_t(std::min<std::int64_t>(n / e.sum, 255));
+    }
+
+    // n / sum clamped to 0..255, by the entry's exact division when it
+    // has one and n fits it.
+    static std::uint8_t Divided(std::int64_t n, std::int64_t sum, const TapWeights::Entry* e)
+    {
+        if (e && e->divides && n < (std::int64_t(1) << 31)) // e->sum > 0
+            return n <= 0 ? 0 : std::uint8_t(std::min<std::uint32_t>(e->divide(std::uint32_t(n)), 255));
+        return std::uint8_t(std::clamp<std::int64_t>(n / sum, 0, 255));
+    }
+
+    const DAL::Rendering::SampleKeys* keys_;
     TapWeights memo_;
 };
 

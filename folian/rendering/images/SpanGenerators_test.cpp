@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -303,6 +304,224 @@ TEST(SpanGenerators, RgbWindowEqualsThePlainSum)
     EXPECT_GT(windows, 1000);
 }
 #endif
+
+#if FOLIAN_RGB_WINDOW_SSE2
+// The SSE2 sum of one-channel windows of every shape up to 8 x 6, at the
+// end of their buffer, against the plain weights and sums.
+TEST(SpanGenerators, GrayWindowEqualsThePlainSum)
+{
+    const std::int16_t* lut = BilinearFilter().weight_array();
+    std::uint32_t seed = 13;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    int shapes[GrayWindow::kColumns + 1][GrayWindow::kRows + 1] = {};
+    for (int rxInv = 60; rxInv <= 256; rxInv += 2)
+        for (int trial = 0; trial < 40; ++trial) {
+            const int ryInv = int(next() % 197) + 60;
+            const int xh0 = int(next() % unsigned(rxInv)), yh0 = int(next() % unsigned(ryInv));
+            const int columns = (511 - xh0) / rxInv + 1, rows = (511 - yh0) / ryInv + 1;
+            if (columns > GrayWindow::kColumns || rows > GrayWindow::kRows)
+                continue;
+            const int stride = columns + int(next() % 3) * 7;
+            std::vector<std::uint8_t> pixels(std::size_t(stride) * (rows - 1) + std::size_t(columns));
+            for (std::uint8_t& b : pixels)
+                b = std::uint8_t(next() >> 24);
+            std::int32_t expected = 0, sum = 0;
+            for (int j = 0; j < rows; ++j)
+                for (int i = 0; i < columns; ++i) {
+                    const int w = (lut[yh0 + j * ryInv] * lut[xh0 + i * rxInv] + 8192) >> 14;
+                    sum += w;
+                    expected += pixels[std::size_t(j) * stride + std::size_t(i)] * w;
+                }
+            GrayWindow::Weights weights;
+            ASSERT_EQ(GrayWindow::Make(lut, xh0, yh0, rxInv, ryInv, columns, rows, weights), sum);
+            ASSERT_EQ(GrayWindow::Sum(pixels.data(), stride, rows, weights), expected) << columns << " x " << rows;
+            ++shapes[columns][rows];
+        }
+    int seen = 0;
+    for (int columns = 2; columns <= GrayWindow::kColumns; ++columns)
+        for (int rows = 2; rows <= GrayWindow::kRows; ++rows)
+            seen += shapes[columns][rows] > 0;
+    EXPECT_GE(seen, 20) << "window shapes reached";
+}
+#endif
+
+// The filter of AGG's steps with no kept weights: the reference for the
+// generators that keep them.
+template <class Source, class Color> class PlainResample : public agg::span_image_resample_affine<Source> {
+    using base = agg::span_image_resample_affine<Source>;
+
+public:
+    using color_type = Color;
+    PlainResample(Source& source, Interpolator& interpolator) : base(source, interpolator, BilinearFilter()) {}
+    void generate(Color* span, int x, int y, unsigned len)
+    {
+        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        std::uint8_t v[4];
+        do {
+            base::interpolator().coordinates(&x, &y);
+            ResampleAt<ColorChannels<Color>::count>(base::source(), base::filter(), x, y, base::m_rx, base::m_ry,
+                                                    base::m_rx_inv, base::m_ry_inv, base::filter_dx_int(),
+                                                    base::filter_dy_int(), v);
+            *span++ = ColorChannels<Color>::Make(v, 255);
+            ++base::interpolator();
+        } while (--len);
+    }
+};
+
+template <class Cache, class Color> int KeptAgainstPlain(Converter& c, std::int32_t family, double scale, double turn)
+{
+    constexpr unsigned n = ColorChannels<Color>::count;
+    const std::uint32_t width = 90, height = 90;
+    Bytes samples(std::size_t(width) * height * n);
+    std::uint32_t seed = 3;
+    for (std::uint8_t& b : samples)
+        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height, std::int32_t(width * n), n, 8);
+    Cache cache(source, 8, Space(family), {}, c.colors, width, height, 1, false, nullptr);
+    image_accessor_cache<Cache, Color> accessor(source, cache);
+    agg::trans_affine toImage = agg::trans_affine_rotation(turn * M_PI / 180);
+    toImage *= agg::trans_affine_scaling(scale);
+    toImage *= agg::trans_affine_translation(3.3, 2.1);
+    Interpolator a(toImage), b(toImage);
+    span_image_resample_affine_n<decltype(accessor), Color> kept(accessor, a, BilinearFilter());
+    PlainResample<decltype(accessor), Color> plain(accessor, b);
+    kept.prepare();
+    plain.prepare();
+    std::vector<Color> got(26), expected(26);
+    int differ = 0;
+    for (int y = 0; y < 26; ++y) {
+        kept.generate(got.data(), 0, y, 26);
+        plain.generate(expected.data(), 0, y, 26);
+        differ += SpanBytes(got) != SpanBytes(expected);
+    }
+    return differ;
+}
+
+// Windows of 6 and of 7 rows alternate near a scale of 3.3; the larger
+// ones are too big to keep, and the smaller ones' kept weights must
+// survive them (a slot once left half changed gave black pixels).
+TEST(SpanGenerators, KeptWeightsSurviveWindowsTooLargeToKeep)
+{
+    Converter c;
+    int cases = 0;
+    for (double scale = 2.9; scale < 3.7; scale += 0.1)
+        for (double turn : {0.0, 4.0, 90.0}) {
+            EXPECT_EQ((KeptAgainstPlain<DAL::Rendering::ImageCacheRgb, rgba8>(c, ADP::ColorSpace::DeviceRGB, scale,
+                                                                              turn)),
+                      0)
+                << "RGB at " << scale << ", " << turn << " degrees";
+            EXPECT_EQ((KeptAgainstPlain<DAL::Rendering::ImageCacheGray, gray8>(c, ADP::ColorSpace::DeviceGray,
+                                                                               scale, turn)),
+                      0)
+                << "gray at " << scale << ", " << turn << " degrees";
+            EXPECT_EQ((KeptAgainstPlain<DAL::Rendering::ImageCacheCmyk, cmyka8>(c, ADP::ColorSpace::DeviceCMYK,
+                                                                                scale, turn)),
+                      0)
+                << "CMYK at " << scale << ", " << turn << " degrees";
+            ++cases;
+        }
+    EXPECT_EQ(cases, 24);
+}
+
+// One-component samples filtered as keys give the filter's bytes over
+// their converted colours: 1 to 8 bits, Decode [1 0], a two-colour palette,
+// into RGB and CMYK, at random turns and scales (quarter turns through
+// column bands), and through bands of a tall picture.
+template <class Cache, class Color>
+int KeyedAgainstColours(Converter& c, const DAL::ColorSpacePtr& space, std::uint8_t bits, const std::vector<double>& decode,
+                        std::uint32_t width, std::uint32_t height, const agg::trans_affine& toImage, int deviceWidth,
+                        int deviceHeight, std::uint32_t& seed)
+{
+    const std::int32_t kind = ColorChannels<Color>::count == 3 ? c.colors.bestRGB : c.colors.bestCMYK;
+    DAL::Rendering::SampleKeys keys;
+    if (!DAL::Rendering::FindSampleKeys(c.colors, space, decode, bits, kind, ColorChannels<Color>::count, keys))
+        return -1;
+    const std::uint32_t stride = (width * bits + 7) / 8;
+    Bytes samples(std::size_t(stride) * height);
+    for (std::uint8_t& b : samples)
+        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height, std::int32_t(stride), 1, bits);
+    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
+    const std::uint32_t hint = (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+    Cache colours(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
+    DAL::Rendering::ImageCacheGray keyed(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
+    keyed.UseKeys(keys.key, keys.identity);
+    image_accessor_cache<Cache, Color> colourAccess(source, colours);
+    image_accessor_cache<DAL::Rendering::ImageCacheGray, gray8> keyAccess(source, keyed);
+    agg::trans_affine m = toImage;
+    Interpolator a(m), b(m);
+    span_image_resample_affine_n<decltype(colourAccess), Color> g(colourAccess, a, BilinearFilter());
+    span_image_resample_keyed<decltype(keyAccess), Color> h(keyAccess, b, BilinearFilter(), keys);
+    g.prepare();
+    h.prepare();
+    std::vector<Color> expected(static_cast<std::size_t>(deviceWidth)), got(expected.size());
+    int differ = 0;
+    for (int y = 0; y < deviceHeight; ++y) {
+        g.generate(expected.data(), 0, y, unsigned(deviceWidth));
+        h.generate(got.data(), 0, y, unsigned(deviceWidth));
+        const Bytes want = SpanBytes(expected), have = SpanBytes(got);
+        if (have != want && ++differ <= 3) {
+            std::size_t i = 0;
+            while (have[i] == want[i])
+                ++i;
+            ADD_FAILURE() << "row " << y << " byte " << i << " of a " << width << " x " << height << " picture, "
+                          << int(bits) << " bits: " << int(have[i]) << " for " << int(want[i]);
+        }
+    }
+    EXPECT_EQ(keyed.Conversions(), colours.Conversions());
+    return differ;
+}
+
+TEST(SpanGenerators, KeyedSpansEqualTheColourCache)
+{
+    Converter c;
+    const DAL::ColorSpacePtr gray = Space(ADP::ColorSpace::DeviceGray);
+    const DAL::ColorSpacePtr twoColours = DAL::Testing::IndexedSpace(Space(ADP::ColorSpace::DeviceRGB), 1,
+                                                                std::string("\xC8\x20\x10\x10\x40\xF0", 6));
+    struct Row {
+        DAL::ColorSpacePtr space;
+        std::uint8_t bits;
+        std::vector<double> decode;
+    };
+    const Row rows[] = {{gray, 1, {}},  {gray, 1, {1, 0}}, {gray, 2, {}},       {gray, 4, {}},
+                        {gray, 8, {}},  {gray, 8, {1, 0}}, {twoColours, 1, {}}, {twoColours, 8, {}}};
+    std::uint32_t seed = 5;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int compared = 0, keyless = 0;
+    for (const Row& row : rows)
+        for (int trial = 0; trial < 24; ++trial) {
+            const std::uint32_t width = 37 + next() % 60, height = 29 + next() % 60;
+            const double scale = 1.15 + (next() % 1000) / 350.0;
+            const double turn = trial < 4 ? trial * 90 : trial == 4 ? 180 : double(next() % 360);
+            agg::trans_affine toImage = agg::trans_affine_rotation(turn * M_PI / 180);
+            toImage *= agg::trans_affine_scaling(scale, trial == 5 ? -scale : scale);
+            toImage *= agg::trans_affine_translation(width / 2.0 + (next() % 100) / 50.0, height / 2.0);
+            toImage.premultiply(agg::trans_affine_translation(-40, -40));
+            const int w = 80, h = 80;
+            const int d = trial % 2 ? KeyedAgainstColours<DAL::Rendering::ImageCacheRgb, rgba8>(
+                                          c, row.space, row.bits, row.decode, width, height, toImage, w, h, seed)
+                                    : KeyedAgainstColours<DAL::Rendering::ImageCacheCmyk, cmyka8>(
+                                          c, row.space, row.bits, row.decode, width, height, toImage, w, h, seed);
+            if (d < 0) {
+                ++keyless;
+                continue;
+            }
+            EXPECT_EQ(d, 0) << "trial " << trial << ", " << int(row.bits) << " bits";
+            ++compared;
+        }
+    // Into CMYK only black and white gray keys; the palette's 256 entries
+    // at 8 bits name two colours whose channels are no multiples of one key.
+    EXPECT_EQ(keyless, 4 * 12 + 24);
+    EXPECT_EQ(compared, 8 * 24 - keyless);
+    // Bands of rows and of columns, walked through.
+    for (bool turned : {false, true}) {
+        const agg::trans_affine toImage =
+            turned ? agg::trans_affine(0, 2.1, 2.1, 0, 0.3, 0.45) : agg::trans_affine(2.1, 0, 0, 2.1, 0.3, 0.45);
+        EXPECT_EQ((KeyedAgainstColours<DAL::Rendering::ImageCacheRgb, rgba8>(
+                      c, gray, 1, {}, turned ? 6100 : 24, turned ? 24 : 6100, toImage, 12, 2905, seed)),
+                  0);
+    }
+}
 
 // Edges the oracle's random cases rarely reach.
 TEST(SpanGenerators, EdgesAndBackgrounds)

@@ -158,6 +158,23 @@
 // first locks the image 1.68 G. The copies the perf profile shows are
 // costly in time (memory traffic and page faults), not in instructions.
 
+// Images again (2026-12-17 12:35-13:05 UTC, load average 46-55 (uptime);
+// callgrind, OMP_NUM_THREADS=1, the drawer's row alone less the bench's
+// start-up of 56.0 M; mutool 1.21.1 -F pnm -r 150 in the same session):
+//
+//                         main 8a75c13    now          mutool       ratio (main)
+//   instructions          9,378 M         8,574 M      7,451 M      1.15x (1.26x)
+//   CPU, one run each     6,639 ms        5,716 ms     4,237 / 3,796 ms beside each
+//
+// Goal at most 1.2x: met by instructions (1.15x); by CPU 1.51x at this
+// load (main 1.57x). What changed: one-component pictures whose colours are
+// one-byte keys (the CCITT fax, the gray DCT page) are filtered as keys
+// from a cache of one byte a pixel (rendering/images). The renderer's
+// filtered spans are now 5.8 G with what they call (keyed 3.36 G, RGB
+// 2.10 G, the soft mask's gray 0.34 G; main: 6.27 G in the RGB one);
+// beside them the Paeth predictor 0.38 G, inflate 0.30 G, JPEG 0.35 G,
+// clearing 0.31 G and blending 0.75 G.
+
 // Raster mode and the monitor path (2026-12-17 09:40 UTC, RelWithDebInfo
 // at main 826b16f, the shared 8-core machine at load average 39-47
 // (uptime); pages_1000.pdf from make_bench_pdfs.py; CPU time, median of
