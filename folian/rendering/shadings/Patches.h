@@ -59,22 +59,6 @@ double ControlPolygonArea(const PatchBoundaryPath& path);
 // they are painted.
 void SplitPatch(const PatchRecord& p, PatchRecord quarters[4]);
 
-// Where the patch pieces go: the target's base renderer, the area rows and
-// the piece rasterizer, clipped to the device box.
-template <class Base> struct PatchTarget {
-    Base& base;
-    const AreaRows& rows;
-    // Reset for each piece.
-    Rasterizer& piece;
-    // The piece rasterizer's clip box; a piece inside it is added
-    // unclipped (the same cells, without the clipper's tests).
-    const double* clipBox = nullptr;
-    // Kept from piece to piece, so that their buffers are allocated once.
-    agg::scanline_bin scanline{};
-    agg::curve4_div curve{};
-    agg::rasterizer_cells_aa<agg::cell_aa> cells{};
-};
-
 namespace PatchDetail {
 
 inline bool Uniform(const PatchRecord& p, int components)
@@ -165,6 +149,228 @@ template <class Run> void SweepBinary(agg::rasterizer_cells_aa<agg::cell_aa>& ce
     }
 }
 
+// AGG's cells of a closed outline a few pixels across, summed in a dense
+// grid instead of its cell store: the same integer steps per line, so
+// each pixel's cover and area totals are AGG's, without the store's
+// bookkeeping and its sort. Sweep applies SweepBinary's rule per pixel.
+class SmallCells {
+public:
+    static constexpr int kSide = 8;
+
+    // Takes the outline's extent in 1/256 pixel; false when its cells do
+    // not fit the grid.
+    bool Reset(int minX, int minY, int maxX, int maxY)
+    {
+        x0_ = minX >> agg::poly_subpixel_shift;
+        y0_ = minY >> agg::poly_subpixel_shift;
+        w_ = (maxX >> agg::poly_subpixel_shift) - x0_ + 1;
+        h_ = (maxY >> agg::poly_subpixel_shift) - y0_ + 1;
+        if (w_ > kSide || h_ > kSide)
+            return false;
+        std::fill_n(cells_, w_ * h_, Cell{});
+        return true;
+    }
+
+    void Line(int x1, int y1, int x2, int y2)
+    {
+        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        const long long dx = (long long)x2 - x1;
+        long long dy = (long long)y2 - y1;
+        int ey1 = y1 >> agg::poly_subpixel_shift;
+        const int ey2 = y2 >> agg::poly_subpixel_shift;
+        const int fy1 = y1 & kMask, fy2 = y2 & kMask;
+        Move(x1 >> agg::poly_subpixel_shift, ey1);
+        if (ey1 == ey2) {
+            Row(ey1, x1, fy1, x2, fy2);
+            return;
+        }
+        int incr = 1, first = kScale;
+        if (dx == 0) {
+            // One column: each row's cell takes the same share.
+            const int ex = x1 >> agg::poly_subpixel_shift;
+            const int twoFx = (x1 - (ex << agg::poly_subpixel_shift)) << 1;
+            if (dy < 0) {
+                first = 0;
+                incr = -1;
+            }
+            int delta = first - fy1;
+            Add(delta, twoFx * delta);
+            ey1 += incr;
+            Move(ex, ey1);
+            delta = first + first - kScale;
+            const int area = twoFx * delta;
+            while (ey1 != ey2) {
+                Add(delta, area);
+                ey1 += incr;
+                Move(ex, ey1);
+            }
+            delta = fy2 - kScale + first;
+            Add(delta, twoFx * delta);
+            return;
+        }
+        long long p = (kScale - fy1) * dx;
+        if (dy < 0) {
+            p = fy1 * dx;
+            first = 0;
+            incr = -1;
+            dy = -dy;
+        }
+        int delta = int(p / dy), mod = int(p % dy);
+        if (mod < 0) {
+            --delta;
+            mod += int(dy);
+        }
+        int xFrom = x1 + delta;
+        Row(ey1, x1, fy1, xFrom, first);
+        ey1 += incr;
+        Move(xFrom >> agg::poly_subpixel_shift, ey1);
+        if (ey1 != ey2) {
+            p = kScale * dx;
+            int lift = int(p / dy), rem = int(p % dy);
+            if (rem < 0) {
+                --lift;
+                rem += int(dy);
+            }
+            mod -= int(dy);
+            while (ey1 != ey2) {
+                delta = lift;
+                mod += rem;
+                if (mod >= 0) {
+                    mod -= int(dy);
+                    ++delta;
+                }
+                const int xTo = xFrom + delta;
+                Row(ey1, xFrom, kScale - first, xTo, first);
+                xFrom = xTo;
+                ey1 += incr;
+                Move(xFrom >> agg::poly_subpixel_shift, ey1);
+            }
+        }
+        Row(ey1, xFrom, kScale - first, x2, fy2);
+    }
+
+    // Calls run(y, x, len) for the binary spans, row by row, left to right.
+    template <class Run> void Sweep(Run&& run) const
+    {
+        constexpr int kShift = agg::poly_subpixel_shift + 1;
+        const auto painted = [](int area) { return (area >> (2 * agg::poly_subpixel_shift + 1 - 8)) != 0; };
+        for (int r = 0; r < h_; ++r) {
+            const Cell* row = cells_ + r * w_;
+            int cover = 0, start = -1;
+            for (int c = 0; c < w_; ++c) {
+                cover += row[c].cover;
+                const int area = row[c].area;
+                if (painted((cover << kShift) - area)) {
+                    if (start < 0)
+                        start = c;
+                } else if (start >= 0) {
+                    run(y0_ + r, x0_ + start, c - start);
+                    start = -1;
+                }
+            }
+            // A closed outline's covers sum to 0 over a row, so the row
+            // ends unpainted.
+            if (start >= 0)
+                run(y0_ + r, x0_ + start, w_ - start);
+        }
+    }
+
+private:
+    struct Cell {
+        int cover = 0, area = 0;
+    };
+
+    void Move(int ex, int ey) { current_ = cells_ + (ey - y0_) * w_ + (ex - x0_); }
+    void Add(int cover, int area)
+    {
+        current_->cover += cover;
+        current_->area += area;
+    }
+
+    // One row's run of cells between two points of a line.
+    void Row(int ey, int x1, int y1, int x2, int y2)
+    {
+        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        int ex1 = x1 >> agg::poly_subpixel_shift;
+        const int ex2 = x2 >> agg::poly_subpixel_shift;
+        const int fx1 = x1 & kMask, fx2 = x2 & kMask;
+        if (y1 == y2) {
+            Move(ex2, ey);
+            return;
+        }
+        if (ex1 == ex2) {
+            const int delta = y2 - y1;
+            Add(delta, (fx1 + fx2) * delta);
+            return;
+        }
+        int p = (kScale - fx1) * (y2 - y1), first = kScale, incr = 1;
+        long long dx = (long long)x2 - x1;
+        if (dx < 0) {
+            p = fx1 * (y2 - y1);
+            first = 0;
+            incr = -1;
+            dx = -dx;
+        }
+        int delta = int(p / dx), mod = int(p % dx);
+        if (mod < 0) {
+            --delta;
+            mod += int(dx);
+        }
+        Add(delta, (fx1 + first) * delta);
+        ex1 += incr;
+        Move(ex1, ey);
+        y1 += delta;
+        if (ex1 != ex2) {
+            p = kScale * (y2 - y1 + delta);
+            int lift = int(p / dx), rem = int(p % dx);
+            if (rem < 0) {
+                --lift;
+                rem += int(dx);
+            }
+            mod -= int(dx);
+            while (ex1 != ex2) {
+                delta = lift;
+                mod += rem;
+                if (mod >= 0) {
+                    mod -= int(dx);
+                    ++delta;
+                }
+                Add(delta, kScale * delta);
+                y1 += delta;
+                ex1 += incr;
+                Move(ex1, ey);
+            }
+        }
+        delta = y2 - y1;
+        Add(delta, (fx2 + kScale - first) * delta);
+    }
+
+    Cell cells_[kSide * kSide];
+    Cell* current_ = cells_;
+    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
+};
+
+} // namespace PatchDetail
+
+// Where the patch pieces go: the target's base renderer, the area rows and
+// the piece rasterizer, clipped to the device box.
+template <class Base> struct PatchTarget {
+    Base& base;
+    const AreaRows& rows;
+    // Reset for each piece.
+    Rasterizer& piece;
+    // The piece rasterizer's clip box; a piece inside it is added
+    // unclipped (the same cells, without the clipper's tests).
+    const double* clipBox = nullptr;
+    // Kept from piece to piece, so that their buffers are allocated once.
+    agg::scanline_bin scanline{};
+    agg::curve4_div curve{};
+    agg::rasterizer_cells_aa<agg::cell_aa> cells{};
+    PatchDetail::SmallCells small{};
+};
+
+namespace PatchDetail {
+
 template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
@@ -208,6 +414,21 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
             return;
         }
         if (unclipped && ras.FillingRule() == agg::fill_non_zero) {
+            const auto paint = [&](int y, int x, int len) {
+                target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
+                    target.base.blend_solid_hspan(at, y, count, color, covers);
+                });
+            };
+            const auto [xl, xh] = std::minmax_element(ix, ix + 9);
+            const auto [yl, yh] = std::minmax_element(iy, iy + 9);
+            if (target.small.Reset(*xl, *yl, *xh, *yh)) {
+                for (int i = 0; i < 9; ++i) {
+                    const int j = i + 1 == 9 ? 0 : i + 1;
+                    target.small.Line(ix[i], iy[i], ix[j], iy[j]);
+                }
+                target.small.Sweep(paint);
+                return;
+            }
             // The rasterizer's own cells for the same lines, swept here
             // without its scanline pass.
             auto& cells = target.cells;
