@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/shadings/AreaRows.h"
@@ -61,7 +66,7 @@ void SplitPatch(const PatchRecord& p, PatchRecord quarters[4]);
 
 namespace PatchDetail {
 
-inline bool Uniform(const PatchRecord& p, int components)
+inline bool UniformPlain(const PatchRecord& p, int components)
 {
     static const int cycle[5] = {0, 1, 3, 2, 0};
     for (int k = 0; k < components; ++k)
@@ -71,15 +76,86 @@ inline bool Uniform(const PatchRecord& p, int components)
     return true;
 }
 
+// Every corner pair around the cycle at once, a byte a component: a
+// difference above 2 is one that survives a saturating subtraction of 2.
+inline bool Uniform(const PatchRecord& p, int components)
+{
+#if defined(__SSE2__)
+    std::uint32_t c[4];
+    std::memcpy(c, p.color, sizeof c);
+    const __m128i a = _mm_setr_epi32(int(c[0]), int(c[1]), int(c[3]), int(c[2]));
+    const __m128i b = _mm_setr_epi32(int(c[1]), int(c[3]), int(c[2]), int(c[0]));
+    const __m128i d = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    const std::uint32_t used = components >= 4 ? 0xFFFFFFFFu : (1u << (8 * components)) - 1;
+    const __m128i over = _mm_and_si128(_mm_subs_epu8(d, _mm_set1_epi8(2)), _mm_set1_epi32(int(used)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return UniformPlain(p, components);
+#endif
+}
+
+// SplitPatch without the paired arithmetic, the reference of its tests.
+void SplitPatchPlain(const PatchRecord& p, PatchRecord quarters[4]);
+
 // The boundary's cubics flattened by AGG's subdivision; one whose control
 // points span more than 2^16 pixels (far outside any target) in 64 equal
 // steps, since the subdivision's work grows with the curve's size.
 void AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve);
 
+// The control points' extent; the curves stay inside it. Tame: every
+// point is finite and below 1e300 in size, which halving keeps, so the
+// quarters' extents need no care for infinities or NaN.
+struct Hull {
+    double x0, x1, y0, y1;
+    bool tame;
+};
+
+inline Hull HullOf(const PatchRecord& p, bool tame)
+{
+    if (!tame) {
+        // The standard algorithm's choice among NaN and infinities.
+        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        return {*x0, *x1, *y0, *y1, false};
+    }
+#if defined(__SSE2__)
+    __m128d xl = _mm_loadu_pd(p.x), xh = xl, yl = _mm_loadu_pd(p.y), yh = yl;
+    for (int i = 2; i < 16; i += 2) {
+        const __m128d x = _mm_loadu_pd(p.x + i), y = _mm_loadu_pd(p.y + i);
+        xl = _mm_min_pd(xl, x);
+        xh = _mm_max_pd(xh, x);
+        yl = _mm_min_pd(yl, y);
+        yh = _mm_max_pd(yh, y);
+    }
+    xl = _mm_min_sd(xl, _mm_unpackhi_pd(xl, xl));
+    xh = _mm_max_sd(xh, _mm_unpackhi_pd(xh, xh));
+    yl = _mm_min_sd(yl, _mm_unpackhi_pd(yl, yl));
+    yh = _mm_max_sd(yh, _mm_unpackhi_pd(yh, yh));
+    return {_mm_cvtsd_f64(xl), _mm_cvtsd_f64(xh), _mm_cvtsd_f64(yl), _mm_cvtsd_f64(yh), true};
+#else
+    Hull h{p.x[0], p.x[0], p.y[0], p.y[0], true};
+    for (int i = 1; i < 16; ++i) {
+        h.x0 = std::min(h.x0, p.x[i]);
+        h.x1 = std::max(h.x1, p.x[i]);
+        h.y0 = std::min(h.y0, p.y[i]);
+        h.y1 = std::max(h.y1, p.y[i]);
+    }
+    return h;
+#endif
+}
+
+inline bool Tame(const PatchRecord& p)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(p.x[i]) < 1e300 && std::fabs(p.y[i]) < 1e300))
+            return false;
+    return true;
+}
+
 // The outline's nine points when each cubic ends at the subdivision's
 // first step (the common case of a small piece): the points AddOutline
-// gives the rasterizer. False otherwise.
-bool FlatOutline(const PatchRecord& p, double x[9], double y[9]);
+// gives the rasterizer. False otherwise. `hull` is the record's.
+bool FlatOutline(const PatchRecord& p, const Hull& hull, double x[9], double y[9]);
 
 // The cover the rasterizer gives the one pixel that holds a closed outline
 // (in its 1/256 units) entirely: a single cell whose cover sums to 0, so
@@ -174,6 +250,14 @@ public:
     void Line(int x1, int y1, int x2, int y2)
     {
         constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        if (((x1 ^ x2) | (y1 ^ y2)) >> agg::poly_subpixel_shift == 0) {
+            // Both ends in one cell, the common case.
+            const int delta = y2 - y1;
+            Cell& cell = cells_[((y1 >> agg::poly_subpixel_shift) - y0_) * w_ + ((x1 >> agg::poly_subpixel_shift) - x0_)];
+            cell.cover += delta;
+            cell.area += ((x1 & kMask) + (x2 & kMask)) * delta;
+            return;
+        }
         const long long dx = (long long)x2 - x1;
         long long dy = (long long)y2 - y1;
         int ey1 = y1 >> agg::poly_subpixel_shift;
@@ -371,7 +455,7 @@ template <class Base> struct PatchTarget {
 
 namespace PatchDetail {
 
-template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& target)
+template <class Base> void PaintFlat(const PatchRecord& p, const Hull& hull, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
     double c[4];
@@ -380,19 +464,16 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
     const Color color = OpaqueColor(static_cast<const Color*>(nullptr), c);
     Rasterizer& ras = target.piece;
     ras.reset();
-    // The curves stay inside their control points' hull.
-    const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-    const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
     bool unclipped = true;
     if (const double* box = target.clipBox) {
-        unclipped = *x0 >= box[0] && *x1 <= box[2] && *y0 >= box[1] && *y1 <= box[3];
+        unclipped = hull.x0 >= box[0] && hull.x1 <= box[2] && hull.y0 >= box[1] && hull.y1 <= box[3];
         if (unclipped)
             ras.reset_clipping();
         else
             ras.clip_box(box[0], box[1], box[2], box[3]);
     }
     double vx[9], vy[9];
-    if (FlatOutline(p, vx, vy)) {
+    if (FlatOutline(p, hull, vx, vy)) {
         // Inside one pixel the rasterizer's single cell is worked out
         // here; otherwise the same points go to the rasterizer.
         constexpr double kScale = agg::poly_subpixel_scale;
@@ -419,9 +500,14 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
                     target.base.blend_solid_hspan(at, y, count, color, covers);
                 });
             };
-            const auto [xl, xh] = std::minmax_element(ix, ix + 9);
-            const auto [yl, yh] = std::minmax_element(iy, iy + 9);
-            if (target.small.Reset(*xl, *yl, *xh, *yh)) {
+            int xl = ix[0], xh = ix[0], yl = iy[0], yh = iy[0];
+            for (int i = 1; i < 9; ++i) {
+                xl = std::min(xl, ix[i]);
+                xh = std::max(xh, ix[i]);
+                yl = std::min(yl, iy[i]);
+                yh = std::max(yh, iy[i]);
+            }
+            if (target.small.Reset(xl, yl, xh, yh)) {
                 for (int i = 0; i < 9; ++i) {
                     const int j = i + 1 == 9 ? 0 : i + 1;
                     target.small.Line(ix[i], iy[i], ix[j], iy[j]);
@@ -467,6 +553,34 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
 
 } // namespace PatchDetail
 
+namespace PatchDetail {
+
+template <class Base>
+std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold,
+                 bool tame)
+{
+    bool flat = Uniform(p, components);
+    if (!flat) {
+        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
+        flat = std::isfinite(ratio) && threshold >= ratio;
+    }
+    const Hull hull = HullOf(p, tame);
+    if (!flat)
+        flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+    if (flat) {
+        PaintFlat(p, hull, target);
+        return 1;
+    }
+    PatchRecord quarters[4];
+    SplitPatch(p, quarters);
+    std::size_t pieces = 0;
+    for (const PatchRecord& q : quarters)
+        pieces += Fill(q, target, components, topArea, threshold, tame);
+    return pieces;
+}
+
+} // namespace PatchDetail
+
 // Paints one patch: split into quarters until a piece is uniform in
 // colour, small against the top area (threshold in percent), or smaller
 // than a pixel both ways; each piece is filled flat in its first corner's
@@ -476,26 +590,7 @@ template <class Base>
 std::size_t FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea,
                       double threshold)
 {
-    bool flat = PatchDetail::Uniform(p, components);
-    if (!flat) {
-        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
-        flat = std::isfinite(ratio) && threshold >= ratio;
-    }
-    if (!flat) {
-        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
-        flat = *x1 - *x0 < 1 && *y1 - *y0 < 1;
-    }
-    if (flat) {
-        PatchDetail::PaintFlat(p, target);
-        return 1;
-    }
-    PatchRecord quarters[4];
-    SplitPatch(p, quarters);
-    std::size_t pieces = 0;
-    for (const PatchRecord& q : quarters)
-        pieces += FillPatch(q, target, components, topArea, threshold);
-    return pieces;
+    return PatchDetail::Fill(p, target, components, topArea, threshold, PatchDetail::Tame(p));
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering
