@@ -9,6 +9,9 @@
 #include <agg_scanline_bin.h>
 #include <agg_span_gouraud_rgba.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -231,6 +234,110 @@ TEST(PatchFill, PiecesOfAFewPixelsPaintWhatTheRasterizerPaints)
     const auto [large, largePixels] = CompareWithAgg(6007, 4.5, 5000);
     EXPECT_GT(large, 4500u);
     EXPECT_GT(largePixels, 4 * large);
+}
+
+// Seeded closed outlines of nine points in 1/256 pixel, up to 8 cells a
+// side, anywhere on a large target (negative places, lines along cell
+// edges, points repeated): the dense cells give the spans that AGG's cell
+// store gives after its sort.
+TEST(PatchFill, DenseCellsAreAggCells)
+{
+    std::mt19937 random(2741);
+    std::uniform_int_distribution<int> place(-600000, 600000), kind(0, 5);
+    std::size_t spans = 0, pixels = 0;
+    for (int t = 0; t < 30000; ++t) {
+        const int side = 1 + t % 8 * 256 - (t % 3 == 0 ? 1 : 0);
+        std::uniform_int_distribution<int> offset(0, std::max(1, side));
+        const int ox = place(random), oy = place(random);
+        int x[9], y[9];
+        for (int i = 0; i < 9; ++i) {
+            x[i] = ox + offset(random);
+            y[i] = oy + offset(random);
+            // Points on cell edges, shared coordinates and repeats.
+            switch (kind(random)) {
+            case 0: x[i] &= ~255; break;
+            case 1: y[i] &= ~255; break;
+            case 2: if (i) x[i] = x[i - 1]; break;
+            case 3: if (i) y[i] = y[i - 1]; break;
+            case 4: if (i) { x[i] = x[i - 1]; y[i] = y[i - 1]; } break;
+            default: break;
+            }
+        }
+        using Run = std::tuple<int, int, int>;
+        std::vector<Run> ours, theirs;
+        PatchDetail::SmallCells small;
+        const auto [xl, xh] = std::minmax_element(x, x + 9);
+        const auto [yl, yh] = std::minmax_element(y, y + 9);
+        if (!small.Reset(*xl, *yl, *xh, *yh))
+            continue;
+        agg::rasterizer_cells_aa<agg::cell_aa> cells;
+        for (int i = 0; i < 9; ++i) {
+            const int j = i + 1 == 9 ? 0 : i + 1;
+            small.Line(x[i], y[i], x[j], y[j]);
+            cells.line(x[i], y[i], x[j], y[j]);
+        }
+        small.Sweep([&](int row, int at, int len) { ours.emplace_back(row, at, len); });
+        PatchDetail::SweepBinary(cells, [&](int row, int at, int len) { theirs.emplace_back(row, at, len); });
+        ASSERT_EQ(ours, theirs) << "outline " << t;
+        spans += ours.size();
+        for (const Run& r : ours)
+            pixels += std::size_t(std::get<2>(r));
+    }
+    // Outlines of many spans and pixels were compared.
+    EXPECT_GT(spans, 60000u);
+    EXPECT_GT(pixels, 3 * spans / 2);
+}
+
+// Seeded records, from sub-pixel to far coordinates and with any corner
+// colours: the paired split equals the plain one bit for bit, the
+// uniformity test a byte at a time equals the plain one for every
+// component count, and the extent equals the standard minimum and maximum.
+TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
+{
+    std::mt19937 random(9203);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> scale(-3, 30), byte(0, 255);
+    int uniform = 0, varied = 0;
+    for (int t = 0; t < 20000; ++t) {
+        PatchRecord p{};
+        const double s = std::ldexp(1.0, scale(random)), cx = unit(random) * s * 4, cy = unit(random) * s * 4;
+        for (int i = 0; i < 16; ++i) {
+            p.x[i] = cx + unit(random) * s;
+            p.y[i] = cy + unit(random) * s;
+        }
+        // Corner colours near each other (the test's edge at 2) or apart.
+        const int spread = 1 + t / 2 % 2;
+        std::uniform_int_distribution<int> step(-spread, spread);
+        for (int k = 0; k < 4; ++k) {
+            const int base = byte(random);
+            for (int c = 0; c < 4; ++c)
+                p.color[c][k] = std::uint8_t(t % 2 ? std::clamp(base + step(random), 0, 255) : byte(random));
+        }
+        PatchRecord fast[4], plain[4];
+        SplitPatch(p, fast);
+        PatchDetail::SplitPatchPlain(p, plain);
+        ASSERT_EQ(std::memcmp(fast, plain, sizeof fast), 0) << "record " << t;
+        for (int components : {1, 3, 4}) {
+            const bool same = PatchDetail::UniformPlain(p, components);
+            ASSERT_EQ(PatchDetail::Uniform(p, components), same) << "record " << t << ", " << components;
+            (same ? uniform : varied) += 1;
+        }
+        const PatchDetail::Hull hull = PatchDetail::HullOf(p, PatchDetail::Tame(p));
+        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        ASSERT_TRUE(hull.tame);
+        ASSERT_EQ(hull.x0, *x0);
+        ASSERT_EQ(hull.x1, *x1);
+        ASSERT_EQ(hull.y0, *y0);
+        ASSERT_EQ(hull.y1, *y1);
+    }
+    EXPECT_GT(uniform, 5000);
+    EXPECT_GT(varied, 20000);
+    // Points past the tame range take the standard algorithm's extent.
+    PatchRecord far = Square(1, 0, 0, 0, 0);
+    far.x[5] = 1e301;
+    EXPECT_FALSE(PatchDetail::Tame(far));
+    EXPECT_EQ(PatchDetail::HullOf(far, false).x1, 1e301);
 }
 
 TEST(PatchFill, QuarterColours)
