@@ -169,7 +169,7 @@ namespace {
 // one point it adds between the ends when the curve is flat enough, or
 // false when it would subdivide. The same arithmetic in the same order, so
 // the points are the same.
-bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
+[[gnu::always_inline]] inline bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
 {
     constexpr double kCollinear = 1e-30, kDistanceSquare = 0.25, kManhattan = 4;
     const double dx = x[3] - x[0], dy = y[3] - y[0];
@@ -200,31 +200,36 @@ bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
 
 } // namespace
 
-bool PatchDetail::FlatOutline(const PatchRecord& p, const Hull& hull, double x[9], double y[9])
+namespace {
+
+// One boundary cubic, from grid point A in steps of S.
+template <int A, int S>
+inline bool FlatCubic(const PatchRecord& p, bool near, double& px, double& py, double& ex, double& ey)
 {
-    // Within the hull's limit every cubic is.
-    const bool near = hull.tame && hull.x1 - hull.x0 <= 65536 && hull.y1 - hull.y0 <= 65536;
-    // The boundary's cubics in path order, by their first grid point and
-    // the step between their points.
-    static const int kStart[4] = {0, 3, 15, 12}, kStep[4] = {1, 4, -1, -4};
+    const double cx[4] = {p.x[A], p.x[A + S], p.x[A + 2 * S], p.x[A + 3 * S]};
+    const double cy[4] = {p.y[A], p.y[A + S], p.y[A + 2 * S], p.y[A + 3 * S]};
+    if (!near) {
+        const auto [x0, x1] = std::minmax({cx[0], cx[1], cx[2], cx[3]});
+        const auto [y0, y1] = std::minmax({cy[0], cy[1], cy[2], cy[3]});
+        if (!(x1 - x0 <= 65536 && y1 - y0 <= 65536))
+            return false;
+    }
+    ex = cx[3];
+    ey = cy[3];
+    return FlatAtFirstStep(cx, cy, px, py);
+}
+
+} // namespace
+
+bool PatchDetail::FlatOutline(const PatchRecord& p, bool near, double x[9], double y[9])
+{
+    // Within the record's limit every cubic is.
     x[0] = p.x[0];
     y[0] = p.y[0];
-    for (int k = 0, out = 1; k < 4; ++k, out += 2) {
-        const int a = kStart[k], s = kStep[k];
-        const double cx[4] = {p.x[a], p.x[a + s], p.x[a + 2 * s], p.x[a + 3 * s]};
-        const double cy[4] = {p.y[a], p.y[a + s], p.y[a + 2 * s], p.y[a + 3 * s]};
-        if (!near) {
-            const auto [x0, x1] = std::minmax({cx[0], cx[1], cx[2], cx[3]});
-            const auto [y0, y1] = std::minmax({cy[0], cy[1], cy[2], cy[3]});
-            if (!(x1 - x0 <= 65536 && y1 - y0 <= 65536))
-                return false;
-        }
-        if (!FlatAtFirstStep(cx, cy, x[out], y[out]))
-            return false;
-        x[out + 1] = cx[3];
-        y[out + 1] = cy[3];
-    }
-    return true;
+    // The boundary's cubics in path order: the first row, the last column,
+    // the last row backwards, the first column upwards.
+    return FlatCubic<0, 1>(p, near, x[1], y[1], x[2], y[2]) && FlatCubic<3, 4>(p, near, x[3], y[3], x[4], y[4]) &&
+           FlatCubic<15, -1>(p, near, x[5], y[5], x[6], y[6]) && FlatCubic<12, -4>(p, near, x[7], y[7], x[8], y[8]);
 }
 
 void PatchDetail::AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve)

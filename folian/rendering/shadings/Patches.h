@@ -155,7 +155,23 @@ inline bool Tame(const PatchRecord& p)
 // The outline's nine points when each cubic ends at the subdivision's
 // first step (the common case of a small piece): the points AddOutline
 // gives the rasterizer. False otherwise. `hull` is the record's.
-bool FlatOutline(const PatchRecord& p, const Hull& hull, double x[9], double y[9]);
+// `near`: the control points span at most 2^16 pixels each way.
+bool FlatOutline(const PatchRecord& p, bool near, double x[9], double y[9]);
+
+// What a piece's extent decides: whether it lies inside the piece
+// rasterizer's clip box, and whether it spans at most 2^16 pixels. A
+// tame piece's quarters lie within its extent, so both carry over to them
+// once true.
+struct Place {
+    bool tame, inside, near;
+};
+
+inline Place PlaceOf(const Hull& hull, const double* clipBox)
+{
+    const bool inside = !clipBox || (hull.x0 >= clipBox[0] && hull.x1 <= clipBox[2] && hull.y0 >= clipBox[1] &&
+                                     hull.y1 <= clipBox[3]);
+    return {hull.tame, inside, hull.tame && hull.x1 - hull.x0 <= 65536 && hull.y1 - hull.y0 <= 65536};
+}
 
 // The cover the rasterizer gives the one pixel that holds a closed outline
 // (in its 1/256 units) entirely: a single cell whose cover sums to 0, so
@@ -455,7 +471,7 @@ template <class Base> struct PatchTarget {
 
 namespace PatchDetail {
 
-template <class Base> void PaintFlat(const PatchRecord& p, const Hull& hull, PatchTarget<Base>& target)
+template <class Base> void PaintFlat(const PatchRecord& p, const Place& place, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
     double c[4];
@@ -466,24 +482,28 @@ template <class Base> void PaintFlat(const PatchRecord& p, const Hull& hull, Pat
     ras.reset();
     bool unclipped = true;
     if (const double* box = target.clipBox) {
-        unclipped = hull.x0 >= box[0] && hull.x1 <= box[2] && hull.y0 >= box[1] && hull.y1 <= box[3];
+        unclipped = place.inside;
         if (unclipped)
             ras.reset_clipping();
         else
             ras.clip_box(box[0], box[1], box[2], box[3]);
     }
     double vx[9], vy[9];
-    if (FlatOutline(p, hull, vx, vy)) {
+    if (FlatOutline(p, place.near, vx, vy)) {
         // Inside one pixel the rasterizer's single cell is worked out
         // here; otherwise the same points go to the rasterizer.
         constexpr double kScale = agg::poly_subpixel_scale;
         int ix[9], iy[9];
         bool oneCell = unclipped;
-        for (int i = 0; i < 9 && unclipped; ++i) {
-            ix[i] = agg::iround(vx[i] * kScale);
-            iy[i] = agg::iround(vy[i] * kScale);
-            oneCell = oneCell && (ix[i] >> agg::poly_subpixel_shift) == (ix[0] >> agg::poly_subpixel_shift) &&
-                      (iy[i] >> agg::poly_subpixel_shift) == (iy[0] >> agg::poly_subpixel_shift);
+        if (unclipped) {
+            // Points in one cell agree in every bit above the fraction.
+            int apart = 0;
+            for (int i = 0; i < 9; ++i) {
+                ix[i] = agg::iround(vx[i] * kScale);
+                iy[i] = agg::iround(vy[i] * kScale);
+                apart |= (ix[i] ^ ix[0]) | (iy[i] ^ iy[0]);
+            }
+            oneCell = apart >> agg::poly_subpixel_shift == 0;
         }
         if (oneCell) {
             if (OneCellPainted(ix, iy, 9)) {
@@ -557,25 +577,30 @@ namespace PatchDetail {
 
 template <class Base>
 std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold,
-                 bool tame)
+                 Place place)
 {
     bool flat = Uniform(p, components);
     if (!flat) {
         const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
         flat = std::isfinite(ratio) && threshold >= ratio;
     }
-    const Hull hull = HullOf(p, tame);
-    if (!flat)
-        flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+    // The extent is needed for the pixel test and for what has not carried
+    // over.
+    if (!flat || !place.tame || !place.inside || !place.near) {
+        const Hull hull = HullOf(p, place.tame);
+        place = PlaceOf(hull, target.clipBox);
+        if (!flat)
+            flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+    }
     if (flat) {
-        PaintFlat(p, hull, target);
+        PaintFlat(p, place, target);
         return 1;
     }
     PatchRecord quarters[4];
     SplitPatch(p, quarters);
     std::size_t pieces = 0;
     for (const PatchRecord& q : quarters)
-        pieces += Fill(q, target, components, topArea, threshold, tame);
+        pieces += Fill(q, target, components, topArea, threshold, place);
     return pieces;
 }
 
@@ -590,7 +615,8 @@ template <class Base>
 std::size_t FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea,
                       double threshold)
 {
-    return PatchDetail::Fill(p, target, components, topArea, threshold, PatchDetail::Tame(p));
+    // Nothing carried over yet: the first piece works out its own place.
+    return PatchDetail::Fill(p, target, components, topArea, threshold, {PatchDetail::Tame(p), false, false});
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering
