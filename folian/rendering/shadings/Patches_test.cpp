@@ -340,6 +340,94 @@ TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
     EXPECT_EQ(PatchDetail::HullOf(far, false).x1, 1e301);
 }
 
+// Spans with their colour, in painting order.
+struct ColouredBase {
+    using color_type = AGG::gray8;
+    std::vector<std::tuple<int, int, int, std::vector<std::uint8_t>>> spans;
+    void blend_solid_hspan(int x, int y, int len, const color_type& c, const std::uint8_t* covers)
+    {
+        spans.emplace_back(x, y, int(c.v), std::vector<std::uint8_t>(covers, covers + len));
+    }
+};
+
+// The split rules with the plain helpers, each piece through a plain AGG
+// pass (curve converter, clipping rasterizer, binary scanline).
+std::size_t PlainFill(const PatchRecord& p, const AreaRows& rows, const double* box, double top, double threshold,
+                      ColouredBase& out)
+{
+    bool flat = PatchDetail::UniformPlain(p, 1);
+    if (!flat) {
+        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / top * 100;
+        flat = std::isfinite(ratio) && threshold >= ratio;
+    }
+    if (!flat) {
+        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        flat = *x1 - *x0 < 1 && *y1 - *y0 < 1;
+    }
+    if (!flat) {
+        PatchRecord q[4];
+        PatchDetail::SplitPatchPlain(p, q);
+        std::size_t pieces = 0;
+        for (const PatchRecord& quarter : q)
+            pieces += PlainFill(quarter, rows, box, top, threshold, out);
+        return pieces;
+    }
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> reference;
+    reference.clip_box(box[0], box[1], box[2], box[3]);
+    PatchBoundaryPath boundary(p);
+    agg::conv_curve<PatchBoundaryPath> curves(boundary);
+    reference.add_path(curves);
+    if (reference.rewind_scanlines()) {
+        agg::scanline_bin bin;
+        bin.reset(reference.min_x(), reference.max_x());
+        while (reference.sweep_scanline(bin)) {
+            auto span = bin.begin();
+            for (unsigned n = bin.num_spans(); n; --n, ++span)
+                rows.Overlap(bin.y(), span->x, std::abs(int(span->len)), [&](int x, int len, const std::uint8_t* c) {
+                    out.blend_solid_hspan(x, bin.y(), len, AGG::gray8(p.color[0][0]), c);
+                });
+        }
+    }
+    return 1;
+}
+
+// Seeded curved patches of 2 to 40 pixels with any corner colours, many
+// across the clip box's sides: split and painted with every shortcut
+// (quarters taking over their parent's place in the box, dense cells,
+// single cells, the paired split), the same pieces, spans, covers and
+// colours in the same order as the plain rules give.
+TEST(PatchFill, WholePatchesEqualThePlainRules)
+{
+    const double box[4] = {0, 0, 40, 30};
+    const AreaRows rows = RectangleRows(-4.5, -3.3, 44.2, 33.7);
+    std::mt19937 random(7321);
+    std::uniform_real_distribution<double> centre(-10, 50), size(2, 40), bend(-0.3, 0.3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::size_t pieces = 0, spans = 0;
+    for (int t = 0; t < 150; ++t) {
+        const double cx = centre(random), cy = centre(random) * 0.75, w = size(random), h = size(random);
+        PatchRecord p = Square(1, std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random)),
+                               std::uint8_t(byte(random)));
+        for (int i = 0; i < 16; ++i) {
+            p.x[i] = cx + (p.x[i] - 0.5 + bend(random)) * w;
+            p.y[i] = cy + (p.y[i] - 0.5 + bend(random)) * h;
+        }
+        const double top = ControlPolygonArea(PatchBoundaryPath(p)), threshold = t % 3 ? 0.05 : 0.5;
+        ColouredBase ours, theirs;
+        Rasterizer piece;
+        piece.clip_box(box[0], box[1], box[2], box[3]);
+        PatchTarget<ColouredBase> target{ours, rows, piece, box};
+        const std::size_t n = FillPatch(p, target, 1, top, threshold);
+        ASSERT_EQ(n, PlainFill(p, rows, box, top, threshold, theirs)) << "patch " << t;
+        ASSERT_EQ(ours.spans, theirs.spans) << "patch " << t;
+        pieces += n;
+        spans += ours.spans.size();
+    }
+    EXPECT_GT(pieces, 100000u);
+    EXPECT_GT(spans, 50000u);
+}
+
 TEST(PatchFill, QuarterColours)
 {
     PatchRecord q[4];
