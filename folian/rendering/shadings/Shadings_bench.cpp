@@ -418,15 +418,14 @@ int main(int argc, char** argv)
 // the outline's flattening (18 %) and the splitting (15 %).
 
 //
-// Figures, 2026-12-17 12:29-13:06, the machine at load 23-54 (seven other
+// Figures, 2026-12-17 12:29-13:15, the machine at load 23-54 (seven other
 // helpers' builds and profiles); instructions (callgrind, plotmere-render
 // against mutool draw -F pnm, an empty A4 page's 105.6 M and 8.9 M at 150
 // dpi, 144.7 M and 15.5 M at 300 dpi taken off both) carry the comparison:
 //   input          dpi  before     now        mutool   ratio now (before)
 //   patches1000    150  48,652 M   26,897 M   428.5 M  62.8x (114x)
-//   patches1000    300  -          36,347 M*  809.3 M  44.9x*
-// (* one step before the last, which took 3.3 % off at 150 dpi; the
-// before run at 300 dpi did not end in time.) CPU ms, one iteration each,
+//   patches1000    300  59,011 M   35,052 M   809.3 M  43.3x (72.9x)
+// CPU ms, one iteration each,
 // at load 38-43, ours against mutool's: 3957/185 -> 2930/198 (150 dpi),
 // 5744/313 -> 3560/255 (300 dpi).
 // The pieces are the split rules' own: 11,943,958 at 150 dpi and
