@@ -3,6 +3,11 @@
 #include <agg_curves.h>
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Zorvane::Folian::DAL::Rendering {
 
@@ -62,12 +67,10 @@ void SplitGrid(const double* g, double* q0, double* q1, double* q2, double* q3)
 
 } // namespace
 
-void SplitPatch(const PatchRecord& p, PatchRecord q[4])
+namespace {
+
+void SplitColoursPlain(const PatchRecord& p, PatchRecord q[4])
 {
-    // Order: first rows first columns, second rows first columns, first
-    // rows second columns, both second.
-    SplitGrid(p.x, q[0].x, q[1].x, q[2].x, q[3].x);
-    SplitGrid(p.y, q[0].y, q[1].y, q[2].y, q[3].y);
     for (int k = 0; k < 4; ++k) {
         const unsigned c0 = p.color[0][k], c1 = p.color[1][k], c2 = p.color[2][k], c3 = p.color[3][k];
         const unsigned m01 = (c0 + c1) >> 1, m13 = (c1 + c3) >> 1, m23 = (c2 + c3) >> 1, m02 = (c0 + c2) >> 1;
@@ -80,6 +83,85 @@ void SplitPatch(const PatchRecord& p, PatchRecord q[4])
     }
 }
 
+// The halved sum of two bytes, four bytes at once: the common bits plus
+// half the differing ones, which never carry into the next byte.
+inline std::uint32_t HalfSum(std::uint32_t a, std::uint32_t b) { return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1); }
+
+void SplitColours(const PatchRecord& p, PatchRecord q[4])
+{
+    std::uint32_t c[4];
+    std::memcpy(c, p.color, sizeof c);
+    const std::uint32_t m01 = HalfSum(c[0], c[1]), m13 = HalfSum(c[1], c[3]), m23 = HalfSum(c[2], c[3]),
+                        m02 = HalfSum(c[0], c[2]);
+    const std::uint32_t centre = HalfSum(m02, m13);
+    const std::uint32_t quarter[4][4] = {
+        {c[0], m01, m02, centre}, {m02, centre, c[2], m23}, {m01, c[1], centre, m13}, {centre, m13, m23, c[3]}};
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(q[i].color, quarter[i], sizeof quarter[i]);
+}
+
+#if defined(__SSE2__)
+// Halve with x and y in the two lanes: the same sums and products per
+// lane as the plain code.
+inline void HalvePairs(const __m128d p[4], __m128d a[4], __m128d b[4])
+{
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d p01 = _mm_mul_pd(_mm_add_pd(p[0], p[1]), half), p12 = _mm_mul_pd(_mm_add_pd(p[1], p[2]), half),
+                  p23 = _mm_mul_pd(_mm_add_pd(p[2], p[3]), half);
+    const __m128d p012 = _mm_mul_pd(_mm_add_pd(p01, p12), half), p123 = _mm_mul_pd(_mm_add_pd(p12, p23), half);
+    const __m128d m = _mm_mul_pd(_mm_add_pd(p012, p123), half);
+    a[0] = p[0];
+    a[1] = p01;
+    a[2] = p012;
+    a[3] = m;
+    b[0] = m;
+    b[1] = p123;
+    b[2] = p23;
+    b[3] = p[3];
+}
+#endif
+
+} // namespace
+
+void PatchDetail::SplitPatchPlain(const PatchRecord& p, PatchRecord q[4])
+{
+    // Order: first rows first columns, second rows first columns, first
+    // rows second columns, both second.
+    SplitGrid(p.x, q[0].x, q[1].x, q[2].x, q[3].x);
+    SplitGrid(p.y, q[0].y, q[1].y, q[2].y, q[3].y);
+    SplitColoursPlain(p, q);
+}
+
+void SplitPatch(const PatchRecord& p, PatchRecord q[4])
+{
+#if defined(__SSE2__)
+    __m128d g[16], left[16], right[16];
+    for (int i = 0; i < 16; ++i)
+        g[i] = _mm_set_pd(p.y[i], p.x[i]);
+    for (int r = 0; r < 4; ++r)
+        HalvePairs(g + 4 * r, left + 4 * r, right + 4 * r);
+    for (int half = 0; half < 2; ++half) {
+        const __m128d* h = half ? right : left;
+        PatchRecord& upper = q[half ? 2 : 0];
+        PatchRecord& lower = q[half ? 3 : 1];
+        for (int c = 0; c < 4; ++c) {
+            const __m128d column[4] = {h[c], h[4 + c], h[8 + c], h[12 + c]};
+            __m128d a[4], b[4];
+            HalvePairs(column, a, b);
+            for (int r = 0; r < 4; ++r) {
+                _mm_storel_pd(&upper.x[4 * r + c], a[r]);
+                _mm_storeh_pd(&upper.y[4 * r + c], a[r]);
+                _mm_storel_pd(&lower.x[4 * r + c], b[r]);
+                _mm_storeh_pd(&lower.y[4 * r + c], b[r]);
+            }
+        }
+    }
+    SplitColours(p, q);
+#else
+    PatchDetail::SplitPatchPlain(p, q);
+#endif
+}
+
 namespace {
 
 // The subdivision's first step at approximation scale 1 without an angle
@@ -87,7 +169,7 @@ namespace {
 // one point it adds between the ends when the curve is flat enough, or
 // false when it would subdivide. The same arithmetic in the same order, so
 // the points are the same.
-bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
+[[gnu::always_inline]] inline bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
 {
     constexpr double kCollinear = 1e-30, kDistanceSquare = 0.25, kManhattan = 4;
     const double dx = x[3] - x[0], dy = y[3] - y[0];
@@ -118,26 +200,36 @@ bool FlatAtFirstStep(const double* x, const double* y, double& px, double& py)
 
 } // namespace
 
-bool PatchDetail::FlatOutline(const PatchRecord& p, double x[9], double y[9])
+namespace {
+
+// One boundary cubic, from grid point A in steps of S.
+template <int A, int S>
+inline bool FlatCubic(const PatchRecord& p, bool near, double& px, double& py, double& ex, double& ey)
 {
-    PatchBoundaryPath boundary(p);
-    boundary.rewind(0);
-    double bx[13], by[13];
-    for (int i = 0; i < 13; ++i)
-        boundary.vertex(&bx[i], &by[i]);
-    x[0] = bx[0];
-    y[0] = by[0];
-    for (int k = 0, out = 1; k < 12; k += 3, out += 2) {
-        const double* cx = bx + k;
-        const double* cy = by + k;
+    const double cx[4] = {p.x[A], p.x[A + S], p.x[A + 2 * S], p.x[A + 3 * S]};
+    const double cy[4] = {p.y[A], p.y[A + S], p.y[A + 2 * S], p.y[A + 3 * S]};
+    if (!near) {
         const auto [x0, x1] = std::minmax({cx[0], cx[1], cx[2], cx[3]});
         const auto [y0, y1] = std::minmax({cy[0], cy[1], cy[2], cy[3]});
-        if (!(x1 - x0 <= 65536 && y1 - y0 <= 65536) || !FlatAtFirstStep(cx, cy, x[out], y[out]))
+        if (!(x1 - x0 <= 65536 && y1 - y0 <= 65536))
             return false;
-        x[out + 1] = cx[3];
-        y[out + 1] = cy[3];
     }
-    return true;
+    ex = cx[3];
+    ey = cy[3];
+    return FlatAtFirstStep(cx, cy, px, py);
+}
+
+} // namespace
+
+bool PatchDetail::FlatOutline(const PatchRecord& p, bool near, double x[9], double y[9])
+{
+    // Within the record's limit every cubic is.
+    x[0] = p.x[0];
+    y[0] = p.y[0];
+    // The boundary's cubics in path order: the first row, the last column,
+    // the last row backwards, the first column upwards.
+    return FlatCubic<0, 1>(p, near, x[1], y[1], x[2], y[2]) && FlatCubic<3, 4>(p, near, x[3], y[3], x[4], y[4]) &&
+           FlatCubic<15, -1>(p, near, x[5], y[5], x[6], y[6]) && FlatCubic<12, -4>(p, near, x[7], y[7], x[8], y[8]);
 }
 
 void PatchDetail::AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve)

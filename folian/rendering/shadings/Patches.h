@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/shadings/AreaRows.h"
@@ -59,25 +64,9 @@ double ControlPolygonArea(const PatchBoundaryPath& path);
 // they are painted.
 void SplitPatch(const PatchRecord& p, PatchRecord quarters[4]);
 
-// Where the patch pieces go: the target's base renderer, the area rows and
-// the piece rasterizer, clipped to the device box.
-template <class Base> struct PatchTarget {
-    Base& base;
-    const AreaRows& rows;
-    // Reset for each piece.
-    Rasterizer& piece;
-    // The piece rasterizer's clip box; a piece inside it is added
-    // unclipped (the same cells, without the clipper's tests).
-    const double* clipBox = nullptr;
-    // Kept from piece to piece, so that their buffers are allocated once.
-    agg::scanline_bin scanline{};
-    agg::curve4_div curve{};
-    agg::rasterizer_cells_aa<agg::cell_aa> cells{};
-};
-
 namespace PatchDetail {
 
-inline bool Uniform(const PatchRecord& p, int components)
+inline bool UniformPlain(const PatchRecord& p, int components)
 {
     static const int cycle[5] = {0, 1, 3, 2, 0};
     for (int k = 0; k < components; ++k)
@@ -87,15 +76,102 @@ inline bool Uniform(const PatchRecord& p, int components)
     return true;
 }
 
+// Every corner pair around the cycle at once, a byte a component: a
+// difference above 2 is one that survives a saturating subtraction of 2.
+inline bool Uniform(const PatchRecord& p, int components)
+{
+#if defined(__SSE2__)
+    std::uint32_t c[4];
+    std::memcpy(c, p.color, sizeof c);
+    const __m128i a = _mm_setr_epi32(int(c[0]), int(c[1]), int(c[3]), int(c[2]));
+    const __m128i b = _mm_setr_epi32(int(c[1]), int(c[3]), int(c[2]), int(c[0]));
+    const __m128i d = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    const std::uint32_t used = components >= 4 ? 0xFFFFFFFFu : (1u << (8 * components)) - 1;
+    const __m128i over = _mm_and_si128(_mm_subs_epu8(d, _mm_set1_epi8(2)), _mm_set1_epi32(int(used)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) == 0xFFFF;
+#else
+    return UniformPlain(p, components);
+#endif
+}
+
+// SplitPatch without the paired arithmetic, the reference of its tests.
+void SplitPatchPlain(const PatchRecord& p, PatchRecord quarters[4]);
+
 // The boundary's cubics flattened by AGG's subdivision; one whose control
 // points span more than 2^16 pixels (far outside any target) in 64 equal
 // steps, since the subdivision's work grows with the curve's size.
 void AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve);
 
+// The control points' extent; the curves stay inside it. Tame: every
+// point is finite and below 1e300 in size, which halving keeps, so the
+// quarters' extents need no care for infinities or NaN.
+struct Hull {
+    double x0, x1, y0, y1;
+    bool tame;
+};
+
+inline Hull HullOf(const PatchRecord& p, bool tame)
+{
+    if (!tame) {
+        // The standard algorithm's choice among NaN and infinities.
+        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        return {*x0, *x1, *y0, *y1, false};
+    }
+#if defined(__SSE2__)
+    __m128d xl = _mm_loadu_pd(p.x), xh = xl, yl = _mm_loadu_pd(p.y), yh = yl;
+    for (int i = 2; i < 16; i += 2) {
+        const __m128d x = _mm_loadu_pd(p.x + i), y = _mm_loadu_pd(p.y + i);
+        xl = _mm_min_pd(xl, x);
+        xh = _mm_max_pd(xh, x);
+        yl = _mm_min_pd(yl, y);
+        yh = _mm_max_pd(yh, y);
+    }
+    xl = _mm_min_sd(xl, _mm_unpackhi_pd(xl, xl));
+    xh = _mm_max_sd(xh, _mm_unpackhi_pd(xh, xh));
+    yl = _mm_min_sd(yl, _mm_unpackhi_pd(yl, yl));
+    yh = _mm_max_sd(yh, _mm_unpackhi_pd(yh, yh));
+    return {_mm_cvtsd_f64(xl), _mm_cvtsd_f64(xh), _mm_cvtsd_f64(yl), _mm_cvtsd_f64(yh), true};
+#else
+    Hull h{p.x[0], p.x[0], p.y[0], p.y[0], true};
+    for (int i = 1; i < 16; ++i) {
+        h.x0 = std::min(h.x0, p.x[i]);
+        h.x1 = std::max(h.x1, p.x[i]);
+        h.y0 = std::min(h.y0, p.y[i]);
+        h.y1 = std::max(h.y1, p.y[i]);
+    }
+    return h;
+#endif
+}
+
+inline bool Tame(const PatchRecord& p)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!(std::fabs(p.x[i]) < 1e300 && std::fabs(p.y[i]) < 1e300))
+            return false;
+    return true;
+}
+
 // The outline's nine points when each cubic ends at the subdivision's
 // first step (the common case of a small piece): the points AddOutline
-// gives the rasterizer. False otherwise.
-bool FlatOutline(const PatchRecord& p, double x[9], double y[9]);
+// gives the rasterizer. False otherwise. `hull` is the record's.
+// `near`: the control points span at most 2^16 pixels each way.
+bool FlatOutline(const PatchRecord& p, bool near, double x[9], double y[9]);
+
+// What a piece's extent decides: whether it lies inside the piece
+// rasterizer's clip box, and whether it spans at most 2^16 pixels. A
+// tame piece's quarters lie within its extent, so both carry over to them
+// once true.
+struct Place {
+    bool tame, inside, near;
+};
+
+inline Place PlaceOf(const Hull& hull, const double* clipBox)
+{
+    const bool inside = !clipBox || (hull.x0 >= clipBox[0] && hull.x1 <= clipBox[2] && hull.y0 >= clipBox[1] &&
+                                     hull.y1 <= clipBox[3]);
+    return {hull.tame, inside, hull.tame && hull.x1 - hull.x0 <= 65536 && hull.y1 - hull.y0 <= 65536};
+}
 
 // The cover the rasterizer gives the one pixel that holds a closed outline
 // (in its 1/256 units) entirely: a single cell whose cover sums to 0, so
@@ -165,7 +241,237 @@ template <class Run> void SweepBinary(agg::rasterizer_cells_aa<agg::cell_aa>& ce
     }
 }
 
-template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& target)
+// AGG's cells of a closed outline a few pixels across, summed in a dense
+// grid instead of its cell store: the same integer steps per line, so
+// each pixel's cover and area totals are AGG's, without the store's
+// bookkeeping and its sort. Sweep applies SweepBinary's rule per pixel.
+class SmallCells {
+public:
+    static constexpr int kSide = 8;
+
+    // Takes the outline's extent in 1/256 pixel; false when its cells do
+    // not fit the grid.
+    bool Reset(int minX, int minY, int maxX, int maxY)
+    {
+        x0_ = minX >> agg::poly_subpixel_shift;
+        y0_ = minY >> agg::poly_subpixel_shift;
+        w_ = (maxX >> agg::poly_subpixel_shift) - x0_ + 1;
+        h_ = (maxY >> agg::poly_subpixel_shift) - y0_ + 1;
+        if (w_ > kSide || h_ > kSide)
+            return false;
+        std::fill_n(cells_, w_ * h_, Cell{});
+        return true;
+    }
+
+    [[gnu::always_inline]] void Line(int x1, int y1, int x2, int y2)
+    {
+        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        if (((x1 ^ x2) | (y1 ^ y2)) >> agg::poly_subpixel_shift == 0) {
+            // Both ends in one cell, the common case.
+            const int delta = y2 - y1;
+            Cell& cell = cells_[((y1 >> agg::poly_subpixel_shift) - y0_) * w_ + ((x1 >> agg::poly_subpixel_shift) - x0_)];
+            cell.cover += delta;
+            cell.area += ((x1 & kMask) + (x2 & kMask)) * delta;
+            return;
+        }
+        const long long dx = (long long)x2 - x1;
+        long long dy = (long long)y2 - y1;
+        int ey1 = y1 >> agg::poly_subpixel_shift;
+        const int ey2 = y2 >> agg::poly_subpixel_shift;
+        const int fy1 = y1 & kMask, fy2 = y2 & kMask;
+        Move(x1 >> agg::poly_subpixel_shift, ey1);
+        if (ey1 == ey2) {
+            Row(ey1, x1, fy1, x2, fy2);
+            return;
+        }
+        int incr = 1, first = kScale;
+        if (dx == 0) {
+            // One column: each row's cell takes the same share.
+            const int ex = x1 >> agg::poly_subpixel_shift;
+            const int twoFx = (x1 - (ex << agg::poly_subpixel_shift)) << 1;
+            if (dy < 0) {
+                first = 0;
+                incr = -1;
+            }
+            int delta = first - fy1;
+            Add(delta, twoFx * delta);
+            ey1 += incr;
+            Move(ex, ey1);
+            delta = first + first - kScale;
+            const int area = twoFx * delta;
+            while (ey1 != ey2) {
+                Add(delta, area);
+                ey1 += incr;
+                Move(ex, ey1);
+            }
+            delta = fy2 - kScale + first;
+            Add(delta, twoFx * delta);
+            return;
+        }
+        long long p = (kScale - fy1) * dx;
+        if (dy < 0) {
+            p = fy1 * dx;
+            first = 0;
+            incr = -1;
+            dy = -dy;
+        }
+        int delta = int(p / dy), mod = int(p % dy);
+        if (mod < 0) {
+            --delta;
+            mod += int(dy);
+        }
+        int xFrom = x1 + delta;
+        Row(ey1, x1, fy1, xFrom, first);
+        ey1 += incr;
+        Move(xFrom >> agg::poly_subpixel_shift, ey1);
+        if (ey1 != ey2) {
+            p = kScale * dx;
+            int lift = int(p / dy), rem = int(p % dy);
+            if (rem < 0) {
+                --lift;
+                rem += int(dy);
+            }
+            mod -= int(dy);
+            while (ey1 != ey2) {
+                delta = lift;
+                mod += rem;
+                if (mod >= 0) {
+                    mod -= int(dy);
+                    ++delta;
+                }
+                const int xTo = xFrom + delta;
+                Row(ey1, xFrom, kScale - first, xTo, first);
+                xFrom = xTo;
+                ey1 += incr;
+                Move(xFrom >> agg::poly_subpixel_shift, ey1);
+            }
+        }
+        Row(ey1, xFrom, kScale - first, x2, fy2);
+    }
+
+    // Calls run(y, x, len) for the binary spans, row by row, left to right.
+    template <class Run> void Sweep(Run&& run) const
+    {
+        constexpr int kShift = agg::poly_subpixel_shift + 1;
+        const auto painted = [](int area) { return (area >> (2 * agg::poly_subpixel_shift + 1 - 8)) != 0; };
+        for (int r = 0; r < h_; ++r) {
+            const Cell* row = cells_ + r * w_;
+            int cover = 0, start = -1;
+            for (int c = 0; c < w_; ++c) {
+                cover += row[c].cover;
+                const int area = row[c].area;
+                if (painted((cover << kShift) - area)) {
+                    if (start < 0)
+                        start = c;
+                } else if (start >= 0) {
+                    run(y0_ + r, x0_ + start, c - start);
+                    start = -1;
+                }
+            }
+            // A closed outline's covers sum to 0 over a row, so the row
+            // ends unpainted.
+            if (start >= 0)
+                run(y0_ + r, x0_ + start, w_ - start);
+        }
+    }
+
+private:
+    struct Cell {
+        int cover = 0, area = 0;
+    };
+
+    void Move(int ex, int ey) { current_ = cells_ + (ey - y0_) * w_ + (ex - x0_); }
+    void Add(int cover, int area)
+    {
+        current_->cover += cover;
+        current_->area += area;
+    }
+
+    // One row's run of cells between two points of a line.
+    void Row(int ey, int x1, int y1, int x2, int y2)
+    {
+        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        int ex1 = x1 >> agg::poly_subpixel_shift;
+        const int ex2 = x2 >> agg::poly_subpixel_shift;
+        const int fx1 = x1 & kMask, fx2 = x2 & kMask;
+        if (y1 == y2) {
+            Move(ex2, ey);
+            return;
+        }
+        if (ex1 == ex2) {
+            const int delta = y2 - y1;
+            Add(delta, (fx1 + fx2) * delta);
+            return;
+        }
+        int p = (kScale - fx1) * (y2 - y1), first = kScale, incr = 1;
+        long long dx = (long long)x2 - x1;
+        if (dx < 0) {
+            p = fx1 * (y2 - y1);
+            first = 0;
+            incr = -1;
+            dx = -dx;
+        }
+        int delta = int(p / dx), mod = int(p % dx);
+        if (mod < 0) {
+            --delta;
+            mod += int(dx);
+        }
+        Add(delta, (fx1 + first) * delta);
+        ex1 += incr;
+        Move(ex1, ey);
+        y1 += delta;
+        if (ex1 != ex2) {
+            p = kScale * (y2 - y1 + delta);
+            int lift = int(p / dx), rem = int(p % dx);
+            if (rem < 0) {
+                --lift;
+                rem += int(dx);
+            }
+            mod -= int(dx);
+            while (ex1 != ex2) {
+                delta = lift;
+                mod += rem;
+                if (mod >= 0) {
+                    mod -= int(dx);
+                    ++delta;
+                }
+                Add(delta, kScale * delta);
+                y1 += delta;
+                ex1 += incr;
+                Move(ex1, ey);
+            }
+        }
+        delta = y2 - y1;
+        Add(delta, (fx2 + kScale - first) * delta);
+    }
+
+    Cell cells_[kSide * kSide];
+    Cell* current_ = cells_;
+    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
+};
+
+} // namespace PatchDetail
+
+// Where the patch pieces go: the target's base renderer, the area rows and
+// the piece rasterizer, clipped to the device box.
+template <class Base> struct PatchTarget {
+    Base& base;
+    const AreaRows& rows;
+    // Reset for each piece.
+    Rasterizer& piece;
+    // The piece rasterizer's clip box; a piece inside it is added
+    // unclipped (the same cells, without the clipper's tests).
+    const double* clipBox = nullptr;
+    // Kept from piece to piece, so that their buffers are allocated once.
+    agg::scanline_bin scanline{};
+    agg::curve4_div curve{};
+    agg::rasterizer_cells_aa<agg::cell_aa> cells{};
+    PatchDetail::SmallCells small{};
+};
+
+namespace PatchDetail {
+
+template <class Base> void PaintFlat(const PatchRecord& p, const Place& place, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
     double c[4];
@@ -174,29 +480,30 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
     const Color color = OpaqueColor(static_cast<const Color*>(nullptr), c);
     Rasterizer& ras = target.piece;
     ras.reset();
-    // The curves stay inside their control points' hull.
-    const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-    const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
     bool unclipped = true;
     if (const double* box = target.clipBox) {
-        unclipped = *x0 >= box[0] && *x1 <= box[2] && *y0 >= box[1] && *y1 <= box[3];
+        unclipped = place.inside;
         if (unclipped)
             ras.reset_clipping();
         else
             ras.clip_box(box[0], box[1], box[2], box[3]);
     }
     double vx[9], vy[9];
-    if (FlatOutline(p, vx, vy)) {
+    if (FlatOutline(p, place.near, vx, vy)) {
         // Inside one pixel the rasterizer's single cell is worked out
         // here; otherwise the same points go to the rasterizer.
         constexpr double kScale = agg::poly_subpixel_scale;
         int ix[9], iy[9];
         bool oneCell = unclipped;
-        for (int i = 0; i < 9 && unclipped; ++i) {
-            ix[i] = agg::iround(vx[i] * kScale);
-            iy[i] = agg::iround(vy[i] * kScale);
-            oneCell = oneCell && (ix[i] >> agg::poly_subpixel_shift) == (ix[0] >> agg::poly_subpixel_shift) &&
-                      (iy[i] >> agg::poly_subpixel_shift) == (iy[0] >> agg::poly_subpixel_shift);
+        if (unclipped) {
+            // Points in one cell agree in every bit above the fraction.
+            int apart = 0;
+            for (int i = 0; i < 9; ++i) {
+                ix[i] = agg::iround(vx[i] * kScale);
+                iy[i] = agg::iround(vy[i] * kScale);
+                apart |= (ix[i] ^ ix[0]) | (iy[i] ^ iy[0]);
+            }
+            oneCell = apart >> agg::poly_subpixel_shift == 0;
         }
         if (oneCell) {
             if (OneCellPainted(ix, iy, 9)) {
@@ -208,6 +515,26 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
             return;
         }
         if (unclipped && ras.FillingRule() == agg::fill_non_zero) {
+            const auto paint = [&](int y, int x, int len) {
+                target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
+                    target.base.blend_solid_hspan(at, y, count, color, covers);
+                });
+            };
+            int xl = ix[0], xh = ix[0], yl = iy[0], yh = iy[0];
+            for (int i = 1; i < 9; ++i) {
+                xl = std::min(xl, ix[i]);
+                xh = std::max(xh, ix[i]);
+                yl = std::min(yl, iy[i]);
+                yh = std::max(yh, iy[i]);
+            }
+            if (target.small.Reset(xl, yl, xh, yh)) {
+                for (int i = 0; i < 9; ++i) {
+                    const int j = i + 1 == 9 ? 0 : i + 1;
+                    target.small.Line(ix[i], iy[i], ix[j], iy[j]);
+                }
+                target.small.Sweep(paint);
+                return;
+            }
             // The rasterizer's own cells for the same lines, swept here
             // without its scanline pass.
             auto& cells = target.cells;
@@ -246,6 +573,39 @@ template <class Base> void PaintFlat(const PatchRecord& p, PatchTarget<Base>& ta
 
 } // namespace PatchDetail
 
+namespace PatchDetail {
+
+template <class Base>
+std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold,
+                 Place place)
+{
+    bool flat = Uniform(p, components);
+    if (!flat) {
+        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
+        flat = std::isfinite(ratio) && threshold >= ratio;
+    }
+    // The extent is needed for the pixel test and for what has not carried
+    // over.
+    if (!flat || !place.tame || !place.inside || !place.near) {
+        const Hull hull = HullOf(p, place.tame);
+        place = PlaceOf(hull, target.clipBox);
+        if (!flat)
+            flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+    }
+    if (flat) {
+        PaintFlat(p, place, target);
+        return 1;
+    }
+    PatchRecord quarters[4];
+    SplitPatch(p, quarters);
+    std::size_t pieces = 0;
+    for (const PatchRecord& q : quarters)
+        pieces += Fill(q, target, components, topArea, threshold, place);
+    return pieces;
+}
+
+} // namespace PatchDetail
+
 // Paints one patch: split into quarters until a piece is uniform in
 // colour, small against the top area (threshold in percent), or smaller
 // than a pixel both ways; each piece is filled flat in its first corner's
@@ -255,26 +615,8 @@ template <class Base>
 std::size_t FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea,
                       double threshold)
 {
-    bool flat = PatchDetail::Uniform(p, components);
-    if (!flat) {
-        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
-        flat = std::isfinite(ratio) && threshold >= ratio;
-    }
-    if (!flat) {
-        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
-        flat = *x1 - *x0 < 1 && *y1 - *y0 < 1;
-    }
-    if (flat) {
-        PatchDetail::PaintFlat(p, target);
-        return 1;
-    }
-    PatchRecord quarters[4];
-    SplitPatch(p, quarters);
-    std::size_t pieces = 0;
-    for (const PatchRecord& q : quarters)
-        pieces += FillPatch(q, target, components, topArea, threshold);
-    return pieces;
+    // Nothing carried over yet: the first piece works out its own place.
+    return PatchDetail::Fill(p, target, components, topArea, threshold, {PatchDetail::Tame(p), false, false});
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering

@@ -9,6 +9,9 @@
 #include <agg_scanline_bin.h>
 #include <agg_span_gouraud_rgba.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -231,6 +234,198 @@ TEST(PatchFill, PiecesOfAFewPixelsPaintWhatTheRasterizerPaints)
     const auto [large, largePixels] = CompareWithAgg(6007, 4.5, 5000);
     EXPECT_GT(large, 4500u);
     EXPECT_GT(largePixels, 4 * large);
+}
+
+// Seeded closed outlines of nine points in 1/256 pixel, up to 8 cells a
+// side, anywhere on a large target (negative places, lines along cell
+// edges, points repeated): the dense cells give the spans that AGG's cell
+// store gives after its sort.
+TEST(PatchFill, DenseCellsAreAggCells)
+{
+    std::mt19937 random(2741);
+    std::uniform_int_distribution<int> place(-600000, 600000), kind(0, 5);
+    std::size_t spans = 0, pixels = 0;
+    for (int t = 0; t < 30000; ++t) {
+        const int side = 1 + t % 8 * 256 - (t % 3 == 0 ? 1 : 0);
+        std::uniform_int_distribution<int> offset(0, std::max(1, side));
+        const int ox = place(random), oy = place(random);
+        int x[9], y[9];
+        for (int i = 0; i < 9; ++i) {
+            x[i] = ox + offset(random);
+            y[i] = oy + offset(random);
+            // Points on cell edges, shared coordinates and repeats.
+            switch (kind(random)) {
+            case 0: x[i] &= ~255; break;
+            case 1: y[i] &= ~255; break;
+            case 2: if (i) x[i] = x[i - 1]; break;
+            case 3: if (i) y[i] = y[i - 1]; break;
+            case 4: if (i) { x[i] = x[i - 1]; y[i] = y[i - 1]; } break;
+            default: break;
+            }
+        }
+        using Run = std::tuple<int, int, int>;
+        std::vector<Run> ours, theirs;
+        PatchDetail::SmallCells small;
+        const auto [xl, xh] = std::minmax_element(x, x + 9);
+        const auto [yl, yh] = std::minmax_element(y, y + 9);
+        if (!small.Reset(*xl, *yl, *xh, *yh))
+            continue;
+        agg::rasterizer_cells_aa<agg::cell_aa> cells;
+        for (int i = 0; i < 9; ++i) {
+            const int j = i + 1 == 9 ? 0 : i + 1;
+            small.Line(x[i], y[i], x[j], y[j]);
+            cells.line(x[i], y[i], x[j], y[j]);
+        }
+        small.Sweep([&](int row, int at, int len) { ours.emplace_back(row, at, len); });
+        PatchDetail::SweepBinary(cells, [&](int row, int at, int len) { theirs.emplace_back(row, at, len); });
+        ASSERT_EQ(ours, theirs) << "outline " << t;
+        spans += ours.size();
+        for (const Run& r : ours)
+            pixels += std::size_t(std::get<2>(r));
+    }
+    // Outlines of many spans and pixels were compared.
+    EXPECT_GT(spans, 60000u);
+    EXPECT_GT(pixels, 3 * spans / 2);
+}
+
+// Seeded records, from sub-pixel to far coordinates and with any corner
+// colours: the paired split equals the plain one bit for bit, the
+// uniformity test a byte at a time equals the plain one for every
+// component count, and the extent equals the standard minimum and maximum.
+TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
+{
+    std::mt19937 random(9203);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> scale(-3, 30), byte(0, 255);
+    int uniform = 0, varied = 0;
+    for (int t = 0; t < 20000; ++t) {
+        PatchRecord p{};
+        const double s = std::ldexp(1.0, scale(random)), cx = unit(random) * s * 4, cy = unit(random) * s * 4;
+        for (int i = 0; i < 16; ++i) {
+            p.x[i] = cx + unit(random) * s;
+            p.y[i] = cy + unit(random) * s;
+        }
+        // Corner colours near each other (the test's edge at 2) or apart.
+        const int spread = 1 + t / 2 % 2;
+        std::uniform_int_distribution<int> step(-spread, spread);
+        for (int k = 0; k < 4; ++k) {
+            const int base = byte(random);
+            for (int c = 0; c < 4; ++c)
+                p.color[c][k] = std::uint8_t(t % 2 ? std::clamp(base + step(random), 0, 255) : byte(random));
+        }
+        PatchRecord fast[4], plain[4];
+        SplitPatch(p, fast);
+        PatchDetail::SplitPatchPlain(p, plain);
+        ASSERT_EQ(std::memcmp(fast, plain, sizeof fast), 0) << "record " << t;
+        for (int components : {1, 3, 4}) {
+            const bool same = PatchDetail::UniformPlain(p, components);
+            ASSERT_EQ(PatchDetail::Uniform(p, components), same) << "record " << t << ", " << components;
+            (same ? uniform : varied) += 1;
+        }
+        const PatchDetail::Hull hull = PatchDetail::HullOf(p, PatchDetail::Tame(p));
+        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        ASSERT_TRUE(hull.tame);
+        ASSERT_EQ(hull.x0, *x0);
+        ASSERT_EQ(hull.x1, *x1);
+        ASSERT_EQ(hull.y0, *y0);
+        ASSERT_EQ(hull.y1, *y1);
+    }
+    EXPECT_GT(uniform, 5000);
+    EXPECT_GT(varied, 20000);
+    // Points past the tame range take the standard algorithm's extent.
+    PatchRecord far = Square(1, 0, 0, 0, 0);
+    far.x[5] = 1e301;
+    EXPECT_FALSE(PatchDetail::Tame(far));
+    EXPECT_EQ(PatchDetail::HullOf(far, false).x1, 1e301);
+}
+
+// Spans with their colour, in painting order.
+struct ColouredBase {
+    using color_type = AGG::gray8;
+    std::vector<std::tuple<int, int, int, std::vector<std::uint8_t>>> spans;
+    void blend_solid_hspan(int x, int y, int len, const color_type& c, const std::uint8_t* covers)
+    {
+        spans.emplace_back(x, y, int(c.v), std::vector<std::uint8_t>(covers, covers + len));
+    }
+};
+
+// The split rules with the plain helpers, each piece through a plain AGG
+// pass (curve converter, clipping rasterizer, binary scanline).
+std::size_t PlainFill(const PatchRecord& p, const AreaRows& rows, const double* box, double top, double threshold,
+                      ColouredBase& out)
+{
+    bool flat = PatchDetail::UniformPlain(p, 1);
+    if (!flat) {
+        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / top * 100;
+        flat = std::isfinite(ratio) && threshold >= ratio;
+    }
+    if (!flat) {
+        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
+        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        flat = *x1 - *x0 < 1 && *y1 - *y0 < 1;
+    }
+    if (!flat) {
+        PatchRecord q[4];
+        PatchDetail::SplitPatchPlain(p, q);
+        std::size_t pieces = 0;
+        for (const PatchRecord& quarter : q)
+            pieces += PlainFill(quarter, rows, box, top, threshold, out);
+        return pieces;
+    }
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> reference;
+    reference.clip_box(box[0], box[1], box[2], box[3]);
+    PatchBoundaryPath boundary(p);
+    agg::conv_curve<PatchBoundaryPath> curves(boundary);
+    reference.add_path(curves);
+    if (reference.rewind_scanlines()) {
+        agg::scanline_bin bin;
+        bin.reset(reference.min_x(), reference.max_x());
+        while (reference.sweep_scanline(bin)) {
+            auto span = bin.begin();
+            for (unsigned n = bin.num_spans(); n; --n, ++span)
+                rows.Overlap(bin.y(), span->x, std::abs(int(span->len)), [&](int x, int len, const std::uint8_t* c) {
+                    out.blend_solid_hspan(x, bin.y(), len, AGG::gray8(p.color[0][0]), c);
+                });
+        }
+    }
+    return 1;
+}
+
+// Seeded curved patches of 2 to 40 pixels with any corner colours, many
+// across the clip box's sides: split and painted with every shortcut
+// (quarters taking over their parent's place in the box, dense cells,
+// single cells, the paired split), the same pieces, spans, covers and
+// colours in the same order as the plain rules give.
+TEST(PatchFill, WholePatchesEqualThePlainRules)
+{
+    const double box[4] = {0, 0, 40, 30};
+    const AreaRows rows = RectangleRows(-4.5, -3.3, 44.2, 33.7);
+    std::mt19937 random(7321);
+    std::uniform_real_distribution<double> centre(-10, 50), size(2, 40), bend(-0.3, 0.3);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::size_t pieces = 0, spans = 0;
+    for (int t = 0; t < 150; ++t) {
+        const double cx = centre(random), cy = centre(random) * 0.75, w = size(random), h = size(random);
+        PatchRecord p = Square(1, std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random)),
+                               std::uint8_t(byte(random)));
+        for (int i = 0; i < 16; ++i) {
+            p.x[i] = cx + (p.x[i] - 0.5 + bend(random)) * w;
+            p.y[i] = cy + (p.y[i] - 0.5 + bend(random)) * h;
+        }
+        const double top = ControlPolygonArea(PatchBoundaryPath(p)), threshold = t % 3 ? 0.05 : 0.5;
+        ColouredBase ours, theirs;
+        Rasterizer piece;
+        piece.clip_box(box[0], box[1], box[2], box[3]);
+        PatchTarget<ColouredBase> target{ours, rows, piece, box};
+        const std::size_t n = FillPatch(p, target, 1, top, threshold);
+        ASSERT_EQ(n, PlainFill(p, rows, box, top, threshold, theirs)) << "patch " << t;
+        ASSERT_EQ(ours.spans, theirs.spans) << "patch " << t;
+        pieces += n;
+        spans += ours.spans.size();
+    }
+    EXPECT_GT(pieces, 100000u);
+    EXPECT_GT(spans, 50000u);
 }
 
 TEST(PatchFill, QuarterColours)

@@ -416,3 +416,44 @@ int main(int argc, char** argv)
 // operators about 20 %, the replay 8 %; patches are 10 million
 // pieces at 150 dpi, their cost now in AGG's line and cell code (33 %),
 // the outline's flattening (18 %) and the splitting (15 %).
+
+//
+// Figures, 2026-12-17 12:29-13:15, the machine at load 23-54 (seven other
+// helpers' builds and profiles); instructions (callgrind, plotmere-render
+// against mutool draw -F pnm, an empty A4 page's 105.6 M and 8.9 M at 150
+// dpi, 144.7 M and 15.5 M at 300 dpi taken off both) carry the comparison:
+//   input          dpi  before     now        mutool   ratio now (before)
+//   patches1000    150  48,652 M   26,897 M   428.5 M  62.8x (114x)
+//   patches1000    300  59,011 M   35,052 M   809.3 M  43.3x (72.9x)
+// CPU ms, one iteration each,
+// at load 38-43, ours against mutool's: 3957/185 -> 2930/198 (150 dpi),
+// 5744/313 -> 3560/255 (300 dpi).
+// The pieces are the split rules' own: 11,943,958 at 150 dpi and
+// 11,945,053 at 300 (4,374,598 at 72), 5.5 a pixel at 150 dpi, nearly all
+// smaller than a pixel. Per piece (a 120-patch cut of the same mesh at 150
+// dpi, 1,436,160 pieces): 3,886 instructions before, 2,054 now: the
+// outline's flattening 256, its cells and the sweep about 750, blending
+// through the area rows 245, the split 340 (1,020 a split of four), the
+// tests and extents 170.
+// What changed, every bench page's bytes unchanged (the seven inputs in
+// gray, RGB and CMYK at 150 and 300 dpi, 42 renders, md5 against main's
+// build before the first change and after each step): a flat piece a few
+// pixels across sums AGG's cells in a dense grid with AGG's integer line
+// steps instead of AGG's cell store and its sort; the split pairs x and y
+// in SSE2 lanes and halves the colours four bytes at once; the
+// uniformity test compares all corner pairs at once; a piece inside the
+// clip box passes that to its quarters, so most pieces never take their
+// extent; the outline is read straight from the grid.
+// The floor the rules set: mutool's 428.5 M over 11.94 million pieces is
+// 36 instructions a piece. Every piece's bytes depend on its own four
+// boundary flatness tests (two cross products and a distance test each,
+// about 12 operations), 24 new boundary coordinates from the halving
+// (at least one operation each) and 18 coordinates rounded to 1/256
+// pixel (two each): at least 108 arithmetic operations a piece before any
+// coverage, load or store, 1.29 G, 3.0x mutool. With coverage and
+// blending (at least 9 line steps and one pixel), about 300 a piece,
+// 3.6 G, 8.4x. So 1.0x cannot be met while every piece is drawn; only
+// skipping pieces that later pieces wholly paint over (exact only where
+// the area's cover is full) would go below that, and every pixel still
+// needs its last piece (2.17 million pixels at about 300 instructions,
+// 1.5x).
