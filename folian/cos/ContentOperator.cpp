@@ -35,4 +35,6 @@ bool Consumer::WantsOperands(std::string_view) { return true; }
 
 Container::~Container() = default;
 
+QuickConsumer::~QuickConsumer() = default;
+
 } // namespace Zorvane::Folian::COS::Content

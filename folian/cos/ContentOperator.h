@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,26 @@ public:
     // come with its keyword alone.
     virtual bool WantsOperands(std::string_view keyword);
     virtual ~Consumer();
+};
+
+// One operand of an operator that Reader::Quick took apart without the
+// object reader: a number's text, a name without its solidus (no '#' in
+// it), a literal string's bytes (no backslash, no CR in them), or the
+// bracket that opens or closes an array of numbers and such strings.
+struct PlainOperand {
+    enum Kind : std::uint8_t { kNumber, kName, kString, kArrayOpen, kArrayClose };
+    Kind kind;
+    std::string_view bytes;
+};
+
+// Offered the operators whose operands are all plain, before any object is
+// made for them.
+class QuickConsumer {
+public:
+    // True when it took the operator (more: as Consumer::Consume answers);
+    // false sends it the usual way.
+    virtual bool TakePlain(std::string_view keyword, const PlainOperand* operands, std::size_t count, bool& more) = 0;
+    virtual ~QuickConsumer();
 };
 
 // Feeds its operators to a consumer in order, until they run out or the

@@ -213,6 +213,106 @@ Plain SkimToken(const unsigned char* d, std::int64_t size, std::int64_t p, std::
     }
 }
 
+
+// The quick pass's bytes: regular, and among them those numbers are made of
+// (0-9 . + -).
+enum : std::uint8_t { kQuickRegular = 1, kQuickNumber = 2 };
+
+struct QuickTable {
+    std::uint8_t bits[256];
+};
+
+constexpr QuickTable MakeQuickTable()
+{
+    QuickTable t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        if (IsRegular(b))
+            t.bits[c] = static_cast<std::uint8_t>(
+                kQuickRegular | ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' ? kQuickNumber : 0));
+    }
+    return t;
+}
+
+constexpr QuickTable kQuick = MakeQuickTable();
+
+// The token at p as SkimToken finds it, with a plain operand appended to
+// out; kOther also for every operand that is not plain (true, false and
+// null, hex strings, names with '#', strings with a backslash or a CR,
+// arrays of anything but numbers and such strings, "n g R" among them),
+// which the object reader then reads.
+Plain QuickToken(const unsigned char* d, std::int64_t size, std::int64_t p, std::int64_t& end,
+                 std::vector<PlainOperand>& out, bool inArray)
+{
+    const auto bytes = [d](std::int64_t b, std::int64_t e) {
+        return std::string_view(reinterpret_cast<const char*>(d + b), static_cast<std::size_t>(e - b));
+    };
+    const unsigned char c = d[p];
+    if (kQuick.bits[c]) {
+        std::uint8_t all = kQuickNumber;
+        std::int64_t q = p;
+        for (std::uint8_t bits; q < size && (bits = kQuick.bits[d[q]]) != 0; ++q)
+            all &= bits;
+        end = q;
+        if (all) {
+            out.push_back({PlainOperand::kNumber, bytes(p, q)});
+            return Plain::kOperand;
+        }
+        if (inArray)
+            return Plain::kOther;
+        const std::string_view text = bytes(p, q);
+        return text == "true" || text == "false" || text == "null" ? Plain::kOther : Plain::kKeyword;
+    }
+    std::int64_t q = p + 1;
+    switch (c) {
+    case '/':
+        if (inArray)
+            return Plain::kOther;
+        for (; q < size && kQuick.bits[d[q]]; ++q)
+            if (d[q] == '#')
+                return Plain::kOther;
+        end = q;
+        out.push_back({PlainOperand::kName, bytes(p + 1, q)});
+        return Plain::kOperand;
+    case '(': {
+        int open = 1;
+        for (; q < size; ++q) {
+            const unsigned char b = d[q];
+            if (b == '\\' || b == '\r')
+                return Plain::kOther;
+            if (b == '(') {
+                ++open;
+            } else if (b == ')' && --open == 0) {
+                end = q + 1;
+                out.push_back({PlainOperand::kString, bytes(p + 1, q)});
+                return Plain::kOperand;
+            }
+        }
+        return Plain::kOther;
+    }
+    case '[':
+        if (inArray)
+            return Plain::kOther;
+        out.push_back({PlainOperand::kArrayOpen, {}});
+        for (;;) {
+            q = SkipSpace(d, size, q);
+            if (q >= size)
+                return Plain::kOther;
+            if (d[q] == ']') {
+                end = q + 1;
+                out.push_back({PlainOperand::kArrayClose, {}});
+                return Plain::kOperand;
+            }
+            std::int64_t next = 0;
+            if (QuickToken(d, size, q, next, out, true) != Plain::kOperand)
+                return Plain::kOther;
+            q = next;
+        }
+    default:
+        return Plain::kOther;
+    }
+}
+
 } // namespace
 
 Reader::Reader(IO::StreamPtr stream, int minorVersion, bool strict)
@@ -322,6 +422,78 @@ void Reader::Skim(Consumer& consumer)
             return;
         p = start = parser_.GetStreamPos();
         operands = 0;
+        // The reader may have used the stream directly.
+        data = stream_->Window(0, available);
+        if (!data || available < size)
+            Raise(ERR_INCONSISTENCY, kEnumerate, 300);
+    }
+}
+
+void Reader::Quick(Consumer& consumer, QuickConsumer& quick)
+{
+    const std::int64_t size = stream_->GetSize();
+    if (size == 0)
+        return;
+    std::int64_t available = 0;
+    const unsigned char* data = stream_->Window(0, available);
+    if (!data || available < size) {
+        Enumerate(consumer);
+        return;
+    }
+    parser_.ResetErrorCount();
+    const std::size_t operandLimit = Quelm::GetLimits().contentOperands;
+    Operator op;
+    // As in Skim; plain_ holds the pending operands, all plain.
+    std::int64_t start = 0;
+    std::size_t operands = 0;
+    plain_.clear();
+    std::int64_t p = 0;
+    for (;;) {
+        p = SkipSpace(data, size, p);
+        if (p >= size)
+            return;
+        std::int64_t end = 0;
+        const Plain token = QuickToken(data, size, p, end, plain_, false);
+        if (token == Plain::kOperand && ++operands <= operandLimit) {
+            p = end;
+            continue;
+        }
+        if (token == Plain::kKeyword) {
+            const std::string_view keyword(reinterpret_cast<const char*>(data + p), static_cast<std::size_t>(end - p));
+            if (keyword != "BI") {
+                bool more = true;
+                bool taken = operands != 0 && quick.TakePlain(keyword, plain_.data(), plain_.size(), more);
+                if (!taken && operands == 0) {
+                    // What the object reader would give: the keyword alone.
+                    op.Keyword.assign(keyword);
+                    more = consumer.Consume(op);
+                    op.Keyword.clear();
+                    parser_.Recycle(op.Operands);
+                    taken = true;
+                }
+                if (taken) {
+                    if (!more)
+                        return;
+                    p = start = end;
+                    operands = 0;
+                    plain_.clear();
+                    continue;
+                }
+            }
+        }
+        // The object reader reads this operator from its first operand.
+        parser_.SetStreamPos(start);
+        bool last = false;
+        if (!ReadOperator(op, last))
+            return;
+        const bool more = consumer.Consume(op);
+        op.Keyword.clear();
+        parser_.Recycle(op.Operands);
+        if (!more || last)
+            return;
+        p = start = parser_.GetStreamPos();
+        operands = 0;
+        plain_.clear();
         // The reader may have used the stream directly.
         data = stream_->Window(0, available);
         if (!data || available < size)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "folian/cos/ContentOperator.h"
 #include "folian/cos/Reader.h"
@@ -33,6 +34,12 @@ public:
     // end of the stream), as Enumerate does. A stream that does not show
     // all its bytes at once goes through Enumerate.
     void Skim(Consumer& consumer);
+    // The operators of Enumerate, in order and with its errors: those whose
+    // operands are all plain (PlainOperand) are offered to quick first, an
+    // operator without operands comes to consumer without the object
+    // reader, and every other one is read as Enumerate reads it. A stream
+    // that does not show all its bytes at once goes through Enumerate.
+    void Quick(Consumer& consumer, QuickConsumer& quick);
 
     // Counts one error of a later stage against the stream's syntax-error
     // budget, which the tokenizer's own errors share; past it
@@ -50,6 +57,7 @@ private:
 
     IO::StreamPtr stream_;
     COS::Reader parser_;
+    std::vector<PlainOperand> plain_;
 };
 
 } // namespace Zorvane::Folian::COS::Content

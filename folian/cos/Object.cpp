@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "folian/ErrorCodes.h"
+#include "folian/cos/ShortNumber.h"
 #include "quelm/Module.h"
 #include "quelm/Numbers.h"
 
@@ -70,7 +71,7 @@ bool ParseLongInteger(std::string_view text, std::int64_t& value)
 // are exact doubles and m / 10^k is one correctly rounded division: the
 // value from_chars gives. Without a '.', the value of ToInt. Anything else
 // is left to the general readers.
-bool ParseShortDecimal(const std::string& text, double& value)
+bool ParseShortDecimal(std::string_view text, double& value)
 {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -136,6 +137,43 @@ bool ParseSimpleReal(const std::string& text, double& value)
 }
 
 } // namespace
+
+bool ReadShortNumber(std::string_view text, double& value)
+{
+    // Up to 15 bytes hold at most 15 digits, below 2^53: ParseShortDecimal's
+    // value without its check at each digit.
+    if (text.size() > 15)
+        return ParseShortDecimal(text, value);
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t mantissa = 0;
+    const char* const first = p;
+    for (unsigned d; p != end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+        mantissa = mantissa * 10 + d;
+    const auto whole = static_cast<std::size_t>(p - first);
+    if (p == end) {
+        if (whole == 0)
+            return false;
+        const auto integer = static_cast<std::int64_t>(mantissa);
+        value = static_cast<double>(negative ? -integer : integer);
+        return true;
+    }
+    if (*p != '.')
+        return false;
+    const char* const fraction = ++p;
+    for (unsigned d; p != end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+        mantissa = mantissa * 10 + d;
+    const auto digits = static_cast<std::size_t>(p - fraction);
+    if (p != end || whole + digits == 0)
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kPowers[digits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
 
 Object::Object(const Object& other)
     : Kind(other.Kind), ID(other.ID), Text(other.Text), Elements(other.Elements), Entries(other.Entries)

@@ -1,5 +1,6 @@
 #include "folian/cos/Object.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folian/cos/ShortNumber.h"
 #include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 
@@ -176,6 +178,38 @@ TEST(ObjectTest, ToDouble)
 // Short decimals take a one-division path; every value must be the one the
 // general reader gives (correctly rounded, as from_chars), at the edges of
 // that path too: 2^53 and beyond, 22 and 23 fraction digits, zeros and signs.
+// The content parse's short reader: wherever it answers, the bits of
+// ToDouble's value; it declines only texts outside the short forms. Texts
+// from the bytes numbers are made of, every length up to 20.
+TEST(ObjectTest, ShortNumbersReadAsToDouble)
+{
+    const char kBytes[] = "0123456789.-+";
+    std::mt19937_64 random(61);
+    int read = 0;
+    for (int i = 0; i < 40000; ++i) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % 20);
+        for (int k = 0; k < length; ++k)
+            text.push_back(random() % 4 ? static_cast<char>('0' + random() % 10) : kBytes[random() % 13]);
+        double value = 0;
+        if (!ReadShortNumber(text, value))
+            continue;
+        ++read;
+        const double expected = Num(text.c_str())->ToDouble();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
+    EXPECT_GT(read, 10000);
+    for (const char* text : {"", "-", ".", "-.", "+1", "1.2.3", "1-", "--1", "1e5", " 1"}) {
+        double value = 0;
+        EXPECT_FALSE(ReadShortNumber(text, value)) << text;
+    }
+    double zero = 1;
+    ASSERT_TRUE(ReadShortNumber("-0", zero));
+    EXPECT_FALSE(std::signbit(zero));
+    ASSERT_TRUE(ReadShortNumber("-0.0", zero));
+    EXPECT_TRUE(std::signbit(zero));
+}
+
 TEST(ObjectTest, ToDoubleMatchesCorrectRounding)
 {
     auto reference = [](const std::string& text) {

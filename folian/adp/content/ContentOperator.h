@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,10 @@ class Operator;
 using OperatorList = std::vector<std::unique_ptr<Operator>>;
 
 namespace Detail {
+
+// Picks the constructor that only sets the type: the quick parse fills the
+// fields itself.
+struct Blank {};
 
 // Storage for the operators and list nodes of one operator list. They live
 // as long as the list and are never freed one by one, so they are cut from
@@ -222,6 +227,13 @@ void CreateInArena(const COS::Content::Operator& source, std::int32_t minorVersi
                    OperatorList& result, OperatorArena& arena);
 // Operator::Clone with the copy placed in arena.
 std::unique_ptr<Operator> CloneInArena(const Operator& source, OperatorArena& arena);
+// Operator::Create for an operator given as its keyword and plain operands
+// (the content reader's quick pass), in arena when there is one: true with
+// the operators in result exactly when Create would make them without an
+// error, as it would make them. False (result untouched) leaves the
+// operator to Create, also when it would succeed.
+bool CreatePlain(std::string_view keyword, const COS::Content::PlainOperand* operands, std::size_t count,
+                 OperatorList& result, OperatorArena* arena);
 
 } // namespace Detail
 
@@ -278,5 +290,6 @@ public:
 public:                                                                              \
     static constexpr std::int32_t kType = code;                                      \
     Class(const COS::Content::Operator& op, std::int32_t minorVersion, bool strict); \
+    explicit Class(Detail::Blank) : Operator(kType) {}                               \
     void SaveSerialize(COS::Content::Operator& target) const override
 

@@ -85,6 +85,11 @@ bool Reader::Consume(const COS::Content::Operator& op)
             budget->TolerateSyntaxError();
         return true;
     }
+    return Deliver();
+}
+
+bool Reader::Deliver()
+{
     bool any = false;
     for (std::unique_ptr<Operator>& typed : created_) {
         switch (typed->type) {
@@ -129,6 +134,20 @@ bool Reader::Consume(const COS::Content::Operator& op)
     return any;
 }
 
+bool Reader::TakePlain(std::string_view keyword, const COS::Content::PlainOperand* operands, std::size_t count,
+                       bool& more)
+{
+    struct Discard {
+        OperatorList& list;
+        ~Discard() { list.clear(); }
+    } discard{created_};
+    created_.clear();
+    if (!Detail::CreatePlain(keyword, operands, count, created_, adoptingList_ ? &adoptingList_->arena_ : nullptr))
+        return false;
+    more = Deliver();
+    return true;
+}
+
 bool Writer::Consume(const Operator& op)
 {
     COS::Content::Operator low;
@@ -146,7 +165,8 @@ std::size_t ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVe
     return reader.passedOver;
 }
 
-ParseReport ParseContentStreamTolerant(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target)
+ParseReport ParseContentStreamTolerant(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target,
+                                       ContentRead read)
 {
     Reader reader(minorVersion, target, MalformedOperators::PassOver);
     COS::Content::Decoder decoder(false, minorVersion, reader);
@@ -154,7 +174,10 @@ ParseReport ParseContentStreamTolerant(const IO::StreamPtr& stream, std::int32_t
     reader.budget = &tokenizer;
     ParseReport report;
     try {
-        tokenizer.Enumerate(decoder);
+        if (read == ContentRead::Quick)
+            tokenizer.Quick(decoder, reader);
+        else
+            tokenizer.Enumerate(decoder);
     } catch (const Quelm::Errors& errors) {
         if (!IsDamagedInput(errors))
             throw;

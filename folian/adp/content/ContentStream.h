@@ -78,7 +78,7 @@ enum class MalformedOperators { Fail, PassOver };
 
 // Types low-level operators, tracks the transformation matrix over q, Q and
 // cm, stamps it on every painting operator and hands each on.
-class Reader : public COS::Content::Consumer {
+class Reader : public COS::Content::Consumer, public COS::Content::QuickConsumer {
 public:
     // Inside this class "Consumer" names the low-level base.
     Reader(std::int32_t minorVersion, Content::Consumer& target,
@@ -87,6 +87,10 @@ public:
 
     // True when any typed operator made from op was answered true.
     bool Consume(const COS::Content::Operator& op) override;
+    // The same operators as Consume of the operator these operands make,
+    // for those Detail::CreatePlain makes.
+    bool TakePlain(std::string_view keyword, const COS::Content::PlainOperand* operands, std::size_t count,
+                   bool& more) override;
 
     std::int32_t minorVersion;
     ADP::Matrix ctm;
@@ -104,6 +108,8 @@ private:
     // The operator's painting base, by a run-time cross-cast whose answer is
     // kept per class: every operator of one class gives the same offset.
     DrawingOperator* AsDrawing(Operator& op);
+    // Tracks the matrix over created_, stamps it and hands each operator on.
+    bool Deliver();
 
     struct CastAnswer {
         const std::type_info* type = nullptr;
@@ -139,6 +145,11 @@ public:
 std::size_t ParseContentStream(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target,
                                MalformedOperators malformed = MalformedOperators::Fail);
 
+// How the tolerant parse reads the stream: operators with plain operands
+// straight into their classes (Quick), or every operand through the object
+// reader (Plain); both give the same operators and errors.
+enum class ContentRead { Quick, Plain };
+
 // What a tolerant parse left out.
 struct ParseReport {
     // Operators refused as damaged and left out.
@@ -156,7 +167,8 @@ struct ParseReport {
 // cannot pass (the budget spent among them) ends the parse without raising:
 // target keeps what it received. Errors that are not the input's (memory,
 // resources, consistency) still propagate.
-ParseReport ParseContentStreamTolerant(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target);
+ParseReport ParseContentStreamTolerant(const IO::StreamPtr& stream, std::int32_t minorVersion, Consumer& target,
+                                       ContentRead read = ContentRead::Quick);
 
 // Writes every operator of container as content into stream; inline images
 // are encoded with encodingSettings.

@@ -12,6 +12,7 @@
 #include "folian/adp/content/MarkedContentOperators.h"
 #include "folian/adp/content/PathOperators.h"
 #include "folian/adp/content/TextOperators.h"
+#include "folian/cos/ShortNumber.h"
 #include "quelm/Format.h"
 
 namespace Zorvane::Folian::ADP::Content {
@@ -46,7 +47,7 @@ constexpr std::uint64_t KeywordKey(std::string_view keyword)
 // The class code of a keyword (exact, case-sensitive), a shorthand code, or
 // kUndocumented. Content has millions of operators, so one switch on the
 // keyword's bytes, no string compares against a list.
-std::int32_t Classify(const std::string& keyword)
+std::int32_t Classify(std::string_view keyword)
 {
     if (keyword.empty() || keyword.size() > 8 || keyword[0] == '\0')
         return kUndocumented;
@@ -167,6 +168,205 @@ void Detail::CreateInArena(const COS::Content::Operator& source, std::int32_t mi
                            OperatorList& result, OperatorArena& arena)
 {
     CreateOperators(source, minorVersion, strict, result, &arena);
+}
+
+namespace {
+
+using COS::Content::PlainOperand;
+
+// The values of operands, when there are exactly n and each is a number in
+// a short form (whose value is ToDouble's).
+bool PlainNumbers(const PlainOperand* operands, std::size_t count, std::size_t n, double* values)
+{
+    if (count != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (operands[i].kind != PlainOperand::kNumber || !COS::ReadShortNumber(operands[i].bytes, values[i]))
+            return false;
+    return true;
+}
+
+template <class T>
+T& Add(OperatorList& result, OperatorArena* arena)
+{
+    result.push_back(Make<T>(arena, Blank{}));
+    return static_cast<T&>(*result.back());
+}
+
+// The classes whose whole content is numbers, set from values in order.
+template <class T, std::size_t N>
+bool AddNumbers(const PlainOperand* operands, std::size_t count, OperatorList& result, OperatorArena* arena,
+                double T::*const (&fields)[N])
+{
+    double values[N];
+    if (!PlainNumbers(operands, count, N, values))
+        return false;
+    T& op = Add<T>(result, arena);
+    for (std::size_t i = 0; i < N; ++i)
+        op.*fields[i] = values[i];
+    return true;
+}
+
+template <class T>
+bool AddMatrix(const PlainOperand* operands, std::size_t count, OperatorList& result, OperatorArena* arena)
+{
+    double v[6];
+    if (!PlainNumbers(operands, count, 6, v))
+        return false;
+    Add<T>(result, arena).matrix = ADP::Matrix(v[0], v[1], v[2], v[3], v[4], v[5]);
+    return true;
+}
+
+// One array of numbers and strings, as the TJ constructor reads it.
+bool AddShowArray(const PlainOperand* operands, std::size_t count, OperatorList& result, OperatorArena* arena)
+{
+    if (count < 2 || operands[0].kind != PlainOperand::kArrayOpen || operands[count - 1].kind != PlainOperand::kArrayClose)
+        return false;
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        double value = 0;
+        if (operands[i].kind == PlainOperand::kString)
+            continue;
+        if (operands[i].kind != PlainOperand::kNumber || !COS::ReadShortNumber(operands[i].bytes, value))
+            return false;
+    }
+    Operator_TJ& op = Add<Operator_TJ>(result, arena);
+    op.items.reserve(count - 2);
+    for (std::size_t i = 1; i + 1 < count; ++i) {
+        if (operands[i].kind == PlainOperand::kString) {
+            op.items.emplace_back(std::string(operands[i].bytes));
+        } else {
+            double value = 0;
+            COS::ReadShortNumber(operands[i].bytes, value);
+            Operator_TJ::Item& item = op.items.emplace_back();
+            item.isNumber = true;
+            item.adjustment = value * -0.001;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool Detail::CreatePlain(std::string_view keyword, const PlainOperand* operands, std::size_t count,
+                         OperatorList& result, OperatorArena* arena)
+{
+    if (!result.empty())
+        return false;
+    switch (Classify(keyword)) {
+    case km: {
+        static double Operator_m::*const fields[] = {&Operator_m::x, &Operator_m::y};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kl: {
+        static double Operator_l::*const fields[] = {&Operator_l::x, &Operator_l::y};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kc: {
+        static double Operator_c::*const fields[] = {&Operator_c::x1, &Operator_c::y1, &Operator_c::x2,
+                                                     &Operator_c::y2, &Operator_c::x3, &Operator_c::y3};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kv: {
+        static double Operator_v::*const fields[] = {&Operator_v::x2, &Operator_v::y2, &Operator_v::x3,
+                                                     &Operator_v::y3};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case ky: {
+        static double Operator_y::*const fields[] = {&Operator_y::x1, &Operator_y::y1, &Operator_y::x3,
+                                                     &Operator_y::y3};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kre: {
+        static double Operator_re::*const fields[] = {&Operator_re::x, &Operator_re::y, &Operator_re::width,
+                                                      &Operator_re::height};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kcm: return AddMatrix<Operator_cm>(operands, count, result, arena);
+    case kTm: return AddMatrix<Operator_Tm>(operands, count, result, arena);
+    case kw: {
+        static double Operator_w::*const fields[] = {&Operator_w::lineWidth};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kG: {
+        static double Operator_G::*const fields[] = {&Operator_G::gray};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kg: {
+        static double Operator_g::*const fields[] = {&Operator_g::gray};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kRG: {
+        static double Operator_RG::*const fields[] = {&Operator_RG::red, &Operator_RG::green, &Operator_RG::blue};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case krg: {
+        static double Operator_rg::*const fields[] = {&Operator_rg::red, &Operator_rg::green, &Operator_rg::blue};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kK: {
+        static double Operator_K::*const fields[] = {&Operator_K::cyan, &Operator_K::magenta, &Operator_K::yellow,
+                                                     &Operator_K::black};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kk: {
+        static double Operator_k::*const fields[] = {&Operator_k::cyan, &Operator_k::magenta, &Operator_k::yellow,
+                                                     &Operator_k::black};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kTc: {
+        static double Operator_Tc::*const fields[] = {&Operator_Tc::charSpacing};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kTw: {
+        static double Operator_Tw::*const fields[] = {&Operator_Tw::wordSpacing};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kTL: {
+        static double Operator_TL::*const fields[] = {&Operator_TL::leading};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kTs: {
+        static double Operator_Ts::*const fields[] = {&Operator_Ts::rise};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kTd: {
+        static double Operator_Td::*const fields[] = {&Operator_Td::tx, &Operator_Td::ty};
+        return AddNumbers(operands, count, result, arena, fields);
+    }
+    case kTz: {
+        double value = 0;
+        if (!PlainNumbers(operands, count, 1, &value))
+            return false;
+        Add<Operator_Tz>(result, arena).horizontalScaling = value / 100;
+        return true;
+    }
+    case kTD: {
+        double v[2];
+        if (!PlainNumbers(operands, count, 2, v))
+            return false;
+        result.reserve(2);
+        result.push_back(Make<Operator_TL>(arena, -v[1]));
+        result.push_back(Make<Operator_Td>(arena, v[0], v[1]));
+        return true;
+    }
+    case kTf: {
+        double size = 0;
+        if (count != 2 || operands[0].kind != PlainOperand::kName || operands[1].kind != PlainOperand::kNumber ||
+            !COS::ReadShortNumber(operands[1].bytes, size))
+            return false;
+        Operator_Tf& op = Add<Operator_Tf>(result, arena);
+        op.fontName.assign(operands[0].bytes);
+        op.fontSize = size;
+        return true;
+    }
+    case kTj:
+        if (count != 1 || operands[0].kind != PlainOperand::kString)
+            return false;
+        result.push_back(Make<Operator_TJ>(arena, Operator_TJ::Item(std::string(operands[0].bytes))));
+        return true;
+    case kTJ: return AddShowArray(operands, count, result, arena);
+    default: return false;
+    }
 }
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include "folian/adp/content/ContentStream.h"
 #include "folian/adp/corpus/ContentPages.h"
+#include "folian/adp/testing/ContentReads.h"
 #include "folian/cos/ContentReader.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/Canon.h"
@@ -338,6 +339,62 @@ TEST(ContentStreamCorpusTest, MutatedContentRaisesOnlyErrorFrames)
         }
     }
     std::printf("mutation run: %d mutated contents, %d raised error frames\n", runs, raised);
+}
+
+// The tolerant parse's quick read against its plain read on every corpus
+// page, and on the same mutations as above: the same operators bit for
+// bit, the same stamps, skips, first error and end.
+TEST(ContentStreamCorpusTest, QuickAndPlainReadsAgreeOnEveryPage)
+{
+    const std::string dir = COS_CONTENT_CORPUS_DIR;
+    const std::vector<Page> pages = ReadIndex(dir);
+    ASSERT_GT(pages.size(), 500u) << "no oracle in " << dir;
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char kTokens[] = "[]<>()/\\# \n0.-+BIDEqQcmTJfTd\"'";
+    std::size_t compared = 0, bytes = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string original = ReadFile(dir + "/" + pages[i].id + ".bin");
+        std::vector<std::string> contents{original};
+        if (i % 8 == 0 && !original.empty()) {
+            const std::string cut = original.substr(0, 65536);
+            for (int variant = 0; variant < 4; ++variant) {
+                std::string content = cut;
+                for (int edit = 0; edit < 1 + variant && !content.empty(); ++edit) {
+                    const std::size_t at = next() % content.size();
+                    if (next() % 2)
+                        content[at] = kTokens[next() % (sizeof kTokens - 1)];
+                    else
+                        content.erase(at, 1 + next() % 16);
+                }
+                contents.push_back(content);
+            }
+        }
+        for (const std::string& content : contents) {
+            if (content.empty())
+                continue;
+            const std::string quick = Testing::TolerantRead(content, pages[i].minor, ContentRead::Quick);
+            const std::string plain = Testing::TolerantRead(content, pages[i].minor, ContentRead::Plain);
+            if (quick != plain) {
+                std::size_t k = 0;
+                while (k < quick.size() && k < plain.size() && quick[k] == plain[k])
+                    ++k;
+                const std::size_t from = quick.rfind('\n', k) == std::string::npos ? 0 : quick.rfind('\n', k) + 1;
+                ADD_FAILURE() << pages[i].file << " page " << pages[i].page << " (" << pages[i].id
+                              << "): the reads differ at\n  quick " << quick.substr(from, 160) << "\n  plain "
+                              << plain.substr(from, 160);
+            }
+            ++compared;
+            bytes += content.size();
+        }
+    }
+    std::printf("quick and plain reads: %zu contents (%zu bytes) compared\n", compared, bytes);
+    EXPECT_GT(compared, pages.size());
 }
 
 } // namespace

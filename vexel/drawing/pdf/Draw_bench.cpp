@@ -7,6 +7,41 @@
 //
 //     bench_drawing --benchmark_repetitions=3
 //
+// The content parse read straight into the typed operators (2026-12-17
+// 12:40-13:00 UTC; RelWithDebInfo, the shared 8-core machine at load
+// average 50-57 (uptime); instructions by valgrind --tool=callgrind over
+// the whole process, one draw, start-up included; mutool 1.21.1 counted in
+// the same session):
+//
+//   GeoTopo instr.   before 2,645 M   now 2,373 M   -F stext 2,596 M (0.91x)   -F txt 1,431 M (1.66x)
+//           CPU                       354-904 ms    690-715 ms                 544-647 ms
+//   cad_big instr.                    14,020 M                                 -F bbox 5,813 M (2.41x)
+//           CPU                       2,250-5,265 ms                           1,490-1,510 ms
+//
+// (CPU: the drawer's repetitions in one process, the first with the
+// process's first-use costs; mutool one process a run.) Goals: text at
+// most 1.0x stext, met by instructions (0.91x) and in CPU time; at most
+// 1.5x txt, NOT met by instructions (1.66x), met in CPU time at this load.
+// cad_big at most 1.5x bbox: NOT met by instructions (2.41x; path
+// preparation, the lines' merges and the overlap scan are most of it, the
+// content parse 1,796 M), in CPU time 1.51x on the repeated draw.
+//
+// What changed, with the same glyphs, tokens, lines, rectangles and shapes
+// on all 344 corpus files (vexel_drawing_dump before and after each step,
+// 0 differences): the content parse's operands are read in one pass over
+// the bytes, and operators whose operands are all plain numbers, names and
+// strings are made directly in their classes; everything else goes through
+// the object reader as before. GeoTopo's parse: 548 M -> 275 M (252,000
+// operators: 2,170 -> 1,090 instructions an operator).
+//
+// The glyph list's pool against std::pmr::unsynchronized_pool_resource
+// with std::pmr::list (same session, instructions): GeoTopo 2,373 M with
+// the pool against 2,409 M with the standard one; three draws of the
+// 50,000-glyph page (--toggle-collect=*DrawMeasured*) 745 M against 796 M.
+// The standard one is slower, so the pool stays. (The heap figures of the
+// Growth rows do not compare them: the standard resource asks operator new
+// with an alignment, which the counter below does not see.)
+
 // The paths' intersections without Clipper, growth and memory (2026-12-17
 // 10:15 UTC; RelWithDebInfo, the shared 8-core machine at load average
 // 37-46 (uptime), so CPU times drift by tens of per cent; instructions by
