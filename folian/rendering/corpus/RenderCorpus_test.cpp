@@ -10,6 +10,15 @@
 // a departure must reach o >= 0.98. By hand, PLOTMERE_RENDER_SAMPLE=1
 // renders every page at 72 and 150 dpi, and for each resolution and model
 // 95% of all the pages the references agree on must reach it.
+//
+// The whole run, 2026-12-17 12:42-13:16 UTC (419 pages of 215 files, both
+// models, each resolution its own run beside the other):
+//   72 dpi:  gray 308 of 335 pages with r >= 0.98 reach it (91.9%), RGB 310
+//            of 335 (92.5%): not met. Defects: Type3WordSpacing (RGB),
+//            bug1132849 (both), pdflatex-image (both). The imagemagick-*
+//            pages (a few pixels at 72 dpi) reach 0.81-0.875.
+//   150 dpi: gray 311 of 323 (96.3%), RGB 316 of 324 (97.5%): met. Defect:
+//            grayscale-image (RGB, o 0.79).
 
 #include <gtest/gtest.h>
 
