@@ -1,12 +1,24 @@
-// Corpus pages rendered by plotmere-render beside mutool and pdftoppm at 72
-// dpi, gray and RGB. Per page, s(X, Y) is the share of pixel channels
-// within 16 levels; r = s(mutool, pdftoppm), o = the better of s(ours,
-// mutool) and s(ours, pdftoppm). Pages the two references disagree on (r <
-// 0.98) and pages that need what the renderer does not draw yet (shadings:
-// the tool says so) are listed with their reason and not counted; of the
-// rest, 95% must reach o >= 0.98. Every page under 0.98 goes to
-// render-report.tsv with one reason. A sample of the corpus (one page in a
-// few, and the files with transparency) keeps the run short.
+// Corpus pages rendered by plotmere-render beside mutool and pdftoppm,
+// gray and RGB. Per page, s(X, Y) is the share of pixel channels within 16
+// levels; r = s(mutool, pdftoppm), o = the better of s(ours, mutool) and
+// s(ours, pdftoppm). Pages the two references disagree on (r < 0.98) and
+// pages that need what the renderer does not draw yet (the tool says so)
+// are listed with their reason and not counted. Every page under 0.98 goes
+// to render-report.tsv with one reason. Under CTest a sample (the first
+// page of one file in a few, and the files with transparency, at 72 dpi)
+// keeps the run short, and 95% of its pages without font substitution or
+// a departure must reach o >= 0.98. By hand, PLOTMERE_RENDER_SAMPLE=1
+// renders every page at 72 and 150 dpi, and for each resolution and model
+// 95% of all the pages the references agree on must reach it.
+//
+// The whole run, 2026-12-17 12:42-13:16 UTC (419 pages of 215 files, both
+// models, each resolution its own run beside the other):
+//   72 dpi:  gray 308 of 335 pages with r >= 0.98 reach it (91.9%), RGB 310
+//            of 335 (92.5%): not met. Defects: Type3WordSpacing (RGB),
+//            bug1132849 (both), pdflatex-image (both). The imagemagick-*
+//            pages (a few pixels at 72 dpi) reach 0.81-0.875.
+//   150 dpi: gray 311 of 323 (96.3%), RGB 316 of 324 (97.5%): met. Defect:
+//            grayscale-image (RGB, o 0.79).
 
 #include <gtest/gtest.h>
 
@@ -20,6 +32,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "folian/cos/testing/CpuTime.h"
@@ -115,6 +128,8 @@ std::string Slurp(const std::string& path)
 
 struct Page {
     std::string file;
+    int page = 1;
+    std::string dpi;
     std::string model;
 };
 
@@ -140,12 +155,30 @@ const char* const kTransparencyFiles[] = {
 };
 
 struct Row {
-    std::string file, model;
+    std::string file;
+    int page = 1;
+    std::string dpi, model;
     double r = 0, o = 0, psnr = 0;
     std::string reason;
     // Images the page shows, per pdfimages.
     int images = 0;
 };
+
+// Whether a page of pdffonts' listing names a font that is not embedded
+// (the "emb" column says no).
+bool Substituted(const std::string& listing)
+{
+    std::stringstream rows(listing);
+    std::string row;
+    std::size_t emb = std::string::npos;
+    for (int n = 0; std::getline(rows, row); ++n) {
+        if (n == 0)
+            emb = row.find(" emb ");
+        else if (n >= 2 && emb != std::string::npos && row.size() > emb + 3 && row.compare(emb + 1, 2, "no") == 0)
+            return true;
+    }
+    return false;
+}
 
 TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
 {
@@ -153,13 +186,27 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
     const fs::path corpus = env ? fs::path(env) : fs::path(PLOTMERE_SOURCE_DIR) / ".." / "shared" / "corpus";
     std::ifstream manifest(corpus / "manifest.tsv");
     ASSERT_TRUE(manifest) << "no manifest in " << corpus;
-    for (const char* tool : {"mutool", "pdftoppm", "pdffonts"})
+    for (const char* tool : {"mutool", "pdftoppm", "pdffonts", "pdfimages"})
         ASSERT_FALSE(Testing::FindTool(tool).empty()) << tool << " is missing";
 
-    // PLOTMERE_RENDER_SAMPLE=1 compares every readable file, by hand.
+    // PLOTMERE_RENDER_SAMPLE=1, by hand, compares every page of every
+    // readable file at 72 and 150 dpi and asks the share of each
+    // resolution and model over all pages the references agree on.
     const char* sampleSetting = std::getenv("PLOTMERE_RENDER_SAMPLE");
     const std::size_t sampleEvery =
         sampleSetting && std::atoi(sampleSetting) > 0 ? std::size_t(std::atoi(sampleSetting)) : kSampleEvery;
+    const bool whole = sampleEvery == 1;
+    // PLOTMERE_RENDER_DPI (one or more, comma separated) asks for other
+    // resolutions by hand.
+    std::vector<std::string> resolutions;
+    {
+        const char* dpiSetting = std::getenv("PLOTMERE_RENDER_DPI");
+        std::stringstream list(dpiSetting ? dpiSetting : whole ? "72,150" : "72");
+        for (std::string d; std::getline(list, d, ',');)
+            if (std::atoi(d.c_str()) > 0)
+                resolutions.push_back(std::to_string(std::atoi(d.c_str())));
+        ASSERT_FALSE(resolutions.empty()) << "PLOTMERE_RENDER_DPI names no resolution";
+    }
     std::vector<Page> pages;
     std::string line;
     std::getline(manifest, line);
@@ -178,69 +225,52 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
                                                [&](const char* f) { return file == f; }) != std::end(kTransparencyFiles);
         if (readable++ % sampleEvery != 0 && !transparency)
             continue;
-        for (const char* model : {"gray", "rgb"})
-            pages.push_back({file, model});
+        const int last = whole ? std::atoi(count.c_str()) : 1;
+        for (int page = 1; page <= last; ++page)
+            for (const std::string& dpi : resolutions)
+                for (const char* model : {"gray", "rgb"})
+                    pages.push_back({file, page, dpi, model});
     }
     ASSERT_GT(pages.size(), 40u);
 
-    // 72 dpi keeps the run short; PLOTMERE_RENDER_DPI asks for another
-    // resolution by hand.
-    const char* dpiSetting = std::getenv("PLOTMERE_RENDER_DPI");
-    const std::string dpi = dpiSetting && std::atoi(dpiSetting) > 0 ? std::to_string(std::atoi(dpiSetting)) : "72";
-    const fs::path work = fs::path(PLOTMERE_BINARY_DIR) / "render_corpus";
+    // PLOTMERE_RENDER_OUT, by hand, puts the renders and the report in
+    // another folder, so that runs at two resolutions can go side by side.
+    const char* outSetting = std::getenv("PLOTMERE_RENDER_OUT");
+    const fs::path out = outSetting && *outSetting ? fs::path(outSetting) : fs::path(PLOTMERE_BINARY_DIR);
+    const fs::path work = out / "render_corpus";
     fs::remove_all(work);
     fs::create_directories(work);
-    // Three renderers per page, at most three children at once (the
-    // test's PROCESSORS).
-    ChildGroup group(CpuLimit(60));
-    std::vector<std::vector<ChildEnd>> ends(pages.size(), std::vector<ChildEnd>(3));
-    std::size_t next = 0;
-    auto spawn = [&](std::size_t i) {
+    std::vector<Row> rows;
+    // Each page is judged as soon as its three renders are in, and its
+    // files go (the whole corpus at 150 dpi would not fit otherwise).
+    auto judge = [&](std::size_t i, const std::vector<ChildEnd>& ends) {
         const Page& p = pages[i];
         const std::string pdf = (corpus / p.file).string(), base = (work / std::to_string(i)).string();
-        const bool gray = p.model == "gray";
-        const std::string ext = gray ? ".pgm" : ".ppm";
-        ASSERT_TRUE(group.Spawn(i * 3, {RENDER_TOOL_PATH, pdf, "1", dpi, p.model, base + ".ours" + ext}, "",
-                                base + ".ours.err"));
-        ASSERT_TRUE(group.Spawn(i * 3 + 1,
-                                {Testing::FindTool("mutool"), "draw", "-q", "-r", dpi, "-c", p.model, "-F", "pnm", "-o",
-                                 base + ".mu" + ext, pdf, "1"},
-                                ""));
-        // The renderer draws the page's content; annotations are the
-        // engine's.
-        std::vector<std::string> pp = {Testing::FindTool("pdftoppm"), "-r", dpi, "-f", "1", "-l", "1", "-singlefile",
-                                       "-hide-annotations"};
-        if (gray)
-            pp.push_back("-gray");
-        pp.push_back(pdf);
-        pp.push_back(base + ".pp");
-        ASSERT_TRUE(group.Spawn(i * 3 + 2, pp, ""));
-    };
-    while (next < pages.size() || group.Running() > 0) {
-        while (next < pages.size() && group.Running() < Folian::Testing::ChildJobs(3))
-            spawn(next++);
-        std::size_t tag;
-        ChildEnd end;
-        if (group.Wait(tag, end))
-            ends[tag / 3][tag % 3] = end;
-    }
-
-    std::vector<Row> rows;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const Page& p = pages[i];
-        const std::string base = (work / std::to_string(i)).string(), ext = p.model == "gray" ? ".pgm" : ".ppm";
-        ASSERT_FALSE(ends[i][0].OverTime()) << p.file << ": " << ends[i][0].Describe();
-        ASSERT_TRUE(ends[i][0].Exited && ends[i][0].Code != 1) << p.file << ": " << ends[i][0].Describe();
+        const std::string ext = p.model == "gray" ? ".pgm" : ".ppm", page = std::to_string(p.page);
+        const std::string where = p.file + " page " + page + " " + p.dpi + " dpi " + p.model;
+        auto removeFiles = [&] {
+            for (const char* suffix : {".ours.err", ".fonts", ".images"})
+                fs::remove(base + suffix);
+            for (const char* who : {".ours", ".mu", ".pp"})
+                fs::remove(base + who + ext);
+        };
+        // A crash or a page over the time limit fails the test; the run
+        // goes on to the other pages.
+        if (ends[0].OverTime() || !ends[0].Exited || ends[0].Code == 1) {
+            rows.push_back({p.file, p.page, p.dpi, p.model, 0, 0, 0, "failed: " + ends[0].Describe(), 0});
+            removeFiles();
+            return;
+        }
         Image ours, mu, pp;
         const std::string err = Slurp(base + ".ours.err");
         std::string reason;
         double r = 0, o = 0, psnr = 0;
-        if (ends[i][0].Code == 2) {
+        if (ends[0].Code == 2) {
             reason = "does not open: " + err.substr(0, err.find('\n'));
         } else {
-            ASSERT_TRUE(ReadPnm(base + ".ours" + ext, ours)) << p.file;
-            const bool haveMu = ends[i][1].Exited && ends[i][1].Code == 0 && ReadPnm(base + ".mu" + ext, mu);
-            const bool havePp = ends[i][2].Exited && ends[i][2].Code == 0 && ReadPnm(base + ".pp" + ext, pp);
+            ASSERT_TRUE(ReadPnm(base + ".ours" + ext, ours)) << where;
+            const bool haveMu = ends[1].Exited && ends[1].Code == 0 && ReadPnm(base + ".mu" + ext, mu);
+            const bool havePp = ends[2].Exited && ends[2].Code == 0 && ReadPnm(base + ".pp" + ext, pp);
             if (!haveMu || !havePp) {
                 reason = "r < 0.98: a reference failed";
             } else {
@@ -258,22 +288,9 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
                     reason = "r < 0.98";
                 else if (o < kShare) {
                     const std::string out = base + ".fonts";
-                    const ChildEnd f =
-                        Testing::RunTool({"pdffonts", "-f", "1", "-l", "1", (corpus / p.file).string()}, 30, out);
-                    ASSERT_TRUE(f.Exited && f.Code == 0) << "pdffonts failed on " << p.file;
-                    // A font not embedded (the "emb" column says no).
-                    bool substituted = false;
-                    std::stringstream rows(Slurp(out));
-                    std::string row;
-                    std::size_t emb = std::string::npos;
-                    for (int n = 0; std::getline(rows, row); ++n) {
-                        if (n == 0)
-                            emb = row.find(" emb ");
-                        else if (n >= 2 && emb != std::string::npos && row.size() > emb + 3 &&
-                                 row.compare(emb + 1, 2, "no") == 0)
-                            substituted = true;
-                    }
-                    if (substituted)
+                    const ChildEnd f = Testing::RunTool({"pdffonts", "-f", page, "-l", page, pdf}, 30, out);
+                    ASSERT_TRUE(f.Exited && f.Code == 0) << "pdffonts failed on " << where;
+                    if (Substituted(Slurp(out)))
                         reason = "font substitution";
                     else if (OnlyEdges(ours, ref))
                         reason = "anti-aliasing";
@@ -287,34 +304,86 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
         // pdfimages lists one image a line below its two header lines; pages
         // the references could not read are not asked.
         int images = 0;
-        if (ends[i][0].Code != 2 && reason.rfind("r < 0.98: a reference", 0) != 0) {
-            const ChildEnd listed = Testing::RunTool(
-                {"pdfimages", "-list", "-f", "1", "-l", "1", (corpus / p.file).string()}, 30, base + ".images");
-            ASSERT_TRUE(listed.Exited && listed.Code == 0)
-                << "pdfimages failed on " << p.file << ": " << listed.Describe();
+        if (ends[0].Code != 2 && reason.rfind("r < 0.98: a reference", 0) != 0) {
+            const ChildEnd listed =
+                Testing::RunTool({"pdfimages", "-list", "-f", page, "-l", page, pdf}, 30, base + ".images");
+            ASSERT_TRUE(listed.Exited && listed.Code == 0) << "pdfimages failed on " << where << ": " << listed.Describe();
             const std::string list = Slurp(base + ".images");
             images = std::max(0, int(std::count(list.begin(), list.end(), '\n')) - 2);
         }
-        rows.push_back({p.file, p.model, r, o, psnr, reason, images});
+        rows.push_back({p.file, p.page, p.dpi, p.model, r, o, psnr, reason, images});
+        removeFiles();
+    };
+
+    // Three renderers per page, at most three children at once (the
+    // test's PROCESSORS).
+    ChildGroup group(CpuLimit(60));
+    std::vector<std::vector<ChildEnd>> ends(pages.size(), std::vector<ChildEnd>(3));
+    std::vector<int> ended(pages.size(), 0);
+    std::size_t next = 0;
+    auto spawn = [&](std::size_t i) {
+        const Page& p = pages[i];
+        const std::string pdf = (corpus / p.file).string(), base = (work / std::to_string(i)).string();
+        const bool gray = p.model == "gray";
+        const std::string ext = gray ? ".pgm" : ".ppm", page = std::to_string(p.page);
+        ASSERT_TRUE(group.Spawn(i * 3, {RENDER_TOOL_PATH, pdf, page, p.dpi, p.model, base + ".ours" + ext}, "",
+                                base + ".ours.err"));
+        ASSERT_TRUE(group.Spawn(i * 3 + 1,
+                                {Testing::FindTool("mutool"), "draw", "-q", "-r", p.dpi, "-c", p.model, "-F", "pnm",
+                                 "-o", base + ".mu" + ext, pdf, page},
+                                ""));
+        // The renderer draws the page's content; annotations are the
+        // engine's.
+        std::vector<std::string> pp = {Testing::FindTool("pdftoppm"), "-r", p.dpi, "-f", page, "-l", page,
+                                       "-singlefile", "-hide-annotations"};
+        if (gray)
+            pp.push_back("-gray");
+        pp.push_back(pdf);
+        pp.push_back(base + ".pp");
+        ASSERT_TRUE(group.Spawn(i * 3 + 2, pp, ""));
+    };
+    while (next < pages.size() || group.Running() > 0) {
+        while (next < pages.size() && group.Running() < Folian::Testing::ChildJobs(3))
+            spawn(next++);
+        std::size_t tag;
+        ChildEnd end;
+        if (!group.Wait(tag, end))
+            continue;
+        ends[tag / 3][tag % 3] = end;
+        if (++ended[tag / 3] == 3)
+            judge(tag / 3, ends[tag / 3]);
+        if (HasFatalFailure())
+            return;
     }
+    ASSERT_EQ(rows.size(), pages.size());
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.file, a.page, a.dpi, a.model) < std::tie(b.file, b.page, b.dpi, b.model);
+    });
+
     // Gray pages of coloured content that match in RGB: the gray of a
     // colour comes from the library's ICC conversion, the references use
     // their own formulas.
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
         if (rows[i].reason == "defect" && rows[i].model == "gray" && rows[i + 1].file == rows[i].file &&
-            rows[i + 1].o >= kShare)
+            rows[i + 1].page == rows[i].page && rows[i + 1].dpi == rows[i].dpi && rows[i + 1].o >= kShare)
             rows[i].reason = "a kept departure: gray of colours through the ICC profiles";
 
-    std::ofstream report(fs::path(PLOTMERE_BINARY_DIR) / "render-report.tsv");
-    report << "file\tmodel\tr\to\tpsnr\treason\timages\n";
-    // The share is asked of the pages without font substitution (which
-    // installed font stands in for one not embedded is the font mapping's
-    // choice) and without a ruled or kept departure (a difference made on
-    // purpose), besides all of them in the output.
+    const fs::path reportPath = out / "render-report.tsv";
+    std::ofstream report(reportPath);
+    report << "file\tpage\tdpi\tmodel\tr\to\tpsnr\treason\timages\n";
+    // The sample's share is asked of the pages without font substitution
+    // (which installed font stands in for one not embedded is the font
+    // mapping's choice) and without a ruled or kept departure (a
+    // difference made on purpose). The whole run asks it, for each
+    // resolution and model, of every page the references agree on that
+    // the renderer draws (a render error among them does not reach).
     std::size_t counted = 0, agreeing = 0, embedded = 0, imageCounted = 0, imageAgreeing = 0;
+    struct Tally {
+        std::size_t agree = 0, pages = 0;
+    };
+    std::map<std::string, Tally> tallies;
     std::vector<std::string> defects;
     for (const Row& row : rows) {
-
         const bool compared = row.reason.empty() || row.reason == "anti-aliasing" ||
                               row.reason == "font substitution" || row.reason == "defect" ||
                               row.reason.rfind("a ", 0) == 0;
@@ -325,20 +394,42 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
             imageCounted += row.images > 0;
             imageAgreeing += row.images > 0 && row.o >= kShare;
         }
-        if (row.reason == "defect")
-            defects.push_back(row.file + " " + row.model);
+        // A page with a render error counts when the references agree on
+        // it; below the share it has no reason the report accepts.
+        const bool failedRender = row.reason.rfind("render error", 0) == 0 && row.r >= kShare;
+        if (compared || failedRender) {
+            Tally& t = tallies[row.dpi + " dpi " + row.model];
+            ++t.pages;
+            t.agree += row.o >= kShare;
+        }
+        const std::string where = row.file + " page " + std::to_string(row.page) + " " + row.dpi + " dpi " + row.model;
+        if (row.reason == "defect" || row.reason.rfind("failed: ", 0) == 0 ||
+            (whole && failedRender && row.o < kShare))
+            defects.push_back(where + ": " + row.reason);
         if (!row.reason.empty())
-            report << row.file << '\t' << row.model << '\t' << row.r << '\t' << row.o << '\t' << row.psnr << '\t'
-                   << row.reason << '\t' << row.images << '\n';
+            report << row.file << '\t' << row.page << '\t' << row.dpi << '\t' << row.model << '\t' << row.r << '\t'
+                   << row.o << '\t' << row.psnr << '\t' << row.reason << '\t' << row.images << '\n';
     }
     // Every page that reaches the share has no reason, so it is among
     // them.
-    std::cout << agreeing << " of " << counted << " compared pages reach " << kShare << ", " << agreeing << " of "
-              << embedded << " without font substitution or a departure; the report is "
-              << (fs::path(PLOTMERE_BINARY_DIR) / "render-report.tsv").string() << "\n"
+    std::cout << rows.size() << " pages rendered; " << agreeing << " of " << counted << " compared pages reach "
+              << kShare << ", " << agreeing << " of " << embedded
+              << " without font substitution or a departure; the report is " << reportPath.string() << "\n"
               << imageAgreeing << " of " << imageCounted << " compared pages with images reach " << kShare << "\n";
-    ASSERT_GT(embedded, 20u);
-    EXPECT_GE(double(agreeing), kRequired * double(embedded));
+    for (const auto& [name, t] : tallies)
+        std::cout << name << ": " << t.agree << " of " << t.pages << " pages with r >= " << kShare << " reach it ("
+                  << 100.0 * double(t.agree) / double(t.pages) << " %)\n";
+    if (whole) {
+        for (const std::string& dpi : resolutions)
+            for (const char* model : {"gray", "rgb"}) {
+                const Tally& t = tallies[dpi + " dpi " + model];
+                ASSERT_GT(t.pages, 100u) << dpi << " dpi " << model;
+                EXPECT_GE(double(t.agree), kRequired * double(t.pages)) << dpi << " dpi " << model;
+            }
+    } else {
+        ASSERT_GT(embedded, 20u);
+        EXPECT_GE(double(agreeing), kRequired * double(embedded));
+    }
     for (const std::string& d : defects)
         ADD_FAILURE() << "differs beyond anti-aliasing and fonts: " << d;
 }
