@@ -187,8 +187,9 @@ TEST(ImageCache, JumpsAndDiagonalsReadTheRightBand)
                     continue;
                 ASSERT_EQ(*cache.At(x, y), image.bytes[std::size_t(y) * 9000 + x]) << x << "," << y;
             }
-        if (span)
+        if (span) {
             EXPECT_EQ(cache.Conversions(), 1u);
+        }
     }
 }
 

@@ -251,8 +251,9 @@ TEST(SpanGenerators, ExactDivisorEqualsTheDivision)
         const std::uint32_t q = n / d;
         ASSERT_EQ(divide(n), q) << n << " / " << d;
         ASSERT_EQ(divide(q * d), q) << q * d << " / " << d;
-        if (q)
+        if (q) {
             ASSERT_EQ(divide(q * d - 1), q - 1) << q * d - 1 << " / " << d;
+        }
         ++checked;
     }
     EXPECT_GT(checked, 200000);

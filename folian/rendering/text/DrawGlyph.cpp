@@ -99,8 +99,8 @@ void BlitRow(Base& base, const FontEngine::Bitmap& bitmap, Interpolator& interpo
     double x1 = sx, y1 = sy, x2 = sx + len, y2 = sy;
     interpolator.transformer().transform(&x1, &y1);
     interpolator.transformer().transform(&x2, &y2);
-    const int ix1 = agg::iround(x1 * agg::image_subpixel_scale), iy1 = agg::iround(y1 * agg::image_subpixel_scale);
-    const int ix2 = agg::iround(x2 * agg::image_subpixel_scale), iy2 = agg::iround(y2 * agg::image_subpixel_scale);
+    const int ix1 = agg::iround(x1 * double(agg::image_subpixel_scale)), iy1 = agg::iround(y1 * double(agg::image_subpixel_scale));
+    const int ix2 = agg::iround(x2 * double(agg::image_subpixel_scale)), iy2 = agg::iround(y2 * double(agg::image_subpixel_scale));
     const long long run = (long long)(ix2) - ix1, whole = (long long)(len) * agg::image_subpixel_scale;
     if (iy1 == iy2 && (run == whole || run == -whole)) {
         const int step = run > 0 ? 1 : -1, by = iy1 >> agg::image_subpixel_shift;
@@ -186,8 +186,8 @@ public:
         double x1 = sx, y1 = sy, x2 = sx + len_, y2 = sy;
         interpolator_.transformer().transform(&x1, &y1);
         interpolator_.transformer().transform(&x2, &y2);
-        const int ix1 = agg::iround(x1 * agg::image_subpixel_scale), iy1 = agg::iround(y1 * agg::image_subpixel_scale);
-        const int ix2 = agg::iround(x2 * agg::image_subpixel_scale), iy2 = agg::iround(y2 * agg::image_subpixel_scale);
+        const int ix1 = agg::iround(x1 * double(agg::image_subpixel_scale)), iy1 = agg::iround(y1 * double(agg::image_subpixel_scale));
+        const int ix2 = agg::iround(x2 * double(agg::image_subpixel_scale)), iy2 = agg::iround(y2 * double(agg::image_subpixel_scale));
         if (iy1 != iy2)
             return false;
         if (!planned_) {
@@ -491,10 +491,10 @@ void Renderer::DrawGlyph(const FontEngine::Bitmap& bitmap, const double* matrix,
     const bool upright = std::fabs(toDevice.sx) == 1 && std::fabs(toDevice.sy) == 1 && toDevice.shx == 0 &&
                          toDevice.shy == 0 && x1 >= d[0] && y1 >= d[1] && x2 <= d[2] && y2 <= d[3];
     if (upright) {
-        box[0] = agg::iround(x1 * agg::poly_subpixel_scale);
-        box[1] = agg::iround(y1 * agg::poly_subpixel_scale);
-        box[2] = agg::iround(x2 * agg::poly_subpixel_scale);
-        box[3] = agg::iround(y2 * agg::poly_subpixel_scale);
+        box[0] = agg::iround(x1 * double(agg::poly_subpixel_scale));
+        box[1] = agg::iround(y1 * double(agg::poly_subpixel_scale));
+        box[2] = agg::iround(x2 * double(agg::poly_subpixel_scale));
+        box[3] = agg::iround(y2 * double(agg::poly_subpixel_scale));
     }
     const int* rectangle = upright ? box : nullptr;
 

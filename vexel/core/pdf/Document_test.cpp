@@ -146,8 +146,9 @@ TEST_F(PdfDocument, TreesThatDoNotOpen)
         const Quelm::Errors errors = Raised([&] { Open(c.file); });
         ASSERT_TRUE(errors.HasErrors());
         EXPECT_EQ(errors.back().Code, c.code);
-        if (std::string(c.code) == "Vexel::wrongParam")
+        if (std::string(c.code) == "Vexel::wrongParam") {
             EXPECT_EQ(std::string(errors.back().Function), "Zorvane::Vexel::PDF::Document::Document");
+        }
     }
     EXPECT_TRUE(HasFrames(Raised([] { Document(Options(), u"", ""); }),
                           {Frame{"Vexel::wrongParam", "Zorvane::Vexel::PDF::Document::Document"}}));

@@ -136,8 +136,9 @@ TEST(Draw, CompletingAgainOnlyDropsTheSelectionOfEmptyTokens)
         second->selected = true;
     draw.CompletePageTokenizationProcess(1);
     EXPECT_FALSE(first->selected);
-    if (second)
+    if (second) {
         EXPECT_EQ(second->selected, !second->isEmpty);
+    }
     first->isEmpty = false;
     EXPECT_EQ(f.Text(*tokenizer), text);
 }

@@ -135,7 +135,7 @@ struct DrawnGlyph {
     double height = 0;
     std::int32_t drawOrder = 0;
     std::uint32_t color = 0;
-    std::shared_ptr<const Vexel::Font> font;
+    std::shared_ptr<const Vexel::Font> font = nullptr;
 };
 
 // The PDF drawer that keeps each walk's glyphs as they were collected.

@@ -209,8 +209,9 @@ TEST_F(WordLayoutFixtures, NewspaperColumns)
             EXPECT_GE(inOrder, 95.0) << tool[0];
         }
         // The rules across reach the walk as horizontal lines.
-        if (std::string(name).find("_ruled") != std::string::npos)
+        if (std::string(name).find("_ruled") != std::string::npos) {
             EXPECT_EQ(t.horLines.size(), 2u);
+        }
         ASSERT_EQ(t.colParColumns.size(), 1u);
         EXPECT_EQ(static_cast<int>(t.colParColumns[0].size()), Number(d.truth, "columns"));
         // The heading and the footer stay outside the region; each column's

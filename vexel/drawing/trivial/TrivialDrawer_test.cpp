@@ -136,7 +136,7 @@ TEST_F(TrivialDraw, TheConstructorChecksDocumentSinkAndFlagsInThatOrder)
             EXPECT_EQ(e.back().Line, c.line);
         }
     }
-    for (const auto [text, vg] : {std::pair{true, false}, std::pair{false, true}})
+    for (const auto& [text, vg] : {std::pair{true, false}, std::pair{false, true}})
         EXPECT_NO_THROW(TrivialDrawer(document.get(), page, text, vg, &sink));
 }
 
@@ -335,8 +335,9 @@ TEST_F(TrivialDraw, TextRunsInTheOriginalSpace)
         EXPECT_NEAR(g.TopRight.y, g.TopLeft.y, 2e-3) << c.name;
         EXPECT_LT(g.TopLeft.y, g.Origin.y) << c.name;
         EXPECT_EQ(g.BottomLeft.x, g.Origin.x) << c.name;
-        if (c.glyphs > 1)
+        if (c.glyphs > 1) {
             EXPECT_NEAR(r.glyphs[1].Origin.x, c.second, 2e-3) << c.name;
+        }
         // The space vector starts at the run's origin along the baseline.
         EXPECT_NEAR(r.space.x0, c.x, 2e-3) << c.name;
         EXPECT_NEAR(r.space.y1, r.space.y0, 2e-3) << c.name;

@@ -155,10 +155,12 @@ TEST_F(OutputFilesTest, DrawingsThroughTheOutsideModule)
             EXPECT_EQ(e[0].Code, Quelm::StdExceptionToErrorData(std::out_of_range("index 9")).Code);
         EXPECT_STREQ(e[0].Function, "Zorvane::Vexel::Teigha::Do");
         EXPECT_EQ(e[0].Line, c.line);
-        if (c.data1)
+        if (c.data1) {
             EXPECT_EQ(e[0].Data1, c.data1);
-        if (c.fail == 1)
+        }
+        if (c.fail == 1) {
             EXPECT_EQ(e[0].Data2, u"no room");
+        }
         EXPECT_TRUE(IsFrame(e, "Vexel::unknown", "Zorvane::Vexel::QuirelDocument::QuirelDocument", 9034));
         EXPECT_EQ(e.back().Data1, u"33");
         EXPECT_FALSE(fs::exists(scratch_.Path("out/plan_" + std::to_string(position) + ".dwg")));

@@ -119,7 +119,10 @@ TEST(Drawings, ReadersTakeTheExamples)
         double top = 200;
         for (const Quelm::WString& text : kTexts) {
             texts.emplace_back(handle, text);
-            write.Text(text, top += 20, 0x00A000, top > 300 ? 90 : 0);
+            // The turn follows the top before this text's step.
+            const int rotation = top > 300 ? 90 : 0;
+            top += 20;
+            write.Text(text, top, 0x00A000, rotation);
         }
         files.push_back(scratch.Path(colored ? "colored.dxf" : "plain.dxf"));
         Testing::WriteFileBytes(files.back(), Testing::MakeDrawing(colored, {handle, true, kPageWidth, kPageHeight, 0, 0},

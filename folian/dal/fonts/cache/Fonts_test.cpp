@@ -150,8 +150,9 @@ TEST(Fonts, DropsTheOldestUnheldFont)
     EXPECT_EQ(fonts.GetCachedCount(), 10u);
     EXPECT_TRUE(made[2].expired());
     for (int i = 0; i < 10; ++i)
-        if (i != 2)
+        if (i != 2) {
             EXPECT_FALSE(made[i].expired()) << i;
+        }
     // The dropped font comes back as a new object on its next request.
     fonts.CacheFont(doc.Font(5));
     EXPECT_EQ(mapping.calls, 12);
