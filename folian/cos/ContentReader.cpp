@@ -367,6 +367,27 @@ bool Reader::ReadOperator(Operator& op, bool& last)
     }
 }
 
+bool Reader::ReadThroughParser(Consumer& consumer, Operator& op, std::int64_t& start, const unsigned char*& data,
+                               std::int64_t& available, std::int64_t size)
+{
+    // The object reader reads this operator from its first operand.
+    parser_.SetStreamPos(start);
+    bool last = false;
+    if (!ReadOperator(op, last))
+        return false;
+    const bool more = consumer.Consume(op);
+    op.Keyword.clear();
+    parser_.Recycle(op.Operands);
+    if (!more || last)
+        return false;
+    start = parser_.GetStreamPos();
+    // The reader may have used the stream directly.
+    data = stream_->Window(0, available);
+    if (!data || available < size)
+        Raise(ERR_INCONSISTENCY, kEnumerate, 300);
+    return true;
+}
+
 void Reader::Skim(Consumer& consumer)
 {
     const std::int64_t size = stream_->GetSize();
@@ -410,22 +431,10 @@ void Reader::Skim(Consumer& consumer)
                 continue;
             }
         }
-        // The object reader reads this operator from its first operand.
-        parser_.SetStreamPos(start);
-        bool last = false;
-        if (!ReadOperator(op, last))
+        if (!ReadThroughParser(consumer, op, start, data, available, size))
             return;
-        const bool more = consumer.Consume(op);
-        op.Keyword.clear();
-        parser_.Recycle(op.Operands);
-        if (!more || last)
-            return;
-        p = start = parser_.GetStreamPos();
+        p = start;
         operands = 0;
-        // The reader may have used the stream directly.
-        data = stream_->Window(0, available);
-        if (!data || available < size)
-            Raise(ERR_INCONSISTENCY, kEnumerate, 300);
     }
 }
 
@@ -481,23 +490,11 @@ void Reader::Quick(Consumer& consumer, QuickConsumer& quick)
                 }
             }
         }
-        // The object reader reads this operator from its first operand.
-        parser_.SetStreamPos(start);
-        bool last = false;
-        if (!ReadOperator(op, last))
+        if (!ReadThroughParser(consumer, op, start, data, available, size))
             return;
-        const bool more = consumer.Consume(op);
-        op.Keyword.clear();
-        parser_.Recycle(op.Operands);
-        if (!more || last)
-            return;
-        p = start = parser_.GetStreamPos();
+        p = start;
         operands = 0;
         plain_.clear();
-        // The reader may have used the stream directly.
-        data = stream_->Window(0, available);
-        if (!data || available < size)
-            Raise(ERR_INCONSISTENCY, kEnumerate, 300);
     }
 }
 

@@ -51,6 +51,11 @@ private:
     // false when only operands without a keyword are left. `last` tells
     // that an inline image's "EI" ended the stream.
     bool ReadOperator(Operator& op, bool& last);
+    // The pending operator from `start` through ReadOperator, handed to
+    // consumer; `start` moves behind it and the stream's window is taken
+    // again. False when the walk ends there.
+    bool ReadThroughParser(Consumer& consumer, Operator& op, std::int64_t& start, const unsigned char*& data,
+                           std::int64_t& available, std::int64_t size);
     // Reads an inline image into op after "BI"; returns false when its "EI"
     // ends the stream.
     bool ReadInlineImage(Operator& op);
