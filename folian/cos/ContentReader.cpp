@@ -388,18 +388,26 @@ bool Reader::ReadThroughParser(Consumer& consumer, Operator& op, std::int64_t& s
     return true;
 }
 
-void Reader::Skim(Consumer& consumer)
+const unsigned char* Reader::WholeWindow(Consumer& consumer, std::int64_t size, std::int64_t& available)
 {
-    const std::int64_t size = stream_->GetSize();
     if (size == 0)
-        return;
-    std::int64_t available = 0;
+        return nullptr;
     const unsigned char* data = stream_->Window(0, available);
     if (!data || available < size) {
         Enumerate(consumer);
-        return;
+        return nullptr;
     }
     parser_.ResetErrorCount();
+    return data;
+}
+
+void Reader::Skim(Consumer& consumer)
+{
+    const std::int64_t size = stream_->GetSize();
+    std::int64_t available = 0;
+    const unsigned char* data = WholeWindow(consumer, size, available);
+    if (!data)
+        return;
     const std::size_t operandLimit = Quelm::GetLimits().contentOperands;
     Operator op;
     // The pending operator's operands begin at `start` (right behind the
@@ -441,15 +449,10 @@ void Reader::Skim(Consumer& consumer)
 void Reader::Quick(Consumer& consumer, QuickConsumer& quick)
 {
     const std::int64_t size = stream_->GetSize();
-    if (size == 0)
-        return;
     std::int64_t available = 0;
-    const unsigned char* data = stream_->Window(0, available);
-    if (!data || available < size) {
-        Enumerate(consumer);
+    const unsigned char* data = WholeWindow(consumer, size, available);
+    if (!data)
         return;
-    }
-    parser_.ResetErrorCount();
     const std::size_t operandLimit = Quelm::GetLimits().contentOperands;
     Operator op;
     // As in Skim; plain_ holds the pending operands, all plain.

@@ -51,6 +51,10 @@ private:
     // false when only operands without a keyword are left. `last` tells
     // that an inline image's "EI" ended the stream.
     bool ReadOperator(Operator& op, bool& last);
+    // The whole stream's bytes for the byte passes, the error count reset;
+    // null when it is empty or does not show all its bytes at once, which
+    // then went through Enumerate.
+    const unsigned char* WholeWindow(Consumer& consumer, std::int64_t size, std::int64_t& available);
     // The pending operator from `start` through ReadOperator, handed to
     // consumer; `start` moves behind it and the stream's window is taken
     // again. False when the walk ends there.
