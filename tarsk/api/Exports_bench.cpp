@@ -195,6 +195,27 @@
 //   8256.7 M threaded against 8228.1 M (1.003 x). Goal: CPU within 5 %:
 //   met by the instruction count; the CPU time at this load is too
 //   spread to show it.
+//   On a quiet machine (2026-12-17 15:04-15:14 UTC, main 47a683e; the
+//   8-core machine freshly booted with nothing else running, uptime load
+//   0.9-1.5, this benchmark and its mutool child included; repetitions
+//   with --benchmark_enable_random_interleaving, CPU ms):
+//     EngineConvert/1 (cad_big)   3,703 3,082 2,500 | 4,295 4,087 2,716 3,525 3,402
+//     MutoolDrawCadBig            2,461 2,223 2,150 | 2,573 2,596 1,851 1,900 1,915
+//     medians 3,080 against 2,223 (1.39 x) and 3,525 against 1,915 (1.84 x);
+//     the fastest runs 2,500 against 1,851 (1.35 x).
+//     ExportConvert/1 2,801, ExportConvert/0 (50 pages) 496, EngineConvert/0
+//     497 (medians of 3): the export within 1 % of the engine.
+//     EngineConvertThreads/0 (on the caller's thread) 844 869 855, /1
+//     (drawn ahead on the worker) 1,046 947 971: 1.14 x by the medians.
+//   Goals: cad_big at most 1.0 x mutool: NOT met (1.35-1.84 x); threading
+//   on and off within 5 % of CPU: NOT met here (1.14 x; by instructions
+//   1.003 x in the 22:01 figures above, so the difference is not work
+//   done twice). Our runs spread far more than mutool's: one run under
+//   /usr/bin/time took 3.34 s user and 0.92 s system with 109,783 minor
+//   faults and a 401 MB peak, mutool 2.37 s and 0.13 s with 12,723 faults
+//   and 58 MB. A fresh 4 KiB page costs about 13 us of system time on this
+//   machine (a touch loop over 400 MB), so the memory the conversion
+//   touches is a large part of the gap that instruction counts do not show.
 
 #include <unistd.h>
 

@@ -355,3 +355,26 @@ int main(int argc, char** argv)
 // 38.8-86.5 ms at this load, noise (the instruction counts are the figures).
 // Against the goal: met on pages_1000 by instructions (the set's mean) in
 // both models; cad_big, images and the corpus text set not retaken.
+//
+// 2026-12-17 15:07-15:16 UTC, main 47a683e, on a quiet machine (the 8-core
+// machine freshly booted with nothing else running; uptime load 1.2-1.5
+// with this benchmark and its mutool children). Median page, CPU ms, two
+// rounds (one repetition, then three):
+//   set                      model   ours           mutool (pnm - bbox)   ratio
+//   pages_1000 1-50          gray    1.79 / 1.76     8.42 / 8.01          0.21 / 0.22
+//   pages_1000 1-50          rgb     2.36 / 2.28    19.90 / 19.94         0.12 / 0.12
+//   cad_big                  gray    1,000 / 991    1,161 / 1,544         0.86 / 0.83
+//   cad_big                  rgb     1,256 / 1,192  1,200 / 1,355         1.05 / 0.88
+//   cad_big first quarter    gray      284 / 291    (whole page)
+//   cad_big first quarter    rgb       462 / 446    (whole page)
+//   images.pdf               gray      648 / 562      299 / 314           2.17 / 1.81
+//   images.pdf               rgb       387 / 416      328 / 300           1.18 / 1.19
+//   corpus text (6 pages)    gray     7.96 / 5.66   11.84 / 3.00          0.67 / 2.19
+//   corpus text (6 pages)    rgb      9.01 / 6.49   26.86 / 21.99         0.34 / 0.29
+// The corpus text set's gray peer is the difference of two child runs of
+// a few ms each, so it moves from 3 to 12 ms between rounds; read its
+// ratio from the instruction counts above. Against the goal (at most 1.0x
+// mutool, median page): met on pages_1000 in both models and on cad_big in
+// gray; cad_big in RGB 0.88-1.05x; images NOT met (gray 1.81-2.17x, RGB
+// 1.18-1.19x). Linear in operators: the first quarter of cad_big takes
+// 0.28-0.29x (gray) and 0.37x (RGB) of the whole page: met.

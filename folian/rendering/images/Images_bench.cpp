@@ -239,6 +239,52 @@
 //   quarter-turned 1.20x (were 1.18-1.43x).
 // - Bands: as before (the key cache takes the same bands); at 45 degrees
 //   the whole image is held in a third of the bytes.
+//
+// Figures on a quiet machine (2026-12-17 15:06-15:25 UTC, main 47a683e;
+// the 8-core machine freshly booted with nothing else running, uptime
+// load 1.3-1.6 with this benchmark and mutool included; OpenMP at its
+// default threads). CPU s, one process for all rows, ours (decode in
+// brackets) against mutool pnm less bbox measured by /usr/bin/time (10 ms
+// steps) just after:
+//   input  turn  dpi    ours (decode)   peer    ratio   RSS MB
+//   photo    0   150    0.375 (0.161)   0.230   1.63     96
+//   photo   90   150    0.362 (0.135)   0.240   1.51    134
+//   photo   45   150    0.365 (0.129)   0.290   1.26    138
+//   fax      0   150    0.526 (0.090)   0.490   1.07    213
+//   fax     90   150    0.429 (0.054)   0.480   0.89    420
+//   fax     45   150    1.040 (0.055)   0.710   1.46    420
+//   scan     0   150    2.431 (1.869)   1.360   1.79    683
+//   scan    90   150    2.937 (2.091)   1.390   2.11    850
+//   scan    45   150    3.534 (2.045)   1.680   2.10    850
+//   photo    0   300    0.401 (0.142)   0.420   0.95    134
+//   photo   90   300    0.413 (0.137)   0.470   0.88    138
+//   photo   45   300    0.434 (0.148)   0.410   1.06    213
+//   fax      0   300    1.199 (0.061)   0.910   1.32    420
+//   fax     90   300    1.226 (0.056)   0.980   1.25    420
+//   fax     45   300    1.557 (0.073)   1.240   1.26    683
+//   scan     0   300    4.692 (3.107)   1.800   2.61    850
+//   scan    90   300    4.689 (1.920)   2.290   2.05    850
+//   scan    45   300    4.759 (2.015)   3.790   1.26   1423
+// (RSS is the process's peak so far, so it carries the rows before.) A
+// second round of four rows (15:14, load 1.3): photo 0.287 against 0.280
+// (1.03), fax 0.420 against 0.460 (0.91), scan 2.378 (1.832) against 1.770
+// (1.34), scan at 90 degrees 2.706 (1.881) against 1.530 (1.77). With
+// OMP_NUM_THREADS=1 the same four: 0.286, 0.417, 2.899 (2.140), 3.404
+// (2.312): the band conversion's threads cost nothing here.
+// Against the goals: 1.0x the peer: met by the fax quarter-turned at 150
+// dpi (and upright in the second round) and the photo turned at 300 dpi;
+// not met elsewhere. The scan is held back by its decode, which takes 1.7-
+// 3.1 s of CPU for 3.4 G instructions: a fresh 4 KiB page costs about 13
+// us of system time on this machine (a touch loop over 400 MB), and the
+// row takes 154,813 minor faults (1.11 s of system time), in the raw
+// stream read (61.7 MB, zero-filled then read), the filter chain's copy
+// of it, the inflated samples' copy out of the scratch buffer (140 MB)
+// and the target; perf's cpu-clock puts 26 % in the kernel and 23 % in
+// memmove and memset. With transparent huge pages for malloc
+// (GLIBC_TUNABLES=glibc.malloc.hugetlb=1) the same row took 1.47 s
+// (decode 1.07 s, 5,513 faults). mutool's run at 150 dpi took 66,916
+// faults, 0.47 s of system time and a 273 MB peak: it holds the samples
+// too, but touches less fresh memory.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -362,12 +408,19 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
     std::vector<std::uint8_t> pixels(std::size_t(tw) * th * 3);
     std::uint64_t conversions = 0;
     double decodeSeconds = 0;
+    // Found once, before the clock: peeking reads every stream's raw bytes,
+    // which the drawing itself does not do.
+    COS::ObjID id;
+    {
+        ADP::Document document(std::make_shared<IO::File>(wide), std::make_shared<COS::StandardSecurityHandler>(""),
+                               nullptr);
+        id = FindImage(document, input.width, input.height);
+    }
     for (auto _ : state) {
         const std::clock_t start = std::clock();
         std::fill(pixels.begin(), pixels.end(), 255);
         ADP::Document document(std::make_shared<IO::File>(wide), std::make_shared<COS::StandardSecurityHandler>(""),
                                nullptr);
-        const COS::ObjID id = FindImage(document, input.width, input.height);
         ADP::SwapablePtr<ADP::Stream_XObject_Image> image(&document, COS::MakeReference(id), false);
         Testing::TestPicture picture;
         picture.width = image->Width;

@@ -457,3 +457,20 @@ int main(int argc, char** argv)
 // the area's cover is full) would go below that, and every pixel still
 // needs its last piece (2.17 million pixels at about 300 instructions,
 // 1.5x).
+//
+// Figures on a quiet machine, 2026-12-17 15:08 UTC, main 47a683e (the
+// 8-core machine freshly booted with nothing else running; uptime load
+// 1.2 with this benchmark and its mutool children), one iteration each,
+// CPU ms, ours against mutool draw -F pnm -o /dev/null -r R:
+//   page            150 dpi                    300 dpi                   300/150
+//   smooth200        94.9 / 114.7   0.83x       345 / 422.1     0.82x     3.6
+//   triangles1e5    196   / 140.8   1.39x       407 / 154.5     2.63x     2.1
+//   patches1000   2,341   /  73.0   32.1x     3,135 / 138.3    22.7x      1.3
+//   hatchedA1       360   / 202.3   1.78x       603 / 399.0     1.51x     1.7
+//   cells4pt        103   /  35.0   2.94x       170 /  54.2     3.14x     1.7
+//   type1exp        103   /  50.1   2.06x       406 /  64.9     6.25x     3.9
+//   type1calc       157   /  40.8   3.85x       413 /  64.1     6.44x     2.6
+// Against the goals: each at most 1.0x mutool: met by the axial and
+// radial page only; 300 dpi at most 4.4x 150 dpi: met on every page
+// (1.3-3.9x); the type-1 exponential page at most 150 ns a pixel: met
+// (406 ms over the 8.7 million pixels of A4 at 300 dpi, 47 ns).

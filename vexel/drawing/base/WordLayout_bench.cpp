@@ -317,6 +317,25 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 BENCHMARK_MAIN();
 
+// Figures on a quiet machine (2026-12-17 15:08-15:11 UTC, main 47a683e,
+// RelWithDebInfo; the 8-core machine freshly booted with nothing else
+// running, uptime load 1.1-1.2 with this benchmark and its pdftotext
+// child), medians of three repetitions, CPU time:
+//
+//   Layout/text_1000            82.6 ms   48k final tokens
+//   PdftotextLayout/text_1000  1316 ms                        -> 0.063 x
+//   Layout/geotopo             12.2 ms   5219 final tokens
+//   PdftotextLayout/geotopo     717 ms                        -> 0.017 x
+//   Growth/1000                 733 ns a token
+//   Growth/10000                771 ns a token
+//   Growth/50000               1166 ns a token (1.59 x the 1k figure)
+//   CloneMemory/text_1000      clones 0.89 x the chain's heap
+//   CloneMemory/geotopo        clones 0.47 x the chain's heap
+//
+// Goals: at most 0.5 x pdftotext -layout: met; the per-token time within
+// 2 x from 1k to 50k tokens: met by CPU (1.59 x); clones at most 2 x the
+// chain: met.
+//
 // Figures, one run on 2026-12-16 (8 cores shared by eight builds; uptime load
 // 33.6 before and 36.3 after the first two rows, 37.0 and 39.4 around the
 // rest), CPU times:

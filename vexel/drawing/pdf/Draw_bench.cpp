@@ -7,6 +7,45 @@
 //
 //     bench_drawing --benchmark_repetitions=3
 //
+// On a quiet machine (2026-12-17 15:03-15:13 UTC, main 47a683e,
+// RelWithDebInfo, g++ 12, mutool 1.21.1; the 8-core machine freshly booted
+// with nothing else running: uptime load 0.6-1.5, this benchmark and its
+// mutool child included). CPU ms, medians of two rounds run with
+// --benchmark_enable_random_interleaving (3 and 5 repetitions):
+//
+//   row                     ours            peer                          ratio
+//   GeoTopo                 211 / 241       -F stext 343 / 324            0.62 / 0.74
+//                                           -F txt   265 / 222            0.80 / 1.09
+//   text_1000               869 / 890       -F stext 2,246 / 2,112        0.39 / 0.42
+//                                           -F txt   870 / 844            1.00 / 1.05
+//   cad_big                 2,032 / 1,954   -F bbox  677 / 692            3.00 / 2.82
+//   images (mode 0)         1,364 / 1,397   -F pnm -r 150  1,141 / 1,101  1.19 / 1.27
+//   pages_1000 trivial      416             -F bbox  651                  0.64
+//   pages_1000 content info 143             -F bbox  651                  0.219
+//   pages_1000 raster (20)  470             Render alone 268              1.75
+//   GeoTopo raster (20)     306 / 452       Render alone 272 / 307        1.12 / 1.47
+//   100 images, 30 deg      53.9            direct path 31.2              1.73
+//
+//   Growth (ns an item; bytes an item, content + draw)
+//   glyphs    1,000: 379 ns 266 B   10,000: 279 ns 237 B   50,000: 286 ns 239 B  (1.36x)
+//   segments 10,000:  88 ns 120 B  100,000:  90 ns 104 B   10^6:   94 ns  94 B  (1.08x)
+//
+// Against the goals, by CPU on this quiet machine: text at most 1.0x
+// stext and 1.5x txt: met on both files in both rounds. cad_big at most
+// 1.5x bbox: NOT met (2.8-3.0x; by instructions 2.41x). Growth within
+// 1.5x and memory (300 B a glyph, 150 B a segment): met. Images at most
+// 1.2x mutool: met in the first round, not in the second (1.19 / 1.27).
+// Content information at most 0.2x bbox: NOT met (0.219x). Simplified
+// drawer at most 1.0x bbox: met (0.64x). Monitor path at most 2x the
+// direct path: met (1.73x). Raster mode against Render alone: 1.12-1.75x
+// (the page's tokenization of the collected text is in it; see the
+// 09:40 figures below). cad_big's gap is partly memory: a fresh 4 KiB
+// page costs about 13 us of system time on this machine (a touch loop
+// over 400 MB; 6.8 us with transparent huge pages), and the drawer's run
+// took 64,303 minor faults and 0.54 s of system time (peak 220 MB)
+// against -F bbox's 8,420 and 0.07 s (40 MB), as /usr/bin/time reports
+// one run each.
+
 // The content parse read straight into the typed operators (2026-12-17
 // 12:40-13:00 UTC; RelWithDebInfo, the shared 8-core machine at load
 // average 50-57 (uptime); instructions by valgrind --tool=callgrind over

@@ -222,6 +222,15 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
+// 2026-12-17 15:11 UTC, main 47a683e, on a quiet machine (the 8-core
+// machine freshly booted with nothing else running; uptime load 1.1),
+// RelWithDebInfo, the default script (20 pages): BM_Conversion/0 (drawn on
+// the caller's thread) 19.7 ms and /1 (drawn ahead on the worker) 25.7 ms
+// of process CPU for the 20 pages (19.8 and 25.2 ms of wall time: the
+// worker adds CPU and saves no time on pages this small), BM_OnePage 1.02
+// ms, BM_OnePageWriting 0.66 ms (a 0.14 MB DXF), mutool draw -F pnm -r 150
+// of the same PDF's pages 255 ms of the child's CPU.
+//
 // 2026-12-17 06:27-06:28 UTC, load average 64-65 (uptime: the machine
 // shared by eight builds and a sanitizer run, so CPU times are inflated
 // several times over), RelWithDebInfo, the script of cad_big.pdf

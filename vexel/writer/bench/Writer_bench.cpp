@@ -108,6 +108,26 @@ BENCHMARK_MAIN();
 
 // Figures (written after each run by hand, with `uptime` beside them):
 //
+// 2026-12-17 15:04-15:14 UTC, main 47a683e, on a quiet machine (the
+// 8-core machine freshly booted with nothing else running; uptime load
+// 0.9-1.6, this benchmark and its ezdxf child included), RelWithDebInfo,
+// g++ 12, ezdxf 0.18.1; three repetitions interleaved, CPU time, then
+// BM_Writer/1000000 again alone (15:14):
+//   N (entities)        ours CPU                  MB/s (median)   ezdxf CPU
+//   10^4 (11,000)       1.74 / 1.81 / 2.68 ms     789             537 ms  (297x)
+//   10^5 (110,000)      77.4 / 89.7 / 80.4 ms     176             5,586 ms (69x)
+//   10^6 (1,100,000)    1,288 / 1,306 / 1,118 ms  113
+//          alone        1,008 / 1,027 / 1,050 ms  142
+// Peak (BM_WriterPeak): 13.5 MB for a 14.8 MB body at 10^5 (0.91x), 148.0
+// MB for 152.6 MB at 10^6 (0.97x). Goals: 30x ezdxf: met (69x at 10^5);
+// 150 MB/s: met at 10^5, NOT met at 10^6 (113-142); peak at most 1.2x the
+// body: met. Linear from 10^4 to 10^6: NOT met by CPU (0.16, 0.73 and
+// 0.92-1.17 us an entity), since the larger bodies are memory the process
+// touches afresh: the run alone at 10^6 took 1.47 s user and 1.64 s system
+// for 112,553 minor faults (a fresh 4 KiB page costs about 13 us of system
+// time on this machine), where the 1.5 MB body at 10^4 is reused from
+// iteration to iteration.
+//
 // 2026-12-17 06:29-06:30 UTC, load average 65 (uptime; eight builds and
 // callgrind runs beside it), RelWithDebInfo, two rounds: 32.5 / 35.4 ms
 // at 10^4, 278 / 357 ms at 10^5, 3960 / 3364 ms at 10^6 of CPU (37-51
