@@ -155,9 +155,11 @@ bool DecodeIndirectObject(Object& stream, DocPtr doc)
     // The chain runs on a copy and the object takes the result only when
     // every filter succeeded, so a failure part way never leaves data that
     // half the chain has decoded under a dictionary that lists all of it.
+    // A first Flate stage reads the object's bytes where they are and
+    // writes the copy, so the encoded bytes (often tens of megabytes) are
+    // not copied first.
     Object work(ObjectKind::Stream);
     work.Entries = stream.Entries;
-    work.Text = stream.Text;
     for (std::size_t i = 0; i < count; ++i) {
         const ObjectPtr& name = filters->Elements[i];
         if (name->IsNotName())
@@ -168,8 +170,17 @@ bool DecodeIndirectObject(Object& stream, DocPtr doc)
         const FilterRow* row = FindFilter(name->Text);
         if (!row)
             Raise(ERR_PDF_SYNTAX, kDecodeIndirectObject, 4307);
+        if (i == 0 && row->Id == FilterId::Flate) {
+            FlateDecode(stream.Text, work.Text);
+            PredictorDecode(work.Text, param, doc);
+            continue;
+        }
+        if (i == 0)
+            work.Text = stream.Text;
         RunFilter(row->Id, work, param, doc);
     }
+    if (count == 0)
+        work.Text = stream.Text;
 
     work.Entries.Erase("Filter");
     work.Entries.Erase("DecodeParms");

@@ -19,13 +19,17 @@ void FlateEncode(std::string& data)
     data.assign(reinterpret_cast<const char*>(out.Data()), written);
 }
 
-void FlateDecode(std::string& data)
+void FlateDecode(std::string& data) { FlateDecode(data, data); }
+
+void FlateDecode(const std::string& input, std::string& output)
 {
-    if (data.empty())
+    if (input.empty()) {
+        output.clear();
         return;
+    }
     ScratchOutput out;
-    const std::size_t written = Inflate(Bytes(data), data.size(), out);
-    data.assign(reinterpret_cast<const char*>(out.Data()), written);
+    const std::size_t written = Inflate(Bytes(input), input.size(), out);
+    output.assign(reinterpret_cast<const char*>(out.Data()), written);
 }
 
 void PredictorDecode(std::string& data, const ObjectPtr& params, DocPtr doc)

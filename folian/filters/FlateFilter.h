@@ -22,6 +22,9 @@ void FlateEncode(std::string& data);
 // Limits::streamDecodedSize raises "Folian::ERR_NOT_ENOUGH_MEMORY". Under
 // the scratch-buffer lock.
 void FlateDecode(std::string& data);
+// The same from `input` into `output`, which takes the inflated bytes only
+// on success; `input` is left as it is.
+void FlateDecode(const std::string& input, std::string& output);
 
 // Undoes the TIFF (2) or PNG (10-15) predictor that the parameters name
 // ("Predictor", "Colors", "BitsPerComponent", "Columns"); no parameters or
