@@ -30,12 +30,16 @@
 //   glyphs    1,000: 379 ns 266 B   10,000: 279 ns 237 B   50,000: 286 ns 239 B  (1.36x)
 //   segments 10,000:  88 ns 120 B  100,000:  90 ns 104 B   10^6:   94 ns  94 B  (1.08x)
 //
+// A third round (15:32, load 0.0-0.6, 7 repetitions interleaved, medians):
+// GeoTopo 256 against stext 330 (0.78) and txt 222 (1.16); images 1,377
+// against 1,113 (1.24); content information 155 against bbox 637 (0.244).
+//
 // Against the goals, by CPU on this quiet machine: text at most 1.0x
 // stext and 1.5x txt: met on both files in both rounds. cad_big at most
 // 1.5x bbox: NOT met (2.8-3.0x; by instructions 2.41x). Growth within
 // 1.5x and memory (300 B a glyph, 150 B a segment): met. Images at most
-// 1.2x mutool: met in the first round, not in the second (1.19 / 1.27).
-// Content information at most 0.2x bbox: NOT met (0.219x). Simplified
+// 1.2x mutool: NOT met (1.19 / 1.27 / 1.24 in the three rounds).
+// Content information at most 0.2x bbox: NOT met (0.219x / 0.244x). Simplified
 // drawer at most 1.0x bbox: met (0.64x). Monitor path at most 2x the
 // direct path: met (1.73x). Raster mode against Render alone: 1.12-1.75x
 // (the page's tokenization of the collected text is in it; see the
