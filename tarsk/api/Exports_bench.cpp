@@ -216,6 +216,26 @@
 //   and 58 MB. A fresh 4 KiB page costs about 13 us of system time on this
 //   machine (a touch loop over 400 MB), so the memory the conversion
 //   touches is a large part of the gap that instruction counts do not show.
+//   2026-12-17 16:09-16:20 UTC, load average 35 to 46 (helpers' builds),
+//   EngineConvertThreads's work (100 pages of pages_1000.pdf through the
+//   exports, MultithreadedConversion off or on in the options file), one
+//   conversion a process, where the extra CPU of the threaded runs (14 %
+//   at load 1 today) goes. Instructions (callgrind --separate-threads):
+//   off 6,251.9 M; on 6,261.7 M (the worker 5,364.7 M, the caller 897.0 M):
+//   1.002 x, so no page is drawn twice and nothing spins. Minor faults
+//   (/usr/bin/time): off 6,597 and 7,297, on 4,187 and 4,174; voluntary
+//   context switches off 1-2, on 87-93 (a wait a page); user / system CPU
+//   at this load off 1.48/0.21, 1.50/0.23 s, on 1.54/0.18, 1.48/0.25 s.
+//   Neither instructions nor faults nor the semaphore's wake-ups account
+//   for it: what is left is the cost a cycle of the pages drawn on one
+//   core and laid out and written on another (their tokens read from
+//   another core's cache, their memory freed back into the worker's
+//   arena), which this machine cannot count (no hardware counters in the
+//   virtual machine: perf has no cycles or instructions). After the page
+//   body's blocks took large pages (bench_writer): off 4,726, on 3,862
+//   faults; the 100 DXFs of each mode byte for byte those of the build
+//   before. Goal: CPU within 5 %: met by instructions, NOT shown by CPU
+//   time (to be taken on a quiet machine).
 
 #include <unistd.h>
 

@@ -128,6 +128,36 @@ BENCHMARK_MAIN();
 // time on this machine), where the 1.5 MB body at 10^4 is reused from
 // iteration to iteration.
 //
+// 2026-12-17 16:12-16:19 UTC, load average 43-46 (uptime; helpers'
+// builds), RelWithDebInfo, one benchmark a process (--benchmark_filter),
+// the build before this change and after it in turn, /usr/bin/time beside
+// each. The body's blocks now 2 MiB on a 2 MiB boundary with
+// MADV_HUGEPAGE (THP "madvise" here), before 1 MiB from malloc. Why the
+// large body was slow: every drawing freed its blocks and faulted them in
+// again, and a first touch of a 4 KiB page costs about 35 us on this
+// virtual machine (152 MB touched in 1 MiB blocks: 1.1-1.7 s of CPU, 39 k
+// faults; in 2 MiB large pages 27-220 ms, 76 faults; load 27), more than
+// the writing itself. Minor faults of the process and its user / system
+// time (the faults and the split read without the load):
+//   N (entities)   before                               after
+//   10^4           13,194 faults (26 drawings), 0.62/0.51 s   1,711 (194 drawings), 0.81/0.52 s
+//   10^5           11,350 (2 drawings), 0.65/0.52 s           1,588 (16 drawings), 0.95/0.90 s
+//   10^6           37,743 (1 drawing), 1.64/1.78 s            555 (1 drawing), 0.37/1.40 s
+// about 500 faults a drawing at 10^4 and 37 k at 10^6 before, 8 and
+// under 400 after (the process's own start is some 165). CPU a drawing at
+// this load: 26.1 / 3.86 ms at 10^4, 365 / 43.1 ms at 10^5, 3374 / 1693 ms
+// at 10^6 (MB/s by CPU 55 / 370, 39 / 329, 43 / 86). What is left at 10^6
+// is system time: the 152 MB file's pages in the page cache and their
+// release when the bench deletes it, not the writer's. Peak
+// (BM_WriterPeak, the same run): 16.7 MB for a 14.8 MB body (1.13x; was
+// 0.99x: the last block's large page is resident whole), 150.2 MB for
+// 152.6 MB (0.98x). Goals: 150 MB/s: met at 10^4 and 10^5 even at this
+// load, not shown at 10^6 (86 MB/s, the file's system time); linear:
+// faults now a constant few a drawing, the rest to be read on a quiet
+// machine; peak at most 1.2x: met. The DXFs of 100 pages of pages_1000
+// (both modes) and of cad_big (both modes) byte for byte those of the
+// build before.
+//
 // 2026-12-17 06:29-06:30 UTC, load average 65 (uptime; eight builds and
 // callgrind runs beside it), RelWithDebInfo, two rounds: 32.5 / 35.4 ms
 // at 10^4, 278 / 357 ms at 10^5, 3960 / 3364 ms at 10^6 of CPU (37-51

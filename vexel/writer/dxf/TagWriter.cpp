@@ -1,9 +1,13 @@
 #include "vexel/writer/dxf/TagWriter.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "quelm/Format.h"
 #include "quelm/Limits.h"
@@ -318,6 +322,27 @@ void PageBody::Commit(std::size_t count)
     size_ += count;
 }
 
+namespace {
+
+// A block on a boundary of its size, asked to be backed by one large page:
+// here each 4 KiB page's first touch costs tens of microseconds, so a body
+// of 150 MB spent more time in them than in its writing. Without large
+// pages the advice changes nothing.
+char* NewBlock(std::size_t bytes)
+{
+    void* block = std::aligned_alloc(bytes, bytes);
+    if (!block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(block);
+}
+
+} // namespace
+
+void PageBody::BlockFree::operator()(char* block) const { std::free(block); }
+
 void PageBody::Append(const char* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -325,8 +350,10 @@ void PageBody::Append(const char* bytes, std::size_t count)
             // The first block, or the next one (kept from an earlier page
             // or made now, left unwritten until it is used).
             const std::size_t next = at_ ? current_ + 1 : 0;
-            if (next == blocks_.size())
-                blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            if (next == blocks_.size()) {
+                std::unique_ptr<char, BlockFree> block(NewBlock(kBlockBytes));
+                blocks_.push_back(std::move(block));
+            }
             current_ = next;
             at_ = blocks_[next].get();
             end_ = at_ + kBlockBytes;

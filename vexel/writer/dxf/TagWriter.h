@@ -47,7 +47,9 @@ void AppendInt(std::string& out, std::int64_t value);
 // "Vexel::notEnoughResources" (Data1 the limit) and is not written. It is
 // kept in fixed blocks, never moved once written: a growing string would
 // copy and touch its memory again at each doubling, and hold up to twice
-// the text. Clear keeps the blocks for the next page.
+// the text. Clear keeps the blocks for the next page. A block is one
+// large page where the system has them: first touches of small pages cost
+// a large body more than its writing.
 class PageBody : public TagWriter {
 public:
     void Tag(int code, std::string_view value) override;
@@ -64,12 +66,16 @@ public:
     void Clear();
 
 private:
-    static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+    // The size of a large page, and the blocks' alignment.
+    static constexpr std::size_t kBlockBytes = std::size_t(1) << 21;
+    struct BlockFree {
+        void operator()(char* block) const;
+    };
 
     void Append(const char* bytes, std::size_t count);
     void Commit(std::size_t count);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char, BlockFree>> blocks_;
     // The block being written (an index into blocks_) and its free room.
     std::size_t current_ = 0;
     char* at_ = nullptr;

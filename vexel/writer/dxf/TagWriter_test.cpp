@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -148,6 +149,62 @@ TEST(PageBody, StaysWithinItsLimit)
     EXPECT_EQ(e.back().Data1, u"24");
     EXPECT_EQ(body.Text().size(), 21u);
     EXPECT_EQ(Quelm::Limits().dxfPageBytes, std::uint64_t(2) << 30);
+}
+
+// Pages of several sizes written into one body in turn, each cleared for
+// the next: groups of every kind and length fall across the blocks'
+// borders, the blocks are reused and more are added, and the text is the
+// groups' exact bytes each time.
+TEST(PageBody, GroupsAcrossBlocksKeepTheirBytes)
+{
+    PageBody body;
+    std::mt19937_64 random(7);
+    std::string letters;
+    for (int i = 0; i < 300; ++i)
+        letters += static_cast<char>('a' + i % 26);
+    for (const std::size_t bytes : {std::size_t(700), std::size_t(5) << 20, std::size_t(3) << 20,
+                                    std::size_t(9) << 20}) {
+        SCOPED_TRACE(bytes);
+        body.Clear();
+        std::string expected;
+        while (expected.size() < bytes) {
+            const int code = random() % 2 ? 10 : 100;
+            expected += std::string(FindCodeLine(code)) + "\n";
+            switch (random() % 4) {
+            case 0: {
+                const double value = std::ldexp(static_cast<double>(random() % 100000000), -12);
+                const int decimals = static_cast<int>(random() % 7);
+                body.Real(code, value, decimals);
+                AppendFixed(expected, value, decimals);
+                break;
+            }
+            case 1: {
+                const auto value = static_cast<std::int64_t>(random()) >> (random() % 64);
+                body.Int(code, value);
+                AppendInt(expected, value);
+                break;
+            }
+            default: {
+                // Empty, short and long values.
+                const std::string value = letters.substr(0, random() % 3 ? random() % 20 : random() % 300);
+                body.Tag(code, value);
+                expected += value;
+            }
+            }
+            expected += '\n';
+        }
+        ASSERT_EQ(body.Size(), expected.size());
+        std::string joined;
+        for (const std::string_view part : body.Parts()) {
+            ASSERT_FALSE(part.empty());
+            joined.append(part);
+        }
+        // Not ASSERT_EQ: megabytes of text would be printed.
+        ASSERT_TRUE(joined == expected) << "first difference at "
+                                        << std::mismatch(joined.begin(), joined.end(), expected.begin(), expected.end()).first -
+                                               joined.begin();
+        EXPECT_TRUE(body.Text() == expected);
+    }
 }
 
 } // namespace
