@@ -1,9 +1,11 @@
 // The renderer core beside mutool on a DeviceCMYK page, the alpha targets
-// beside the opaque ones, and hostile pages under a CPU bound.
+// beside the opaque ones, pages of fractional size beside both peers, and
+// hostile pages under a CPU bound.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,7 +13,10 @@
 #include <vector>
 
 #include "folian/cos/testing/CpuTime.h"
+#include "folian/cos/testing/DocumentFixtures.h"
+#include "folian/dal/document/Document.h"
 #include "folian/rendering/Renderer.h"
+#include "folian/rendering/testing/PageResources.h"
 #include "folian/rendering/testing/RenderFixture.h"
 #include "folian/rendering/testing/Tools.h"
 #include "quelm/Errors.h"
@@ -80,6 +85,54 @@ TEST(RenderPeerTest, AlphaTargetsKeepTheOpaqueColours)
         }
         EXPECT_GT(painted, 10000u);
         EXPECT_GT(empty, 10000u);
+    }
+}
+
+// A page of fractional size is grown to whole pixels at its shown top left
+// corner and keeps the scale of its resolution, as mutool draws it: squares
+// on whole points near the far corners land on the same pixels, at each
+// rotation (within 32 levels: mutool's coverage comes in fifteenths; a page
+// stretched to the whole pixels is 90 levels off there). pdftoppm keeps the
+// scale too but leaves the part pixel at the top of an upright page.
+TEST(RenderPeerTest, PagesOfFractionalSizeKeepTheirScale)
+{
+    const std::filesystem::path dir = std::filesystem::path(PLOTMERE_BINARY_DIR) / "render_peer";
+    std::filesystem::create_directories(dir);
+    for (const int rotate : {0, 90, 180, 270}) {
+        SCOPED_TRACE(rotate);
+        COS::Testing::PdfText pdf;
+        pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100.6 60.7] /Rotate " + std::to_string(rotate) +
+                       " /Contents 4 0 R >>");
+        pdf.Stream(4, "", "0 g 2 2 10 10 re f 88 47 10 10 re f 0.5 g 40 20 9 30 re f");
+        pdf.XRef().Trailer("/Size 5 /Root 1 0 R").StartXRef();
+        const std::string base = (dir / ("fraction" + std::to_string(rotate))).string();
+        std::ofstream(base + ".pdf", std::ios::binary) << pdf.Text();
+        Testing::Raster mutool, poppler;
+        const std::string failed = Testing::RenderWithPeers(base + ".pdf", base, true, 72, mutool, poppler);
+        ASSERT_TRUE(failed.empty()) << failed;
+
+        const auto document =
+            std::make_shared<DAL::Document>(COS::Testing::MakeStream(pdf.Text()), nullptr, DAL::DocumentSettings{});
+        const auto& core = document->GetCore();
+        Testing::PageRaster ours;
+        Testing::RenderLeaf(core, core->GetPageLeaves().at(0), 72, 1, ours);
+        const bool turned = rotate == 90 || rotate == 270;
+        ASSERT_EQ(ours.width, turned ? 61u : 101u);
+        ASSERT_EQ(ours.height, turned ? 101u : 61u);
+        ASSERT_EQ(mutool.width, int(ours.width));
+        ASSERT_EQ(mutool.height, int(ours.height));
+        ASSERT_EQ(poppler.width, int(ours.width));
+        ASSERT_EQ(poppler.height, int(ours.height));
+        ASSERT_EQ(mutool.samples.size(), ours.pixels.size());
+        std::size_t far = 0, painted = 0;
+        for (std::size_t i = 0; i < ours.pixels.size(); ++i) {
+            far += std::abs(int(ours.pixels[i]) - int(mutool.samples[i])) > 32;
+            painted += ours.pixels[i] != 255;
+        }
+        EXPECT_EQ(far, 0u);
+        EXPECT_GT(painted, 400u);
     }
 }
 

@@ -19,6 +19,20 @@
 //            pages (a few pixels at 72 dpi) reach 0.81-0.875.
 //   150 dpi: gray 311 of 323 (96.3%), RGB 316 of 324 (97.5%): met. Defect:
 //            grayscale-image (RGB, o 0.79).
+// After Type 3 d1 strokes took the fill's paint and the tool kept the
+// scale on pages of fractional size, 2026-12-17 16:10-16:30 UTC, by the
+// same rules one page at a time beside other work (load about 40):
+//   72 dpi:  gray 309 of 336 (92.0%), RGB 312 of 336 (92.9%): not met.
+//            Type3WordSpacing RGB reaches 0.985. Under 0.98: font
+//            substitution (bug1020858, issue1055r, issue5238, issue6151,
+//            issue7580, signed_verified), anti-aliasing (bug2013793,
+//            issue9458, the imagemagick-* 4 x 4 pixel pages), departures
+//            (issue8565, knockout_blend_multiply, tiling-pattern-large-steps,
+//            pdflatex-image; gray of colours in gray only, grays into RGB
+//            in qpdf/nested-form-xobjects-inline-images*), and bug1132849:
+//            its Differences name uni0032 for code 53, which the font
+//            objects do not decode (they show "56789:;" for "2345678").
+//   150 dpi, the pypdf-samples pages only: gray 21 of 24, RGB 23 of 24.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +158,16 @@ const std::map<std::string, std::string> kDepartures = {
     // A tiling cell sets a luminosity soft mask, then fills a path with a
     // shading pattern: paths do not take the soft mask.
     {"pdfjs/issue8565.pdf", "a kept departure: paths ignore the soft mask"},
+    // An unturned 300 x 200 image at a fractional origin, one sample a
+    // pixel at 72 dpi: both references stretch it to 301 x 201 whole
+    // pixels, the renderer samples it at pixel centres where it lies.
+    {"pypdf-samples/pdflatex-image.pdf", "a kept departure: images not stretched to whole pixels"},
+    // An Indexed DeviceGray image over the whole page (506.25 pixels wide
+    // at 150 dpi): its grays go into RGB through the ICC profiles (128
+    // becomes 146) where both references copy them, and both stretch it
+    // to the 507 whole pixels.
+    {"pypdf-samples/grayscale-image.pdf",
+     "a kept departure: DeviceGray into RGB through the ICC profiles, images not stretched to whole pixels"},
 };
 
 // Files with transparency groups, knockout groups or soft masks in their

@@ -66,7 +66,31 @@ void RenderLeaf(const std::shared_ptr<Core>& core, const ADP::PageTreeLeaf& leaf
     if (out.pixels.size() != bytes)
         out.pixels.assign(bytes, 0);
     const std::int32_t format = components == 1 ? 1 : components == 3 ? 3 : 6;
-    Renderer renderer(out.pixels.data(), out.width, out.height, format, {}, false, 0, box);
+    // The target is the page grown to whole pixels at its shown top left
+    // corner, as the peers make it: the box the renderer maps onto it grows
+    // with it, so that the page keeps the scale of `dpi` (not stretched by
+    // up to a pixel). The area drawn stays the page.
+    double grown[4] = {box[0], box[1], box[2], box[3]};
+    const double across = (turned ? out.height : out.width) / scale, down = (turned ? out.width : out.height) / scale;
+    switch (rotate) {
+    case 90:
+        grown[2] = box[0] + across;
+        grown[3] = box[1] + down;
+        break;
+    case 180:
+        grown[0] = box[2] - across;
+        grown[3] = box[1] + down;
+        break;
+    case 270:
+        grown[0] = box[2] - across;
+        grown[1] = box[3] - down;
+        break;
+    default:
+        grown[2] = box[0] + across;
+        grown[1] = box[3] - down;
+        break;
+    }
+    Renderer renderer(out.pixels.data(), out.width, out.height, format, {}, false, 0, grown);
     out.started = true;
     const auto rotation = std::int16_t(rotate);
     double area[4] = {box[0], box[1], box[2], box[3]};

@@ -189,12 +189,29 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
                                 visible ? font->GetCharProc(code) : nullptr;
                             procedure && !procedure->empty()) {
                             const NestingLevel level(*this, state.font.GetRep(), kNameTJ, 1, true);
-                            ScopeExit restore([this, saved = SaveState()]() mutable {
+                            // The stroke paint is not all in the graphics
+                            // state, so it is put back by hand.
+                            std::vector<double> stroke = solidStroke;
+                            std::string strokeName = strokeColorSpaceName;
+                            ScopeExit restore([this, saved = SaveState(), &stroke, &strokeName]() mutable {
                                 ignoreColorOperators = false;
                                 RestoreState(std::move(saved));
+                                solidStroke = std::move(stroke);
+                                strokeColorSpaceName = std::move(strokeName);
                             });
                             Multiply(n, state.ctm, state.ctm);
                             ignoreColorOperators = (*procedure->begin())->type == ADP::Content::kd1;
+                            if (ignoreColorOperators) {
+                                // A d1 glyph is a shape shown in the fill's
+                                // paint: what it strokes takes that paint too.
+                                state.strokeColorSpace = state.fillColorSpace;
+                                state.strokeColor = state.fillColor;
+                                state.strokeTilingPattern = state.fillTilingPattern;
+                                state.strokeShadingPattern = state.fillShadingPattern;
+                                state.strokeAlpha = state.fillAlpha;
+                                solidStroke = solidFill;
+                                strokeColorSpaceName = fillColorSpaceName;
+                            }
                             const auto& resources =
                                 state.font->Resources.IsSet() ? state.font->Resources : walk.resources;
                             ProcessOperators(walk.options, walk.document, resources, *procedure, nullptr, nullptr);

@@ -289,5 +289,41 @@ TEST(TextShowingTest, Type3GlyphsRunTheirProcedures)
               "Folian::ERR_PDF_STRUCTURE");
 }
 
+// A d1 glyph is a shape in the fill's paint, so its strokes are blue under
+// a red stroke colour (a d0 glyph keeps the red); the stroke colour is red
+// again after the glyph.
+TEST(TextShowingTest, Type3ShapeGlyphsStrokeInTheFillColour)
+{
+    const struct {
+        const char* name;
+        const char* procedure;
+        std::uint8_t red, blue;
+    } rows[] = {
+        {"d1", "1000 0 0 0 750 750 d1 100 w 50 50 650 650 re S", 0, 255},
+        {"d1 through q and Q", "1000 0 0 0 750 750 d1 q Q 100 w 50 50 650 650 re S", 0, 255},
+        {"d1 with a colour of its own", "1000 0 0 0 750 750 d1 0 1 0 RG 100 w 50 50 650 650 re S", 0, 255},
+        {"d0", "1000 0 d0 100 w 50 50 650 650 re S", 255, 0},
+    };
+    RenderRequest request;
+    request.scale = 4;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The glyph's left stroke covers x 2 to 3 points, y 2 to 9.5; the
+        // later square's left side x 13.5 to 14.5, y 1.5 to 6.5.
+        const PageRender page = RenderContent("1 0 0 RG 0 0 1 rg BT /T3 10 Tf 2 2 Td (a) Tj ET 14 2 4 4 re S",
+                                              kType3, {std::string("stream:|") + row.procedure}, request);
+        for (const std::uint32_t x : {9u, 10u}) {
+            EXPECT_EQ(page.At(x, 55)[0], row.red) << x;
+            EXPECT_EQ(page.At(x, 55)[1], 0) << x;
+            EXPECT_EQ(page.At(x, 55)[2], row.blue) << x;
+        }
+        // Inside the square nothing is painted.
+        EXPECT_EQ(page.At(23, 57)[1], 255);
+        EXPECT_EQ(page.At(56, 64)[0], 255);
+        EXPECT_EQ(page.At(56, 64)[1], 0);
+        EXPECT_EQ(page.At(56, 64)[2], 0);
+    }
+}
+
 } // namespace
 } // namespace Zorvane::Folian::DAL::Rendering
