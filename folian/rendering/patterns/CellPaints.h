@@ -27,6 +27,7 @@ struct CellPaints {
 
     // Past this many paints a cell is not recorded (each keeps a state).
     static constexpr std::size_t kMaxPaints = 1024;
+    static constexpr std::size_t kMaxStrokes = 64;
 
     // A painting operator of the cell being recorded, before it paints.
     void Record(std::int32_t type, const PathStorage& path, const Renderer::GraphicsState& state,
@@ -39,9 +40,39 @@ struct CellPaints {
         paints.push_back({type, path, state, stroke, fill});
     }
 
+    // Stroke outlines in user space by the path storage they outline:
+    // AGG's stroker gives the same outline for the same vertices, width and
+    // line style, and each repainted cell strokes the recorded paths again.
+    // An entry holds the storage, which stays as it is while it is shared,
+    // so its address stands for its vertices.
+    struct Stroke {
+        PathStorage path;
+        double width, miterLimit;
+        std::int32_t cap, join;
+        PathStorage outline;
+    };
+    const PathStorage* FindStroke(const PathStorage& path, double width, const PipelineState& style) const
+    {
+        for (const Stroke& k : strokes)
+            if (&k.path.Vertices() == &path.Vertices() && k.width == width && k.cap == style.lineCap &&
+                k.join == style.lineJoin && k.miterLimit == style.miterLimit)
+                return &k.outline;
+        return nullptr;
+    }
+    // The outline kept, or `outline` itself once the entries are full.
+    const PathStorage* KeepStroke(const PathStorage& path, double width, const PipelineState& style,
+                                  const PathStorage& outline)
+    {
+        if (strokes.size() >= kMaxStrokes)
+            return &outline;
+        strokes.push_back({path, width, style.miterLimit, style.lineCap, style.lineJoin, outline});
+        return &strokes.back().outline;
+    }
+
     // Set while the first cell runs its content.
     bool recording = false;
     std::vector<Paint> paints;
+    std::vector<Stroke> strokes;
     bool overflow = false;
     // What the content left behind it.
     Renderer::GraphicsState end;

@@ -457,3 +457,27 @@ int main(int argc, char** argv)
 // the area's cover is full) would go below that, and every pixel still
 // needs its last piece (2.17 million pixels at about 300 instructions,
 // 1.5x).
+
+//
+// Figures, 2026-12-17 16:13-16:20, the machine at load 16-40 (other
+// helpers' builds); instructions (callgrind, plotmere-render FILE 1 DPI
+// rgb against mutool draw -F pnm -r DPI in the same session, an empty A4
+// page's 105.6 M and 8.9 M at 150 dpi, 94.0 M and 7.2 M at 72 dpi taken
+// off both):
+//   input               dpi  before     now        mutool   ratio now (before)
+//   cells4pt (A4)       150  769.7 M    648.7 M    54.3 M   11.9x (14.2x)
+//   cells4pt (A4)        72  517.7 M    399.9 M    21.9 M   18.3x (23.6x)
+//   cells4pt on Letter  150  548.0 M    438.0 M    48.7 M   9.0x (11.3x)
+//   hatchedA1           150  2,002.1 M  1,793.9 M  296.9 M  6.0x (6.7x)
+// What changed, the bytes unchanged (md5 of the renders against main's
+// build, see the report of the change): a cell whose content holds only
+// q/Q, line-style, path, painting and device-colour operators reads it in
+// the first cell only; the cells after it hand the recorded paths, states
+// and colours to the painting operators under their own matrix and clip,
+// and a stroke's user-space outline is made once a pattern.
+// What is left in a cell (cells4pt at 72 dpi, where most cells replay
+// their spans): the device outline's cut to the cell box, 35 % of the
+// cell loop, most of it in the cut's vector growth (malloc and free are
+// 17 % of the page); the replay's rounding and match 10 %; the BBox clip
+// 15 %; the state copies 8 %. At 150 dpi on A4 and on A1 no cell repeats
+// by whole pixels, so every cell is still a rasterizer pass.
