@@ -42,6 +42,7 @@ struct FontEngineBitmap;
 struct RasterState;
 struct Rasterizer;
 struct CellStamps;
+struct CellPaints;
 
 // The six targets, in their fixed order.
 enum class TargetFormat : std::int32_t { GrayAlpha, Gray, RgbAlpha, Rgb, CmykAlpha, Cmyk };
@@ -308,6 +309,10 @@ public:
     // While a pattern's cells are painted: their outlines and spans, for
     // cells that repeat one moved by whole pixels (patterns/CellStamps.h).
     CellStamps* cellStamps = nullptr;
+    // While the cells of a pattern whose content is the same in every
+    // cell are painted: the first cell's paints, which the cells after it
+    // repeat (patterns/CellPaints.h).
+    CellPaints* cellPaints = nullptr;
 
     // Pictures (rendering/images/DrawPictures.h): the picture's
     // parallelogram in `shape`, through the clip path unless none is
@@ -335,6 +340,8 @@ private:
     void Dispatch(Walk& walk, const ADP::Content::Operator& op, bool suppress);
     bool StateOperator(Walk& walk, const ADP::Content::Operator& op);
     bool PathOperator(Walk& walk, const ADP::Content::Operator& op, bool suppress);
+    // The painting operator `type` (S to n) on the current path.
+    void PaintPath(Walk& walk, std::int32_t type);
     bool ColorOperator(Walk& walk, const ADP::Content::Operator& op);
     bool TextOperator(Walk& walk, const ADP::Content::Operator& op, bool suppress);
     void PopState();

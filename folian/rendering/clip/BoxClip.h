@@ -61,7 +61,11 @@ private:
     {
         built_ = true;
         source_->rewind(0);
+        // Most outlines are a few points (a tiling cell's stroke, a
+        // rectangle): one allocation each instead of the growth steps.
         std::vector<Point> contour;
+        contour.reserve(16);
+        out_.reserve(16);
         double x = 0, y = 0;
         unsigned command;
         while (!agg::is_stop(command = source_->vertex(&x, &y))) {
@@ -126,6 +130,8 @@ private:
         };
         scratch_.clear();
         const std::size_t n = contour.size();
+        // A cut keeps at most two points an edge.
+        scratch_.reserve(2 * n);
         for (std::size_t i = 0; i < n; ++i) {
             const Point& a = contour[i];
             const Point& b = contour[(i + 1) % n];

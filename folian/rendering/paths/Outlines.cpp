@@ -13,6 +13,7 @@
 #include "folian/rendering/clip/ClipperAdapter.h"
 #include "folian/rendering/paths/MinStrokeWidth.h"
 #include "folian/rendering/paths/PatternMask.h"
+#include "folian/rendering/patterns/CellPaints.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -216,6 +217,24 @@ void Renderer::SetupStroke(const RenderOptions& options, const PathStorage& path
             agg::conv_stroke<decltype(t)> stroke(t);
             stroke.width(width);
             Deliver(*this, stroke, rasterizer, fill, pattern, space);
+        } else if (cellPaints) {
+            // A pattern's cells stroke the same paths: the user-space
+            // outline is made once.
+            PathStorage made;
+            const PathStorage* outline = cellPaints->FindStroke(path, width, state);
+            if (!outline) {
+                agg::conv_stroke<const PathStorage> stroke(path);
+                SetStrokeStyle(stroke, state);
+                stroke.width(width);
+                stroke.rewind(0);
+                double x = 0, y = 0;
+                unsigned command;
+                while (!agg::is_stop(command = stroke.vertex(&x, &y)))
+                    made.add_vertex(x, y, command);
+                outline = cellPaints->KeepStroke(path, width, state, made);
+            }
+            agg::conv_transform<const PathStorage> t(*outline, ctm);
+            Deliver(*this, t, rasterizer, fill, pattern, space);
         } else {
             agg::conv_stroke<const PathStorage> stroke(path);
             SetStrokeStyle(stroke, state);

@@ -9,6 +9,7 @@
 #include "folian/ErrorCodes.h"
 #include "folian/adp/content/PathOperators.h"
 #include "folian/rendering/Raster.h"
+#include "folian/rendering/patterns/CellPaints.h"
 #include "folian/rendering/patterns/CellStamps.h"
 #include "folian/rendering/core/Walk.h"
 
@@ -290,22 +291,30 @@ bool Renderer::PathOperator(Walk& walk, const ADP::Content::Operator& op, bool s
     if (type == ks || type == kb || type == kb_star)
         currentPath.close_polygon();
     if (!suppress) {
-        switch (type) {
-        case kS:
-        case ks: StrokePath(walk.options, walk.document, walk.resources); break;
-        case kf: FillPath(walk.options, walk.document, walk.resources, true); break;
-        case kf_star: FillPath(walk.options, walk.document, walk.resources, false); break;
-        case kB:
-        case kb: StrokeAndFillPath(walk.options, walk.document, walk.resources, true); break;
-        case kB_star:
-        case kb_star: StrokeAndFillPath(walk.options, walk.document, walk.resources, false); break;
-        default: break;
-        }
-        ApplyPendingClip(walk.options);
+        if (cellPaints && cellPaints->recording && type != kn)
+            cellPaints->Record(type, currentPath, state, solidStroke, solidFill);
+        PaintPath(walk, type);
     }
     currentPath.remove_all();
     pathUnderConstruction = clipPending = false;
     return true;
+}
+
+void Renderer::PaintPath(Walk& walk, std::int32_t type)
+{
+    using namespace ADP::Content;
+    switch (type) {
+    case kS:
+    case ks: StrokePath(walk.options, walk.document, walk.resources); break;
+    case kf: FillPath(walk.options, walk.document, walk.resources, true); break;
+    case kf_star: FillPath(walk.options, walk.document, walk.resources, false); break;
+    case kB:
+    case kb: StrokeAndFillPath(walk.options, walk.document, walk.resources, true); break;
+    case kB_star:
+    case kb_star: StrokeAndFillPath(walk.options, walk.document, walk.resources, false); break;
+    default: break;
+    }
+    ApplyPendingClip(walk.options);
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering

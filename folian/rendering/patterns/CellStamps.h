@@ -47,10 +47,12 @@ struct CellStamps {
     explicit CellStamps(const double* clipBox) : clip(clipBox) {}
 
     // What a thread's pattern draws did, and a switch back to the
-    // rasterizer for every cell (for tests comparing the two).
+    // rasterizer and the content for every cell (for tests comparing the
+    // two). `repainted` counts the cells painted from the first cell's
+    // record (patterns/CellPaints.h) without reading their content.
     struct Stats {
         bool off = false;
-        std::size_t outlines = 0, replayed = 0;
+        std::size_t outlines = 0, replayed = 0, repainted = 0;
     };
     static inline thread_local Stats* stats = nullptr;
 

@@ -12,14 +12,35 @@
 #include "folian/dal/document/Core.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/core/Walk.h"
+#include "folian/rendering/patterns/CellPaints.h"
 #include "folian/rendering/patterns/CellStamps.h"
 #include "quelm/Format.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
 
 namespace {
 
 constexpr const char* kPattern = "Zorvane::Folian::DAL::Rendering::Renderer::DrawPatternType1";
+
+// Whether every operator paints or sets the state the same way in every
+// cell: none reads or changes the matrix or the clip, or anything beyond
+// the cell's own state (resources, fonts, the page), before it paints.
+bool SameInEveryCell(const ADP::Content::Operators& operators)
+{
+    using namespace ADP::Content;
+    for (const auto& entry : operators) {
+        if (!entry)
+            return false;
+        // q and Q; w to i (not cm or gs); path construction and painting
+        // (not W); the device colours; marked content and BX/EX.
+        const std::int32_t t = entry->type;
+        if (!(t == kq || t == kQ || (t >= kw && t <= ki) || (t >= km && t <= kn) || (t >= kG && t <= kk) ||
+              (t >= kMP && t <= kEX)))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -112,13 +133,53 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     CellStamps::Stats* stats = CellStamps::stats;
     if (!stats || !stats->off)
         cellStamps = &stamps;
+    // The first cell's paints stand for the content in the cells after it
+    // when the content is the same in every cell.
+    bool recordable = !(stats && stats->off) && SameInEveryCell(operators);
+    bool recorded = false;
+    CellPaints paints;
+    std::size_t repainted = 0;
     ScopeExit dropStamps([&] {
         cellStamps = nullptr;
+        cellPaints = nullptr;
         if (stats) {
             stats->outlines += stamps.outlinesSeen;
             stats->replayed += stamps.stampsMatched;
+            stats->repainted += repainted;
         }
     });
+    Walk walk{options, document, cellResources, nullptr};
+    const std::uint64_t budget = Quelm::GetLimits().pageOperators;
+    // The recorded paints under this cell's matrix and clip, and the state
+    // the content leaves.
+    const auto repaint = [&] {
+        const PipelineState here = state;
+        const auto place = [&] {
+            std::copy(here.ctm, here.ctm + 6, state.ctm);
+            state.clipPath = here.clipPath;
+            state.clipActive = here.clipActive;
+            state.clipIsBox = here.clipIsBox;
+            std::copy(here.clipBox, here.clipBox + 4, state.clipBox);
+        };
+        for (const CellPaints::Paint& paint : paints.paints) {
+            state = paint.state;
+            place();
+            solidStroke = paint.stroke;
+            solidFill = paint.fill;
+            currentPath = paint.path;
+            pathUnderConstruction = true;
+            PaintPath(walk, paint.type);
+            currentPath.remove_all();
+            pathUnderConstruction = false;
+        }
+        state = paints.end;
+        place();
+        solidStroke = paints.endStroke;
+        solidFill = paints.endFill;
+        strokeColorSpaceName = paints.endStrokeName;
+        fillColorSpaceName = paints.endFillName;
+        currentPath = paints.endPath;
+    };
     for (double j = std::trunc(j0); j <= std::trunc(j1); ++j) {
         for (double i = std::trunc(i0); i <= std::trunc(i1); ++i) {
             state = cellState;
@@ -130,7 +191,33 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
             state.clipPath = area;
             state.clipActive = true;
             ApplyClipPath(bbox, false);
-            ProcessOperators(options, document, cellResources, operators, nullptr, nullptr);
+            // A cell the operator budget would stop partway runs its
+            // content, which fails where it should.
+            if (recorded && operatorsRun + operators.size() <= budget) {
+                operatorsRun += operators.size();
+                repaint();
+                ++repainted;
+            } else if (recordable) {
+                recordable = false;
+                const std::uint64_t pushes = ignoredPushes;
+                cellPaints = &paints;
+                paints.recording = true;
+                ProcessOperators(options, document, cellResources, operators, nullptr, nullptr);
+                paints.recording = false;
+                paints.end = state;
+                paints.endStroke = solidStroke;
+                paints.endFill = solidFill;
+                paints.endStrokeName = strokeColorSpaceName;
+                paints.endFillName = fillColorSpaceName;
+                paints.endPath = currentPath;
+                // Pushes past the nesting limit change how later cells
+                // read their Q.
+                recorded = !paints.overflow && ignoredPushes == pushes;
+                if (!recorded)
+                    cellPaints = nullptr;
+            } else {
+                ProcessOperators(options, document, cellResources, operators, nullptr, nullptr);
+            }
             pathUnderConstruction = clipPending = textObjectOpen = false;
             while (stackDepth > stackFloor && !stack.empty()) {
                 stack.pop_back();

@@ -474,3 +474,36 @@ int main(int argc, char** argv)
 // radial page only; 300 dpi at most 4.4x 150 dpi: met on every page
 // (1.3-3.9x); the type-1 exponential page at most 150 ns a pixel: met
 // (406 ms over the 8.7 million pixels of A4 at 300 dpi, 47 ns).
+
+//
+// Figures, 2026-12-17 16:13-16:28, the machine at load 16-40 (other
+// helpers' builds); instructions (callgrind, plotmere-render FILE 1 DPI
+// rgb against mutool draw -F pnm -r DPI in the same session, each build's
+// empty A4 page at the same resolution taken off, 105.6 M and 8.9 M at
+// 150 dpi, 94.0 M and 7.2 M at 72 dpi); "repaint" is the first two steps
+// below, "now" all three:
+//   input               dpi  before     repaint    now        mutool   ratio now (before)
+//   cells4pt (A4)       150  769.7 M    648.7 M    589.7 M    54.3 M   10.9x (14.2x)
+//   cells4pt (A4)        72  517.7 M    399.9 M    329.6 M    22.0 M   15.0x (23.6x)
+//   cells4pt on Letter  150  548.0 M    438.0 M    375.0 M    48.7 M   7.7x (11.3x)
+//   hatchedA1           150  2,002.1 M  1,793.9 M  1,666.1 M  296.9 M  5.6x (6.7x)
+// What changed, the bytes unchanged (md5 of the renders against main's
+// build after each step): a cell whose content holds only q/Q,
+// line-style, path, painting and device-colour operators reads it in the
+// first cell only; the cells after it hand the recorded paths, states and
+// colours to the painting operators under their own matrix and clip; a
+// stroke's user-space outline is made once a pattern; the cut of an
+// outline to the device box allocates its vectors once instead of in
+// growth steps (malloc and free were 17 % of the 72 dpi page).
+// What is left in a cell, and why it stays: the outline must still be
+// moved, cut to the cell box and rounded in each cell, because the
+// translation is added in doubles before the rounding to 1/256 pixel and
+// two cells a whole number of pixels apart can round a point differently;
+// without that the bytes are not provably those of the content. At 150
+// dpi on A4 and on A1 the page box maps to a fractional number of pixels
+// a point, and only cells 119 apart in a row share a sub-pixel phase
+// (more phases than the stamps keep), so every cell is its own rasterizer
+// pass: that pass,
+// the cut, the BBox clip (a fresh clip path a cell) and the state copies
+// set the floor, about 19,000 instructions a 4-pt cell at 150 dpi against
+// mutool's 1,700, which draws one cell and copies it.
