@@ -132,28 +132,64 @@ std::int64_t SkipSpace(const unsigned char* d, std::int64_t size, std::int64_t p
     return p;
 }
 
+// The bytes of the byte passes: regular, and among them those numbers are
+// made of (0-9 . + -).
+enum : std::uint8_t { kQuickRegular = 1, kQuickNumber = 2 };
+
+struct QuickTable {
+    std::uint8_t bits[256];
+};
+
+constexpr QuickTable MakeQuickTable()
+{
+    QuickTable t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        if (IsRegular(b))
+            t.bits[c] = static_cast<std::uint8_t>(
+                kQuickRegular | ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' ? kQuickNumber : 0));
+    }
+    return t;
+}
+
+constexpr QuickTable kQuick = MakeQuickTable();
+
+// The run of regular bytes from p (one at least): its end, and in number
+// whether every byte of it is one numbers are made of.
+inline std::int64_t RegularRun(const unsigned char* d, std::int64_t size, std::int64_t p, bool& number)
+{
+    std::uint8_t all = kQuickNumber;
+    for (std::uint8_t bits; p < size && (bits = kQuick.bits[d[p]]) != 0; ++p)
+        all &= bits;
+    number = all != 0;
+    return p;
+}
+
+Plain SkimDelimited(const unsigned char* d, std::int64_t size, std::int64_t p, std::int64_t& end, int depth);
+
 // The token at p (no whitespace there) and its end, as the object reader
 // would find them: a run of regular bytes is a number when every byte is
 // one of 0-9 . + -, true, false and null are values, the rest keywords
 // (inside an array they are elements). Anything the object reader might
 // count as an error, refuse or read in another way, and arrays nested
-// deeper than kSkimNesting, are kOther.
-Plain SkimToken(const unsigned char* d, std::int64_t size, std::int64_t p, std::int64_t& end, int depth)
+// deeper than kSkimNesting, are kOther. The runs, most tokens, are read
+// inline.
+inline Plain SkimToken(const unsigned char* d, std::int64_t size, std::int64_t p, std::int64_t& end, int depth)
+{
+    if (!kQuick.bits[d[p]])
+        return SkimDelimited(d, size, p, end, depth);
+    bool number = false;
+    end = RegularRun(d, size, p, number);
+    if (number || depth > 0)
+        return Plain::kOperand;
+    const std::string_view text(reinterpret_cast<const char*>(d + p), static_cast<std::size_t>(end - p));
+    return text == "true" || text == "false" || text == "null" ? Plain::kOperand : Plain::kKeyword;
+}
+
+// SkimToken of a token that begins with a delimiter.
+Plain SkimDelimited(const unsigned char* d, std::int64_t size, std::int64_t p, std::int64_t& end, int depth)
 {
     const unsigned char c = d[p];
-    if (IsRegular(c)) {
-        bool number = true;
-        std::int64_t q = p;
-        for (; q < size && IsRegular(d[q]); ++q) {
-            const unsigned char b = d[q];
-            number = number && ((b >= '0' && b <= '9') || b == '.' || b == '+' || b == '-');
-        }
-        end = q;
-        if (number || depth > 0)
-            return Plain::kOperand;
-        const std::string_view text(reinterpret_cast<const char*>(d + p), static_cast<std::size_t>(q - p));
-        return text == "true" || text == "false" || text == "null" ? Plain::kOperand : Plain::kKeyword;
-    }
     std::int64_t q = p + 1;
     switch (c) {
     case '/':
@@ -214,28 +250,6 @@ Plain SkimToken(const unsigned char* d, std::int64_t size, std::int64_t p, std::
 }
 
 
-// The quick pass's bytes: regular, and among them those numbers are made of
-// (0-9 . + -).
-enum : std::uint8_t { kQuickRegular = 1, kQuickNumber = 2 };
-
-struct QuickTable {
-    std::uint8_t bits[256];
-};
-
-constexpr QuickTable MakeQuickTable()
-{
-    QuickTable t{};
-    for (int c = 0; c < 256; ++c) {
-        const auto b = static_cast<unsigned char>(c);
-        if (IsRegular(b))
-            t.bits[c] = static_cast<std::uint8_t>(
-                kQuickRegular | ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' ? kQuickNumber : 0));
-    }
-    return t;
-}
-
-constexpr QuickTable kQuick = MakeQuickTable();
-
 // The token at p as SkimToken finds it, with a plain operand appended to
 // out; kOther also for every operand that is not plain (true, false and
 // null, hex strings, names with '#', strings with a backslash or a CR,
@@ -249,12 +263,10 @@ Plain QuickToken(const unsigned char* d, std::int64_t size, std::int64_t p, std:
     };
     const unsigned char c = d[p];
     if (kQuick.bits[c]) {
-        std::uint8_t all = kQuickNumber;
-        std::int64_t q = p;
-        for (std::uint8_t bits; q < size && (bits = kQuick.bits[d[q]]) != 0; ++q)
-            all &= bits;
+        bool number = false;
+        const std::int64_t q = RegularRun(d, size, p, number);
         end = q;
-        if (all) {
+        if (number) {
             out.push_back({PlainOperand::kNumber, bytes(p, q)});
             return Plain::kOperand;
         }
@@ -401,7 +413,7 @@ const unsigned char* Reader::WholeWindow(Consumer& consumer, std::int64_t size, 
     return data;
 }
 
-void Reader::Skim(Consumer& consumer)
+void Reader::Skim(Consumer& consumer, const KeywordFilter* filter)
 {
     const std::int64_t size = stream_->GetSize();
     std::int64_t available = 0;
@@ -427,16 +439,22 @@ void Reader::Skim(Consumer& consumer)
         }
         if (token == Plain::kKeyword) {
             const std::string_view keyword(reinterpret_cast<const char*>(data + p), static_cast<std::size_t>(end - p));
-            if (keyword != "BI" && !consumer.WantsOperands(keyword)) {
-                op.Keyword.assign(keyword);
-                const bool more = consumer.Consume(op);
-                op.Keyword.clear();
-                parser_.Recycle(op.Operands);
-                if (!more)
-                    return;
-                p = start = end;
-                operands = 0;
-                continue;
+            if (keyword != "BI") {
+                bool passedOver = filter && !filter->passes[data[p]];
+                if (!passedOver && !consumer.WantsOperands(keyword)) {
+                    op.Keyword.assign(keyword);
+                    const bool more = consumer.Consume(op);
+                    op.Keyword.clear();
+                    parser_.Recycle(op.Operands);
+                    if (!more)
+                        return;
+                    passedOver = true;
+                }
+                if (passedOver) {
+                    p = start = end;
+                    operands = 0;
+                    continue;
+                }
             }
         }
         if (!ReadThroughParser(consumer, op, start, data, available, size))

@@ -9,6 +9,11 @@
 
 namespace Zorvane::Folian::COS::Content {
 
+// The first bytes of the keywords a consumer of Reader::Skim looks at.
+struct KeywordFilter {
+    bool passes[256] = {};
+};
+
 // The content-stream tokenizer: objects that are not keywords collect as
 // operands, and each keyword hands them to the consumer as one operator.
 // Keywords are not checked against any list. An inline image (BI, its
@@ -31,9 +36,14 @@ public:
     // steps over. The object reader reads every other operator, and every
     // one whose operands hold more than plain tokens, names, strings and
     // arrays of them (a dictionary, a stray delimiter, an inline image, the
-    // end of the stream), as Enumerate does. A stream that does not show
-    // all its bytes at once goes through Enumerate.
-    void Skim(Consumer& consumer);
+    // end of the stream), as Enumerate does. With a filter, an operator
+    // whose keyword begins with a byte the filter does not pass is stepped
+    // over without a call, as if WantsOperands had refused it and Consume
+    // had answered true; "BI" and the operators the object reader reads
+    // still come. The consumer may change the filter between calls. A
+    // stream that does not show all its bytes at once goes through
+    // Enumerate.
+    void Skim(Consumer& consumer, const KeywordFilter* filter = nullptr);
     // The operators of Enumerate, in order and with its errors: those whose
     // operands are all plain (PlainOperand) are offered to quick first, an
     // operator without operands comes to consumer without the object

@@ -305,15 +305,28 @@ TEST(ContentReaderTest, KeptOperandsAreNotReused)
 
 // Records what a picky consumer keeps: every keyword, and the operands of
 // the keywords it wants (all when `all`). Either way the operands of the
-// others are not kept, so that Skim and Enumerate compare as equals.
+// others are not kept, so that Skim and Enumerate compare as equals. A
+// filtering one passes over the keywords its filter leaves out, whichever
+// pass brings them, and drops a keyword's first byte from the filter once
+// it has kept the keyword: the quick pass must follow a filter that
+// changes as it goes.
 struct Picky : Consumer {
-    Picky(std::set<std::string> wanted, bool all, std::size_t stopAfter = 0)
-        : wanted(std::move(wanted)), all(all), stopAfter(stopAfter)
+    Picky(std::set<std::string> wanted, bool all, std::size_t stopAfter = 0, bool filtered = false)
+        : wanted(std::move(wanted)), all(all), stopAfter(stopAfter), filtered(filtered)
     {
+        for (bool& passes : filter.passes)
+            passes = true;
+        filter.passes['m'] = filter.passes['l'] = false;
     }
     bool WantsOperands(std::string_view keyword) override { return all || wanted.count(std::string(keyword)) != 0; }
     bool Consume(const Operator& op) override
     {
+        if (filtered && !op.IsInlineImage() && !op.Keyword.empty()) {
+            bool& passes = filter.passes[static_cast<unsigned char>(op.Keyword[0])];
+            if (!passes)
+                return true;
+            passes = false;
+        }
         if (!out.empty())
             out += "; ";
         out += (all || wanted.count(op.Keyword) || op.IsInlineImage() ? Dump(op.Operands) : "") + "|" + op.Keyword;
@@ -322,19 +335,21 @@ struct Picky : Consumer {
     std::set<std::string> wanted;
     bool all;
     std::size_t stopAfter;
+    bool filtered;
+    KeywordFilter filter;
     std::size_t seen = 0;
     std::string out;
 };
 
 // The operators and the error of one pass, as text.
-std::string Pass(const std::string& content, bool skim, bool all, std::size_t stopAfter = 0)
+std::string Pass(const std::string& content, bool skim, bool all, std::size_t stopAfter = 0, bool filtered = false)
 {
-    Picky consumer({"Tj", "TJ", "'", "\"", "Do", "Tr", "BMC"}, all, stopAfter);
+    Picky consumer({"Tj", "TJ", "'", "\"", "Do", "Tr", "BMC"}, all, stopAfter, filtered);
     std::string error;
     try {
         Reader reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false);
         if (skim)
-            reader.Skim(consumer);
+            reader.Skim(consumer, filtered ? &consumer.filter : nullptr);
         else
             reader.Enumerate(consumer);
     } catch (const Quelm::Errors& errors) {
@@ -348,6 +363,8 @@ void ExpectSkimAsEnumerate(const std::string& content, std::size_t stopAfter = 0
     for (const bool all : {true, false})
         EXPECT_EQ(Pass(content, true, all, stopAfter), Pass(content, false, all, stopAfter))
             << (all ? "every operand wanted" : "some operands wanted");
+    EXPECT_EQ(Pass(content, true, false, stopAfter, true), Pass(content, false, false, stopAfter, true))
+        << "some operands wanted, keywords filtered";
 }
 
 // The quick pass gives Enumerate's operators, operands where wanted, and
@@ -398,6 +415,35 @@ TEST(ContentReaderTest, SkimAsEnumerate)
         ExpectSkimAsEnumerate("q 1 2 3 4 re 5 6 7 8 re 1 2 3 4 5 re Q");
         ExpectSkimAsEnumerate("q 1 2 3 4 (a) Tj");
     }
+}
+
+// The filter is followed as it changes: an operator it leaves out comes
+// only when the object reader reads it (a dictionary among its operands),
+// inline images always.
+TEST(ContentReaderTest, SkimPassesOverFilteredKeywords)
+{
+    struct Filtering : Consumer {
+        Filtering()
+        {
+            filter.passes['S'] = filter.passes['T'] = true;
+        }
+        bool Consume(const Operator& op) override
+        {
+            seen += op.Keyword + " ";
+            filter.passes['S'] = false;
+            return true;
+        }
+        KeywordFilter filter;
+        std::string seen;
+    };
+    const std::string content = "0 0 m 1 1 l S (a) Tj S 0 0 m << >> m BI /W 1 /H 1 /BPC 8 /CS /G ID x EI S";
+    Filtering skimmed;
+    Reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false).Skim(skimmed, &skimmed.filter);
+    EXPECT_EQ(skimmed.seen, "S Tj m BI ID EI ");
+    // Enumerate knows no filter.
+    Filtering enumerated;
+    Reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false).Enumerate(enumerated);
+    EXPECT_EQ(enumerated.seen, "m l S Tj S m m BI ID EI S ");
 }
 
 // Seeded damage to a stream of every construct: the two passes agree on

@@ -16,13 +16,13 @@ namespace {
 
 using Streams = decltype(ADP::Array<ADP::SwapablePtr<ADP::Stream>>::items);
 
-void Read(Core& core, const std::string& data, RawConsumer& consumer)
+void Read(Core& core, const std::string& data, RawConsumer& consumer, const COS::Content::KeywordFilter* filter)
 {
     if (data.empty())
         return;
     COS::Content::Reader reader(std::make_shared<IO::ConstStringBuffer>(&data),
                                 core.GetDocument().GetFormat().MinorVersion, false);
-    reader.Skim(consumer);
+    reader.Skim(consumer, filter);
 }
 
 } // namespace
@@ -46,7 +46,8 @@ std::string JoinContentStreams(const std::vector<ADP::SwapablePtr<ADP::Stream>>&
     return joined;
 }
 
-void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page>& page, RawConsumer& consumer)
+void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page>& page, RawConsumer& consumer,
+                         const COS::Content::KeywordFilter* filter)
 {
     constexpr const char* kFunction = "Zorvane::Folian::DAL::EnumerateRawContent";
     if (!page)
@@ -59,20 +60,21 @@ void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page
         array = held->ContentsArray;
     if (single) {
         const ADP::Memory::AutoLockPtr lock(single);
-        Read(core, single->data, consumer);
+        Read(core, single->data, consumer, filter);
     } else if (array) {
         const Streams streams = array->items;
-        Read(core, JoinContentStreams(streams, kFunction, 52), consumer);
+        Read(core, JoinContentStreams(streams, kFunction, 52), consumer, filter);
     }
 }
 
-void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form, RawConsumer& consumer)
+void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form, RawConsumer& consumer,
+                         const COS::Content::KeywordFilter* filter)
 {
     if (!form)
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::EnumerateRawContent", 63);
     ADP::SwapablePtr<ADP::Stream_XObject_Form> held = form;
     const ADP::Memory::AutoLockPtr lock(held);
-    Read(core, held->data, consumer);
+    Read(core, held->data, consumer, filter);
 }
 
 } // namespace Zorvane::Folian::DAL

@@ -12,6 +12,10 @@ class Stream;
 class Stream_XObject_Form;
 } // namespace Zorvane::Folian::ADP
 
+namespace Zorvane::Folian::COS::Content {
+struct KeywordFilter;
+}
+
 namespace Zorvane::Folian::DAL {
 
 class Core;
@@ -32,11 +36,14 @@ std::string JoinContentStreams(const std::vector<ADP::SwapablePtr<ADP::Stream>>&
 // document's minor version, over the page's content (one stream, or the elements of an
 // array each after one space) or the form's data, each stream held loaded
 // while it is read. Operators whose keyword the consumer's WantsOperands
-// refuses come without operands. A page without content delivers nothing. A joined array
+// refuses come without operands, and those the filter leaves out do not
+// come (Reader::Skim). A page without content delivers nothing. A joined array
 // beyond Limits::streamDecodedSize raises "Folian::ERR_NOT_ENOUGH_RESOURCES";
 // errors of the reader and the consumer pass on. The caller holds the
 // document lock.
-void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page>& page, RawConsumer& consumer);
-void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form, RawConsumer& consumer);
+void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page>& page, RawConsumer& consumer,
+                         const COS::Content::KeywordFilter* filter = nullptr);
+void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Stream_XObject_Form>& form, RawConsumer& consumer,
+                         const COS::Content::KeywordFilter* filter = nullptr);
 
 } // namespace Zorvane::Folian::DAL

@@ -474,7 +474,6 @@ int main(int argc, char** argv)
 // radial page only; 300 dpi at most 4.4x 150 dpi: met on every page
 // (1.3-3.9x); the type-1 exponential page at most 150 ns a pixel: met
 // (406 ms over the 8.7 million pixels of A4 at 300 dpi, 47 ns).
-
 //
 // Figures, 2026-12-17 16:13-16:28, the machine at load 16-40 (other
 // helpers' builds); instructions (callgrind, plotmere-render FILE 1 DPI

@@ -144,9 +144,9 @@ void BasicContentAnalyzer::RunContent(const FormHandle* form, const PageHandle* 
         const Folian::DAL::Core::AutoContentRelease release(core_);
         OpByOp(form ? core.GetContent(*form) : core.GetContent(*page));
     } else if (form) {
-        Folian::DAL::EnumerateRawContent(core, *form, *this);
+        Folian::DAL::EnumerateRawContent(core, *form, *this, SkimFilter());
     } else {
-        Folian::DAL::EnumerateRawContent(core, *page, *this);
+        Folian::DAL::EnumerateRawContent(core, *page, *this, SkimFilter());
     }
 }
 
@@ -318,6 +318,31 @@ bool BasicContentAnalyzer::WantsOperands(std::string_view keyword)
     }
 }
 
+const Folian::COS::Content::KeywordFilter* BasicContentAnalyzer::SkimFilter()
+{
+    UpdateFilter();
+    return &filter_;
+}
+
+// By the first bytes of the keywords Classify tells apart.
+void BasicContentAnalyzer::UpdateFilter()
+{
+    const auto open = static_cast<std::uint8_t>(~info_ & (kText | kVG));
+    if (open == filterFor_)
+        return;
+    filterFor_ = open;
+    filter_ = {};
+    const auto pass = [this](std::string_view bytes) {
+        for (const char c : bytes)
+            filter_.passes[static_cast<unsigned char>(c)] = true;
+    };
+    pass("BED");
+    if (open & kVG)
+        pass("SsfFBbnW");
+    if (open & kText)
+        pass("T'\"");
+}
+
 bool BasicContentAnalyzer::Consume(const RawOperator& op)
 {
     const auto& operands = op.Operands;
@@ -373,6 +398,7 @@ bool BasicContentAnalyzer::Consume(const RawOperator& op)
     default:
         break;
     }
+    UpdateFilter();
     return !AllFound();
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folian/cos/ContentReader.h"
 #include "folian/dal/document/RawContent.h"
 #include "vexel/core/document/ContentInfo.h"
 #include "vexel/core/pdf/MCStack.h"
@@ -57,6 +58,11 @@ public:
     // Operands only where they can change the byte: Do, BMC, Tr, and the
     // text operators while text is still to be found.
     bool WantsOperands(std::string_view keyword) override;
+    // What the raw walk passes: the operators that can still change the
+    // byte, marked content and Do always, painting and clipping until
+    // vector graphics are found, Tr and the text operators until text is.
+    // Kept up to date as the walk goes.
+    virtual const Folian::COS::Content::KeywordFilter* SkimFilter();
 
 private:
     // The forms of one page: the bytes found and the path being walked.
@@ -74,6 +80,7 @@ private:
     void Image();
     void DrawXObject(const std::string& name);
     void RunContent(const FormHandle* form, const PageHandle* page);
+    void UpdateFilter();
 
     std::shared_ptr<Folian::DAL::Core> core_;
     ResourcesHandle resources_;
@@ -81,6 +88,9 @@ private:
     int renderMode_ = 0;
     bool convertInvisibleText_ = false;
     MCStack mcStack_;
+    Folian::COS::Content::KeywordFilter filter_;
+    // The bits still to find that filter_ was made for.
+    std::uint8_t filterFor_ = 0xFF;
     Forms ownForms_;
     Forms* forms_;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,13 @@
 #include "folian/dal/document/Core.h"
 #include "folian/rendering/testing/Netpbm.h"
 #include "vexel/core/bitmap/Bitmap.h"
+#include "vexel/core/pdf/BasicContentAnalyzer.h"
 #include "vexel/core/pdf/Page.h"
 #include "vexel/core/pdf/SharedRecursiveLock.h"
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/core/testing/Frames.h"
+#include "vexel/core/testing/Scratch.h"
+#include "vexel/drawing/pdf/testing/PageFixture.h"
 #include "vexel/options/Options.h"
 #include "vexel/util/testing/Oracle.h"
 
@@ -288,6 +292,75 @@ TEST_F(PdfDocument, FormsThatRecurse)
     EXPECT_EQ(errors.back().Code, "Vexel::notEnoughResources");
     // Not stored: the next call analyses again.
     EXPECT_TRUE(Raised([&] { deep->GetPage(1)->GetContentInfo(); }).HasErrors());
+}
+
+// The raw walk passes over the operators that can no longer change the
+// byte (its keyword filter). On seeded pages of the operators the analysis
+// looks at, malformed ones and marked content among them, it gives the byte
+// of a walk that sees every operator, with invisible text converted or not.
+TEST_F(PdfDocument, ContentAnalysisFilterChangesNothing)
+{
+    struct Unfiltered : BasicContentAnalyzer {
+        using BasicContentAnalyzer::BasicContentAnalyzer;
+        const Folian::COS::Content::KeywordFilter* SkimFilter() override { return nullptr; }
+    };
+    const char* const pieces[] = {
+        "q", "Q", "0.5 w", "1 0 0 RG", "1 0 0 1 5 5 cm", "0 0 m", "10 10 l", "0 0 10 10 re", "S", "s", "f",
+        "F", "f*", "B", "B*", "b", "b*", "n", "W", "W*", "BT", "ET", "/F1 12 Tf", "T*", "(Hi) Tj", "(  ) Tj",
+        "[(a) -20 (b)] TJ", "[( ) 5] TJ", "(x) '", "1 2 (y) \"", "0 Tr", "3 Tr", "7 Tr", "8 Tr", "/Seven Tr",
+        "/Im1 Do", "/Fm1 Do", "/None Do", "1 Do", "/Im1 /Im1 Do", "5 Tj", "(Hi) TJ", "1 (Hi) '",
+        "/Vexel::DoNotConvert BMC", "/Vexel::ConvertInvisibleText BMC", "/Tag BMC", "/P <</MCID 0>> BDC", "EMC",
+        "BI /W 2 /H 1 /BPC 8 /CS /G ID ab EI", "%note\n", "BX", "EX", "/GS1 gs", "1 g", "/Sh1 sh",
+    };
+    constexpr int kPages = 400;
+    std::mt19937 random(20261217);
+    // 1 catalog, 2 page tree, 3 resources, 4 font, 5 image, 6 form, then
+    // each page and its content.
+    Testing::PagePdfWriter pdf;
+    pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int n = 0; n < kPages; ++n)
+        kids += std::to_string(7 + 2 * n) + " 0 R ";
+    pdf.Obj(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    pdf.Obj(3, "<< /Font << /F1 4 0 R >> /XObject << /Im1 5 0 R /Fm1 6 0 R >> >>");
+    pdf.Obj(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Stream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+               "abcd");
+    pdf.Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 3 0 R", "BT /F1 9 Tf (form) Tj ET");
+    std::vector<std::string> contents;
+    for (int n = 0; n < kPages; ++n) {
+        std::string content;
+        for (int k = 1 + static_cast<int>(random() % 16); k > 0; --k)
+            content += std::string(pieces[random() % std::size(pieces)]) + " ";
+        pdf.Obj(7 + 2 * n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents " +
+                               std::to_string(8 + 2 * n) + " 0 R >>");
+        pdf.Stream(8 + 2 * n, "", content);
+        contents.push_back(content);
+    }
+    const std::string path = Testing::ScratchFolder() + "/filtered_analysis.pdf";
+    std::ofstream(path, std::ios::binary) << pdf.Finish("/Size " + std::to_string(7 + 2 * kPages) + " /Root 1 0 R");
+
+    for (const bool invisible : {false, true}) {
+        SCOPED_TRACE(invisible ? "invisible text converted" : "invisible text not converted");
+        Options options;
+        options.SetConvertInvisibleText(invisible);
+        const Document document(options, Testing::WidePath(path), "");
+        ASSERT_EQ(document.GetPageCount(), std::uint32_t(kPages));
+        const SharedRecursiveLock lock(document.GetCore());
+        std::set<std::uint8_t> bytes;
+        for (int n = 1; n <= kPages; ++n) {
+            SCOPED_TRACE(contents[n - 1]);
+            const auto page = document.GetPDFPage(n);
+            BasicContentAnalyzer filtered(document.GetCore(), options);
+            Unfiltered plain(document.GetCore(), options);
+            const std::uint8_t byte = filtered.Analyze(page->GetPageADP(), page->GetWidgets()).GetValue();
+            EXPECT_EQ(byte, plain.Analyze(page->GetPageADP(), page->GetWidgets()).GetValue());
+            bytes.insert(byte);
+        }
+        // Pages of many kinds: text, images and vector graphics each found
+        // and missed, in many combinations.
+        EXPECT_GE(bytes.size(), 7u);
+    }
 }
 
 TEST_F(PdfDocument, Information)

@@ -49,6 +49,36 @@
 // took 64,303 minor faults and 0.54 s of system time (peak 220 MB)
 // against -F bbox's 8,420 and 0.07 s (40 MB), as /usr/bin/time reports
 // one run each.
+// The content information's raw walk made cheaper (2026-12-17 16:05-16:25
+// UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
+// (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
+// valgrind --tool=callgrind of the Timed row's function alone
+// (--toggle-collect=*ContentInfoFile*: the document's open and every
+// page's GetContentInfo, the bench's start-up left out), ContentInfoFile
+// built by itself against the engine libraries of main 47a683e and of
+// this change (bench_drawing's other libraries were not built in that
+// session); mutool 1.21.1 -F bbox over its whole process, same session:
+//
+//                         main 47a683e   now        mutool -F bbox   ratio (main)
+//   instructions          1,210.6 M      899.2 M    6,893.8 M        0.130x (0.176x)
+//   CPU (user + sys)      0.47-0.59 s    0.38-0.68 s  0.92-1.03 s    (whole processes with start-up, load 38-39)
+//
+// Goal at most 0.2x: met by instructions (0.130x; the lead's quiet CPU
+// figure for main was 0.219x, so the cut of 26 % should bring it to about
+// 0.16x). What changed, with the same content information (all bits, or
+// the same error) on all 848 corpus pages of 344 files and the 1,000 of
+// pages_1000 (vexel_engine_corpus_probe of main and of the change, 1,848
+// pages, 0 differences): the quick pass is handed the analyser's filter of
+// keyword first bytes and steps over every operator that can no longer
+// change the byte without a call (painting and clipping once vector
+// graphics are found, Tr and the text operators once text is; marked
+// content, Do and inline images always), which took the keyword's
+// copy, two classifications, two virtual calls and the recycling off
+// nearly every operator (Classify 48 M, the keyword's assign 63 M, Consume,
+// WantsOperands and Recycle 60 M before); and the runs of regular bytes are
+// read inline through one table (SkimToken 324 M -> 213 M). What is left:
+// zlib's inflate and Adler-32 348 M (39 %), the byte pass 339 M (SkimToken
+// 213 M, Skim 74 M, SkipSpace 52 M), the copy of the decoded streams 21 M.
 
 // The content parse read straight into the typed operators (2026-12-17
 // 12:40-13:00 UTC; RelWithDebInfo, the shared 8-core machine at load
