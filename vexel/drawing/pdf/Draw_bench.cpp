@@ -49,6 +49,7 @@
 // took 64,303 minor faults and 0.54 s of system time (peak 220 MB)
 // against -F bbox's 8,420 and 0.07 s (40 MB), as /usr/bin/time reports
 // one run each.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
