@@ -239,6 +239,31 @@
 //   quarter-turned 1.20x (were 1.18-1.43x).
 // - Bands: as before (the key cache takes the same bands); at 45 degrees
 //   the whole image is held in a third of the bytes.
+//
+// Figures, 2026-12-17 (fourth round, 16:00-16:40 UTC), after the keyed
+// filter keeps its window weights by both phases (each pair made once a
+// draw: at 45 degrees they were made again nearly every pixel), and a
+// device row that keeps to one picture row (upright, mirrored, half turned)
+// or column (quarter turned), as the interpolator's two ends tell, finds
+// the band rows (columns) its windows share once, then steps only the
+// coordinate that moves and checks only that one against the picture.
+// Same bytes: the label's CRC of all 18 rows equals main 47a683e's build
+// (the same tree built before the change, run in the same hour).
+// By instructions at 150 dpi (callgrind, OMP_NUM_THREADS=1, uptime load
+// 28-45 while they ran; ours the typed load plus DrawPicture, inclusive;
+// mutool pnm minus bbox run again in this session for the fax, counts
+// equal to the first round's to the digit: pnm 3.492 / 3.509 / 6.386 G,
+// bbox 0.017 G), G:
+//   input  turn   ours = decode + draw       mutool    ratio  (before)
+//   fax      0    2.671 = 0.349 + 2.322      3.475     0.77    1.03
+//   fax     90    2.710 = 0.349 + 2.361      3.492     0.78    1.02
+//   fax     45    3.315 = 0.349 + 2.966      6.369     0.52    1.15
+// The scan's rows under callgrind did not finish within this session (the
+// machine's load left each run a tenth of a core); its bytes are checked
+// (CRCs above) and its CPU figures are below.
+// The photo (RGB) takes the path it took, its bytes unchanged.
+// The fax's draw upright is now 133 instructions a pixel (17.4 M pixels),
+// was 185.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
