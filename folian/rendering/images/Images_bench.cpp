@@ -271,7 +271,7 @@
 // By CPU (one benchmark a process, OMP_NUM_THREADS=1, main's build run
 // beside this one in the same minutes; uptime load 37-45 at each start,
 // so these measure the load: main's and this build's 300 dpi runs, the
-// same code, differ by up to 20 %), ms, decode + draw (decode):
+// same code, differ by up to 23 %), ms, decode + draw (decode):
 //   input  turn  dpi    ours (decode)    main's (decode)   RSS MB (target)
 //   fax      0   150     1462 ( 544)      1719 ( 479)      138 ( 52)
 //   fax      0   300     4948 ( 616)      4238 ( 711)      402 (209)
