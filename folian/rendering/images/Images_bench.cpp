@@ -292,7 +292,7 @@
 //   1.20x), just over.
 // - 300 dpi at most 4.4x 150 dpi, the decode aside, by CPU at this load:
 //   the fax quarter-turned 3.2x and at 45 degrees 2.3x, the scan upright
-//   2.8x; the fax upright 4.7x (4332 / 918 ms), over: its 150 dpi draw got
+//   2.8x, quarter-turned 3.6x and at 45 degrees 3.5x; the fax upright 4.7x (4332 / 918 ms), over: its 150 dpi draw got
 //   faster, the 300 dpi one (nearest samples, unchanged code) did not, and
 //   at this load the two 300 dpi runs of the same code differ by 23 %.
 // - Peak RSS (without the target) against samples + two bands + 64 MB:
