@@ -285,6 +285,72 @@
 // (decode 1.07 s, 5,513 faults). mutool's run at 150 dpi took 66,916
 // faults, 0.47 s of system time and a 273 MB peak: it holds the samples
 // too, but touches less fresh memory.
+//
+// Figures, 2026-12-17 (fourth round, 16:00-16:40 UTC), after the keyed
+// filter keeps its window weights by both phases (each pair made once a
+// draw: at 45 degrees they were made again nearly every pixel), and a
+// device row that keeps to one picture row (upright, mirrored, half turned)
+// or column (quarter turned), as the interpolator's two ends tell, finds
+// the band rows (columns) its windows share once, then steps only the
+// coordinate that moves and checks only that one against the picture.
+// Same bytes: the label's CRC of all 18 rows equals main 47a683e's build
+// (the same tree built before the change, run in the same hour).
+// By instructions at 150 dpi (callgrind, OMP_NUM_THREADS=1, uptime load
+// 28-45 while they ran; ours the typed load plus DrawPicture, inclusive;
+// mutool pnm minus bbox run again in this session for the fax, counts
+// equal to the first round's to the digit: pnm 3.492 / 3.509 / 6.386 G,
+// bbox 0.017 G), G:
+//   input  turn   ours = decode + draw       mutool    ratio  (before)
+//   fax      0    2.671 = 0.349 + 2.322      3.475     0.77    1.03
+//   fax     90    2.710 = 0.349 + 2.361      3.492     0.78    1.02
+//   fax     45    3.315 = 0.349 + 2.966      6.369     0.52    1.15
+//   scan     0    8.575 = 3.462 + 5.113      8.667     0.99    1.20
+//   scan    90    8.745 = 3.462 + 5.283      8.701     1.01    1.20
+// (the scan's mutool runs, stopped for the load, are the earlier rounds'
+// counts.) Where the scan's 5.1 G go upright (35 M pixels): the generator
+// 2.7 G (77 instructions a pixel), the blending into the target 0.84 G,
+// the key bands 0.63 G (DeviceGray into RGB keys through a table, a byte
+// at a time), AGG's scanline the rest.
+// The photo (RGB) takes the path it took, its bytes unchanged.
+// The fax's draw upright is now 133 instructions a pixel (17.4 M pixels),
+// was 185.
+// By CPU (one benchmark a process, OMP_NUM_THREADS=1, main's build run
+// beside this one in the same minutes; uptime load 37-45 at each start,
+// so these measure the load: main's and this build's 300 dpi runs, the
+// same code, differ by up to 23 %), ms, decode + draw (decode):
+//   input  turn  dpi    ours (decode)    main's (decode)   RSS MB (target)
+//   fax      0   150     1462 ( 544)      1719 ( 479)      138 ( 52)
+//   fax      0   300     4948 ( 616)      4238 ( 711)      402 (209)
+//   fax     90   150     1179 ( 332)      1373 ( 411)      122 ( 52)
+//   fax     90   300     3062 ( 358)      3219 ( 432)      352 (209)
+//   fax     45   150     2573 ( 383)      3023 ( 484)      202 (108)
+//   fax     45   300     5794 ( 833)      3931 ( 437)      642 (431)
+//   scan     0   150     9612 (7915)      9577 (7924)      495 (105)
+//   scan     0   300    13595 (8776)     14534 (9505)      796 (420)
+//   scan    90   150    11125 (8698)     10794 (7440)      496 (105)
+// (the 45-degree draws walk the whole image diagonally and their weights
+// by both phases: fewer instructions, but CPU time there follows the
+// cache misses and the load more than the count.)
+// Against the goals:
+// - 1.0x the peer by instructions: met by the fax upright, quarter-turned
+//   and at 45 degrees (0.52-0.78x, were 1.02-1.15x), by the photo, and by
+//   the scan upright (0.99x, was 1.20x); the scan quarter-turned 1.01x (was
+//   1.20x), just over.
+// - 300 dpi at most 4.4x 150 dpi, the decode aside, by CPU at this load:
+//   the fax quarter-turned 3.2x and at 45 degrees 2.3x, the scan upright
+//   2.8x, quarter-turned 3.6x and at 45 degrees 3.5x; the fax upright 4.7x (4332 / 918 ms), over: its 150 dpi draw got
+//   faster, the 300 dpi one (nearest samples, unchanged code) did not, and
+//   at this load the two 300 dpi runs of the same code differ by 23 %.
+// - Peak RSS (without the target) against samples + two bands + 64 MB:
+//   the fax upright 86 MB against 132 MB at 150 dpi (key bands of a byte a
+//   pixel) and 193 against 252 MB at 300 dpi (RGB bands), quarter-turned 70
+//   against 115 and 143 against 199 MB: met. The scan upright at 300 dpi
+//   376 against 384 MB, met; at 150 dpi 390 MB against 264 (upright) and
+//   391 against 288 (quarter-turned): not met, the same in main's build,
+//   not looked into this round. RSS and conversions equal main's on every
+//   row run.
+// - Bands: as before (photo 1, fax 3, scan 5 upright; 2, 4, 4 quarter
+//   turned; one whole conversion at 45 degrees).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "folian/rendering/agg/PixelFormats.h"
@@ -95,6 +96,8 @@ public:
     image_accessor_cache(const DAL::Rendering::ImagePixelFormat& image, Cache& cache) : base(image), cache_(&cache)
     {
     }
+    std::uint32_t width() const { return base::picture_->width(); }
+    std::uint32_t height() const { return base::picture_->height(); }
 
     const std::uint8_t* span(int x, int y, unsigned len)
     {
@@ -123,6 +126,26 @@ public:
             return view_.base + v * view_.stride + u * pix_width;
         }
         return FindWindow(x, y, columns, rows, stride);
+    }
+    // Rows y..y+count-1 at their whole width (`columns` false), or columns
+    // x..x+count-1 at their whole height, when one band holds them: the
+    // windows of a device row that keeps to them are read from there, pixel
+    // (u, v) at the result + (v - y) x stride + u, or + v x stride + (u - x).
+    // Asked only of the bands the walk goes along, so the band it finds is
+    // the one its first window would; (x, y), that window's origin, orients
+    // the cache as its first read would.
+    const std::uint8_t* strip(bool columns, int x, int y, unsigned count, std::ptrdiff_t& stride)
+    {
+        if (pending_) {
+            cache_->Orient(x, y);
+            cache_->Fill();
+            pending_ = false;
+        }
+        const bool rowBands = cache_->RowsContiguous() && !cache_->ConvertsWholeImage();
+        if (columns ? rowBands : !cache_->RowsContiguous())
+            return nullptr;
+        return columns ? window(x, 0, count, base::picture_->height(), stride)
+                       : window(0, y, base::picture_->width(), count, stride);
     }
     const std::uint8_t* next_x()
     {
@@ -342,6 +365,87 @@ private:
     const std::int16_t* lut_ = nullptr;
     bool rgb_ = false, turned_ = false, gray_ = false;
 };
+
+// The first tap's place in the filter table of a window whose origin is w
+// (1/256 sample) for the step inv.
+inline int FirstTap(int w, int inv)
+{
+    return ((agg::image_subpixel_mask - (w & agg::image_subpixel_mask)) * inv) >> agg::image_subpixel_shift;
+}
+
+#if FOLIAN_RGB_WINDOW_SSE2
+// The weights of one-channel windows by both first taps, each pair worked
+// out once a generator: at 45 degrees both phases change from pixel to
+// pixel, so weights kept by one of them are made again nearly every pixel.
+// The entries of one vertical phase are made when that phase first comes.
+class WindowPhases {
+public:
+    struct Entry {
+        GrayWindow::Weights gray;
+        ExactDivisor divide;
+        std::int32_t sum = 0;
+        std::int32_t columns = 0, rows = 0;
+        bool filled = false;
+        bool usable = false; // at most GrayWindow's taps, and a positive sum
+    };
+
+    // False for steps past a table row (AGG keeps them at most 256).
+    bool Prepare(int rxInv, int ryInv, int filterScale, const std::int16_t* lut)
+    {
+        if (rxInv == rxInv_ && ryInv == ryInv_ && filterScale == filterScale_ && lut == lut_)
+            return !rows_.empty();
+        rxInv_ = rxInv;
+        ryInv_ = ryInv;
+        filterScale_ = filterScale;
+        lut_ = lut;
+        rows_.clear();
+        if (rxInv < 1 || ryInv < 1 || rxInv > agg::image_subpixel_scale || ryInv > agg::image_subpixel_scale)
+            return false;
+        columns_ = std::size_t(FirstTap(0, rxInv)) + 1;
+        rows_.resize(std::size_t(FirstTap(0, ryInv)) + 1);
+        return true;
+    }
+
+    // The entries of vertical first tap yh0 (from FirstTap), by the
+    // horizontal one.
+    Entry* Row(int yh0)
+    {
+        Entry* row = rows_[std::size_t(yh0)].get();
+        return row ? row : Grow(yh0);
+    }
+    const Entry& Get(Entry* row, int xh0, int yh0)
+    {
+        Entry& e = row[xh0];
+        return e.filled ? e : Fill(e, xh0, yh0);
+    }
+
+private:
+    [[gnu::noinline]] Entry* Grow(int yh0)
+    {
+        rows_[std::size_t(yh0)].reset(new Entry[columns_]);
+        return rows_[std::size_t(yh0)].get();
+    }
+    [[gnu::noinline]] const Entry& Fill(Entry& e, int xh0, int yh0)
+    {
+        e.columns = (filterScale_ - 1 - xh0) / rxInv_ + 1;
+        e.rows = (filterScale_ - 1 - yh0) / ryInv_ + 1;
+        e.usable = e.columns <= GrayWindow::kColumns && e.rows <= GrayWindow::kRows;
+        if (e.usable) {
+            e.sum = GrayWindow::Make(lut_, xh0, yh0, rxInv_, ryInv_, e.columns, e.rows, e.gray);
+            e.usable = e.sum > 0;
+            if (e.usable)
+                e.divide = ExactDivisor(std::uint32_t(e.sum));
+        }
+        e.filled = true;
+        return e;
+    }
+
+    std::vector<std::unique_ptr<Entry[]>> rows_;
+    std::size_t columns_ = 0;
+    int rxInv_ = 0, ryInv_ = 0, filterScale_ = 0;
+    const std::int16_t* lut_ = nullptr;
+};
+#endif
 
 // Adds the weighted samples of a window, `columns` (C when known) by
 // `rows`, N channels `Step` bytes apart, to a. At most kTaps weights of at
@@ -613,56 +717,176 @@ public:
     }
     void generate(color_type* span, int x, int y, unsigned len)
     {
-        base::interpolator().begin(x + base::filter_dx_dbl(), y + base::filter_dy_dbl(), len);
+        const double bx = x + base::filter_dx_dbl(), by = y + base::filter_dy_dbl();
+        base::interpolator().begin(bx, by, len);
         const agg::trans_affine& toPicture = base::interpolator().transformer();
-        memo_.Prepare(base::m_rx_inv, base::m_ry_inv, int(base::filter().diameter()) << agg::image_subpixel_shift,
-                      base::filter().weight_array(), false, std::fabs(toPicture.shy) > std::fabs(toPicture.sx),
+        const bool turned = std::fabs(toPicture.shy) > std::fabs(toPicture.sx);
+        const int filterScale = int(base::filter().diameter()) << agg::image_subpixel_shift;
+        memo_.Prepare(base::m_rx_inv, base::m_ry_inv, filterScale, base::filter().weight_array(), false, turned,
                       Source::pix_width == 1);
-        const DAL::Rendering::SampleKeys& k = *keys_;
-        const int diameter = int(base::filter().diameter());
-        const int ox = base::filter_dx_int() - (diameter * base::m_rx) / 2;
-        const int oy = base::filter_dy_int() - (diameter * base::m_ry) / 2;
-        const int rxInv = base::m_rx_inv, ryInv = base::m_ry_inv;
         // The interpolator's steps on a copy the loop keeps in registers:
         // the span's stores may alias the generator's own.
         Interpolator steps = base::interpolator();
-        const TapWeights::SlotArray slots = memo_.Slots();
         std::uint8_t v[channels];
+#if FOLIAN_RGB_WINDOW_SSE2
+        if constexpr (Source::pix_width == 1 &&
+                      requires(Source& s, std::ptrdiff_t d) { s.strip(false, 0, 0, 1u, d); }) {
+            if (phases_.Prepare(base::m_rx_inv, base::m_ry_inv, filterScale, base::filter().weight_array())) {
+                // A device row that keeps to one picture row (or column):
+                // the interpolator's end, one pixel past the span, tells.
+                int x1, y1, x2, y2;
+                steps.coordinates(&x1, &y1);
+                Interpolator end = steps;
+                end.begin(bx + len, by, 1);
+                end.coordinates(&x2, &y2);
+                if (!turned && y1 == y2 && Along<false>(span, len, x1, x2, y1))
+                    return;
+                if (turned && x1 == x2 && Along<true>(span, len, y1, y2, x1))
+                    return;
+                const Offsets o = Origin();
+                const Colours k = KeyColours();
+                do {
+                    steps.coordinates(&x, &y);
+                    Pixel(o, k, x, y, v);
+                    *span++ = ColorChannels<Color>::Make(v, 255);
+                    ++steps;
+                } while (--len);
+                return;
+            }
+        }
+#endif
         do {
             steps.coordinates(&x, &y);
-#if FOLIAN_RGB_WINDOW_SSE2
-            // A window inside a band under kept weights, inline.
-            const int wx = x + ox, wy = y + oy;
-            const TapWeights::Entry* e =
-                memo_.Find(slots, ((agg::image_subpixel_mask - (wx & agg::image_subpixel_mask)) * rxInv) >>
-                               agg::image_subpixel_shift,
-                           ((agg::image_subpixel_mask - (wy & agg::image_subpixel_mask)) * ryInv) >>
-                               agg::image_subpixel_shift);
-            std::ptrdiff_t stride = 0;
-            const std::uint8_t* row =
-                e && e->grayPacked && e->divides
-                    ? base::source().window(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift,
-                                            unsigned(e->columns), unsigned(e->rows), stride)
-                    : nullptr;
-            if (row) {
-                const std::int64_t keySum = GrayWindow::Sum(row, stride, e->rows, e->gray), sum = e->sum;
-                if (k.uniform) {
-                    v[0] = Quotient(agg::image_filter_scale / 2 + k.a[0] * sum + k.b[0] * keySum, *e);
-                    for (unsigned c = 1; c < channels; ++c)
-                        v[c] = v[0];
-                } else {
-                    for (unsigned c = 0; c < channels; ++c)
-                        v[c] = Quotient(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, *e);
-                }
-            } else
-#endif
-                Resample(x, y, v);
+            Resample(x, y, v);
             *span++ = ColorChannels<Color>::Make(v, 255);
             ++steps;
         } while (--len);
     }
 
 private:
+    // The window origin's offset from a position, and the table steps.
+    struct Offsets {
+        int ox, oy, rxInv, ryInv;
+    };
+    Offsets Origin() const
+    {
+        const int diameter = int(base::filter().diameter());
+        return {base::filter_dx_int() - (diameter * base::m_rx) / 2,
+                base::filter_dy_int() - (diameter * base::m_ry) / 2, base::m_rx_inv, base::m_ry_inv};
+    }
+    // The keys' colours, copied where a loop keeps them in registers.
+    struct Colours {
+        std::int32_t a[4], b[4];
+        bool uniform;
+    };
+    Colours KeyColours() const
+    {
+        Colours k{};
+        std::copy_n(keys_->a, 4, k.a);
+        std::copy_n(keys_->b, 4, k.b);
+        k.uniform = keys_->uniform;
+        return k;
+    }
+
+#if FOLIAN_RGB_WINDOW_SSE2
+    // One pixel at (x, y): a window inside a band under its pair's kept
+    // weights, else through the accessor.
+    void Pixel(const Offsets& o, const Colours& k, int x, int y, std::uint8_t* v)
+    {
+        const int wx = x + o.ox, wy = y + o.oy;
+        const int xh0 = FirstTap(wx, o.rxInv), yh0 = FirstTap(wy, o.ryInv);
+        const WindowPhases::Entry& e = phases_.Get(phases_.Row(yh0), xh0, yh0);
+        std::ptrdiff_t stride = 0;
+        const std::uint8_t* row =
+            e.usable ? base::source().window(wx >> agg::image_subpixel_shift, wy >> agg::image_subpixel_shift,
+                                             unsigned(e.columns), unsigned(e.rows), stride)
+                     : nullptr;
+        if (row)
+            Keyed(k, GrayWindow::Sum(row, stride, e.rows, e.gray), e, v);
+        else
+            Resample(x, y, v);
+    }
+
+    // A span along one picture row (Turned: column): `from` and `to` are
+    // the other coordinate at its first pixel and one past its last (1/256
+    // sample, the interpolator's ends), `fixed` the one that stays. All its
+    // windows then share their rows (columns) and one phase there, so the
+    // band strip that holds those is found once, and an upright row's
+    // weights come from one row of entries; windows past the picture's edge
+    // go through the accessor. False, with nothing drawn, when no band
+    // holds the strip.
+    template <bool Turned> bool Along(color_type* span, unsigned len, int from, int to, int fixed)
+    {
+        const Offsets o = Origin();
+        const Colours k = KeyColours();
+        const int fixedInv = Turned ? o.rxInv : o.ryInv, varyInv = Turned ? o.ryInv : o.rxInv;
+        const int varyOffset = Turned ? o.oy : o.ox;
+        const int wf = fixed + (Turned ? o.ox : o.oy);
+        const int fixedTap = FirstTap(wf, fixedInv);
+        const int filterScale = int(base::filter().diameter()) << agg::image_subpixel_shift;
+        const auto fixedTaps = unsigned((filterScale - 1 - fixedTap) / fixedInv + 1);
+        const int at = wf >> agg::image_subpixel_shift;
+        const int first = (from + varyOffset) >> agg::image_subpixel_shift;
+        Source& source = base::source();
+        const auto find = [&](std::ptrdiff_t& step) {
+            return Turned ? source.strip(true, at, first, fixedTaps, step)
+                          : source.strip(false, first, at, fixedTaps, step);
+        };
+        std::ptrdiff_t found = 0;
+        const std::uint8_t* strip = find(found);
+        if (!strip)
+            return false;
+        std::ptrdiff_t stride = found;
+        const int limit = int(Turned ? source.height() : source.width());
+        WindowPhases::Entry* row = Turned ? nullptr : phases_.Row(fixedTap);
+        agg::dda2_line_interpolator walk(from, to, int(len));
+        std::uint8_t v[channels];
+        do {
+            const int w = walk.y() + varyOffset;
+            const int tap = FirstTap(w, varyInv);
+            const WindowPhases::Entry& e =
+                Turned ? phases_.Get(phases_.Row(tap), fixedTap, tap) : phases_.Get(row, tap, fixedTap);
+            const int u = w >> agg::image_subpixel_shift;
+            if (strip && e.usable && u >= 0 && u + (Turned ? e.rows : e.columns) <= limit) {
+                const std::uint8_t* p = Turned ? strip + std::ptrdiff_t(u) * stride : strip + u;
+                Keyed(k, GrayWindow::Sum(p, stride, e.rows, e.gray), e, v);
+            } else {
+                Resample(Turned ? fixed : walk.y(), Turned ? walk.y() : fixed, v);
+                // The accessor may have moved the bands under the strip.
+                strip = find(found);
+                stride = found;
+            }
+            *span++ = ColorChannels<Color>::Make(v, 255);
+            ++walk;
+        } while (--len);
+        return true;
+    }
+
+    // The channels of a window's key sum under the entry's weights.
+    static void Keyed(const Colours& k, std::int64_t keySum, const WindowPhases::Entry& e, std::uint8_t* v)
+    {
+        const std::int64_t sum = e.sum;
+        if (k.uniform) {
+            v[0] = Quotient(agg::image_filter_scale / 2 + k.a[0] * sum + k.b[0] * keySum, sum, e.divide);
+            for (unsigned c = 1; c < channels; ++c)
+                v[c] = v[0];
+        } else {
+            for (unsigned c = 0; c < channels; ++c)
+                v[c] = Quotient(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, sum, e.divide);
+        }
+    }
+
+    // n / sum clamped to 0..255, for sum > 0 and its division `divide`.
+    static std::uint8_t Quotient(std::int64_t n, std::int64_t sum, const ExactDivisor& divide)
+    {
+        if (n <= 0)
+            return 0;
+        if (n < (std::int64_t(1) << 31))
+            return std::uint8_t(std::min<std::uint32_t>(divide(std::uint32_t(n)), 255));
+        return std::uint8_t(std::min<std::int64_t>(n / sum, 255));
+    }
+#endif
+
     // Any other window: its sums through the accessor.
     [[gnu::noinline]] void Resample(int x, int y, std::uint8_t* v)
     {
@@ -683,16 +907,6 @@ private:
             v[c] = Divided(agg::image_filter_scale / 2 + k.a[c] * sum + k.b[c] * keySum, sum, e);
     }
 
-    // n / e.sum clamped to 0..255, for an entry that divides (e.sum > 0).
-    static std::uint8_t Quotient(std::int64_t n, const TapWeights::Entry& e)
-    {
-        if (n <= 0)
-            return 0;
-        if (n < (std::int64_t(1) << 31))
-            return std::uint8_t(std::min<std::uint32_t>(e.divide(std::uint32_t(n)), 255));
-        return std::uint8_t(std::min<std::int64_t>(n / e.sum, 255));
-    }
-
     // n / sum clamped to 0..255, by the entry's exact division when it
     // has one and n fits it.
     static std::uint8_t Divided(std::int64_t n, std::int64_t sum, const TapWeights::Entry* e)
@@ -704,6 +918,9 @@ private:
 
     const DAL::Rendering::SampleKeys* keys_;
     TapWeights memo_;
+#if FOLIAN_RGB_WINDOW_SSE2
+    WindowPhases phases_;
+#endif
 };
 
 template <class Source> using span_image_resample_gray_affine = span_image_resample_affine_n<Source, gray8>;

@@ -431,7 +431,7 @@ TEST(SpanGenerators, KeptWeightsSurviveWindowsTooLargeToKeep)
 template <class Cache, class Color>
 int KeyedAgainstColours(Converter& c, const DAL::ColorSpacePtr& space, std::uint8_t bits, const std::vector<double>& decode,
                         std::uint32_t width, std::uint32_t height, const agg::trans_affine& toImage, int deviceWidth,
-                        int deviceHeight, std::uint32_t& seed)
+                        int deviceHeight, std::uint32_t& seed, bool pieces = false)
 {
     const std::int32_t kind = ColorChannels<Color>::count == 3 ? c.colors.bestRGB : c.colors.bestCMYK;
     DAL::Rendering::SampleKeys keys;
@@ -457,9 +457,15 @@ int KeyedAgainstColours(Converter& c, const DAL::ColorSpacePtr& space, std::uint
     h.prepare();
     std::vector<Color> expected(static_cast<std::size_t>(deviceWidth)), got(expected.size());
     int differ = 0;
+    // Each row whole, or in spans of 1, 2, 3, 5, 8 and 13 pixels.
+    const int lengths[] = {1, 2, 3, 5, 8, 13};
     for (int y = 0; y < deviceHeight; ++y) {
-        g.generate(expected.data(), 0, y, unsigned(deviceWidth));
-        h.generate(got.data(), 0, y, unsigned(deviceWidth));
+        for (int x = 0, i = 0; x < deviceWidth; ++i) {
+            const int n = pieces ? std::min(lengths[i % 6], deviceWidth - x) : deviceWidth;
+            g.generate(expected.data() + x, x, y, unsigned(n));
+            h.generate(got.data() + x, x, y, unsigned(n));
+            x += n;
+        }
         const Bytes want = SpanBytes(expected), have = SpanBytes(got);
         if (have != want && ++differ <= 3) {
             std::size_t i = 0;
@@ -522,6 +528,60 @@ TEST(SpanGenerators, KeyedSpansEqualTheColourCache)
                       c, gray, 1, {}, turned ? 6100 : 24, turned ? 24 : 6100, toImage, 12, 2905, seed)),
                   0);
     }
+}
+
+// Device rows that keep to one picture row or column (upright, mirrored,
+// half and quarter turned, or sheared below the interpolator's rounding)
+// read a whole span's windows from one band; rows whose step is not
+// exactly 2 or whose shear moves them are walked pixel by pixel. The keyed
+// bytes must still be the colour filter's: over the picture's four edges,
+// where windows grow past the kept weights (scale 3.3), in short spans,
+// through bands of rows and of columns, 1 and 8 bits, into RGB and CMYK.
+TEST(SpanGenerators, KeyedSpansAlongOneAxisEqualTheColourCache)
+{
+    Converter c;
+    const DAL::ColorSpacePtr gray = Space(ADP::ColorSpace::DeviceGray);
+    struct Row {
+        const char* name;
+        agg::trans_affine toImage;
+        std::uint32_t width, height;
+        int deviceWidth, deviceHeight;
+    };
+    const Row rows[] = {
+        {"upright 2x", agg::trans_affine(2, 0, 0, 2, -7.3, -5.1), 61, 47, 40, 30},
+        {"upright, steps off 2", agg::trans_affine(1.99998, 0, 0, 2.000057, 0.2, 0.4), 97, 80, 52, 44},
+        {"upright 1.5x", agg::trans_affine(1.5, 0, 0, 1.5, -3, 1.7), 70, 66, 52, 48},
+        {"upright 3.3x", agg::trans_affine(3.3, 0, 0, 3.3, 0.1, -4), 130, 120, 44, 40},
+        {"mirrored", agg::trans_affine(-2, 0, 0, 2, 70, 0.3), 68, 50, 40, 30},
+        {"half turn", agg::trans_affine(-2.2, 0, 0, -2.2, 75, 61), 70, 58, 38, 32},
+        {"quarter turn", agg::trans_affine(0, 2, 2, 0, 0.3, 0.45), 50, 66, 40, 30},
+        {"other quarter turn", agg::trans_affine(0, -2.5, 2.5, 0, -1, 80), 90, 77, 34, 36},
+        {"quarter turn 3.3x", agg::trans_affine(0, 3.3, 3.3, 0, -2, 0.6), 110, 130, 44, 40},
+        {"shear below rounding", agg::trans_affine(2.4, 1e-9, 0, 2.4, 0.3, 0.2), 90, 70, 40, 30},
+        {"shear above rounding", agg::trans_affine(2.4, 0.01, 0, 2.4, 0.3, 0.2), 90, 70, 40, 30},
+        {"quarter turn, shear", agg::trans_affine(0.004, 2.4, 2.4, 0, 0.3, 0.2), 70, 90, 40, 30},
+        {"row bands", agg::trans_affine(2, 0, 0, 2, 0.3, 0.45), 24, 6100, 12, 3050},
+        {"column bands", agg::trans_affine(0, 2, 2, 0, 0.3, 0.45), 6100, 24, 12, 3050},
+    };
+    std::uint32_t seed = 11;
+    int compared = 0;
+    for (const Row& row : rows)
+        for (std::uint8_t bits : {std::uint8_t(1), std::uint8_t(8)})
+            for (bool pieces : {false, true}) {
+                const int rgb = KeyedAgainstColours<DAL::Rendering::ImageCacheRgb, rgba8>(
+                    c, gray, bits, {}, row.width, row.height, row.toImage, row.deviceWidth, row.deviceHeight, seed,
+                    pieces);
+                EXPECT_EQ(rgb, 0) << row.name << ", " << int(bits) << " bits into RGB" << (pieces ? ", pieces" : "");
+                compared += rgb == 0;
+                if (bits == 8)
+                    continue; // into CMYK only black and white are keys
+                const int cmyk = KeyedAgainstColours<DAL::Rendering::ImageCacheCmyk, cmyka8>(
+                    c, gray, bits, {1, 0}, row.width, row.height, row.toImage, row.deviceWidth, row.deviceHeight,
+                    seed, pieces);
+                EXPECT_EQ(cmyk, 0) << row.name << ", 1 bit into CMYK" << (pieces ? ", pieces" : "");
+                compared += cmyk == 0;
+            }
+    EXPECT_EQ(compared, 14 * 2 * 3);
 }
 
 // Edges the oracle's random cases rarely reach.
