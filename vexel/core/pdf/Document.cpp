@@ -100,7 +100,7 @@ std::shared_ptr<Vexel::Page> Document::MakePage(std::uint32_t number) const
 
 Document::~Document() = default;
 
-void Document::HoldFonts(const std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>>& fonts)
+void Document::HoldFonts(const std::vector<std::shared_ptr<Vexel::Font>>& fonts)
 {
     // The page's fonts go to the back, so the front holds the least recent.
     for (const auto& font : fonts) {

@@ -15,8 +15,8 @@ namespace Zorvane::Folian::DAL {
 class Core;
 class Document;
 } // namespace Zorvane::Folian::DAL
-namespace Zorvane::Folian::DAL::Helpers {
-class BasicFont;
+namespace Zorvane::Vexel {
+class Font;
 }
 
 namespace Zorvane::Vexel::PDF {
@@ -69,12 +69,15 @@ public:
     // "Vexel::inconsistency", too few components "Vexel::wrongParam".
     static std::uint32_t ColorValuesToColor(int colorModel, const std::vector<double>& components);
 
-    // The library fonts a page drew with, held for the pages after it: the
-    // core's font cache keeps only ten fonts nobody holds, so a document
-    // whose pages each use more would build its fonts again on every page.
-    // The last kHeldFonts fonts drawn with are held. The caller holds the
+    // The drawer's fonts a page drew with (each holding its library font),
+    // held for the pages after it: the core's font cache keeps only ten
+    // library fonts nobody holds, so a document whose pages each use more
+    // would build its fonts again on every page, and the drawer's own font
+    // (its installed matches) costs as much again. The last kHeldFonts fonts
+    // drawn with are held, the least recent first. The caller holds the
     // lock.
-    void HoldFonts(const std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>>& fonts);
+    void HoldFonts(const std::vector<std::shared_ptr<Vexel::Font>>& fonts);
+    const std::vector<std::shared_ptr<Vexel::Font>>& GetHeldFonts() const { return heldFonts_; }
     static constexpr std::size_t kHeldFonts = 64;
 
 protected:
@@ -89,7 +92,7 @@ private:
     std::shared_ptr<Folian::DAL::Document> access_;
     std::shared_ptr<Folian::DAL::Core> core_;
     // Released first, while the fonts' document is still there.
-    std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>> heldFonts_;
+    std::vector<std::shared_ptr<Vexel::Font>> heldFonts_;
 };
 
 } // namespace Zorvane::Vexel::PDF

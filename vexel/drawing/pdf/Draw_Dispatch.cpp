@@ -214,11 +214,7 @@ void Draw::Walk(Bitmap& out, int mode, const Options* options, const std::shared
         if (threshold > 0 && pageFree && !page_->IsDrawn() && tokenizer.GetSwitches().IsSet(ConversionSwitches::kTextDrawn))
             page_->SetDrawn();
         // The next page mostly shows the same fonts.
-        std::vector<std::shared_ptr<Folian::DAL::Helpers::BasicFont>> held;
-        held.reserve(fonts_.size());
-        for (const std::shared_ptr<Font>& font : fonts_)
-            held.push_back(font->GetLibraryFont());
-        document_->HoldFonts(held);
+        document_->HoldFonts(std::vector<std::shared_ptr<Vexel::Font>>(fonts_.begin(), fonts_.end()));
         return;
     }
 }
@@ -405,8 +401,18 @@ bool Draw::HandleOperator(const Content::Operator& op)
 
 std::shared_ptr<Font> Draw::MakeFont(const Folian::ADP::SwapablePtr<Folian::ADP::Dictionary_Font>& dictionary)
 {
+    const Options& options = Tok().GetOptions();
+    // An earlier page's font of the same dictionary and options is the
+    // font this one would make.
+    for (const std::shared_ptr<Vexel::Font>& held : document_->GetHeldFonts()) {
+        auto font = std::dynamic_pointer_cast<Font>(held);
+        if (font && font->GetDictionary().GetRep() == dictionary.GetRep() && font->MadeFor(options)) {
+            fonts_.push_back(font);
+            return font;
+        }
+    }
     auto library = core_->GetFonts().CacheFont(dictionary);
-    auto font = std::make_shared<Font>(document_, dictionary, std::move(library), Tok().GetOptions());
+    auto font = std::make_shared<Font>(document_, dictionary, std::move(library), options);
     fonts_.push_back(font);
     return font;
 }

@@ -80,6 +80,37 @@
 // read inline through one table (SkimToken 324 M -> 213 M). What is left:
 // zlib's inflate and Adler-32 348 M (39 %), the byte pass 339 M (SkimToken
 // 213 M, Skim 74 M, SkipSpace 52 M), the copy of the decoded streams 21 M.
+//
+// The drawer's fonts held by the document for the next page (2026-12-17
+// 15:41-16:30 UTC; RelWithDebInfo at main 47a683e and this change, the
+// shared 8-core machine at load average 19-45 (uptime); instructions by
+// valgrind --tool=callgrind over the whole process, one draw, start-up
+// included (--benchmark_filter=^Drawer/<row>/); mutool 1.21.1 counted in
+// the same session):
+//
+//   GeoTopo   instr.   main 2,280 M   now 2,242 M    -F stext 2,596 M (0.86x)    -F txt 1,431 M (1.57x)
+//   text_1000 instr.                  now 11,936 M   -F stext 27,491 M (0.43x)   -F txt 11,717 M (1.02x)
+//
+// (No CPU times: at load 19-45 on 8 cores they say nothing.) Goals: text at
+// most 1.0x stext, met on both; at most 1.5x txt, met on text_1000 (1.02x),
+// NOT met on GeoTopo (1.57x by instructions, about 96 M above it). The
+// "now" figures were counted on a build that also read escaped literal
+// strings in the content parse's quick pass (GeoTopo's parse 8-10 M less),
+// a step not kept here. What changed, with the same glyphs, tokens, lines,
+// rectangles and shapes on all 344 corpus files (847 pages,
+// vexel_drawing_dump before and after, 0 differences): the document holds
+// the drawer's fonts of the pages drawn last instead of their library
+// fonts, and a page takes an earlier page's font of the same dictionary
+// (and the same KeepOrigFontNames) instead of making it again; the font's
+// installed matches were 42 M on GeoTopo (FontEnum_GetMatch 38 M), and
+// text_1000 made its two fonts on each of its 1,000 pages. Where GeoTopo's
+// 2,242 M go now (inclusive): the operator walk 1.19 G, of it painting
+// paths 0.55 G (IntersectPaths 0.16 G, the line passes 0.30 G) and forms
+// 0.44 G; the tokenizer's AddChar 0.44 G (EarlySteps 0.30 G, the overlap
+// scan 0.09 G, DecideJoin 0.12 G); the content parse 0.30 G; the library
+// fonts' first builds 0.12 G (FontType1 0.10 G); the image renders 0.11 G;
+// the document's open 0.11 G (the installed-font listing through
+// fontconfig 0.07 G, once a process) and the engine's font registry 0.04 G.
 
 // The content parse read straight into the typed operators (2026-12-17
 // 12:40-13:00 UTC; RelWithDebInfo, the shared 8-core machine at load

@@ -421,6 +421,62 @@ TEST_F(PdfDraw, FontBoldFromTheName)
     }
 }
 
+// A page drawn again on the same document takes the fonts of the draw
+// before (held by the document), and draws as a fresh document does; other
+// options for the installed matches make the font again.
+TEST_F(PdfDraw, HeldFontsAreTakenByTheNextPage)
+{
+    Fixture f;
+    f.resources = "/Font << /F1 5 0 R /F2 6 0 R >>";
+    f.objects = {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+MyriadPro-Semibold >>"};
+    f.content = "BT /F1 12 Tf 100 700 Td (Held) Tj /F2 9 Tf 0 -20 Td (fonts) Tj ET";
+    const auto tokens = [](const Tokenizer& tokenizer) {
+        std::vector<std::string> out;
+        for (Token* t = tokenizer.GetChainHead(); t; t = t->next)
+            if (const auto* text = dynamic_cast<const TextToken*>(t)) {
+                std::string line(text->GetText().begin(), text->GetText().end());
+                for (const float x : text->GetXPoses())
+                    line += " " + std::to_string(x);
+                for (const std::int32_t id : text->GetFontIDs())
+                    line += " f" + std::to_string(id);
+                out.push_back(line + " " + std::to_string(t->top) + " " + std::to_string(t->bottom));
+            }
+        return out;
+    };
+    const auto fontsOf = [](const Vexel::Draw& draw) { return static_cast<const Draw&>(draw).GetFonts(); };
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "original names kept" : "installed names");
+        Options options;
+        options.SetKeepOrigFontNames(keep);
+        const Drawn first = DrawPage(f, "held_fonts", options);
+        ASSERT_EQ(fontsOf(*first.draw).size(), 2u);
+
+        const auto again = first.document->GetPDFPage(1)->CreateDraw();
+        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+        const auto tokenizer = again->TokenizePage(options, std::make_shared<FontTrackers>(), &switches, nullptr);
+        EXPECT_EQ(fontsOf(*again), fontsOf(*first.draw));
+        EXPECT_EQ(tokens(*tokenizer), tokens(*first.tokenizer));
+        EXPECT_EQ(Text(*tokenizer), u"Held fonts");
+
+        Options other = options;
+        other.SetKeepOrigFontNames(!keep);
+        const auto otherDraw = first.document->GetPDFPage(1)->CreateDraw();
+        ConversionSwitches otherSwitches = ConversionSwitches::FromOptions(other);
+        const auto otherTokens = otherDraw->TokenizePage(other, std::make_shared<FontTrackers>(), &otherSwitches, nullptr);
+        const Drawn fresh = DrawPage(f, "held_fonts_other", other);
+        const auto made = fontsOf(*otherDraw), expected = fontsOf(*fresh.draw);
+        ASSERT_EQ(made.size(), 2u);
+        ASSERT_EQ(expected.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NE(made[i], fontsOf(*first.draw)[i]);
+            EXPECT_EQ(made[i]->primary.name, expected[i]->primary.name);
+            EXPECT_EQ(made[i]->alternative.name, expected[i]->alternative.name);
+            EXPECT_EQ(made[i]->bold, expected[i]->bold);
+        }
+        EXPECT_EQ(tokens(*otherTokens), tokens(*fresh.tokenizer));
+    }
+}
+
 // Marked content that a form leaves open or closes too often stays inside
 // the form: the page's own sequence is as it was before the Do.
 TEST_F(PdfDraw, MarkedContentInsideForms)

@@ -54,7 +54,8 @@ Font::Font(Document* document, const DictionaryHandle& dictionary,
         script = (flags & 8u) != 0;
         italic = (flags & 64u) != 0;
     }
-    if (!FontEnum_GetMatch(name, options.GetKeepOrigFontNames(), primary.name, primary.face, primary.third))
+    keepOrigFontNames_ = options.GetKeepOrigFontNames();
+    if (!FontEnum_GetMatch(name, keepOrigFontNames_, primary.name, primary.face, primary.third))
         FontEnum_GetBestMatch(this, false, primary.name, primary.face, primary.third);
     FontEnum_GetBestMatch(this, true, alternative.name, alternative.face, alternative.third);
     if (Has(name, u"ZapfDingbats"))
@@ -69,6 +70,8 @@ Font::Font(Document* document, const DictionaryHandle& dictionary,
 }
 
 Font::~Font() = default;
+
+bool Font::MadeFor(const Options& options) const { return options.GetKeepOrigFontNames() == keepOrigFontNames_; }
 
 std::size_t Font::GetCharCodeSize(std::string_view code) const
 {

@@ -58,6 +58,9 @@ public:
     bool IsType3() const { return !fontKind; }
 
     const DictionaryHandle& GetDictionary() const { return dictionary_; }
+    // Whether the font made with these options would be this one: the
+    // installed matches read one of them.
+    bool MadeFor(const Options& options) const;
     const std::shared_ptr<Folian::DAL::Helpers::BasicFont>& GetLibraryFont() const { return library_; }
 
     // False for Type 3 fonts.
@@ -74,6 +77,7 @@ private:
     bool type1_ = false;
     // A Type 1 font with one of the two glyphs fixed by name.
     bool glyphFixes_ = false;
+    bool keepOrigFontNames_ = false;
 };
 
 } // namespace Zorvane::Vexel::PDF
