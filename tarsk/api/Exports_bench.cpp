@@ -141,6 +141,23 @@
 //   400 M from recursive_bezier). Writer throughput: not taken, the
 //   load never fell below 28.
 //     Goal: at most 1.0 x mutool: NOT met.
+//   2026-12-17 16:07-16:34 UTC, the machine under a load average of 30
+//   to 46 (helpers' builds and callgrind runs), so no CPU times: cad_big.pdf
+//   through plotmere-convert, instructions (callgrind, all threads, the DXF
+//   byte for byte the same, and so the 1,176 DXF and DWG files of the
+//   identity inputs and every corpus PDF): main 47a683e 22,247 M; after
+//   20,106 M (1.11 x fewer); mutool draw -F pnm -r 150 17,247 M in the same
+//   session: 1.17 x (main 1.29 x). Both line passes from one prepared point
+//   list, the records' first-shape hook without an allocation, the match
+//   and join windows as narrow as their tests, the strokes' clip test
+//   answered deep inside a rectangle without the winding test, the merges'
+//   buffers kept, the writer's shape list taken once a walk: AddLines
+//   6,188 to 5,239 M (MergeSegment 2,165 to 1,929 M, the merges 722 to
+//   657 M), PreparePath 5,911 to 4,953 M (AddPath 2,752 to 2,017 M,
+//   LocatePointInPolygon 825 to 26 M), InsertShape 1,737 to 1,520 M,
+//   malloc and free 1,720 to 1,375 M. Left: the tokenizer's anchor walk,
+//   CutCovered 729 M (its scan of the page's pieces), the path preparation.
+//     Goal: at most 1.0 x mutool: NOT met.
 //   Line merge and threads (another line of work, the same day):
 //   EngineConvert/1 (cad_big.pdf) beside MutoolDrawCadBig in the same
 //   run, CPU time, one conversion each:

@@ -15,12 +15,9 @@
 
 namespace Zorvane::Vexel {
 
-namespace {
-
-// p is inside the upright rectangle `quad` by a unit and by 4 t at least,
-// far from its corners and edges: the winding test can only find it inside,
-// and needs no angles for it. Coordinates are kept moderate, so that the
-// test's differences stay exact enough.
+// The winding test can only find such a point inside, and needs no angles
+// for it. Coordinates are kept moderate, so that the test's differences
+// stay exact enough.
 bool DeepInsideUpright(const PlanePoint& p, const PlanePoint* quad, double t)
 {
     const bool upright = (quad[0].y == quad[1].y && quad[1].x == quad[2].x && quad[2].y == quad[3].y &&
@@ -37,8 +34,6 @@ bool DeepInsideUpright(const PlanePoint& p, const PlanePoint* quad, double t)
         return false;
     return p.x > left + margin && p.x < right - margin && p.y > top + margin && p.y < bottom - margin;
 }
-
-} // namespace
 
 bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t)
 {
@@ -101,8 +96,15 @@ struct Pass {
     std::vector<VGLine>& pieces;
     LineIndex& index;
     bool extended = false;
-    std::vector<std::size_t> near;
+    // The slots a step picked, reused from path to path on this thread.
+    std::vector<std::size_t>& near;
 };
+
+std::vector<std::size_t>& NearBuffer()
+{
+    thread_local std::vector<std::size_t> near;
+    return near;
+}
 
 // The page's index of `lines` (made on first use), or `local` when the
 // records keep none.
@@ -169,14 +171,14 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
         const double tol = tolerance(line);
         return Near(line.position, mean, tol) && line.start - tol <= extent.end && extent.start <= line.end + tol;
     };
-    // Only lines within 3 units can match (the widest tolerance), which the
-    // window holds with room for rounding. A line's match depends on itself
-    // and the segment only, so the matching ones are picked first (many
-    // lines share a position), then changed. Most lines near the position
-    // lie elsewhere along it: the widest tolerance turns them away before
-    // the exact test.
+    // Only lines within 3 units can match (the widest tolerance): the
+    // window holds those and meets no key beyond them. A line's match
+    // depends on itself and the segment only, so the matching ones are
+    // picked first (many lines share a position), then changed. Most lines
+    // near the position lie elsewhere along it: the widest tolerance turns
+    // them away before the exact test.
     pass.near.clear();
-    pass.index.ForEach(mean - 3.5, mean + 3.5, [&](std::size_t slot) {
+    pass.index.ForEachWithin(mean, 3, [&](std::size_t slot) {
         const VGLine& line = pass.lines[slot];
         if (line.start - 3 <= extent.end && extent.start <= line.end + 3 && matches(line))
             pass.near.push_back(slot);
@@ -353,7 +355,7 @@ void AddVGHL(VectorRecords& records, const LineInput& in, bool)
     const std::vector<int>& types = *in.types;
     LineIndex local;
     LineIndex& index = IndexOf(records.hLineIndex, local, *records.hLines, *records.hPieces);
-    Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces, index, false, {}};
+    Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces, index, false, NearBuffer()};
     std::size_t first = 0;
     while (first < in.count) {
         bool closed = false, moved = false;
@@ -432,7 +434,7 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
     local.types = &types;
     LineIndex localIndex;
     LineIndex& index = IndexOf(records.vLineIndex, localIndex, *records.vLines, *records.vPieces);
-    Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces, index, false, {}};
+    Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces, index, false, NearBuffer()};
     std::size_t first = 0;
     while (first < in.count) {
         bool closed = false, moved = false;

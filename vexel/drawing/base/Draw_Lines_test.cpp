@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "quelm/Errors.h"
 #include "vexel/drawing/base/VectorPaths.h"
@@ -240,6 +241,62 @@ TEST(ClipSegmentToQuad, TheWindingTestFindsDeepPointsInside)
             ASSERT_EQ(LocatePointInPolygon(p, quad, 4, c.t, true), 1) << p.x << " " << p.y;
         }
     }
+}
+
+// The shortcut against the winding test on seeded quads: upright rectangles
+// from each corner in both turns (a page's clip, a thin strip, far out, a
+// coarse accuracy), and quads that are not upright (a hair off, turned),
+// which it must leave to the test. Wherever it answers, the test says
+// inside; it answers for most points of the upright ones.
+TEST(ClipSegmentToQuad, TheDeepInsideShortcutAgreesWithTheWindingTest)
+{
+    std::mt19937 random(20261217);
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1, t;
+        bool upright;
+    };
+    const Case cases[] = {
+        {"page", 0, 0, 612, 792, 0.01, true},     {"A1 plot", 0, 0, 2384, 1684, 0.01, true},
+        {"thin strip", 10, 10, 13, 5000, 0.01, true}, {"far out", 4e8, -9e8, 9e8, -4e8, 0.01, true},
+        {"coarse", 0, 0, 500, 500, 20, true},     {"a hair off", 0, 0, 612, 792, 0.01, false},
+        {"turned", 0, 0, 612, 792, 0.01, false},
+    };
+    int answered = 0, points = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlanePoint corners[4] = {{c.x0, c.y1}, {c.x1, c.y1}, {c.x1, c.y0}, {c.x0, c.y0}};
+        if (std::string(c.name) == "a hair off")
+            corners[2].x += 1e-9;
+        if (std::string(c.name) == "turned") {
+            for (PlanePoint& q : corners)
+                q = {q.x + 0.2 * q.y, q.y - 0.2 * q.x};
+        }
+        std::uniform_real_distribution<double> x(c.x0 - 10, c.x1 + 10), y(c.y0 - 10, c.y1 + 10);
+        for (int start = 0; start < 4; ++start) {
+            for (const bool reversed : {false, true}) {
+                PlanePoint quad[4];
+                for (int i = 0; i < 4; ++i)
+                    quad[i] = corners[(start + (reversed ? 4 - i : i)) % 4];
+                for (int k = 0; k < 500; ++k) {
+                    PlanePoint p{x(random), y(random)};
+                    // On the margin's edge as often as anywhere.
+                    const double m = std::max(1.0, 4 * c.t);
+                    if (k % 5 == 1)
+                        p.x = std::min(c.x0, c.x1) + m * (1 + 1e-12);
+                    if (k % 5 == 2)
+                        p.y = std::max(c.y0, c.y1) - m * (1 + 1e-12);
+                    ++points;
+                    if (!DeepInsideUpright(p, quad, c.t))
+                        continue;
+                    ++answered;
+                    ASSERT_TRUE(c.upright);
+                    ASSERT_EQ(LocatePointInPolygon(p, quad, 4, c.t, true), 1) << p.x << " " << p.y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answered, points / 4);
 }
 
 } // namespace

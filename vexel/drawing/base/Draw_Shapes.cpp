@@ -280,6 +280,9 @@ class InsideMemo {
 public:
     bool Test(const PlanePoint& p, const PlanePoint* polygon, std::size_t count, double t)
     {
+        // Well inside a rectangle (a page's clip, mostly) needs no test.
+        if (count == 4 && DeepInsideUpright(p, polygon, t))
+            return true;
         for (const Entry& e : entries_) {
             if (e.set && std::memcmp(&e.p, &p, sizeof p) == 0)
                 return e.inside;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <queue>
 #include <utility>
 
 namespace Zorvane::Vexel {
@@ -13,9 +12,12 @@ namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+// Only lines within the join's half unit of each other can join.
+constexpr double kJoinDistance = 0.5;
+
 bool Joinable(const VGLine& a, const VGLine& b)
 {
-    if (!(std::fabs(a.position - b.position) < 0.5))
+    if (!(std::fabs(a.position - b.position) < kJoinDistance))
         return false;
     const float ends = std::min(static_cast<float>(a.end), static_cast<float>(b.end));
     const float starts = std::max(static_cast<float>(a.start), static_cast<float>(b.start));
@@ -34,14 +36,15 @@ void Absorb(VGLine& into, const VGLine& other)
 }
 
 // The smallest slot near `position` that `accept` takes, or kNone. The
-// window is wider than the join's half unit; `accept` decides exactly.
+// window holds every line within the join's half unit; `accept` decides
+// exactly.
 template <class Accept>
 std::size_t First(const LineIndex& index, double position, Accept accept)
 {
     if (!std::isfinite(position))
         return kNone;
     std::size_t best = kNone;
-    index.ForEach(position - 1.0, position + 1.0, [&](std::size_t k) {
+    index.ForEachWithin(position, kJoinDistance, [&](std::size_t k) {
         if (k < best && accept(k))
             best = k;
     });
@@ -50,21 +53,45 @@ std::size_t First(const LineIndex& index, double position, Accept accept)
 
 // The rows a merge must search: every joinable pair has a touched line in
 // it, so these are the touched lines and the earlier lines joinable with one.
-std::vector<std::size_t> CandidateRows(const std::vector<VGLine>& lines, const LineIndex& index)
+void CandidateRows(const std::vector<VGLine>& lines, const LineIndex& index, std::vector<std::size_t>& rows)
 {
-    std::vector<std::size_t> rows;
+    rows.clear();
     for (const std::uint32_t t : index.Touched()) {
         rows.push_back(t);
         const VGLine& line = lines[t];
         if (!std::isfinite(line.position))
             continue;
-        index.ForEach(line.position - 1.0, line.position + 1.0, [&](std::size_t k) {
+        index.ForEachWithin(line.position, kJoinDistance, [&](std::size_t k) {
             if (k < t && Joinable(lines[k], line))
                 rows.push_back(k);
         });
     }
-    return rows;
 }
+
+// The rows still to search, smallest first: std::priority_queue's heap
+// steps over a buffer kept per thread (a page's paths merge one by one).
+class RowQueue {
+public:
+    explicit RowQueue(std::vector<std::size_t>& rows) : rows_(rows)
+    {
+        std::make_heap(rows_.begin(), rows_.end(), std::greater<>{});
+    }
+    bool empty() const { return rows_.empty(); }
+    std::size_t top() const { return rows_.front(); }
+    void pop()
+    {
+        std::pop_heap(rows_.begin(), rows_.end(), std::greater<>{});
+        rows_.pop_back();
+    }
+    void push(std::size_t row)
+    {
+        rows_.push_back(row);
+        std::push_heap(rows_.begin(), rows_.end(), std::greater<>{});
+    }
+
+private:
+    std::vector<std::size_t>& rows_;
+};
 
 // Drops the dead slots from the list and from the index.
 void Compact(std::vector<VGLine>& lines, LineIndex& index)
@@ -100,8 +127,9 @@ void MergeLinesRestarting(std::vector<VGLine>& lines)
 void MergeLinesRestarting(std::vector<VGLine>& lines, LineIndex& index)
 {
     index.Attach(lines);
-    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> rows(std::greater<>{},
-                                                                                    CandidateRows(lines, index));
+    thread_local std::vector<std::size_t> buffer;
+    CandidateRows(lines, index, buffer);
+    RowQueue rows(buffer);
     const auto alive = [&](std::size_t k) { return index.Alive(k); };
     // A line that grew may now join any line near it: those from `from` on
     // are searched again (the ones before come first, below).
@@ -109,7 +137,7 @@ void MergeLinesRestarting(std::vector<VGLine>& lines, LineIndex& index)
         if (grown >= from)
             rows.push(grown);
         const VGLine& line = lines[grown];
-        index.ForEach(line.position - 1.0, line.position + 1.0, [&](std::size_t k) {
+        index.ForEachWithin(line.position, kJoinDistance, [&](std::size_t k) {
             if (k >= from && k != grown && alive(k) && Joinable(lines[k], line))
                 rows.push(k);
         });
@@ -179,7 +207,8 @@ void MergeLinesContinuing(std::vector<VGLine>& lines)
 void MergeLinesContinuing(std::vector<VGLine>& lines, LineIndex& index)
 {
     index.Attach(lines);
-    std::vector<std::size_t> rows = CandidateRows(lines, index);
+    thread_local std::vector<std::size_t> rows;
+    CandidateRows(lines, index, rows);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // A line done with may yet be reached by a later one that grows after

@@ -171,6 +171,11 @@ struct LineInput {
 void AddVGHL(VectorRecords& records, const LineInput& input, bool useFilledRectBorders);
 void AddVGVL(VectorRecords& records, const LineInput& input, bool useFilledRectBorders);
 
+// p is inside the upright rectangle `quad` (four corners in turn) by a unit
+// and by 4 t at least, far from its corners and edges: where
+// LocatePointInPolygon of the quad can only answer inside (1).
+bool DeepInsideUpright(const PlanePoint& p, const PlanePoint* quad, double t);
+
 // The piece of a-b inside the quad, within t; false when there is none.
 bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t);
 

@@ -156,7 +156,8 @@ private:
     void PreparePath(std::uint32_t color, bool fill, bool filledBox, bool countPoints, bool collect);
     bool LiesOnUsedLine();
     void AddVGPicture(std::uint32_t stroke, std::uint32_t fill);
-    void AddLines(std::uint32_t bgr, bool clip, bool vertical);
+    // The horizontal and the vertical lines of the path, as asked.
+    void AddLines(std::uint32_t bgr, bool clip, bool horizontal, bool vertical);
     void ClipBoundsQuad(PlanePoint quad[4]) const;
     VectorRecords Records();
     const UsedLine* UsedLineOfOrder() const;

@@ -161,8 +161,10 @@ VectorRecords Draw::Records()
         t.shapes = std::make_shared<std::list<Shape>>();
     r.shapes = t.shapes.get();
     r.topShapeY = &t.topmostShapeY;
-    std::shared_ptr<std::list<Shape>> shapes = t.shapes;
-    r.firstShape = [&t, shapes](std::list<Shape>::iterator at) { t.shapeIterator = Iterator<std::list<Shape>>(shapes, at); };
+    // The tokenizer alone is captured: small enough for std::function to
+    // hold without an allocation, and a page asks for records on every
+    // path. Its list stays the one above while the records are in use.
+    r.firstShape = [&t](std::list<Shape>::iterator at) { t.shapeIterator = Iterator<std::list<Shape>>(t.shapes, at); };
     r.filledBoxes = &t.hidingAreas;
     r.filledBoxPolygons = &t.hidingPolygons;
     r.lastFilledBoxOrder = &t.hidingAreaBound;
@@ -293,10 +295,7 @@ bool Draw::PaintStroke()
     Tokenizer& t = Tok();
     const Options& o = t.GetOptions();
     const std::uint32_t c = state_->strokeColor;
-    if (o.GetUseHorGraphicLines())
-        AddLines(SwapRedBlue(c), false, false);
-    if (o.GetUseVertGraphicLines())
-        AddLines(SwapRedBlue(c), false, true);
+    AddLines(SwapRedBlue(c), false, o.GetUseHorGraphicLines(), o.GetUseVertGraphicLines());
     int a = 0;
     if (const UsedLine* used = UsedLineOfOrder())
         a = used->x < 0 && used->y < 0 ? 2 : 1;
@@ -332,10 +331,8 @@ bool Draw::PaintFill()
         if ((c >> 24) < 200)
             t.statistics.complexGraphics = true;
     }
-    if (o.GetUseHorGraphicLines() && !pattern)
-        AddLines(SwapRedBlue(c), true, false);
-    if (o.GetUseVertGraphicLines() && !pattern)
-        AddLines(SwapRedBlue(c), true, true);
+    if (!pattern)
+        AddLines(SwapRedBlue(c), true, o.GetUseHorGraphicLines(), o.GetUseVertGraphicLines());
     if (!sw.IsSet(ConversionSwitches::kVectorGraphics))
         return false;
     if (UsedLineOfOrder() || LiesOnUsedLine())
@@ -588,10 +585,10 @@ void Draw::ClipBoundsQuad(PlanePoint quad[4]) const
     quad[3] = {x0, y0};
 }
 
-void Draw::AddLines(std::uint32_t bgr, bool clip, bool vertical)
+void Draw::AddLines(std::uint32_t bgr, bool clip, bool horizontal, bool vertical)
 {
     Tokenizer& t = Tok();
-    if (t.IsTokenizationComplete())
+    if ((!horizontal && !vertical) || t.IsTokenizationComplete())
         return;
     GraphicsState& gs = *state_;
     const PathMatrix& m = gs.ctm;
@@ -618,11 +615,12 @@ void Draw::AddLines(std::uint32_t bgr, bool clip, bool vertical)
     in.color = bgr;
     in.order = drawingOrder_;
     in.fill = clip;
+    // Both passes read the same points, prepared once.
     VectorRecords records = Records();
+    if (horizontal)
+        AddVGHL(records, in, t.GetOptions().GetUseFilledRectBorders());
     if (vertical)
         AddVGVL(records, in, t.GetOptions().GetUseFilledRectBorders());
-    else
-        AddVGHL(records, in, t.GetOptions().GetUseFilledRectBorders());
 }
 
 } // namespace Zorvane::Vexel::PDF

@@ -111,7 +111,15 @@
 // fonts' first builds 0.12 G (FontType1 0.10 G); the image renders 0.11 G;
 // the document's open 0.11 G (the installed-font listing through
 // fontconfig 0.07 G, once a process) and the engine's font registry 0.04 G.
-
+//
+// The line passes and the strokes' clip test (2026-12-17 16:07-16:34 UTC,
+// load average 30-46, so no CPU times): bench_drawing's own cad_big row was
+// not counted this time; the drawer's first pass inside the whole
+// conversion of cad_big.pdf (callgrind, Draw::TokenizePage inclusive)
+// 13,717 M on main 47a683e, 12,655 M after (1.08 x fewer), the second
+// pass 5,032 to 4,169 M, the DXF byte for byte the same. Goal against
+// -F bbox: not measured in this session.
+//
 // The content parse read straight into the typed operators (2026-12-17
 // 12:40-13:00 UTC; RelWithDebInfo, the shared 8-core machine at load
 // average 50-57 (uptime); instructions by valgrind --tool=callgrind over

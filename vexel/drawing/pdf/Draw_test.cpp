@@ -149,6 +149,41 @@ TEST_F(PdfDraw, StrokedRectangleGivesLines)
     EXPECT_NEAR(d.tokenizer->horLines[0].position, 692, 1e-9);
 }
 
+// Each line pass runs when its option asks, alone or with the other, over
+// strokes and fills (a filled bar cuts a rule): either list is the one the
+// two passes together make, or empty.
+TEST_F(PdfDraw, LinePassesFollowTheirOptions)
+{
+    Fixture f;
+    f.content = "100 100 200 100 re S 50 300 m 400 300 l 400 500 l S 300 600 m 350 650 400 600 450 620 c S "
+                "150 80 20 200 re f 0.5 w 60 120 m 60 400 l S 20 700 300 2 re f";
+    struct Case {
+        bool horizontal, vertical;
+    };
+    const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    std::vector<VGLine> horizontal, vertical;
+    std::vector<FilledRect> rects;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.horizontal) + std::to_string(c.vertical));
+        Options options;
+        options.SetUseHorGraphicLines(c.horizontal);
+        options.SetUseVertGraphicLines(c.vertical);
+        const Drawn d = DrawPage(f, "passes", options);
+        if (c.horizontal && c.vertical) {
+            horizontal = d.tokenizer->horLines;
+            vertical = d.tokenizer->vertLines;
+            rects = d.tokenizer->filledRects;
+            ASSERT_GE(horizontal.size(), 3u);
+            ASSERT_FALSE(rects.empty());
+            ASSERT_GE(vertical.size(), 3u);
+            continue;
+        }
+        EXPECT_EQ(d.tokenizer->horLines, c.horizontal ? horizontal : std::vector<VGLine>{});
+        EXPECT_EQ(d.tokenizer->vertLines, c.vertical ? vertical : std::vector<VGLine>{});
+        EXPECT_EQ(d.tokenizer->filledRects, c.horizontal ? rects : std::vector<FilledRect>{});
+    }
+}
+
 TEST_F(PdfDraw, StateOperatorsAndColours)
 {
     Fixture f;

@@ -55,6 +55,10 @@ public:
         return *position_;
     }
 
+    // The position itself, for a walk of many steps over the list that
+    // GetContainer took once (each step here takes it again).
+    Position GetPosition() const { return position_; }
+
     // These never raise: a gone list is at the end.
     bool IsEnd() const
     {

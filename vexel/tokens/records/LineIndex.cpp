@@ -94,7 +94,9 @@ void LineIndex::SetTouched(std::vector<std::uint32_t> touched)
 {
     for (const std::uint32_t t : touched_)
         slots_[t].touched = false;
-    touched_ = std::move(touched);
+    // Copied into the kept buffer: the merges run on most paths of a page,
+    // and each would otherwise grow the list again from nothing.
+    touched_.assign(touched.begin(), touched.end());
     for (const std::uint32_t t : touched_)
         slots_[t].touched = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -64,6 +65,17 @@ public:
             for (const std::uint32_t slot : it->second)
                 f(static_cast<std::size_t>(slot));
         }
+    }
+
+    // f(slot) for each slot whose position p may pass fabs(p - center) <=
+    // distance as the callers compute it (each once, in no order): the
+    // window is that wide, and a hair wider for the rounding of both sides,
+    // so that it meets as few keys as the test allows.
+    template <class F>
+    void ForEachWithin(double center, double distance, F f) const
+    {
+        const double room = 4e-15 * (1 + std::fabs(center) + distance);
+        ForEach(center - distance - room, center + distance + room, f);
     }
 
     std::size_t Size() const { return slots_.size(); }

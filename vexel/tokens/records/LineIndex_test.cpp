@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -98,6 +100,74 @@ TEST(LineIndex, WindowsFindEveryLineThroughMovesAndDrops)
         }
     }
     EXPECT_GT(compared, 10000u);
+}
+
+// The distance windows of the segment match (3 units) and of the merges'
+// joins (half a unit) against the distance test itself: lines on both edges
+// of each window, a few units in the last place either side, on the keys'
+// boundaries, near zero (where the difference rounds), at the ends of the
+// keys kept in a vector and far off. Every line the test passes is walked,
+// once; no line more than a unit beyond the distance (and the rounding's
+// room) is.
+TEST(LineIndex, DistanceWindowsHoldEveryLineTheTestPasses)
+{
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> jitter(-1, 1);
+    std::uniform_int_distribution<int> ulps(-4, 4);
+    const double centers[] = {0, 0.5, -0.5, 1e-300, 2.999, 17.25, -4096, 61439.5, 61440, 1e7, 1099511627776.0, -1e15};
+    const double distances[] = {3, 2.25, 1.5, 0.5};
+    const auto step = [](double x, int n) {
+        for (; n > 0; --n)
+            x = std::nextafter(x, std::numeric_limits<double>::infinity());
+        for (; n < 0; ++n)
+            x = std::nextafter(x, -std::numeric_limits<double>::infinity());
+        return x;
+    };
+    std::size_t passed = 0;
+    for (int round = 0; round < 200; ++round) {
+        const double center = centers[round % std::size(centers)] + (round < 24 ? 0 : jitter(random) * 4);
+        const double distance = distances[(round / 3) % std::size(distances)];
+        std::vector<VGLine> lines;
+        const auto add = [&](double position) {
+            VGLine l;
+            l.position = position;
+            lines.push_back(l);
+        };
+        for (const double edge : {center - distance, center + distance}) {
+            for (int k = -4; k <= 4; ++k)
+                add(step(edge, k));
+            add(step(edge, ulps(random)) + jitter(random) * 1e-9);
+            add(std::floor(edge));
+            add(std::floor(edge) + 1);
+            add(step(std::floor(edge), -1));
+        }
+        for (int i = 0; i < 20; ++i)
+            add(center + jitter(random) * (distance + 2));
+        add(std::numeric_limits<double>::quiet_NaN());
+        add(std::numeric_limits<double>::infinity());
+        std::shuffle(lines.begin(), lines.end(), random);
+        LineIndex index;
+        index.Attach(lines);
+        std::vector<int> seen(lines.size(), 0);
+        index.ForEachWithin(center, distance, [&](std::size_t slot) {
+            ASSERT_LT(slot, lines.size());
+            ++seen[slot];
+        });
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double p = lines[i].position;
+            ASSERT_LE(seen[i], 1) << "round " << round << ", slot " << i;
+            if (!std::isfinite(p)) {
+                ASSERT_EQ(seen[i], 0) << "round " << round << ", slot " << i;
+            } else if (std::fabs(p - center) <= distance) {
+                ASSERT_EQ(seen[i], 1) << "round " << round << ": " << p << " within " << distance << " of " << center;
+                ++passed;
+            } else if (seen[i] != 0) {
+                ASSERT_LE(std::fabs(p - center), distance + 1 + 1e-14 * std::fabs(center))
+                    << "round " << round << ": " << p << " walked";
+            }
+        }
+    }
+    EXPECT_GT(passed, 3000u);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "vexel/writer/dxf/EntityWriter.h"
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <utility>
 
 #include "vexel/core/fonts/FontTracker.h"
@@ -204,56 +206,78 @@ void EntityWriter::InsertShape(TagWriter& out, Iterator<std::list<Shape>>& shape
     chain_.clear();
     polygonOpen_ = false;
     polygon_.clear();
-    while (!shapes.IsEnd()) {
-        Shape& s = shapes.GetItem();
-        Iterator<std::list<Shape>> following = shapes.Prev();
-        switch (s.kind) {
-        case kShapePolygonHeader:
-            // A header before the last polygon closed drops that polygon.
-            polygon_.clear();
-            polygonOpen_ = s.color > 0;
-            break;
-        case kShapeLine: {
-            bool continues = false;
-            if (effectiveBand < 0 && !following.IsEnd()) {
-                Shape& n = following.GetItem();
-                if (n.kind == kShapeLine && (n.drawOrder == s.drawOrder || options_.mergeConsecutiveLines) &&
-                    n.color == s.color && std::fabs(n.width - s.width) < 0.01 * s.width) {
-                    if (n.x2 == s.x2 && n.y2 == s.y2) {
-                        std::swap(n.x1, n.x2);
-                        std::swap(n.y1, n.y2);
-                    }
-                    continues = n.x1 == s.x2 && n.y1 == s.y2;
-                }
-            }
-            if ((continues || !chain_.empty()) && chain_.size() < kChainPoints) {
-                chain_.emplace_back(s.x1, s.y1);
-                if (continues)
-                    break;
-            }
-            // S ends its chain (or stands alone): the stored points and its
-            // end, or its own two.
-            WriteChain(out, s, handle, colored);
-            break;
+    if (!shapes.IsEnd()) {
+        // The list is taken once for the walk (a page holds millions of
+        // shapes), and the position goes back to the caller however the
+        // walk ends: at the shape being written when a write raises.
+        using List = std::list<Shape>;
+        const std::shared_ptr<List> list = shapes.GetContainer();
+        List::iterator at = shapes.GetPosition();
+        struct Back {
+            Iterator<List>& shapes;
+            const std::shared_ptr<List>& list;
+            const List::iterator& at;
+            ~Back() { shapes = Iterator<List>(list, at); }
+        } back{shapes, list, at};
+        // One back, towards the front (the newest); from the front to the end.
+        const auto previous = [&list](List::iterator p) { return p == list->begin() ? list->end() : std::prev(p); };
+        while (at != list->end()) {
+            Shape& s = *at;
+            const List::iterator following = previous(at);
+            WriteShape(out, s, following == list->end() ? nullptr : &*following, handle, colored, effectiveBand);
+            at = following;
         }
-        case kShapeLastVertex:
-            if (polygonOpen_) {
-                polygon_.emplace_back(s.x1, s.y1);
-                WritePolygon(out, s, handle, colored);
-                polygon_.clear();
-                polygonOpen_ = false;
-            }
-            break;
-        default:
-            if (polygonOpen_)
-                polygon_.emplace_back(s.x1, s.y1);
-            break;
-        }
-        shapes = following;
     }
     // A polygon without its last vertex goes with the page.
     polygonOpen_ = false;
     polygon_.clear();
+}
+
+// One shape of the walk; n is the one after it, when there is one.
+void EntityWriter::WriteShape(TagWriter& out, const Shape& s, Shape* n, std::int64_t& handle, bool colored,
+                              int effectiveBand)
+{
+    switch (s.kind) {
+    case kShapePolygonHeader:
+        // A header before the last polygon closed drops that polygon.
+        polygon_.clear();
+        polygonOpen_ = s.color > 0;
+        break;
+    case kShapeLine: {
+        bool continues = false;
+        if (effectiveBand < 0 && n) {
+            if (n->kind == kShapeLine && (n->drawOrder == s.drawOrder || options_.mergeConsecutiveLines) &&
+                n->color == s.color && std::fabs(n->width - s.width) < 0.01 * s.width) {
+                if (n->x2 == s.x2 && n->y2 == s.y2) {
+                    std::swap(n->x1, n->x2);
+                    std::swap(n->y1, n->y2);
+                }
+                continues = n->x1 == s.x2 && n->y1 == s.y2;
+            }
+        }
+        if ((continues || !chain_.empty()) && chain_.size() < kChainPoints) {
+            chain_.emplace_back(s.x1, s.y1);
+            if (continues)
+                break;
+        }
+        // S ends its chain (or stands alone): the stored points and its
+        // end, or its own two.
+        WriteChain(out, s, handle, colored);
+        break;
+    }
+    case kShapeLastVertex:
+        if (polygonOpen_) {
+            polygon_.emplace_back(s.x1, s.y1);
+            WritePolygon(out, s, handle, colored);
+            polygon_.clear();
+            polygonOpen_ = false;
+        }
+        break;
+    default:
+        if (polygonOpen_)
+            polygon_.emplace_back(s.x1, s.y1);
+        break;
+    }
 }
 
 } // namespace Zorvane::Vexel

@@ -68,6 +68,7 @@ public:
                      int band);
 
 private:
+    void WriteShape(TagWriter& out, const Shape& s, Shape* n, std::int64_t& handle, bool colored, int effectiveBand);
     void WriteChain(TagWriter& out, const Shape& last, std::int64_t& handle, bool colored);
     void WritePolygon(TagWriter& out, const Shape& last, std::int64_t& handle, bool colored);
     // GetNearestACI of the last colour asked again: a plot's entities come

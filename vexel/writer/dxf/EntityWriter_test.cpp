@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "quelm/Errors.h"
+#include "vexel/core/ErrorCodes.h"
 #include "vexel/core/fonts/Font.h"
 #include "vexel/core/fonts/FontTrackers.h"
 #include "vexel/tokens/token/TextToken.h"
@@ -182,6 +187,35 @@ TEST(EntityWriter, ShapeExamplesTagForTag)
     Testing::TagCollector zeroOut;
     zeroWriter.InsertShape(zeroOut, again.position, handle, false, 0);
     EXPECT_EQ(zeroOut.tags[6], (std::pair<int, std::string>(43, "0.000")));
+}
+
+// A write that raises leaves the position at the shape being written, as
+// every shape before it was: a later call starts there, not over.
+TEST(EntityWriter, ARaisingWriteKeepsItsPlace)
+{
+    struct Raising : Testing::TagCollector {
+        int entities = 0;
+        void Tag(int code, std::string_view value) override
+        {
+            if (code == 0 && ++entities == 2)
+                Raise(notEnoughResources, "ARaisingWriteKeepsItsPlace", 1);
+            TagCollector::Tag(code, value);
+        }
+    };
+    EntityWriter writer({}, nullptr);
+    writer.SetPage(792, 1);
+    // Three paths: nothing joins.
+    Page page({Segment(0, 0, 100, 0, 1), Segment(200, 0, 300, 0, 2), Segment(400, 0, 500, 0, 3)});
+    Raising out;
+    std::int64_t handle = 300;
+    EXPECT_THROW(writer.InsertShape(out, page.position, handle, false, 0), Quelm::Errors);
+    EXPECT_EQ(Summary(out.tags), std::vector<std::string>{"LWPOLYLINE 2"});
+    ASSERT_FALSE(page.position.IsEnd());
+    EXPECT_EQ(page.position.GetItem().x1, 200);
+    Testing::TagCollector rest;
+    writer.InsertShape(rest, page.position, handle, false, 0);
+    EXPECT_EQ(Summary(rest.tags), (std::vector<std::string>{"LWPOLYLINE 2", "LWPOLYLINE 2"}));
+    EXPECT_TRUE(page.position.IsEnd());
 }
 
 TEST(EntityWriter, AGoneListWritesNothing)
