@@ -33,6 +33,15 @@ function(plotmere_test_code name)
   if(count GREATER_EQUAL 4)
     set_property(TARGET ${name} PROPERTY PLOTMERE_TAKES_PCH ON)
   endif()
+  # A test executable's sources are compiled a batch at a time, as one
+  # translation unit each: the project headers are parsed and the inline and
+  # template code of GoogleTest's assertions emitted once for the batch, not
+  # once per file. Every test file of a target therefore shares one scope
+  # with the others of its batch (see the README's rules).
+  get_target_property(type ${name} TYPE)
+  if(PLOTMERE_TEST_UNITY AND type STREQUAL "EXECUTABLE")
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PLOTMERE_TEST_UNITY_BATCH})
+  endif()
 endfunction()
 
 # True in `out` when `target` links OpenMP, directly or through its

@@ -15,16 +15,16 @@ namespace {
 
 using Testing::ScratchFolder;
 
-struct Releaser {
+struct DirsReleaser {
     void operator()(DataDirsHandle* handle) const { handle->Release(); }
 };
-using HandlePtr = std::unique_ptr<DataDirsHandle, Releaser>;
+using DirsHandlePtr = std::unique_ptr<DataDirsHandle, DirsReleaser>;
 
-std::string Narrow(const WString& text) { return std::string(text.begin(), text.end()); }
+std::string DirsNarrow(const WString& text) { return std::string(text.begin(), text.end()); }
 
 TEST(DataDirsHandleTest, CreateDropsEmptyEntriesAndAppendsSeparators)
 {
-    HandlePtr handle(DataDirsHandle::Create({u"", u"C:\\a", u"C:\\b/", u"/c", u"d\\"}));
+    DirsHandlePtr handle(DataDirsHandle::Create({u"", u"C:\\a", u"C:\\b/", u"/c", u"d\\"}));
     EXPECT_EQ(handle->GetDirs(), (std::vector<WString>{u"C:\\a/", u"C:\\b/", u"/c/", u"d\\"}));
 }
 
@@ -33,7 +33,7 @@ TEST(DataDirsHandleTest, CreateWithoutAFolderIsRefused)
     for (const std::vector<WString>& dirs : {std::vector<WString>{}, std::vector<WString>{u"", u""}}) {
         SCOPED_TRACE(dirs.size());
         try {
-            HandlePtr handle(DataDirsHandle::Create(dirs));
+            DirsHandlePtr handle(DataDirsHandle::Create(dirs));
             ADD_FAILURE() << "accepted";
         } catch (const Errors& errors) {
             ASSERT_EQ(errors.size(), 1u);
@@ -58,7 +58,7 @@ protected:
     }
 
     ScratchFolder scratch_;
-    HandlePtr handle_;
+    DirsHandlePtr handle_;
 };
 
 TEST_F(DataDirsLookupTest, FindsTheFirstFolderThatHoldsTheResource)
@@ -76,7 +76,7 @@ TEST_F(DataDirsLookupTest, FindsTheFirstFolderThatHoldsTheResource)
         {u"...", "second/..."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.relative));
+        SCOPED_TRACE(DirsNarrow(c.relative));
         EXPECT_EQ(handle_->GetResourceFullPath(c.relative), scratch_.Wide(c.expected));
     }
 }
@@ -106,10 +106,10 @@ TEST_F(DataDirsLookupTest, PathsThatCouldLeaveTheFolderAreRefused)
         u"C:\\secret", u"c:secret",     WString(u"ICCs\0/x", 7),
     };
     for (const WString& relative : cases) {
-        SCOPED_TRACE(Narrow(relative));
+        SCOPED_TRACE(DirsNarrow(relative));
         try {
             const WString found = handle_->GetResourceFullPath(relative);
-            ADD_FAILURE() << "gave " << Narrow(found);
+            ADD_FAILURE() << "gave " << DirsNarrow(found);
         } catch (const Errors& errors) {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0].Code, "Quelm::wrongParam");

@@ -25,7 +25,7 @@ namespace {
 
 using Testing::ScratchFolder;
 
-std::string Narrow(const WString& text) { return std::string(text.begin(), text.end()); }
+std::string FilesNarrow(const WString& text) { return std::string(text.begin(), text.end()); }
 
 using Testing::CatchErrors;
 using Testing::ExpectFrame;
@@ -71,7 +71,7 @@ TEST(FilesTest, TakesPathsApartAtEitherSeparator)
         {u"name.", u"", u"name.", u"name", u"."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.path));
+        SCOPED_TRACE(FilesNarrow(c.path));
         EXPECT_EQ(GetParentDirPath(c.path), c.parent);
         EXPECT_EQ(GetFileDirName(c.path), c.name);
         EXPECT_EQ(GetFileDirStemName(c.path), c.stem);
@@ -92,7 +92,7 @@ TEST(FilesTest, AppendsSlashAndRemovesTrailingSeparators)
         {u"a/b", u"a/b/", u"a/b"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.path));
+        SCOPED_TRACE(FilesNarrow(c.path));
         EXPECT_EQ(AppendPathSeparator(c.path), c.appended);
         EXPECT_EQ(RemoveTrailingSeparators(c.path), c.trimmed);
     }
@@ -326,7 +326,7 @@ TEST(FilesTest, ShortWriteRemovesThePartialFile)
 TEST(FilesTest, ModulePathOfTheProgram)
 {
     const WString path = GetModuleFilePath();
-    EXPECT_EQ(Narrow(path), RealPath("/proc/self/exe"));
+    EXPECT_EQ(FilesNarrow(path), RealPath("/proc/self/exe"));
     EXPECT_EQ(GetModuleFilePath(), path);
 }
 

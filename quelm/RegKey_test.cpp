@@ -19,7 +19,7 @@ namespace {
 
 const WString kFontsKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
-std::string Narrow(const WString& text)
+std::string RegKeyNarrow(const WString& text)
 {
     std::string out;
     for (WChar c : text)
@@ -47,7 +47,7 @@ TEST(RegKeyTest, RefusesTheRootsItCannotStandFor)
         {HKEY_PERFORMANCE_NLSTEXT, u"18446744071562068064"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.data));
+        SCOPED_TRACE(RegKeyNarrow(c.data));
         const Errors errors = CatchErrors([&] { RegKey key(c.key); });
         ExpectFrame(errors, "Quelm::wrongParam", "Zorvane::Quelm::RegKey::RegKey", 66);
         ASSERT_FALSE(errors.empty());
@@ -130,7 +130,7 @@ TEST_F(RegKeyTreeTest, SubKeysAreFoundWithoutRegardToAsciiCase)
         {HKEY_USERS, u"x", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.path));
+        SCOPED_TRACE(RegKeyNarrow(c.path));
         RegKey root(c.root);
         EXPECT_EQ(root.Has(c.path), c.present);
     }
@@ -206,7 +206,7 @@ TEST_F(RegKeyTreeTest, ReadsTextValues)
         {u"", u"default", 8},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.name));
+        SCOPED_TRACE(RegKeyNarrow(c.name));
         WString value = u"stale";
         EXPECT_EQ(key->GetValue(c.name, value), c.type);
         EXPECT_EQ(value, c.expected);
@@ -228,7 +228,7 @@ TEST_F(RegKeyTreeTest, ValueReadFailuresLeaveTheTextEmpty)
         {u"missing", "Quelm::itemNotFound", 561, u""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.name));
+        SCOPED_TRACE(RegKeyNarrow(c.name));
         WString value = u"stale";
         const Errors errors = CatchErrors([&] { key->GetValue(c.name, value); });
         ExpectFrame(errors, c.code, "Zorvane::Quelm::RegKey::GetValue", c.line);
@@ -296,8 +296,8 @@ protected:
         fonts->EnumerateValues(names);
         for (const WString& name : names) {
             WString value;
-            ASSERT_EQ(fonts->GetValue(name, value), 8) << Narrow(name);
-            values_.emplace_back(Narrow(name), Narrow(value));
+            ASSERT_EQ(fonts->GetValue(name, value), 8) << RegKeyNarrow(name);
+            values_.emplace_back(RegKeyNarrow(name), RegKeyNarrow(value));
         }
     }
 

@@ -15,7 +15,7 @@ using Testing::DumpObject;
 using Testing::OpenDocument;
 using Testing::PdfText;
 
-std::vector<ObjID> IDs(const Document& document)
+std::vector<ObjID> DocumentRepairIDs(const Document& document)
 {
     std::vector<ObjID> ids;
     document.GetIndirectObjectIDs(ids);
@@ -74,11 +74,11 @@ TEST(DocumentRepair, DamagedCopiesOfAGoodFileOpenWithTheSameCatalog)
         EXPECT_EQ(repaired->GetRootID(), ObjID(1, 0));
         EXPECT_EQ(DumpObject(*repaired, repaired->GetRootID()), DumpObject(*reference, ObjID(1, 0)));
         EXPECT_EQ(DumpObject(*repaired, ObjID(4, 0)), DumpObject(*reference, ObjID(4, 0)));
-        std::vector<ObjID> ids = IDs(*repaired);
+        std::vector<ObjID> ids = DocumentRepairIDs(*repaired);
         // Without its trailer, the truncated file reserves an Info number.
         if (repaired->GetInfoID() == ObjID(6, 0))
             ids.pop_back();
-        EXPECT_EQ(ids, IDs(*reference));
+        EXPECT_EQ(ids, DocumentRepairIDs(*reference));
     }
 }
 
@@ -95,8 +95,8 @@ TEST(DocumentRepair, ObjectHeadersTheScanFinds)
     t.Raw("trailer\n<< /Root 1 0 R >>\n");
     const auto document = OpenDocument(t.Text());
     // 3 is the Info number reserved; the object found under 0 has no id.
-    EXPECT_EQ(IDs(*document), (std::vector<ObjID>{ObjID(1, 0), ObjID(3, 0), ObjID(4, 0), ObjID(5, 0),
-                                                   ObjID(6, 0)}));
+    EXPECT_EQ(DocumentRepairIDs(*document),
+              (std::vector<ObjID>{ObjID(1, 0), ObjID(3, 0), ObjID(4, 0), ObjID(5, 0), ObjID(6, 0)}));
     EXPECT_EQ(DumpObject(*document, ObjID(4, 0)), "\"4\"");
     EXPECT_EQ(DumpObject(*document, ObjID(6, 0)), "/Six");
     for (const CRTEntry& e : document->GetEntries()) {

@@ -17,7 +17,7 @@ namespace Zorvane::Folian::COS {
 namespace {
 
 using Testing::HasFrame;
-using Testing::RaisesFrame;
+using Folian::Testing::RaisesFrame;
 
 Quelm::WString Wide(const std::string& text)
 {

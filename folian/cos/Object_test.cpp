@@ -21,7 +21,7 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using Testing::Dump;
 
-ObjectPtr Num(const char* text)
+ObjectPtr ObjNum(const char* text)
 {
     auto o = std::make_shared<Object>(ObjectKind::Number);
     o->Text = text;
@@ -129,9 +129,9 @@ TEST(ObjectTest, ToInt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(Num(c.text)->ToInt(), c.value);
+        EXPECT_EQ(ObjNum(c.text)->ToInt(), c.value);
         std::int64_t v = 0;
-        EXPECT_TRUE(Num(c.text)->TryToInt(v));
+        EXPECT_TRUE(ObjNum(c.text)->TryToInt(v));
         EXPECT_EQ(v, c.value);
     }
 }
@@ -153,9 +153,9 @@ TEST(ObjectTest, ToIntFailures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_TRUE(RaisesFrame([&] { Num(c.text)->ToInt(); }, c.code, c.function, c.line));
+        EXPECT_TRUE(RaisesFrame([&] { ObjNum(c.text)->ToInt(); }, c.code, c.function, c.line));
         std::int64_t v = 0;
-        EXPECT_FALSE(Num(c.text)->TryToInt(v));
+        EXPECT_FALSE(ObjNum(c.text)->TryToInt(v));
     }
     EXPECT_TRUE(RaisesFrame([] { Object(true).ToInt(); }, "Folian::ERR_WRONG_FORMAT",
                             "Zorvane::Folian::COS::Object::ToInt", 182));
@@ -163,14 +163,16 @@ TEST(ObjectTest, ToIntFailures)
 
 TEST(ObjectTest, ToDouble)
 {
-    EXPECT_EQ(Num("3")->ToDouble(), 3.0);
-    EXPECT_EQ(Num("-.5")->ToDouble(), -0.5);
-    EXPECT_EQ(Num(".5")->ToDouble(), 0.5);
-    EXPECT_EQ(Num("+1.25")->ToDouble(), 1.25);
-    EXPECT_EQ(Num("612.000")->ToDouble(), 612.0);
-    EXPECT_EQ(Num("0.1")->ToDouble(), 0.1);
-    EXPECT_TRUE(RaisesFrame([] { Num("1.2.3")->ToDouble(); }, "Quelm::wrongFormat", "Zorvane::Quelm::Str2Double", 124));
-    EXPECT_TRUE(RaisesFrame([] { Num("5.-")->ToDouble(); }, "Quelm::wrongFormat", "Zorvane::Quelm::Str2Double", 124));
+    EXPECT_EQ(ObjNum("3")->ToDouble(), 3.0);
+    EXPECT_EQ(ObjNum("-.5")->ToDouble(), -0.5);
+    EXPECT_EQ(ObjNum(".5")->ToDouble(), 0.5);
+    EXPECT_EQ(ObjNum("+1.25")->ToDouble(), 1.25);
+    EXPECT_EQ(ObjNum("612.000")->ToDouble(), 612.0);
+    EXPECT_EQ(ObjNum("0.1")->ToDouble(), 0.1);
+    EXPECT_TRUE(
+        RaisesFrame([] { ObjNum("1.2.3")->ToDouble(); }, "Quelm::wrongFormat", "Zorvane::Quelm::Str2Double", 124));
+    EXPECT_TRUE(
+        RaisesFrame([] { ObjNum("5.-")->ToDouble(); }, "Quelm::wrongFormat", "Zorvane::Quelm::Str2Double", 124));
     EXPECT_TRUE(RaisesFrame([] { Object("x", true).ToDouble(); }, "Folian::ERR_INCONSISTENCY",
                             "Zorvane::Folian::COS::Object::ToDouble", 235));
 }
@@ -195,7 +197,7 @@ TEST(ObjectTest, ShortNumbersReadAsToDouble)
         if (!ReadShortNumber(text, value))
             continue;
         ++read;
-        const double expected = Num(text.c_str())->ToDouble();
+        const double expected = ObjNum(text.c_str())->ToDouble();
         EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected)) << text;
     }
     EXPECT_GT(read, 10000);
@@ -225,13 +227,13 @@ TEST(ObjectTest, ToDoubleMatchesCorrectRounding)
         "1.7976931348623157"};
     for (const std::string& text : edges) {
         const double expected = reference(text);
-        const double got = Num(text.c_str())->ToDouble();
+        const double got = ObjNum(text.c_str())->ToDouble();
         EXPECT_EQ(got, expected) << text;
         EXPECT_EQ(std::signbit(got), std::signbit(expected)) << text;
     }
     // Integers read as ToInt does: "-0" is plain zero.
-    EXPECT_FALSE(std::signbit(Num("-0")->ToDouble()));
-    EXPECT_EQ(Num("-9007199254740993")->ToDouble(), static_cast<double>(-9007199254740993LL));
+    EXPECT_FALSE(std::signbit(ObjNum("-0")->ToDouble()));
+    EXPECT_EQ(ObjNum("-9007199254740993")->ToDouble(), static_cast<double>(-9007199254740993LL));
 
     // Random short decimals, as content streams write them.
     std::mt19937_64 random(15);
@@ -243,7 +245,7 @@ TEST(ObjectTest, ToDoubleMatchesCorrectRounding)
             body.push_back(static_cast<char>('0' + random() % 10));
         body.insert(random() % (body.size() + 1), ".");
         text += body;
-        EXPECT_EQ(Num(text.c_str())->ToDouble(), reference(text)) << text;
+        EXPECT_EQ(ObjNum(text.c_str())->ToDouble(), reference(text)) << text;
     }
 }
 
@@ -271,13 +273,13 @@ TEST(ObjectTest, ToDoubleStaysFinite)
         {"-9223372036854775808", -9223372036854775808.0},
     };
     for (const auto& c : cases) {
-        const double value = Num(c.text.c_str())->ToDouble();
+        const double value = ObjNum(c.text.c_str())->ToDouble();
         EXPECT_EQ(value, c.expected) << c.text.substr(0, 40);
         const Object written(value);
-        EXPECT_EQ(Num(written.Text.c_str())->ToDouble(), value) << written.Text.substr(0, 40);
+        EXPECT_EQ(ObjNum(written.Text.c_str())->ToDouble(), value) << written.Text.substr(0, 40);
     }
     // ToInt keeps its limits.
-    EXPECT_EQ(Num(digits.c_str())->ToInt(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(ObjNum(digits.c_str())->ToInt(), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(ObjectTest, ToBoolean)

@@ -53,7 +53,7 @@ struct Parse {
     Reader reader;
 };
 
-struct Case {
+struct ReaderCase {
     const char* name;
     std::string input;
     std::string expected;
@@ -61,9 +61,9 @@ struct Case {
     bool references = false;
 };
 
-void RunCases(const std::vector<Case>& cases)
+void RunCases(const std::vector<ReaderCase>& cases)
 {
-    for (const Case& c : cases) {
+    for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         Parse p(c.input, c.minor);
         EXPECT_EQ(p.All(c.references), c.expected);
@@ -420,12 +420,12 @@ TEST(ReaderTest, ErrorBudgetOfOneObject)
     Quelm::Limits limits;
     limits.objectErrorBudget = 3;
     Quelm::ScopedLimits scoped(limits);
-    struct Case {
+    struct ReaderCase {
         const char* name;
         std::string input;
         bool refused;
     };
-    const Case cases[] = {
+    const ReaderCase cases[] = {
         {"three stray parentheses", "[1 ) ) ) 2]", false},
         {"four stray parentheses", "[1 ) ) ) ) 2]", true},
         {"three entries without a name", "<< /A 1 2 3 4 5 6 7 >>", false},
@@ -434,7 +434,7 @@ TEST(ReaderTest, ErrorBudgetOfOneObject)
         {"mixed", "<< /A [) )] 1 2 3 4 >>", true},
         {"braces are not counted", "[{ } { } { } { } 1]", false},
     };
-    for (const Case& c : cases) {
+    for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         Parse p(c.input);
         if (c.refused)

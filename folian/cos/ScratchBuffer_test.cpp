@@ -15,7 +15,7 @@
 namespace Zorvane::Folian::COS {
 namespace {
 
-using Testing::RaisesFrame;
+using Folian::Testing::RaisesFrame;
 
 TEST(ScratchBufferTest, TheLockIsNotRecursiveButReentryIsCaught)
 {

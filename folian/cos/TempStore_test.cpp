@@ -12,7 +12,7 @@
 namespace Zorvane::Folian::COS {
 namespace {
 
-using Testing::RaisesFrame;
+using Folian::Testing::RaisesFrame;
 
 // A string object whose stored text "(aaa...) " is exactly `length` bytes.
 Object Text(std::size_t length, char fill = 'a') { return Object(std::string(length - 3, fill), false); }

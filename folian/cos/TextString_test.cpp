@@ -9,7 +9,7 @@
 namespace Zorvane::Folian::COS {
 namespace {
 
-using Testing::RaisesFrame;
+using Folian::Testing::RaisesFrame;
 
 std::string Bytes(std::initializer_list<int> values)
 {

@@ -28,7 +28,7 @@ std::string RunCore(Core core, const std::string& input, std::size_t initial = 1
     return std::string(reinterpret_cast<const char*>(out.Data()), n);
 }
 
-struct Case {
+struct ASCIICodecCase {
     const char* name;
     std::string input;
     std::string expected;
@@ -40,9 +40,9 @@ struct ErrorCase {
     int line;
 };
 
-void ExpectCases(Core core, std::initializer_list<Case> cases)
+void ExpectCases(Core core, std::initializer_list<ASCIICodecCase> cases)
 {
-    for (const Case& c : cases) {
+    for (const ASCIICodecCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RunCore(core, c.input), c.expected);
     }
@@ -56,7 +56,7 @@ void ExpectErrors(Core core, const char* function, std::initializer_list<ErrorCa
     }
 }
 
-std::string Bytes(std::initializer_list<int> values)
+std::string AsciiBytes(std::initializer_list<int> values)
 {
     std::string s;
     for (int v : values)
@@ -69,7 +69,7 @@ TEST(ASCIIHexTest, DecodesPairsAndTheEndMarker)
     ExpectCases(DecodeASCIIHex, {
                                     {"pairs", "4142>", "AB"},
                                     {"white space inside and between pairs", "41 4\n2>", "AB"},
-                                    {"every PDF white-space byte", Bytes({'4', 0, '1', 9, 10, 12, 13, 32, '>'}), "A"},
+                                    {"every PDF white-space byte", AsciiBytes({'4', 0, '1', 9, 10, 12, 13, 32, '>'}), "A"},
                                     {"pending digit before >", "414>", "A@"},
                                     {"pending digit without >", "414", "A"},
                                     {"rest after > ignored", "41>zz", "A"},
@@ -90,7 +90,7 @@ TEST(ASCIIHexTest, RefusesOtherBytesWithTheirSignedValue)
 TEST(ASCIIHexTest, EncodesLowercaseWithoutMarker)
 {
     ExpectCases(EncodeASCIIHex, {
-                                    {"three bytes", Bytes({0x00, 0xAB, 0x7F}), "00ab7f"},
+                                    {"three bytes", AsciiBytes({0x00, 0xAB, 0x7F}), "00ab7f"},
                                     {"empty", "", ""},
                                 });
 }
@@ -109,7 +109,7 @@ TEST(ASCII85Test, DecodesGroupsZAndFinalPartialGroups)
                                    {"nothing after ~ is read", "9jqo^~x!!", "Man "},
                                    {"largest group", "s8W-!", "\xFF\xFF\xFF\xFF"},
                                    {"NUL, TAB, LF, FF, CR and SP are skipped",
-                                    Bytes({'9', 0, 'j', 9, 'q', 10, 'o', 12, '^', 13, 32, '~', '>'}), "Man "},
+                                    AsciiBytes({'9', 0, 'j', 9, 'q', 10, 'o', 12, '^', 13, 32, '~', '>'}), "Man "},
                                    {"white space only", "   ", ""},
                                    {"z as a tail group start", "9jqo^z", "Man " + std::string(4, '\0')},
                                });
@@ -152,12 +152,12 @@ TEST(ASCII85Test, EncodesAsTheDecoderReads)
 TEST(RunLengthTest, DecodesLiteralsRepeatsAndEndCodes)
 {
     ExpectCases(DecodeRunLength, {
-                                     {"literal, repeat, end", Bytes({2, 'A', 'B', 'C', 0xFE, 'D', 0x80}), "ABCDDD"},
-                                     {"end code first", Bytes({0x80, 2, 'A', 'B', 'C'}), ""},
-                                     {"rest after end code ignored", Bytes({0xFF, 'x', 0x80, 0x05}), "xx"},
-                                     {"no end code", Bytes({0x00, 'q'}), "q"},
-                                     {"longest repeat", Bytes({0x81, 'r', 0x80}), std::string(128, 'r')},
-                                     {"longest literal", Bytes({0x7F}) + std::string(128, 'l'), std::string(128, 'l')},
+                                     {"literal, repeat, end", AsciiBytes({2, 'A', 'B', 'C', 0xFE, 'D', 0x80}), "ABCDDD"},
+                                     {"end code first", AsciiBytes({0x80, 2, 'A', 'B', 'C'}), ""},
+                                     {"rest after end code ignored", AsciiBytes({0xFF, 'x', 0x80, 0x05}), "xx"},
+                                     {"no end code", AsciiBytes({0x00, 'q'}), "q"},
+                                     {"longest repeat", AsciiBytes({0x81, 'r', 0x80}), std::string(128, 'r')},
+                                     {"longest literal", AsciiBytes({0x7F}) + std::string(128, 'l'), std::string(128, 'l')},
                                      {"empty", "", ""},
                                  });
 }
@@ -166,21 +166,21 @@ TEST(RunLengthTest, RefusesCutCodes)
 {
     ExpectErrors(DecodeRunLength, kRunLengthDecode,
                  {
-                     {"literal longer than the input", Bytes({0x05, 'A', 'B'}), 102},
-                     {"literal code last", Bytes({0x00, 'A', 0x00}), 102},
-                     {"repeat code last", Bytes({0x00, 'A', 0xFD}), 120},
+                     {"literal longer than the input", AsciiBytes({0x05, 'A', 'B'}), 102},
+                     {"literal code last", AsciiBytes({0x00, 'A', 0x00}), 102},
+                     {"repeat code last", AsciiBytes({0x00, 'A', 0xFD}), 120},
                  });
 }
 
 TEST(RunLengthTest, EncodesRunsAndLiterals)
 {
     ExpectCases(EncodeRunLength, {
-                                     {"run then single", "AAAB", Bytes({0xFE, 'A', 0x00, 'B', 0x80})},
+                                     {"run then single", "AAAB", AsciiBytes({0xFE, 'A', 0x00, 'B', 0x80})},
                                      {"literal keeps the byte before a pair", "ABCC",
-                                      Bytes({0x02, 'A', 'B', 'C', 0x00, 'C', 0x80})},
-                                     {"pair", "AA", Bytes({0xFF, 'A', 0x80})},
-                                     {"129 equal bytes", std::string(129, 'z'), Bytes({0x81, 'z', 0x00, 'z', 0x80})},
-                                     {"empty", "", Bytes({0x80})},
+                                      AsciiBytes({0x02, 'A', 'B', 'C', 0x00, 'C', 0x80})},
+                                     {"pair", "AA", AsciiBytes({0xFF, 'A', 0x80})},
+                                     {"129 equal bytes", std::string(129, 'z'), AsciiBytes({0x81, 'z', 0x00, 'z', 0x80})},
+                                     {"empty", "", AsciiBytes({0x80})},
                                  });
     std::mt19937 random(9);
     for (int round = 0; round < 50; ++round) {
@@ -200,7 +200,7 @@ TEST(ASCIICodecTest, OutputBeyondTheLimitFails)
     // 300 bytes of input repeat to 300 x 128 bytes.
     std::string bomb;
     for (int i = 0; i < 150; ++i)
-        bomb += Bytes({0x81, 'b'});
+        bomb += AsciiBytes({0x81, 'b'});
     EXPECT_TRUE(RaisesFrame([&] { RunCore(DecodeRunLength, bomb); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::FilterOutput::Grow", 0));
     EXPECT_TRUE(RaisesFrame([&] { RunCore(DecodeASCII85, std::string(400, 'z')); }, "Folian::ERR_NOT_ENOUGH_MEMORY",

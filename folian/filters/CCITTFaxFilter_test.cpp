@@ -20,20 +20,20 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-constexpr const char* kDecode = "Zorvane::Folian::COS::Filter::CCITTFaxDecode";
+constexpr const char* kFaxDecode = "Zorvane::Folian::COS::Filter::CCITTFaxDecode";
 
-ObjectPtr Number(std::int64_t value) { return std::make_shared<Object>(static_cast<long long>(value)); }
+ObjectPtr FaxNumber(std::int64_t value) { return std::make_shared<Object>(static_cast<long long>(value)); }
 
 Object Image(int width, int height)
 {
     Object image(ObjectKind::Stream);
-    image.Entries.Set("Width", Number(width));
-    image.Entries.Set("Height", Number(height));
-    image.Entries.Set("BitsPerComponent", Number(1));
+    image.Entries.Set("Width", FaxNumber(width));
+    image.Entries.Set("Height", FaxNumber(height));
+    image.Entries.Set("BitsPerComponent", FaxNumber(1));
     return image;
 }
 
-ObjectPtr Params(std::initializer_list<std::pair<const char*, ObjectPtr>> entries)
+ObjectPtr FaxParams(std::initializer_list<std::pair<const char*, ObjectPtr>> entries)
 {
     auto params = std::make_shared<Object>(ObjectKind::Dictionary);
     for (const auto& [key, value] : entries)
@@ -116,13 +116,13 @@ TEST(CCITTFaxFilterTest, ImageEntriesAreChecked)
     const Case cases[] = {
         {"no Width", "Width", nullptr, "Folian::ERR_PDF_OBJECT_DAMAGED", 1308, u""},
         {"Width a name", "Width", MakeNameObject("W"), "Folian::ERR_PDF_SYNTAX", 1316, u"5"},
-        {"Width 0", "Width", Number(0), "Folian::ERR_PDF_OBJECT_DAMAGED", 1324, u"0"},
+        {"Width 0", "Width", FaxNumber(0), "Folian::ERR_PDF_OBJECT_DAMAGED", 1324, u"0"},
         {"no Height", "Height", nullptr, "Folian::ERR_PDF_OBJECT_DAMAGED", 1335, u""},
         {"Height a string", "Height", MakeStringObject("8"), "Folian::ERR_PDF_SYNTAX", 1343, u"4"},
-        {"Height -1", "Height", Number(-1), "Folian::ERR_PDF_OBJECT_DAMAGED", 1351, u"-1"},
+        {"Height -1", "Height", FaxNumber(-1), "Folian::ERR_PDF_OBJECT_DAMAGED", 1351, u"-1"},
         {"BitsPerComponent a name", "BitsPerComponent", MakeNameObject("One"), "Folian::ERR_PDF_SYNTAX", 1369, u"5"},
-        {"BitsPerComponent 8", "BitsPerComponent", Number(8), "Folian::ERR_IMG_UNRECOGNIZED_FORMAT", 1376, u"8"},
-        {"ImageMask a number", "ImageMask", Number(1), "Folian::ERR_PDF_SYNTAX", 1395, u"3"},
+        {"BitsPerComponent 8", "BitsPerComponent", FaxNumber(8), "Folian::ERR_IMG_UNRECOGNIZED_FORMAT", 1376, u"8"},
+        {"ImageMask a number", "ImageMask", FaxNumber(1), "Folian::ERR_PDF_SYNTAX", 1395, u"3"},
         {"neither", "BitsPerComponent", nullptr, "Folian::ERR_PDF_STREAM_CORRUPTED", 1410, u""},
     };
     for (const Case& c : cases) {
@@ -132,17 +132,17 @@ TEST(CCITTFaxFilterTest, ImageEntriesAreChecked)
         std::string data = "fax";
         Quelm::Errors raised;
         EXPECT_TRUE(
-            RaisesFrame([&] { CCITTFaxDecode(data, image, nullptr, nullptr); }, c.code, kDecode, c.line, &raised));
+            RaisesFrame([&] { CCITTFaxDecode(data, image, nullptr, nullptr); }, c.code, kFaxDecode, c.line, &raised));
         EXPECT_TRUE(raised.empty() || raised.back().Data1 == c.data1);
         EXPECT_EQ(data, "fax");
     }
     // A mask needs no depth; abbreviated keys serve as well.
     Object mask(ObjectKind::Stream);
-    mask.Entries.Set("W", Number(8));
-    mask.Entries.Set("H", Number(2));
+    mask.Entries.Set("W", FaxNumber(8));
+    mask.Entries.Set("H", FaxNumber(2));
     mask.Entries.Set("IM", std::make_shared<Object>(true));
     std::string data;
-    CCITTFaxDecode(data, mask, Params({{"Columns", Number(8)}}), nullptr);
+    CCITTFaxDecode(data, mask, FaxParams({{"Columns", FaxNumber(8)}}), nullptr);
     EXPECT_EQ(data.size(), 2u);
     // Columns no line buffer can hold.
     for (const std::int64_t columns : {std::int64_t(0), std::int64_t(1) << 40}) {
@@ -151,9 +151,9 @@ TEST(CCITTFaxFilterTest, ImageEntriesAreChecked)
         Quelm::Errors raised;
         EXPECT_TRUE(RaisesFrame(
             [&] {
-                CCITTFaxDecode(data, image, Params({{"Columns", Number(columns)}}), nullptr);
+                CCITTFaxDecode(data, image, FaxParams({{"Columns", FaxNumber(columns)}}), nullptr);
             },
-            "Folian::ERR_PDF_OBJECT_DAMAGED", kDecode, 1414, &raised));
+            "Folian::ERR_PDF_OBJECT_DAMAGED", kFaxDecode, 1414, &raised));
     }
 }
 
@@ -164,12 +164,12 @@ TEST(CCITTFaxFilterTest, ParametersAreResolvedThroughTheDocument)
     const std::string strip = CodeWithTiffcp("indirect", width, height, rows, "g4");
     ASSERT_FALSE(strip.empty());
     FakeSource source;
-    source.Put({7, 0}, Number(-1));
-    source.Put({8, 0}, Number(width));
-    const ObjectPtr params = Params({{"K", MakeReference({7, 0})}, {"Columns", MakeReference({8, 0})}});
+    source.Put({7, 0}, FaxNumber(-1));
+    source.Put({8, 0}, FaxNumber(width));
+    const ObjectPtr params = FaxParams({{"K", MakeReference({7, 0})}, {"Columns", MakeReference({8, 0})}});
     Object image = Image(width, height);
     image.Entries.Set("Height", MakeReference({9, 0}));
-    source.Put({9, 0}, Number(height));
+    source.Put({9, 0}, FaxNumber(height));
     std::string data = strip;
     CCITTFaxDecode(data, image, params, &source);
     EXPECT_TRUE(MaskPadding(data, width, 0) == MaskPadding(Inverted(rows), width, 0));
@@ -230,14 +230,14 @@ TEST(CCITTFaxFilterTest, DecodesThroughTheChain)
     const std::string strip = CodeWithTiffcp("chain", width, height, rows, "g3:2d");
     ASSERT_FALSE(strip.empty());
     Object image(ObjectKind::Stream);
-    image.Entries.Set("W", Number(width));
-    image.Entries.Set("H", Number(height));
-    image.Entries.Set("BPC", Number(1));
+    image.Entries.Set("W", FaxNumber(width));
+    image.Entries.Set("H", FaxNumber(height));
+    image.Entries.Set("BPC", FaxNumber(1));
     image.Entries.Set("Filter", MakeNameObject("CCF"));
-    image.Entries.Set("DecodeParms", Params({{"K", Number(1)},
-                                             {"Columns", Number(width)},
-                                             {"EndOfLine", std::make_shared<Object>(true)},
-                                             {"BlackIs1", std::make_shared<Object>(true)}}));
+    image.Entries.Set("DecodeParms", FaxParams({{"K", FaxNumber(1)},
+                                                {"Columns", FaxNumber(width)},
+                                                {"EndOfLine", std::make_shared<Object>(true)},
+                                                {"BlackIs1", std::make_shared<Object>(true)}}));
     image.Text = strip;
     EXPECT_TRUE(DecodeIndirectObject(image, nullptr));
     EXPECT_TRUE(MaskPadding(image.Text, width, 0) == MaskPadding(rows, width, 0));

@@ -19,7 +19,7 @@ namespace {
 
 using namespace Testing;
 
-std::string Decode(const std::string& data, const CcittFaxParams& params, int width, int height)
+std::string FaxDecode(const std::string& data, const CcittFaxParams& params, int width, int height)
 {
     HeapOutput out;
     const std::size_t n =
@@ -84,7 +84,8 @@ TEST(CcittFaxCodecTest, CodesOfEveryKindEqualTheirRowsAndPdfimages)
                     params.Rows = rowsParam;
                     params.BlackIs1 = blackIs1;
                     const std::string expected = MaskPadding(blackIs1 ? rows : Inverted(rows), size.width, 0);
-                    EXPECT_TRUE(MaskPadding(Decode(strip, params, size.width, size.height), size.width, 0) == expected);
+                    EXPECT_TRUE(MaskPadding(FaxDecode(strip, params, size.width, size.height), size.width, 0) ==
+                                expected);
                     EXPECT_TRUE(MaskPadding(DecodeWithLibtiff(strip, params, size.height), size.width, 0) ==
                                 MaskPadding(rows, size.width, 0));
                     if (rowsParam == 0 && size.width < 1000) {
@@ -181,7 +182,7 @@ TEST(CcittFaxCodecTest, RowsVersusHeight)
     // The strip holds Rows rows, as the directory says ...
     EXPECT_EQ(DecodeWithLibtiff(strip, params, 20).size(), 10u * 3u);
     // ... and the image keeps its height: the rows after them are white.
-    const std::string image = Decode(strip, params, 24, 20);
+    const std::string image = FaxDecode(strip, params, 24, 20);
     ASSERT_EQ(image.size(), 20u * 3u);
     EXPECT_TRUE(image.substr(0, 30) == Inverted(rows).substr(0, 30));
     EXPECT_TRUE(image.substr(30) == std::string(30, '\xFF'));
@@ -197,12 +198,12 @@ TEST(CcittFaxCodecTest, RowsAreFittedToTheImageWidth)
     params.Columns = 24;
     params.BlackIs1 = true;
     // Narrower: each row keeps its first 10 pixels.
-    const std::string narrow = Decode(strip, params, 10, 6);
+    const std::string narrow = FaxDecode(strip, params, 10, 6);
     ASSERT_EQ(narrow.size(), 12u);
     for (int r = 0; r < 6; ++r)
         EXPECT_EQ(MaskPadding(narrow.substr(r * 2, 2), 10, 0), MaskPadding(rows.substr(r * 3, 2), 10, 0)) << r;
     // Wider: the pixels beyond Columns are white.
-    const std::string wide = Decode(strip, params, 40, 6);
+    const std::string wide = FaxDecode(strip, params, 40, 6);
     ASSERT_EQ(wide.size(), 30u);
     for (int r = 0; r < 6; ++r) {
         EXPECT_EQ(wide.substr(r * 5, 3), rows.substr(r * 3, 3)) << r;
@@ -228,7 +229,7 @@ TEST(CcittFaxCodecTest, DataLibtiffRefusesGoesToTheRowDecoder)
         const std::string cut = strip.substr(0, strip.size() * 2 / 3);
         EXPECT_THROW(DecodeWithLibtiff(cut, params, height), Quelm::Errors)
             << "the case no longer exercises the row decoder";
-        const std::string image = Decode(cut, params, width, height);
+        const std::string image = FaxDecode(cut, params, width, height);
         ASSERT_EQ(image.size(), 5u * height);
         const std::size_t complete = 5 * 10; // rows that arrived whole
         EXPECT_TRUE(MaskPadding(image.substr(0, complete), width, 0) ==
@@ -309,7 +310,7 @@ TEST(CcittFaxCodecTest, CutDataKeepsTheImageSize)
     params.Columns = 64;
     for (std::size_t cut : {std::size_t(0), std::size_t(1), strip.size() / 3, strip.size() - 1}) {
         SCOPED_TRACE(cut);
-        const std::string image = Decode(strip.substr(0, cut), params, 64, 40);
+        const std::string image = FaxDecode(strip.substr(0, cut), params, 64, 40);
         EXPECT_EQ(image.size(), 8u * 40u);
     }
 }
@@ -318,16 +319,16 @@ TEST(CcittFaxCodecTest, ColumnsAndSizesBeyondTheLimits)
 {
     CcittFaxParams params;
     params.Columns = 0;
-    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode("x", params, 8, 8); }, "Folian::ERR_WRONG_PARAM",
+    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { FaxDecode("x", params, 8, 8); }, "Folian::ERR_WRONG_PARAM",
                                              "Zorvane::Folian::COS::Filter::DecodeCcittFax", 112));
     params.Columns = static_cast<std::int32_t>(Quelm::GetLimits().ccittColumns) + 1;
-    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode("x", params, 8, 8); }, "Folian::ERR_WRONG_PARAM",
+    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { FaxDecode("x", params, 8, 8); }, "Folian::ERR_WRONG_PARAM",
                                              "Zorvane::Folian::COS::Filter::DecodeCcittFax", 112));
     Quelm::Limits limits = Quelm::GetLimits();
     limits.streamDecodedSize = 1000;
     Quelm::ScopedLimits scoped(limits);
     params.Columns = 1728;
-    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode("x", params, 1728, 10); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+    EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { FaxDecode("x", params, 1728, 10); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                                              "Zorvane::Folian::COS::Filter::DecodeCcittFax", 118));
 }
 
@@ -353,7 +354,7 @@ TEST(CcittFaxCodecTest, EncoderOutputDecodesToTheSameRows)
         EXPECT_FALSE(used.EndOfLine);
         EXPECT_FALSE(used.EndOfBlock);
         used.BlackIs1 = true;
-        EXPECT_TRUE(MaskPadding(Decode(code, used, size.width, size.height), size.width, 0) ==
+        EXPECT_TRUE(MaskPadding(FaxDecode(code, used, size.width, size.height), size.width, 0) ==
                     MaskPadding(rows, size.width, 0));
     }
 }
@@ -400,7 +401,7 @@ TEST(CcittFaxCodecTest, MutatedInputsEndWithTheImageSize)
                 params.EndOfBlock = random() % 2;
                 params.Rows = static_cast<int>(random() % 40) - 5;
             }
-            const std::string image = Decode(input, params, seed.width, seed.height);
+            const std::string image = FaxDecode(input, params, seed.width, seed.height);
             EXPECT_EQ(image.size(), std::size_t(13 * seed.height));
             ++runs;
             if (params.Rows >= 0) {

@@ -18,7 +18,7 @@ namespace Zorvane::Folian::COS::Filter {
 namespace {
 
 // Every byte up to the end of the image, at most `limit`.
-std::string Decode(const std::string& data, const CcittFaxParams& params, std::size_t limit = 1 << 24)
+std::string RowDecode(const std::string& data, const CcittFaxParams& params, std::size_t limit = 1 << 24)
 {
     CcittRowDecoder decoder(params, reinterpret_cast<const unsigned char*>(data.data()), data.size());
     std::string out;
@@ -49,7 +49,7 @@ std::string Bits(const std::string& text)
     return out;
 }
 
-CcittFaxParams Params(std::int32_t k, std::int32_t columns, bool endOfBlock = true, std::int32_t rows = 0)
+CcittFaxParams RowParams(std::int32_t k, std::int32_t columns, bool endOfBlock = true, std::int32_t rows = 0)
 {
     CcittFaxParams p;
     p.K = k;
@@ -67,50 +67,50 @@ TEST(CcittRowDecoderTest, DecodesSmallRows)
         CcittFaxParams params;
         std::string expected;
     };
-    CcittFaxParams blackIs1 = Params(-1, 16);
+    CcittFaxParams blackIs1 = RowParams(-1, 16);
     blackIs1.BlackIs1 = true;
-    CcittFaxParams aligned = Params(-1, 8, false, 2);
+    CcittFaxParams aligned = RowParams(-1, 8, false, 2);
     aligned.EncodedByteAlign = true;
     const auto alignedLines = [](std::int32_t k) {
-        CcittFaxParams p = Params(k, 8);
+        CcittFaxParams p = RowParams(k, 8);
         p.EncodedByteAlign = true;
         p.EndOfLine = true;
         return p;
     };
     const Case cases[] = {
-        {"Group 4 all-white row: one V0", Bits("1"), Params(-1, 16), "\xFF\xFF"},
+        {"Group 4 all-white row: one V0", Bits("1"), RowParams(-1, 16), "\xFF\xFF"},
         {"the same with BlackIs1", Bits("1"), blackIs1, std::string(2, '\0')},
-        {"one-dimensional white 3 black 5", Bits("1000 0011"), Params(0, 8), "\xE0"},
-        {"ten columns: two bytes, the tail bits 0", Bits("00111"), Params(0, 10), "\xFF\xC0"},
-        {"without end of block, Rows ends the image", Bits("1 1 1"), Params(-1, 8, false, 2), "\xFF\xFF"},
-        {"end of block ends the image", Bits("1 000000000001 000000000001 1 1"), Params(-1, 8), "\xFF"},
+        {"one-dimensional white 3 black 5", Bits("1000 0011"), RowParams(0, 8), "\xE0"},
+        {"ten columns: two bytes, the tail bits 0", Bits("00111"), RowParams(0, 10), "\xFF\xC0"},
+        {"without end of block, Rows ends the image", Bits("1 1 1"), RowParams(-1, 8, false, 2), "\xFF\xFF"},
+        {"end of block ends the image", Bits("1 000000000001 000000000001 1 1"), RowParams(-1, 8), "\xFF"},
         {"T.4 end of block: six end-of-line codes",
          Bits("1000 0011 000000000001 000000000001 000000000001 000000000001 000000000001 000000000001 0111"),
-         Params(0, 8), "\xE0"},
-        {"Group 4 horizontal: white 2 black 3 white 3", Bits("001 0111 10 1"), Params(-1, 8), "\xC7"},
-        {"rows starting with black", Bits("001 00110101 000101 1 1"), Params(-1, 8), std::string(2, '\0')},
-        {"pass mode", Bits("001 0111 10 1  0001 001 000111 11"), Params(-1, 8), "\xC7\xFC"},
+         RowParams(0, 8), "\xE0"},
+        {"Group 4 horizontal: white 2 black 3 white 3", Bits("001 0111 10 1"), RowParams(-1, 8), "\xC7"},
+        {"rows starting with black", Bits("001 00110101 000101 1 1"), RowParams(-1, 8), std::string(2, '\0')},
+        {"pass mode", Bits("001 0111 10 1  0001 001 000111 11"), RowParams(-1, 8), "\xC7\xFC"},
         {"byte-aligned Group 4 rows", Bits("10000000 10000000"), aligned, "\xFF\xFF"},
-        {"leading fill and end of line are skipped", Bits("0000 000000000001 1000 0011"), Params(0, 8), "\xE0"},
-        {"leading fill, Group 4", Bits("0000 000000000001 1"), Params(-1, 8), "\xFF"},
-        {"leading fill, then the tag bit", Bits("0000 000000000001 1 1000 0011"), Params(2, 8), "\xE0"},
+        {"leading fill and end of line are skipped", Bits("0000 000000000001 1000 0011"), RowParams(0, 8), "\xE0"},
+        {"leading fill, Group 4", Bits("0000 000000000001 1"), RowParams(-1, 8), "\xFF"},
+        {"leading fill, then the tag bit", Bits("0000 000000000001 1 1000 0011"), RowParams(2, 8), "\xE0"},
         // Aligned rows behind end-of-line codes: the fill goes before each
         // code, which here starts inside the byte where a row ends.
-        {"aligned, end of line, one-dimensional",
-         Bits("0000 000000000001  000111 00011  0 000000000001  1000 0011"), alignedLines(0), "\x80\xE0"},
+        {"aligned, end of line, one-dimensional", Bits("0000 000000000001  000111 00011  0 000000000001  1000 0011"),
+         alignedLines(0), "\x80\xE0"},
         {"aligned, end of line, tag bits", Bits("0000 000000000001 1 000111 00011  000000000001 0 1 1"),
          alignedLines(2), "\x80\x80"},
         {"aligned, end of line, Group 4", Bits("0000 000000000001  001 0111 10 1  00 000000000001  1 1 1"),
          alignedLines(-1), "\xC7\xC7"},
         {"aligned, end-of-line codes missing", Bits("10011 000 10011"), alignedLines(0), "\xFF\xFF"},
         // Columns beyond the cap, or none, give no image at all.
-        {"no columns", Bits("1"), Params(-1, 0), ""},
+        {"no columns", Bits("1"), RowParams(-1, 0), ""},
         {"columns above the cap", Bits("1"),
-         Params(-1, static_cast<std::int32_t>(Quelm::GetLimits().ccittColumns) + 1), ""},
+         RowParams(-1, static_cast<std::int32_t>(Quelm::GetLimits().ccittColumns) + 1), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Decode(c.data, c.params), c.expected);
+        EXPECT_EQ(RowDecode(c.data, c.params), c.expected);
     }
 }
 
@@ -119,8 +119,8 @@ TEST(CcittRowDecoderTest, ColumnsFollowTheLimit)
     Quelm::Limits limits = Quelm::GetLimits();
     limits.ccittColumns = 8;
     Quelm::ScopedLimits scoped(limits);
-    EXPECT_EQ(Decode(Bits("1"), Params(-1, 8)), "\xFF");
-    EXPECT_EQ(Decode(Bits("1"), Params(-1, 9)), "");
+    EXPECT_EQ(RowDecode(Bits("1"), RowParams(-1, 8)), "\xFF");
+    EXPECT_EQ(RowDecode(Bits("1"), RowParams(-1, 9)), "");
 }
 
 TEST(CcittRowDecoderTest, GoesOnOverDamagedData)
@@ -134,13 +134,13 @@ TEST(CcittRowDecoderTest, GoesOnOverDamagedData)
     const Case cases[] = {
         // Neither pattern is a code: each costs a bit and counts as a run
         // of 1 (white 1, black 1).
-        {"run codes in no table", Bits("00000000 01000000"), Params(0, 2, false, 1), "\x80"},
+        {"run codes in no table", Bits("00000000 01000000"), RowParams(0, 2, false, 1), "\x80"},
         // The second row's seven bits are no mode code: the image ends, the
         // first row stays.
-        {"missing mode code", Bits("1 0000001"), Params(-1, 8), "\xFF"},
+        {"missing mode code", Bits("1 0000001"), RowParams(-1, 8), "\xFF"},
         // A black first row, then vertical-left codes at the row's start walk
         // b1 off the front of the reference line.
-        {"vertical-left before the reference line", Bits("001 00110101 000101 010 010 010"), Params(-1, 8),
+        {"vertical-left before the reference line", Bits("001 00110101 000101 010 010 010"), RowParams(-1, 8),
          std::string(1, '\0')},
         // Runs of 0 fill the coding line faster than pixels do.
         {"zero runs beyond the coding line", Bits([] {
@@ -149,22 +149,24 @@ TEST(CcittRowDecoderTest, GoesOnOverDamagedData)
                  s += "00110101 0000110111 ";
              return s;
          }()),
-         Params(0, 4), ""},
+         RowParams(0, 4), ""},
         // End-of-line patterns where runs belong count -2 and walk back.
-        {"end-of-line patterns as runs", Bits("1000 " + [] {
-             std::string s;
-             for (int i = 0; i < 30; ++i)
-                 s += "000000000001 ";
-             return s;
-         }()),
-         Params(0, 8, true, 0), ""},
+        {"end-of-line patterns as runs",
+         Bits("1000 " +
+              [] {
+                  std::string s;
+                  for (int i = 0; i < 30; ++i)
+                      s += "000000000001 ";
+                  return s;
+              }()),
+         RowParams(0, 8, true, 0), ""},
         // Data that ends inside a row completes it with runs of 1 (after
         // the zero fill) and ends the image.
-        {"cut inside a row", Bits("0111"), Params(0, 16), "\xD5\x55"},
+        {"cut inside a row", Bits("0111"), RowParams(0, 16), "\xD5\x55"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Decode(c.data, c.params), c.expected);
+        EXPECT_EQ(RowDecode(c.data, c.params), c.expected);
     }
 }
 
@@ -172,14 +174,14 @@ TEST(CcittRowDecoderTest, EndsAndStaysEnded)
 {
     // A bulk read after a row that failed gives nothing more.
     const std::string damaged = Bits("1 0000001");
-    CcittRowDecoder failed(Params(-1, 8), reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size());
+    CcittRowDecoder failed(RowParams(-1, 8), reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size());
     unsigned char chunk[16];
     EXPECT_EQ(failed.Read(chunk, sizeof chunk), 1u);
     EXPECT_EQ(failed.Read(chunk, sizeof chunk), 0u);
     EXPECT_EQ(failed.ReadByte(), -1);
 
     const std::string data = Bits("1 1 000000000001 000000000001");
-    CcittRowDecoder decoder(Params(-1, 8), reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    CcittRowDecoder decoder(RowParams(-1, 8), reinterpret_cast<const unsigned char*>(data.data()), data.size());
     EXPECT_EQ(decoder.ReadByte(), 0xFF);
     EXPECT_EQ(decoder.ReadByte(), 0xFF);
     EXPECT_TRUE(decoder.Ended());
@@ -276,8 +278,8 @@ Bilevel TestImage(int width, int height, unsigned seed)
 
 // The image coded by libtiff's fax codec; `decoded` receives libtiff's own
 // decoding of that code.
-std::string TiffFax(const Bilevel& image, int compression, std::uint32_t group3Options, int faxMode,
-                    std::string& decoded)
+std::string RowTiffFax(const Bilevel& image, int compression, std::uint32_t group3Options, int faxMode,
+                       std::string& decoded)
 {
     const std::string path = Testing::ProcessFixtureDir() + "/ccitt-oracle.tif";
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
@@ -357,19 +359,19 @@ TEST(CcittRowDecoderTest, GivesLibtiffsRowsOnCleanData)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(size.width));
             std::string libtiff;
-            const std::string data = TiffFax(image, c.compression, c.group3Options, c.faxMode, libtiff);
+            const std::string data = RowTiffFax(image, c.compression, c.group3Options, c.faxMode, libtiff);
             ASSERT_FALSE(data.empty());
             ASSERT_EQ(libtiff, image.rows) << "libtiff's own round trip";
-            CcittFaxParams params = Params(c.k, size.width, c.endOfBlock, size.height);
+            CcittFaxParams params = RowParams(c.k, size.width, c.endOfBlock, size.height);
             params.EndOfLine = c.compression == COMPRESSION_CCITTFAX3;
             params.EncodedByteAlign = c.byteAligned;
             params.BlackIs1 = true;
-            const std::string rows = Masked(Decode(data, params), image);
+            const std::string rows = Masked(RowDecode(data, params), image);
             EXPECT_EQ(rows.size(), image.rows.size());
             EXPECT_TRUE(rows == image.rows) << "rows differ";
             // Without BlackIs1 every bit is the other way round.
             params.BlackIs1 = false;
-            std::string inverted = Decode(data, params);
+            std::string inverted = RowDecode(data, params);
             for (char& b : inverted)
                 b = static_cast<char>(~b);
             EXPECT_TRUE(Masked(inverted, image) == image.rows);
@@ -381,14 +383,14 @@ TEST(CcittRowDecoderTest, BulkReadGivesTheSameBytes)
 {
     const Bilevel image = TestImage(300, 50, 7);
     std::string libtiff;
-    const std::string data = TiffFax(image, COMPRESSION_CCITTFAX4, 0, 0, libtiff);
-    const CcittFaxParams params = Params(-1, 300);
+    const std::string data = RowTiffFax(image, COMPRESSION_CCITTFAX4, 0, 0, libtiff);
+    const CcittFaxParams params = RowParams(-1, 300);
     CcittRowDecoder decoder(params, reinterpret_cast<const unsigned char*>(data.data()), data.size());
     std::string bulk;
     unsigned char chunk[77];
     for (std::size_t n; (n = decoder.Read(chunk, sizeof chunk)) > 0;)
         bulk.append(reinterpret_cast<const char*>(chunk), n);
-    EXPECT_EQ(bulk, Decode(data, params));
+    EXPECT_EQ(bulk, RowDecode(data, params));
     EXPECT_EQ(bulk.size(), image.rows.size());
 }
 
@@ -451,7 +453,7 @@ TEST(CcittRowDecoderCorpusTest, GivesPopplersRows)
         ASSERT_EQ(params.Columns, reference.Width);
         // The samples are gray levels whatever BlackIs1 says (0 black), the
         // PBM has 1 for black.
-        std::string rows = Decode(data, params);
+        std::string rows = RowDecode(data, params);
         for (char& b : rows)
             b = static_cast<char>(~b);
         const Bilevel shape{reference.Width, reference.Height, {}};

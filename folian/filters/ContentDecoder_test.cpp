@@ -30,19 +30,19 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using Testing::RecordingTypedReader;
 
-constexpr const char* kConsume = "Zorvane::Folian::COS::Content::Decoder::Consume";
+constexpr const char* kDecoderConsume = "Zorvane::Folian::COS::Content::Decoder::Consume";
 
 // An object written in PDF syntax (references allowed).
-ObjectPtr Parse(const std::string& text)
+ObjectPtr DecoderParse(const std::string& text)
 {
     auto stream = std::make_shared<IO::ConstStringBuffer>(text);
     COS::Reader reader(stream, nullptr, 7, false);
     return reader.Read(false, true);
 }
 
-Operator Image(const std::string& dictionary, std::string data)
+Operator DecoderImage(const std::string& dictionary, std::string data)
 {
-    return Operator(Operator::kInlineImage, {Parse(dictionary), MakeStringObject(std::move(data))});
+    return Operator(Operator::kInlineImage, {DecoderParse(dictionary), MakeStringObject(std::move(data))});
 }
 
 std::string Flated(std::string data)
@@ -100,7 +100,7 @@ TEST(ContentDecoderTest, DecodesEveryFilterChainAndStripsItsEntries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Operator image = Image(c.dictionary, c.data);
+        const Operator image = DecoderImage(c.dictionary, c.data);
         const Operator before(image);
         RecordingTypedReader reader;
         Decoder decoder(false, 7, reader);
@@ -130,7 +130,7 @@ TEST(ContentDecoderTest, DCTGivesTheSamplesOfTheImageEntries)
         SCOPED_TRACE(dictionary);
         RecordingTypedReader reader;
         Decoder decoder(false, 7, reader);
-        decoder.Consume(Image(dictionary, jpeg));
+        decoder.Consume(DecoderImage(dictionary, jpeg));
         ASSERT_EQ(reader.Operators().size(), 1u);
         const std::string& out = reader.Operators()[0].Operands[1]->Text;
         ASSERT_EQ(out.size(), samples.size());
@@ -142,16 +142,17 @@ TEST(ContentDecoderTest, DCTGivesTheSamplesOfTheImageEntries)
     // The image entries are the DCT decoder's: a mismatching width fails there.
     RecordingTypedReader reader;
     Decoder decoder(false, 7, reader);
-    EXPECT_TRUE(RaisesFrame([&] { decoder.Consume(Image("<</W 17 /H 8 /BPC 8 /CS /RGB /F /DCT>>", jpeg)); },
+    EXPECT_TRUE(RaisesFrame([&] { decoder.Consume(DecoderImage("<</W 17 /H 8 /BPC 8 /CS /RGB /F /DCT>>", jpeg)); },
                             "Folian::ERR_PDF_STREAM_CORRUPTED", "Zorvane::Folian::COS::Filter::DCTDecode", 321));
 }
 
 TEST(ContentDecoderTest, OtherOperatorsAndEmptyImagesPassUntouched)
 {
-    const Operator cm("cm", {Parse("1"), Parse("0"), Parse("0"), Parse("1"), Parse("5"), Parse("5")});
-    const Operator emptyImage = Image("<</W 1 /H 1 /F /Fl /DP <</Predictor 12>>>>", "");
+    const Operator cm("cm", {DecoderParse("1"), DecoderParse("0"), DecoderParse("0"), DecoderParse("1"),
+                             DecoderParse("5"), DecoderParse("5")});
+    const Operator emptyImage = DecoderImage("<</W 1 /H 1 /F /Fl /DP <</Predictor 12>>>>", "");
     // Not an inline image, whatever its operands look like.
-    const Operator id("ID", {Parse("<</F /AHx>>"), MakeStringObject("zz")});
+    const Operator id("ID", {DecoderParse("<</F /AHx>>"), MakeStringObject("zz")});
     RecordingTypedReader reader;
     Decoder decoder(false, 7, reader);
     for (const Operator* op : {&cm, &emptyImage, &id})
@@ -169,14 +170,14 @@ TEST(ContentDecoderTest, TheNextConsumersAnswerComesBack)
     RecordingTypedReader reader(2);
     Decoder decoder(false, 7, reader);
     EXPECT_TRUE(decoder.Consume(Operator("q", {})));
-    EXPECT_FALSE(decoder.Consume(Image("<</F /AHx>>", "41>")));
+    EXPECT_FALSE(decoder.Consume(DecoderImage("<</F /AHx>>", "41>")));
     EXPECT_FALSE(decoder.Consume(Operator("Q", {}))) << "the decoder does not end anything itself";
     EXPECT_EQ(reader.Operators().size(), 3u);
 }
 
 TEST(ContentDecoderTest, RefusedImages)
 {
-    auto indirect = Parse("<</F /Fl /DP <</Predictor 5 0 R /Columns 3>>>>");
+    auto indirect = DecoderParse("<</F /Fl /DP <</Predictor 5 0 R /Columns 3>>>>");
     ASSERT_TRUE(indirect->Entries.Get("DP")->Entries.Get("Predictor")->IsReference());
     const struct {
         const char* name;
@@ -185,33 +186,38 @@ TEST(ContentDecoderTest, RefusedImages)
         const char* function;
         int line;
     } cases[] = {
-        {"one operand", Operator(Operator::kInlineImage, {Parse("<<>>")}), "Folian::ERR_WRONG_PARAM", kConsume, 41},
-        {"three operands", Operator(Operator::kInlineImage, {Parse("<<>>"), MakeStringObject("a"), Parse("1")}),
-         "Folian::ERR_WRONG_PARAM", kConsume, 41},
-        {"no dictionary first", Operator(Operator::kInlineImage, {Parse("[/F]"), MakeStringObject("a")}),
-         "Folian::ERR_WRONG_PARAM", kConsume, 45},
+        {"one operand", Operator(Operator::kInlineImage, {DecoderParse("<<>>")}), "Folian::ERR_WRONG_PARAM",
+         kDecoderConsume, 41},
+        {"three operands",
+         Operator(Operator::kInlineImage, {DecoderParse("<<>>"), MakeStringObject("a"), DecoderParse("1")}),
+         "Folian::ERR_WRONG_PARAM", kDecoderConsume, 41},
+        {"no dictionary first", Operator(Operator::kInlineImage, {DecoderParse("[/F]"), MakeStringObject("a")}),
+         "Folian::ERR_WRONG_PARAM", kDecoderConsume, 45},
         {"an empty first operand", Operator(Operator::kInlineImage, {nullptr, MakeStringObject("a")}),
-         "Folian::ERR_WRONG_PARAM", kConsume, 45},
-        {"no string second", Operator(Operator::kInlineImage, {Parse("<<>>"), Parse("/a")}), "Folian::ERR_WRONG_PARAM",
-         kConsume, 49},
-        {"two filters, one parameter dictionary", Image("<</F [/AHx /Fl] /DP <</Predictor 12>>>>", "00>"),
-         "Folian::ERR_PDF_SYNTAX", kConsume, 96},
-        {"one filter, two parameter entries", Image("<</F /AHx /DP [null null]>>", "00>"), "Folian::ERR_PDF_SYNTAX",
-         kConsume, 96},
-        {"parameters of another kind", Image("<</F /AHx /DP 5>>", "00>"), "Folian::ERR_PDF_SYNTAX", kConsume, 96},
-        {"parameters for an empty filter list", Image("<</F 3 /DP <<>>>>", "00>"), "Folian::ERR_PDF_SYNTAX",
-         kConsume, 96},
-        {"a filter that is not a name", Image("<</F [/AHx (Fl)] /DP [null null]>>", "00>"), "Folian::ERR_PDF_SYNTAX",
-         kConsume, 105},
-        {"JPXDecode", Image("<</F /JPXDecode>>", "xx"), "Folian::ERR_PDF_SYNTAX", kConsume, 152},
-        {"JBIG2Decode", Image("<</F /JBIG2Decode>>", "xx"), "Folian::ERR_PDF_SYNTAX", kConsume, 152},
-        {"Crypt", Image("<</F /Crypt>>", "xx"), "Folian::ERR_PDF_SYNTAX", kConsume, 152},
-        {"names are case-sensitive", Image("<</F /ahx>>", "00>"), "Folian::ERR_PDF_SYNTAX", kConsume, 152},
-        {"an unknown name after a good one", Image("<</F [/AHx /Zip]>>", "00>"), "Folian::ERR_PDF_SYNTAX", kConsume,
+         "Folian::ERR_WRONG_PARAM", kDecoderConsume, 45},
+        {"no string second", Operator(Operator::kInlineImage, {DecoderParse("<<>>"), DecoderParse("/a")}),
+         "Folian::ERR_WRONG_PARAM", kDecoderConsume, 49},
+        {"two filters, one parameter dictionary", DecoderImage("<</F [/AHx /Fl] /DP <</Predictor 12>>>>", "00>"),
+         "Folian::ERR_PDF_SYNTAX", kDecoderConsume, 96},
+        {"one filter, two parameter entries", DecoderImage("<</F /AHx /DP [null null]>>", "00>"),
+         "Folian::ERR_PDF_SYNTAX", kDecoderConsume, 96},
+        {"parameters of another kind", DecoderImage("<</F /AHx /DP 5>>", "00>"), "Folian::ERR_PDF_SYNTAX",
+         kDecoderConsume, 96},
+        {"parameters for an empty filter list", DecoderImage("<</F 3 /DP <<>>>>", "00>"), "Folian::ERR_PDF_SYNTAX",
+         kDecoderConsume, 96},
+        {"a filter that is not a name", DecoderImage("<</F [/AHx (Fl)] /DP [null null]>>", "00>"),
+         "Folian::ERR_PDF_SYNTAX", kDecoderConsume, 105},
+        {"JPXDecode", DecoderImage("<</F /JPXDecode>>", "xx"), "Folian::ERR_PDF_SYNTAX", kDecoderConsume, 152},
+        {"JBIG2Decode", DecoderImage("<</F /JBIG2Decode>>", "xx"), "Folian::ERR_PDF_SYNTAX", kDecoderConsume, 152},
+        {"Crypt", DecoderImage("<</F /Crypt>>", "xx"), "Folian::ERR_PDF_SYNTAX", kDecoderConsume, 152},
+        {"names are case-sensitive", DecoderImage("<</F /ahx>>", "00>"), "Folian::ERR_PDF_SYNTAX", kDecoderConsume,
          152},
-        {"an indirect parameter: no document", Operator(Operator::kInlineImage, {indirect, MakeStringObject(Flated("abc"))}),
-         "Folian::ERR_PDF_SYNTAX", "Zorvane::Folian::COS::Filter::DocPtr::operator ->", 36},
-        {"a filter's own failure", Image("<</F /Fl>>", "not zlib data"), "Folian::ERR_PDF_STREAM_CORRUPTED",
+        {"an unknown name after a good one", DecoderImage("<</F [/AHx /Zip]>>", "00>"), "Folian::ERR_PDF_SYNTAX",
+         kDecoderConsume, 152},
+        {"an indirect parameter: no document",
+         Operator(Operator::kInlineImage, {indirect, MakeStringObject(Flated("abc"))}), "Folian::ERR_PDF_SYNTAX",
+         "Zorvane::Folian::COS::Filter::DocPtr::operator ->", 36},
+        {"a filter's own failure", DecoderImage("<</F /Fl>>", "not zlib data"), "Folian::ERR_PDF_STREAM_CORRUPTED",
          "Zorvane::Folian::COS::Filter::FlateDecode", 0},
     };
     for (const auto& c : cases) {
@@ -227,14 +233,15 @@ TEST(ContentDecoderTest, RefusedImages)
 
 TEST(ContentDecoderTest, StrictRefusesFlateBeforePdf12)
 {
-    const Operator image = Image("<</F [/AHx /Fl]>>", "");
+    const Operator image = DecoderImage("<</F [/AHx /Fl]>>", "");
     std::string packed = Flated("abc");
     Filter::ASCIIHexEncode(packed);
-    const Operator flate = Image("<</F [/AHx /Fl]>>", packed);
+    const Operator flate = DecoderImage("<</F [/AHx /Fl]>>", packed);
     {
         RecordingTypedReader reader;
         Decoder strict(true, 1, reader);
-        EXPECT_TRUE(RaisesFrame([&] { strict.Consume(flate); }, "Folian::ERR_PDF_OBJECT_DAMAGED", kConsume, 133));
+        EXPECT_TRUE(
+            RaisesFrame([&] { strict.Consume(flate); }, "Folian::ERR_PDF_OBJECT_DAMAGED", kDecoderConsume, 133));
         EXPECT_TRUE(strict.Consume(image)) << "empty data is never decoded";
     }
     for (const auto& [strict, minor] : {std::pair{false, 1}, std::pair{true, 2}, std::pair{false, 0}}) {
@@ -309,7 +316,7 @@ TEST(ContentDecoderTest, TheRestOfACRLFAfterIDIsNotData)
     // dropped.
     RecordingTypedReader reader;
     Decoder decoder(false, 7, reader);
-    decoder.Consume(Image("<</F /RL>>", "\n" + std::string(11, 'a') + "\x80"));
+    decoder.Consume(DecoderImage("<</F /RL>>", "\n" + std::string(11, 'a') + "\x80"));
     ASSERT_EQ(reader.Operators().size(), 1u);
     EXPECT_EQ(reader.Operators()[0].Operands[1]->Text, std::string(11, 'a')) << "the LF is a run length there";
 }

@@ -22,12 +22,12 @@ using Testing::FixtureDir;
 using Testing::Pnm;
 using Testing::Quote;
 
-constexpr const char* kCorrupted = "Folian::ERR_PDF_STREAM_CORRUPTED";
-constexpr const char* kDCTDecode = "Zorvane::Folian::COS::Filter::DCTDecode";
+constexpr const char* kDctCorrupted = "Folian::ERR_PDF_STREAM_CORRUPTED";
+constexpr const char* kDCTCodecDCTDecode = "Zorvane::Folian::COS::Filter::DCTDecode";
 constexpr const char* kDCTEncode = "Zorvane::Folian::COS::Filter::DCTEncode";
 constexpr const char* kDCTErrorExit = "Zorvane::Folian::COS::Filter::DCT_error_exit";
 
-std::string Decode(const std::string& jpeg, DCTDecodeParams params, int* components = nullptr,
+std::string DctDecode(const std::string& jpeg, DCTDecodeParams params, int* components = nullptr,
                    std::size_t initial = 1)
 {
     HeapOutput out(initial);
@@ -109,11 +109,11 @@ TEST(DCTCodecTest, DecodesAsDjpegDoes)
         Pnm reference;
         ASSERT_TRUE(Djpeg(Testing::ProcessFixtureDir() + "/" + c.name + ".jpg", reference));
         int components = 0;
-        EXPECT_EQ(Decode(jpeg, {c.width, c.height, 8, true}, &components), reference.Samples);
+        EXPECT_EQ(DctDecode(jpeg, {c.width, c.height, 8, true}, &components), reference.Samples);
         EXPECT_EQ(components, c.channels);
     }
     // The 10 x 5 RGB image gives 150 bytes.
-    EXPECT_EQ(Decode(Cjpeg("rgb-10x5", 10, 5, 3, ""), {10, 5, 8, true}).size(), 150u);
+    EXPECT_EQ(DctDecode(Cjpeg("rgb-10x5", 10, 5, 3, ""), {10, 5, 8, true}).size(), 150u);
 }
 
 // The output that the filter hands over as the stream's data: the same
@@ -125,7 +125,7 @@ TEST(DCTCodecTest, AStringOutputHandsThePixelsOverWhole)
     StringOutput out;
     const std::size_t n = DecodeDCT(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), params, out);
     ASSERT_EQ(n, 20u * 10u * 3u);
-    EXPECT_EQ(out.Take(n), Decode(jpeg, params));
+    EXPECT_EQ(out.Take(n), DctDecode(jpeg, params));
     EXPECT_EQ(out.Capacity(), 0u);
     EXPECT_TRUE(RaisesFrame([&] { out.Take(1); }, "Folian::ERR_WRONG_PARAM",
                             "Zorvane::Folian::COS::Filter::StringOutput::Take", 104));
@@ -142,14 +142,14 @@ TEST(DCTCodecTest, ChecksTheFrameAgainstTheParameters)
         int line;
     };
     const Case cases[] = {
-        {"image mask expects 1 bit", {10, 5, 1, true}, kCorrupted, kDCTDecode, 317},
-        {"width", {11, 5, 8, true}, kCorrupted, kDCTDecode, 321},
-        {"height", {10, 4, 8, true}, kCorrupted, kDCTDecode, 325},
-        {"ColorTransform not a number", {10, 5, 8, false}, "Folian::ERR_PDF_SYNTAX", kDCTDecode, 345},
+        {"image mask expects 1 bit", {10, 5, 1, true}, kDctCorrupted, kDCTCodecDCTDecode, 317},
+        {"width", {11, 5, 8, true}, kDctCorrupted, kDCTCodecDCTDecode, 321},
+        {"height", {10, 4, 8, true}, kDctCorrupted, kDCTCodecDCTDecode, 325},
+        {"ColorTransform not a number", {10, 5, 8, false}, "Folian::ERR_PDF_SYNTAX", kDCTCodecDCTDecode, 345},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(RaisesFrame([&] { Decode(jpeg, c.params); }, c.code, c.function, c.line));
+        EXPECT_TRUE(RaisesFrame([&] { DctDecode(jpeg, c.params); }, c.code, c.function, c.line));
     }
 }
 
@@ -179,7 +179,7 @@ TEST(DCTCodecTest, LibraryFailuresComeBackAsOneFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(RaisesFrame([&] { Decode(c.data, {10, 5, 8, true}); }, kCorrupted, kDCTErrorExit, 40));
+        EXPECT_TRUE(RaisesFrame([&] { DctDecode(c.data, {10, 5, 8, true}); }, kDctCorrupted, kDCTErrorExit, 40));
     }
 }
 
@@ -189,7 +189,7 @@ TEST(DCTCodecTest, StreamCutShortDecodesToFullSize)
     const std::string cut = jpeg.substr(0, jpeg.size() / 2);
     Pnm reference;
     ASSERT_TRUE(Djpeg(WriteFixture("cut-half.jpg", cut), reference));
-    const std::string samples = Decode(cut, {64, 64, 8, true});
+    const std::string samples = DctDecode(cut, {64, 64, 8, true});
     EXPECT_EQ(samples.size(), 64u * 64u * 3u);
     EXPECT_EQ(samples, reference.Samples);
 }
@@ -204,7 +204,7 @@ TEST(DCTCodecTest, WorkingMemoryStaysWithinTheLimit)
     Quelm::Limits limits = Quelm::GetLimits();
     limits.streamDecodedSize = 512 * 512 + 1000;
     Quelm::ScopedLimits scoped(limits);
-    EXPECT_TRUE(RaisesFrame([&] { Decode(jpeg, {512, 512, 8, true}); }, kCorrupted, kDCTErrorExit, 40));
+    EXPECT_TRUE(RaisesFrame([&] { DctDecode(jpeg, {512, 512, 8, true}); }, kDctCorrupted, kDCTErrorExit, 40));
 
     // A frame claiming more samples than the limit allows fails before any
     // output is made.
@@ -212,7 +212,7 @@ TEST(DCTCodecTest, WorkingMemoryStaysWithinTheLimit)
     const std::size_t sof = huge.find("\xFF\xC0");
     huge[sof + 5] = '\x7F'; // height 0x7F05
     huge[sof + 7] = '\x7F'; // width 0x7F0A
-    EXPECT_TRUE(RaisesFrame([&] { Decode(huge, {0x7F0A, 0x7F05, 8, true}); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+    EXPECT_TRUE(RaisesFrame([&] { DctDecode(huge, {0x7F0A, 0x7F05, 8, true}); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::FilterOutput::Ensure", 0));
 }
 
@@ -232,7 +232,7 @@ TEST(DCTCodecTest, EncodesBaselineWithoutJFIF)
         EXPECT_NE(jpeg.substr(2, 2), "\xFF\xE0") << "no JFIF marker";
         EXPECT_NE(jpeg.find("\xFF\xC0"), std::string::npos) << "baseline frame";
         int components = 0;
-        const std::string back = Decode(jpeg, {40, 24, 8, true}, &components);
+        const std::string back = DctDecode(jpeg, {40, 24, 8, true}, &components);
         EXPECT_EQ(components, c.components);
         ASSERT_EQ(back.size(), samples.size());
         double error = 0;
@@ -284,7 +284,7 @@ TEST(DCTCodecTest, EncodingRefusesWhatItCannotRead)
     }
     // Sizes libjpeg refuses come back through its error exit.
     const std::string one(3, '\0');
-    EXPECT_TRUE(RaisesFrame([&] { Encode(one, {0, 1, 8, "RGB", 75}); }, kCorrupted, kDCTErrorExit, 40));
+    EXPECT_TRUE(RaisesFrame([&] { Encode(one, {0, 1, 8, "RGB", 75}); }, kDctCorrupted, kDCTErrorExit, 40));
 }
 
 TEST(DCTCodecCorpusTest, EqualsDjpeg)
@@ -315,11 +315,11 @@ TEST(DCTCodecCorpusTest, EqualsDjpeg)
         const bool djpegDecodes = Djpeg(path, reference);
         if (djpegDecodes && (reference.Width != image.Width || reference.Height != image.Height)) {
             // The dictionary disagrees with the frame: refused.
-            EXPECT_THROW(Decode(jpeg, {image.Width, image.Height, 8, true}), Quelm::Errors);
+            EXPECT_THROW(DctDecode(jpeg, {image.Width, image.Height, 8, true}), Quelm::Errors);
             continue;
         }
         try {
-            const std::string samples = Decode(jpeg, {image.Width, image.Height, 8, true}, nullptr, 1 << 20);
+            const std::string samples = DctDecode(jpeg, {image.Width, image.Height, 8, true}, nullptr, 1 << 20);
             ASSERT_TRUE(djpegDecodes) << "decoded what djpeg refuses";
             EXPECT_EQ(samples, reference.Samples);
             ++compared;

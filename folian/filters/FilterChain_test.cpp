@@ -26,19 +26,19 @@ using COS::Testing::Dump;
 using Folian::Testing::RaisesFrame;
 using Testing::FakeSource;
 
-constexpr const char* kDecode = "Zorvane::Folian::COS::Document::DecodeIndirectObject";
+constexpr const char* kChainDecode = "Zorvane::Folian::COS::Document::DecodeIndirectObject";
 
-ObjectPtr Parse(const std::string& text)
+ObjectPtr ChainParse(const std::string& text)
 {
     Reader reader(std::make_shared<IO::ConstStringBuffer>(text), nullptr, 7, false);
     return reader.Read(false, true);
 }
 
 // A stream with the dictionary written in PDF syntax and the given data.
-Object StreamOf(const std::string& dictionary, std::string data)
+Object ChainStreamOf(const std::string& dictionary, std::string data)
 {
     Object stream(ObjectKind::Stream);
-    stream.Entries = Parse(dictionary)->Entries;
+    stream.Entries = ChainParse(dictionary)->Entries;
     stream.Text = std::move(data);
     return stream;
 }
@@ -88,7 +88,7 @@ TEST(FilterChainTest, DecodesTheChainAndDropsItsEntries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Object stream = StreamOf(c.dictionary, c.data);
+        Object stream = ChainStreamOf(c.dictionary, c.data);
         EXPECT_TRUE(DecodeIndirectObject(stream, nullptr));
         EXPECT_EQ(stream.Text, c.expected);
         Object dictionary(ObjectKind::Dictionary);
@@ -105,7 +105,7 @@ TEST(FilterChainTest, ImageFiltersReadTheStreamsOwnDictionary)
         jpeg[i] = static_cast<char>(i * 4);
     DCTEncode(jpeg, 8, 8, 8, "DeviceGray", 90);
     std::string samples = jpeg;
-    Object image = StreamOf("<< /Width 8 /Height 8 /BitsPerComponent 8 >>", "");
+    Object image = ChainStreamOf("<< /Width 8 /Height 8 /BitsPerComponent 8 >>", "");
     DCTDecode(samples, image, nullptr, nullptr);
     ASSERT_EQ(samples.size(), 64u);
 
@@ -113,7 +113,7 @@ TEST(FilterChainTest, ImageFiltersReadTheStreamsOwnDictionary)
          {"<< /Filter [/FlateDecode /DCTDecode] /DecodeParms [null null] /Width 8 /Height 8 /BitsPerComponent 8 >>",
           "<< /Filter [/Fl /DCT] /W 8 /H 8 /BPC 8 >>"}) {
         SCOPED_TRACE(dictionary);
-        Object stream = StreamOf(dictionary, Flate(jpeg));
+        Object stream = ChainStreamOf(dictionary, Flate(jpeg));
         EXPECT_TRUE(DecodeIndirectObject(stream, nullptr));
         EXPECT_EQ(stream.Text, samples);
         EXPECT_FALSE(stream.Entries.Get("Filter"));
@@ -132,7 +132,7 @@ TEST(FilterChainTest, NothingToDoLeavesTheObjectAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Object stream = StreamOf(c.dictionary, c.data);
+        Object stream = ChainStreamOf(c.dictionary, c.data);
         const std::string before = Dump(stream);
         EXPECT_FALSE(DecodeIndirectObject(stream, nullptr));
         EXPECT_EQ(Dump(stream), before);
@@ -153,15 +153,17 @@ TEST(FilterChainTest, RefusedChainsRaiseAndKeepTheObject)
         int line;
     } cases[] = {
         {"more parameters than filters", "<< /Filter /Fl /DecodeParms [null null] >>", hello, "Folian::ERR_PDF_SYNTAX",
-         kDecode, 4224},
+         kChainDecode, 4224},
         {"an empty chain with a parameter dictionary", "<< /Filter [] /DecodeParms << /Predictor 2 >> >>", hello,
-         "Folian::ERR_PDF_SYNTAX", kDecode, 4224},
-        {"a filter that is a string", "<< /Filter [(FlateDecode)] >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode, 4233},
-        {"a filter given by reference", "<< /Filter [3 0 R] >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode, 4233},
-        {"letter case counts", "<< /Filter /flatedecode >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode, 4307},
-        {"an unknown filter after a good one", "<< /Filter [/Fl /Foo] >>", hello, "Folian::ERR_PDF_SYNTAX", kDecode,
-         4307},
-        {"Crypt after a good filter", "<< /Filter [/Fl /Crypt] >>", hello, "Folian::ERR_INCONSISTENCY", kDecode, 4303},
+         "Folian::ERR_PDF_SYNTAX", kChainDecode, 4224},
+        {"a filter that is a string", "<< /Filter [(FlateDecode)] >>", hello, "Folian::ERR_PDF_SYNTAX", kChainDecode,
+         4233},
+        {"a filter given by reference", "<< /Filter [3 0 R] >>", hello, "Folian::ERR_PDF_SYNTAX", kChainDecode, 4233},
+        {"letter case counts", "<< /Filter /flatedecode >>", hello, "Folian::ERR_PDF_SYNTAX", kChainDecode, 4307},
+        {"an unknown filter after a good one", "<< /Filter [/Fl /Foo] >>", hello, "Folian::ERR_PDF_SYNTAX",
+         kChainDecode, 4307},
+        {"Crypt after a good filter", "<< /Filter [/Fl /Crypt] >>", hello, "Folian::ERR_INCONSISTENCY", kChainDecode,
+         4303},
         {"a corrupt second filter", "<< /Filter [/Fl /Fl] >>", Flate(corrupt), "Folian::ERR_PDF_STREAM_CORRUPTED",
          "Zorvane::Folian::COS::Filter::FlateDecode", 135},
         {"a bad predictor after Flate", "<< /Filter /Fl /DecodeParms << /Predictor 5 >> >>", hello,
@@ -171,15 +173,15 @@ TEST(FilterChainTest, RefusedChainsRaiseAndKeepTheObject)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Object stream = StreamOf(c.dictionary, c.data);
+        Object stream = ChainStreamOf(c.dictionary, c.data);
         const std::string before = Dump(stream);
         EXPECT_TRUE(RaisesFrame([&] { DecodeIndirectObject(stream, nullptr); }, c.code, c.function, c.line));
         EXPECT_EQ(Dump(stream), before) << "a chain that fails part way changes nothing";
     }
 
-    Object dictionary = *Parse("<< /Filter /Fl >>");
-    EXPECT_TRUE(RaisesFrame([&] { DecodeIndirectObject(dictionary, nullptr); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION",
-                            kDecode, 4164));
+    Object dictionary = *ChainParse("<< /Filter /Fl >>");
+    EXPECT_TRUE(RaisesFrame([&] { DecodeIndirectObject(dictionary, nullptr); },
+                            "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION", kChainDecode, 4164));
 }
 
 TEST(FilterChainTest, AbbreviationsAreKnownNames)
@@ -190,12 +192,12 @@ TEST(FilterChainTest, AbbreviationsAreKnownNames)
                              "LZWDecode", "FlateDecode", "RunLengthDecode", "CCITTFaxDecode", "JBIG2Decode",
                              "DCTDecode", "JPXDecode"}) {
         SCOPED_TRACE(name);
-        Object stream = StreamOf(std::string("<< /Filter /") + name + " >>", "\x80");
+        Object stream = ChainStreamOf(std::string("<< /Filter /") + name + " >>", "\x80");
         try {
             DecodeIndirectObject(stream, nullptr);
         } catch (const Quelm::Errors& errors) {
             const Quelm::Error& last = errors.back();
-            EXPECT_FALSE(last.Line == 4307 && std::string(last.Function) == kDecode) << "refused as unknown";
+            EXPECT_FALSE(last.Line == 4307 && std::string(last.Function) == kChainDecode) << "refused as unknown";
         }
     }
 }
@@ -203,10 +205,10 @@ TEST(FilterChainTest, AbbreviationsAreKnownNames)
 TEST(FilterChainTest, ResolvesReferencesThroughTheDocument)
 {
     FakeSource source;
-    source.Put({10, 0}, Parse("[/Fl]"));
-    source.Put({11, 0}, Parse("<< /Predictor 12 /Columns 12 0 R >>"));
-    source.Put({12, 0}, Parse("3"));
-    source.Put({13, 0}, Parse("[11 0 R]"));
+    source.Put({10, 0}, ChainParse("[/Fl]"));
+    source.Put({11, 0}, ChainParse("<< /Predictor 12 /Columns 12 0 R >>"));
+    source.Put({12, 0}, ChainParse("3"));
+    source.Put({13, 0}, ChainParse("[11 0 R]"));
     const struct {
         const char* name;
         std::string dictionary;
@@ -217,32 +219,32 @@ TEST(FilterChainTest, ResolvesReferencesThroughTheDocument)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Object stream = StreamOf(c.dictionary, Flate(kUpCoded));
+        Object stream = ChainStreamOf(c.dictionary, Flate(kUpCoded));
         EXPECT_TRUE(DecodeIndirectObject(stream, &source));
         EXPECT_EQ(stream.Text, kUpPlain);
         EXPECT_EQ(stream.Entries.Count(), 0u);
     }
     // A Filter that refers to an object the document does not have is an
     // empty chain.
-    Object missing = StreamOf("<< /Filter 99 0 R >>", "data");
+    Object missing = ChainStreamOf("<< /Filter 99 0 R >>", "data");
     EXPECT_TRUE(DecodeIndirectObject(missing, &source));
     EXPECT_EQ(missing.Text, "data");
 }
 
 TEST(FilterChainTest, IsTheLowLevelLayersStreamDecoder)
 {
-    Object stream = StreamOf("<< /Filter /Fl >>", Flate("registered"));
+    Object stream = ChainStreamOf("<< /Filter /Fl >>", Flate("registered"));
     EXPECT_TRUE(DecodeStream(stream, nullptr));
     EXPECT_EQ(stream.Text, "registered");
 
     // Counted: a second Initialize keeps the decoder through one UnInitialize.
     ASSERT_FALSE(Initialize().HasErrors());
     ASSERT_FALSE(UnInitialize().HasErrors());
-    Object again = StreamOf("<< /Filter /Fl >>", Flate("still"));
+    Object again = ChainStreamOf("<< /Filter /Fl >>", Flate("still"));
     EXPECT_TRUE(DecodeStream(again, nullptr));
 
     ASSERT_FALSE(UnInitialize().HasErrors());
-    Object orphan = StreamOf("<< /Filter /Fl >>", Flate("x"));
+    Object orphan = ChainStreamOf("<< /Filter /Fl >>", Flate("x"));
     EXPECT_TRUE(RaisesFrame([&] { DecodeStream(orphan, nullptr); }, "Folian::ERR_NOT_INITIALIZED",
                             "Zorvane::Folian::COS::DecodeStream", 27));
     EXPECT_TRUE(Folian::Testing::HasFrame(UnInitialize(), "Folian::ERR_NOT_INITIALIZED",
@@ -260,7 +262,7 @@ std::string ReadFile(const std::filesystem::path& path)
     return bytes.str();
 }
 
-std::filesystem::path CorpusDir()
+std::filesystem::path FilterChainCorpusDir()
 {
     if (const char* dir = std::getenv("PLOTMERE_CORPUS_DIR"))
         return dir;
@@ -272,10 +274,10 @@ std::filesystem::path CorpusDir()
 TEST(FilterChainCorpusTest, FlateStreamsEqualQpdf)
 {
     const std::filesystem::path out = std::filesystem::path(PLOTMERE_BINARY_DIR) / "filters-fixtures" / "flate-oracle";
-    if (!std::filesystem::exists(CorpusDir() / "manifest.tsv"))
+    if (!std::filesystem::exists(FilterChainCorpusDir() / "manifest.tsv"))
         GTEST_SKIP() << "no corpus";
     const std::string command = "/usr/bin/python3 '" PLOTMERE_SOURCE_DIR "/folian/filters/testing/flate_oracle.py' '" +
-                                CorpusDir().string() + "' '" + out.string() + "'";
+                                FilterChainCorpusDir().string() + "' '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     std::ifstream list(out / "list.tsv");
@@ -289,7 +291,7 @@ TEST(FilterChainCorpusTest, FlateStreamsEqualQpdf)
         std::getline(fields, number, '\t');
         SCOPED_TRACE(file + " object " + number);
         const std::string dictionary = ReadFile(out / (n + ".dict"));
-        Object stream = StreamOf(dictionary, ReadFile(out / (n + ".raw")));
+        Object stream = ChainStreamOf(dictionary, ReadFile(out / (n + ".raw")));
         try {
             DecodeIndirectObject(stream, nullptr);
         } catch (const Quelm::Errors& errors) {

@@ -35,7 +35,7 @@ Bytes Decompress(const Bytes& packed, std::size_t initial = 16)
     return Bytes(out.Data(), out.Data() + n);
 }
 
-Bytes Pattern(std::size_t n, unsigned seed = 1)
+Bytes FlateCodecPattern(std::size_t n, unsigned seed = 1)
 {
     std::mt19937 random(seed);
     Bytes bytes(n);
@@ -56,8 +56,8 @@ TEST(InflateTest, RoundTripsWhateverTheStartingRoom)
     } cases[] = {
         {"one byte", Bytes{'x'}, 1},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, 4096},
-        {"noise, tiny room", Pattern(100000), 1},
-        {"noise, exact room", Pattern(100000), 100000},
+        {"noise, tiny room", FlateCodecPattern(100000), 1},
+        {"noise, exact room", FlateCodecPattern(100000), 100000},
         {"zeros, many doublings", Bytes(4 << 20, 0), 16},
     };
     for (const auto& c : cases) {
@@ -68,7 +68,7 @@ TEST(InflateTest, RoundTripsWhateverTheStartingRoom)
 
 TEST(InflateTest, EdgesOfTheStream)
 {
-    const Bytes plain = Pattern(5000);
+    const Bytes plain = FlateCodecPattern(5000);
     const Bytes packed = Compress(plain);
     Bytes trailing = packed;
     trailing.insert(trailing.end(), {'g', 'a', 'r', 'b', 'a', 'g', 'e'});
@@ -100,7 +100,7 @@ TEST(InflateTest, EdgesOfTheStream)
 
 TEST(InflateTest, CorruptDataRaisesTheDecodeFrame)
 {
-    const Bytes packed = Compress(Pattern(5000));
+    const Bytes packed = Compress(FlateCodecPattern(5000));
     Bytes badHeader = packed;
     badHeader[0] = 0x79; // not a zlib header (check bits and method wrong)
     Bytes badBlock = packed;
@@ -232,7 +232,7 @@ TEST(PredictorTest, TiffWorksPerComponentAtEveryDepth)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes plain = Pattern(c.length, c.columns * 31 + c.bits);
+        const Bytes plain = FlateCodecPattern(c.length, c.columns * 31 + c.bits);
         const PredictorParams params{2, c.colors, c.bits, c.columns};
         EXPECT_EQ(Undo(TiffEncode(plain, c.columns, c.colors, c.bits), params), plain);
     }
@@ -273,7 +273,7 @@ TEST(PredictorTest, PngRowsRoundTripForEveryType)
         SCOPED_TRACE(c.name);
         const std::size_t rowBytes = (std::size_t(c.columns) * c.colors * c.bits + 7) / 8;
         const std::size_t bpp = std::max<std::size_t>(1, (std::size_t(c.colors) * c.bits + 7) / 8);
-        const Bytes plain = Pattern(rowBytes * c.rows - c.lastRowCut, c.columns + c.predictor);
+        const Bytes plain = FlateCodecPattern(rowBytes * c.rows - c.lastRowCut, c.columns + c.predictor);
         const PredictorParams params{c.predictor, c.colors, c.bits, c.columns};
         EXPECT_EQ(Undo(PngEncode(plain, rowBytes, bpp, c.types), params), plain);
     }
@@ -369,10 +369,10 @@ TEST(FlateFuzzReplayTest, MutatedStreamsEndCleanly)
     Quelm::ScopedLimits scoped(limits);
 
     std::vector<Bytes> seeds = {
-        Compress(Pattern(3000, 5)),
+        Compress(FlateCodecPattern(3000, 5)),
         Compress(Bytes(200000, 0)), // inflates beyond the limit
-        Compress(PngEncode(Pattern(600, 9), 15, 3, {0, 1, 2, 3, 4})),
-        Compress(TiffEncode(Pattern(400, 3), 10, 2, 8)),
+        Compress(PngEncode(FlateCodecPattern(600, 9), 15, 3, {0, 1, 2, 3, 4})),
+        Compress(TiffEncode(FlateCodecPattern(400, 3), 10, 2, 8)),
     };
     Testing::InputMutator mutator(20240601);
     std::mt19937& random = mutator.Random();

@@ -19,8 +19,8 @@ using namespace Testing;
 
 constexpr const char* kGetProperties = "Zorvane::Folian::COS::Filter::Jbig2Stream::GetProperties";
 
-std::string Decode(const std::string& segments, std::size_t globalsLength = 0, std::uint32_t width = 0,
-                   std::uint32_t height = 0)
+std::string Jbig2Decode(const std::string& segments, std::size_t globalsLength = 0, std::uint32_t width = 0,
+                        std::uint32_t height = 0)
 {
     HeapOutput out;
     const std::size_t n = DecodeJbig2(reinterpret_cast<const unsigned char*>(segments.data()), segments.size(),
@@ -33,7 +33,7 @@ std::string DecodeOrReport(const std::string& segments, std::size_t globalsLengt
                            std::uint32_t height)
 {
     try {
-        return Decode(segments, globalsLength, width, height);
+        return Jbig2Decode(segments, globalsLength, width, height);
     } catch (const Quelm::Errors& errors) {
         ADD_FAILURE() << "raised " << errors.back().Code << " from " << errors.back().Function << ":"
                       << errors.back().Line;
@@ -43,7 +43,7 @@ std::string DecodeOrReport(const std::string& segments, std::size_t globalsLengt
 
 // The oracle's rows (1 = black) inverted, with the bits past the width
 // cleared as the decoder clears them before inverting.
-std::string Inverted(const Pnm& image)
+std::string Jbig2CodecInverted(const Pnm& image)
 {
     std::string rows = image.Samples;
     const std::size_t rowBytes = (image.Width + 7) / 8;
@@ -72,7 +72,7 @@ TEST(Jbig2CodecCorpusTest, ImagesEqualJbig2decInverted)
         ASSERT_TRUE(oracle.Bitmap);
         EXPECT_EQ(oracle.Width, listed.Width);
         EXPECT_EQ(oracle.Height, listed.Height);
-        EXPECT_TRUE(DecodeOrReport(globals + page, globals.size(), listed.Width, listed.Height) == Inverted(oracle))
+        EXPECT_TRUE(DecodeOrReport(globals + page, globals.size(), listed.Width, listed.Height) == Jbig2CodecInverted(oracle))
             << "rows differ";
         // The same page with its dictionaries moved to global segments, the
         // way multi-page scans share them.
@@ -82,7 +82,7 @@ TEST(Jbig2CodecCorpusTest, ImagesEqualJbig2decInverted)
             Pnm split;
             ASSERT_TRUE(Jbig2Oracle(name + "-split", rest, shared, split));
             EXPECT_TRUE(split.Samples == oracle.Samples);
-            EXPECT_TRUE(DecodeOrReport(shared + rest, shared.size(), listed.Width, listed.Height) == Inverted(split))
+            EXPECT_TRUE(DecodeOrReport(shared + rest, shared.size(), listed.Width, listed.Height) == Jbig2CodecInverted(split))
                 << "rows differ with global segments";
         }
     }
@@ -105,10 +105,10 @@ TEST(Jbig2CodecTest, HandMadePages)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Decode(c.segments), c.rows);
+        EXPECT_EQ(Jbig2Decode(c.segments), c.rows);
         Pnm oracle;
         ASSERT_TRUE(Jbig2Oracle("hand-made", c.segments, "", oracle));
-        EXPECT_EQ(Decode(c.segments), Inverted(oracle));
+        EXPECT_EQ(Jbig2Decode(c.segments), Jbig2CodecInverted(oracle));
     }
 }
 
@@ -126,8 +126,8 @@ TEST(Jbig2CodecTest, ExactlyOnePage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Quelm::Errors raised;
-        EXPECT_TRUE(RaisesFrame([&] { Decode(c.segments); }, "Folian::ERR_PDF_UNSUPPORTED_FEATURE", kGetProperties, 649,
-                                &raised));
+        EXPECT_TRUE(RaisesFrame([&] { Jbig2Decode(c.segments); }, "Folian::ERR_PDF_UNSUPPORTED_FEATURE", kGetProperties,
+                                649, &raised));
         EXPECT_TRUE(raised.back().Data1 == u"0 or more than one page");
         EXPECT_TRUE(raised.back().Data2 == c.count);
     }
@@ -162,7 +162,7 @@ TEST(Jbig2CodecTest, ClaimsBeyondTheRegionAreRefused)
         Quelm::Errors raised;
         bool refused = false;
         try {
-            Decode(segments);
+            Jbig2Decode(segments);
         } catch (const Quelm::Errors& errors) {
             raised = errors;
             refused = errors.back().Line == 644 && errors.back().Data1 == u"-2007";
@@ -202,8 +202,8 @@ TEST(Jbig2CodecCorpusTest, FormerHangsEndByTheWorkBudget)
         page.resize(c.cut);
         const double start = Folian::Testing::ThreadCpuSeconds();
         Quelm::Errors raised;
-        EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Decode(page); }, "Folian::ERR_UNKNOWN", kGetProperties, c.line,
-                                                 &raised));
+        EXPECT_TRUE(Folian::Testing::RaisesFrame([&] { Jbig2Decode(page); }, "Folian::ERR_UNKNOWN", kGetProperties,
+                                                 c.line, &raised));
         EXPECT_TRUE(raised.empty() || raised.back().Data1 == u"-2008");
         EXPECT_LT(Folian::Testing::ThreadCpuSeconds() - start, 10.0);
     }
@@ -212,7 +212,7 @@ TEST(Jbig2CodecCorpusTest, FormerHangsEndByTheWorkBudget)
 TEST(Jbig2CodecTest, EmptyDataIsRefused)
 {
     Quelm::Errors raised;
-    EXPECT_TRUE(RaisesFrame([&] { Decode(""); }, "Folian::ERR_WRONG_PARAM",
+    EXPECT_TRUE(RaisesFrame([&] { Jbig2Decode(""); }, "Folian::ERR_WRONG_PARAM",
                             "Zorvane::Folian::COS::Filter::Jbig2Stream::Jbig2Stream", 118, &raised));
     EXPECT_TRUE(raised.back().Data1 == u"0");
 }
@@ -224,13 +224,13 @@ TEST(Jbig2CodecTest, PagesBeyondTheLimitsAreRefused)
     Quelm::Limits limits = Quelm::GetLimits();
     limits.scratchBufferCeiling = 1 << 20;
     Quelm::ScopedLimits scoped(limits);
-    EXPECT_TRUE(RaisesFrame([&] { Decode(BlankPage(0, 1, 60000, 60000, false)); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+    EXPECT_TRUE(RaisesFrame([&] { Jbig2Decode(BlankPage(0, 1, 60000, 60000, false)); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::Jbig2Stream::GetProperties", 644));
     // Within the kit's ceiling but beyond one stream's decoded size.
     limits.scratchBufferCeiling = 64 << 20;
     limits.streamDecodedSize = 1000;
     Quelm::ScopedLimits lower(limits);
-    EXPECT_TRUE(RaisesFrame([&] { Decode(BlankPage(0, 1, 800, 800, false)); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+    EXPECT_TRUE(RaisesFrame([&] { Jbig2Decode(BlankPage(0, 1, 800, 800, false)); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::DecodeJbig2", 30));
 }
 
@@ -281,15 +281,15 @@ TEST(Jbig2CodecTest, PagesAndRegionsBeyondTheImageAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.refused) {
-            EXPECT_TRUE(RaisesFrame([&] { Decode(c.segments, 0, width, height); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
-                                    kGetProperties, 644));
+            EXPECT_TRUE(RaisesFrame([&] { Jbig2Decode(c.segments, 0, width, height); },
+                                    "Folian::ERR_PDF_OBJECT_DAMAGED", kGetProperties, 644));
         } else {
-            EXPECT_NO_THROW(Decode(c.segments, 0, width, height));
+            EXPECT_NO_THROW(Jbig2Decode(c.segments, 0, width, height));
         }
     }
     // The image itself beyond one stream's decoded size: refused before
     // decoding.
-    EXPECT_TRUE(RaisesFrame([&] { Decode(BlankPage(0, 1, 8, 8, false), 0, 1u << 31, 1u << 31); },
+    EXPECT_TRUE(RaisesFrame([&] { Jbig2Decode(BlankPage(0, 1, 8, 8, false), 0, 1u << 31, 1u << 31); },
                             "Folian::ERR_NOT_ENOUGH_MEMORY", "Zorvane::Folian::COS::Filter::DecodeJbig2", 30));
 }
 
@@ -317,14 +317,14 @@ TEST(Jbig2CodecTest, BitmapsCountAgainstTheImagesPixels)
         const std::string page = BlankPage(0, 1, width, height, false);
         if (c.refused) {
             Quelm::Errors raised;
-            EXPECT_TRUE(RaisesFrame([&] { Decode(page, 0, width, height); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
+            EXPECT_TRUE(RaisesFrame([&] { Jbig2Decode(page, 0, width, height); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
                                     kGetProperties, 644, &raised));
             EXPECT_TRUE(raised.empty() || raised.back().Data1 == u"-2010");
         } else {
-            EXPECT_EQ(Decode(page, 0, width, height).size(), pixels / 8);
+            EXPECT_EQ(Jbig2Decode(page, 0, width, height).size(), pixels / 8);
         }
         // Without the image's size there is no budget.
-        EXPECT_EQ(Decode(page).size(), pixels / 8);
+        EXPECT_EQ(Jbig2Decode(page).size(), pixels / 8);
     }
 }
 
@@ -427,7 +427,7 @@ TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
 
         const Folian::Testing::ChildEnd child = Folian::Testing::RunInChild([&] {
             try {
-                Decode(segments, globals.size(), image.Width, image.Height);
+                Jbig2Decode(segments, globals.size(), image.Width, image.Height);
                 return 0;
             } catch (const Quelm::Errors& errors) {
                 return errors.back().Code == c.code ? 1 : 3;
@@ -469,7 +469,7 @@ TEST(Jbig2CodecCorpusTest, MutatedInputsEndWithinTheLimits)
             else
                 shared = mutator.Mutate(shared, 6);
             try {
-                Decode(shared + own, shared.size());
+                Jbig2Decode(shared + own, shared.size());
                 ++outcomes.Decoded;
             } catch (const Quelm::Errors&) {
                 ++outcomes.Refused;

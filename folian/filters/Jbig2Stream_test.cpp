@@ -16,7 +16,7 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-constexpr const char* kPrefix = "Zorvane::Folian::COS::Filter::Jbig2Stream::";
+constexpr const char* kJbig2Prefix = "Zorvane::Folian::COS::Filter::Jbig2Stream::";
 
 TEST(Jbig2StreamTest, StepsOutOfOrderRaise)
 {
@@ -41,8 +41,8 @@ TEST(Jbig2StreamTest, StepsOutOfOrderRaise)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Jbig2Stream stream(std::make_shared<IO::ConstStringBuffer>(&page), nullptr);
-        EXPECT_TRUE(RaisesFrame([&] { c.step(stream); }, "Folian::ERR_INCONSISTENCY", std::string(kPrefix) + c.function,
-                                c.line));
+        EXPECT_TRUE(RaisesFrame([&] { c.step(stream); }, "Folian::ERR_INCONSISTENCY",
+                                std::string(kJbig2Prefix) + c.function, c.line));
     }
 }
 
@@ -104,8 +104,8 @@ TEST(Jbig2StreamTest, PageLargerThanItsOutputFailsInDecompress)
     unsigned char block[6];
     stream.SetOutput(std::make_shared<IO::MemBuffer>(block, sizeof block));
     Quelm::Errors raised;
-    EXPECT_TRUE(RaisesFrame([&] { stream.Decompress(); }, "Folian::ERR_UNKNOWN", std::string(kPrefix) + "Decompress",
-                            701, &raised));
+    EXPECT_TRUE(RaisesFrame([&] { stream.Decompress(); }, "Folian::ERR_UNKNOWN",
+                            std::string(kJbig2Prefix) + "Decompress", 701, &raised));
     EXPECT_TRUE(raised.back().Data1 == u"-500");
 }
 

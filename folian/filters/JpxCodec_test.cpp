@@ -31,7 +31,7 @@ struct Decoded {
     JpxImageInfo Info;
 };
 
-Decoded Decode(const std::string& coded, std::int64_t width, std::int64_t height, bool keepAlpha = false)
+Decoded JpxDecode(const std::string& coded, std::int64_t width, std::int64_t height, bool keepAlpha = false)
 {
     HeapOutput out;
     Decoded result;
@@ -89,7 +89,7 @@ TEST(JpxCodecTest, GeneratedImagesEqualOpjDecompress)
         ASSERT_FALSE(coded.empty());
         Pnm oracle;
         ASSERT_TRUE(JpxOracle(c.name, coded, c.output, c.channels, oracle));
-        const Decoded decoded = Decode(coded, c.width, c.height);
+        const Decoded decoded = JpxDecode(coded, c.width, c.height);
         EXPECT_EQ(decoded.Info.Width, std::uint32_t(c.width));
         EXPECT_EQ(decoded.Info.Height, std::uint32_t(c.height));
         EXPECT_EQ(decoded.Info.Components, std::uint32_t(c.channels));
@@ -104,7 +104,7 @@ TEST(JpxCodecTest, TwoPixelRgbIsInterleaved)
     const std::string samples("\x10\x20\x30\x40\x50\x60", 6);
     const std::string coded = CompressJpx("rgb-pair", 2, 1, PnmText(2, 1, 3, 255, samples), ".ppm", "", ".j2k");
     ASSERT_FALSE(coded.empty());
-    EXPECT_EQ(Decode(coded, 2, 1).Samples, samples);
+    EXPECT_EQ(JpxDecode(coded, 2, 1).Samples, samples);
 }
 
 TEST(JpxCodecTest, SubsampledChromaIsBroughtToTheGridAndConverted)
@@ -120,7 +120,7 @@ TEST(JpxCodecTest, SubsampledChromaIsBroughtToTheGridAndConverted)
     ASSERT_FALSE(coded.empty());
     Pnm oracle;
     ASSERT_TRUE(JpxOracle("ycc420", coded, ".j2k", 3, oracle));
-    const Decoded decoded = Decode(coded, width, height);
+    const Decoded decoded = JpxDecode(coded, width, height);
     EXPECT_EQ(decoded.Info.Components, 3u);
     EXPECT_EQ(decoded.Info.ColorSpaceCode, 20u);
     EXPECT_TRUE(decoded.Samples == oracle.Samples) << "samples differ";
@@ -147,7 +147,7 @@ TEST(JpxCodecTest, SyccChromaOfHigherPrecisionConvertsInRange)
         codestream[42 + 3 * c] = 15;
     }
     const std::string coded = WrapJp2(codestream, width, height, 3, EnumeratedColr(18), "");
-    const Decoded decoded = Decode(coded, width, height);
+    const Decoded decoded = JpxDecode(coded, width, height);
     ASSERT_EQ(decoded.Samples.size(), std::size_t(width) * height * 3);
     EXPECT_EQ(decoded.Info.ColorSpaceCode, 20u);
     int differing = 0;
@@ -167,7 +167,7 @@ TEST(JpxCodecTest, TileCountBeyondTheLimitsIsRefused)
     std::string codestream = std::string("\xFF\x4F\xFF\x51", 4) + Big16(41) + Big16(0) + Big32(x1) + Big32(y1) +
                              Big32(x1 - 8) + Big32(y1 - 8) + Big32(1) + Big32(1) + Big32(0) + Big32(0) + Big16(1) +
                              std::string("\x07\x01\x01", 3) + std::string("\xFF\xD9", 2);
-    EXPECT_TRUE(RaisesFrame([&] { Decode(codestream, 8, 8); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+    EXPECT_TRUE(RaisesFrame([&] { JpxDecode(codestream, 8, 8); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::JpxStream::GetProperties", 718));
 }
 
@@ -190,7 +190,7 @@ TEST(JpxCodecTest, PaletteImagesArriveExpanded)
         WrapJp2(codestream, width, height, 1, EnumeratedColr(16), MakeBox("pclr", pclr) + MakeBox("cmap", cmap));
     Pnm oracle;
     ASSERT_TRUE(JpxOracle("palette", jp2, ".jp2", 3, oracle));
-    const Decoded decoded = Decode(jp2, width, height);
+    const Decoded decoded = JpxDecode(jp2, width, height);
     EXPECT_EQ(decoded.Info.Components, 3u);
     EXPECT_EQ(decoded.Info.ColorSpaceCode, 20u);
     EXPECT_TRUE(decoded.Samples == oracle.Samples) << "samples differ";
@@ -216,7 +216,7 @@ TEST(JpxCodecTest, EmbeddedProfileIsHandedBack)
     ASSERT_TRUE(JpxOracle("icc", codestream, ".j2k", 3, oracle));
     const std::string jp2 =
         WrapJp2(codestream, width, height, 3, MakeBox("colr", std::string("\x02\x00\x00", 3) + profile), "");
-    const Decoded decoded = Decode(jp2, width, height);
+    const Decoded decoded = JpxDecode(jp2, width, height);
     EXPECT_EQ(decoded.Info.ColorSpaceCode, 40u);
     EXPECT_TRUE(decoded.Info.ICCProfile == profile);
     EXPECT_TRUE(decoded.Samples == oracle.Samples) << "samples differ";
@@ -245,7 +245,7 @@ TEST(JpxCodecTest, OpacityChannelIsSplitOff)
          {Case{"opacity kept", 1, true}, Case{"premultiplied kept", 2, true}, Case{"opacity dropped", 1, false}}) {
         SCOPED_TRACE(c.name);
         const std::string jp2 = WrapJp2(codestream, width, height, 4, EnumeratedColr(16), OpacityCdef(c.type));
-        const Decoded decoded = Decode(jp2, width, height, c.keep);
+        const Decoded decoded = JpxDecode(jp2, width, height, c.keep);
         EXPECT_EQ(decoded.Info.Components, 3u);
         EXPECT_TRUE(decoded.Info.HasAlpha);
         EXPECT_EQ(decoded.Info.AlphaPremultiplied, c.type == 2);
@@ -263,7 +263,7 @@ TEST(JpxCodecCorpusTest, ImagesEqualOpjDecompress)
         SCOPED_TRACE(listed.File + " #" + std::to_string(listed.Number));
         std::string coded;
         ASSERT_TRUE(ExtractCorpusJpx(listed, coded));
-        const Decoded decoded = Decode(coded, listed.Width, listed.Height);
+        const Decoded decoded = JpxDecode(coded, listed.Width, listed.Height);
         Pnm oracle;
         ASSERT_TRUE(JpxOracle("corpus-" + std::to_string(listed.Number), coded, ".jp2",
                               static_cast<int>(decoded.Info.Components), oracle));
@@ -281,9 +281,9 @@ TEST(JpxCodecTest, SizeMismatchRaisesBeforeDecoding)
     const std::string coded =
         CompressJpx("mismatch", 101, 5, PnmText(101, 5, 1, 255, Pattern(101, 5, 1, 255, 0)), ".pgm", "", ".j2k");
     ASSERT_FALSE(coded.empty());
-    EXPECT_TRUE(RaisesFrame([&] { Decode(coded, 100, 5); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
+    EXPECT_TRUE(RaisesFrame([&] { JpxDecode(coded, 100, 5); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
                             "Zorvane::Folian::COS::Filter::JPXDecode", 1030));
-    EXPECT_TRUE(RaisesFrame([&] { Decode(coded, 101, 6); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
+    EXPECT_TRUE(RaisesFrame([&] { JpxDecode(coded, 101, 6); }, "Folian::ERR_PDF_OBJECT_DAMAGED",
                             "Zorvane::Folian::COS::Filter::JPXDecode", 1035));
 }
 
@@ -305,13 +305,13 @@ TEST(JpxCodecTest, DamagedInputEndsInAFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(RaisesFrame([&] { Decode(c.input, 64, 64); }, c.code,
+        EXPECT_TRUE(RaisesFrame([&] { JpxDecode(c.input, 64, 64); }, c.code,
                                 "Zorvane::Folian::COS::Filter::JpxStream::GetProperties", c.line));
     }
     // A cut codestream shows what arrived, or fails cleanly.
     for (std::size_t cut : {coded.size() / 2, coded.size() - 10}) {
         try {
-            const Decoded decoded = Decode(coded.substr(0, cut), 64, 64);
+            const Decoded decoded = JpxDecode(coded.substr(0, cut), 64, 64);
             EXPECT_EQ(decoded.Samples.size(), 64u * 64u * 3u);
         } catch (const Quelm::Errors& errors) {
             EXPECT_FALSE(errors.empty());
@@ -333,7 +333,7 @@ TEST(JpxCodecTest, HeaderSizeOtherThanTheDictionarysCostsNothing)
         coded.replace(at, 4, Big32(9000));
     const Folian::Testing::ChildEnd child = Folian::Testing::RunInChild([&] {
         try {
-            Decode(coded, 64, 64);
+            JpxDecode(coded, 64, 64);
             return 0;
         } catch (const Quelm::Errors& errors) {
             return errors.back().Code == "Folian::ERR_PDF_OBJECT_DAMAGED" && errors.back().Line == 1030 ? 1 : 3;
@@ -353,7 +353,7 @@ TEST(JpxCodecTest, ImageBeyondTheLimitsIsRefused)
     Quelm::Limits limits = Quelm::GetLimits();
     limits.streamDecodedSize = 64 * 64 * 3 - 1;
     Quelm::ScopedLimits scoped(limits);
-    EXPECT_TRUE(RaisesFrame([&] { Decode(coded, 64, 64); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+    EXPECT_TRUE(RaisesFrame([&] { JpxDecode(coded, 64, 64); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::JpxStream::GetProperties", 718));
 }
 

@@ -50,7 +50,7 @@ private:
     int bits_ = 0;
 };
 
-std::string Decode(const std::string& input, std::int64_t earlyChange = 1, std::size_t initial = 1)
+std::string LZWCodecDecode(const std::string& input, std::int64_t earlyChange = 1, std::size_t initial = 1)
 {
     HeapOutput out(initial);
     const std::size_t n =
@@ -98,11 +98,11 @@ TEST(LZWCodecTest, DecodesTheCodeStream)
         CodeWriter writer;
         for (int code : c.codes)
             writer.Put(code, 9);
-        EXPECT_EQ(Decode(writer.Bytes()), c.expected);
+        EXPECT_EQ(LZWCodecDecode(writer.Bytes()), c.expected);
     }
-    EXPECT_EQ(Decode(""), "");
+    EXPECT_EQ(LZWCodecDecode(""), "");
     // Input ending inside a code gives the codes before it.
-    EXPECT_EQ(Decode(CodeWriter().Put(256, 9).Put(65, 9).Put(66, 9).Bytes().substr(0, 3)), "A");
+    EXPECT_EQ(LZWCodecDecode(CodeWriter().Put(256, 9).Put(65, 9).Put(66, 9).Bytes().substr(0, 3)), "A");
 }
 
 TEST(LZWCodecTest, CodeWidthGrowsWhereEarlyChangeSays)
@@ -118,10 +118,10 @@ TEST(LZWCodecTest, CodeWidthGrowsWhereEarlyChangeSays)
         SCOPED_TRACE(c.earlyChange);
         std::string plain;
         const std::string packed = ByteCodes(c.nineBitCodes + 40, c.nineBitCodes, plain);
-        EXPECT_EQ(Decode(packed, c.earlyChange), plain);
+        EXPECT_EQ(LZWCodecDecode(packed, c.earlyChange), plain);
         // One code too early or too late breaks the stream.
         std::string other;
-        EXPECT_NE(Decode(ByteCodes(c.nineBitCodes + 40, c.nineBitCodes + 1, other), c.earlyChange), other);
+        EXPECT_NE(LZWCodecDecode(ByteCodes(c.nineBitCodes + 40, c.nineBitCodes + 1, other), c.earlyChange), other);
     }
 }
 
@@ -134,7 +134,7 @@ TEST(LZWCodecTest, ExtremeEarlyChangeKeepsNineBitCodes)
         SCOPED_TRACE(earlyChange);
         std::string plain;
         const std::string packed = ByteCodes(9000, 9000, plain);
-        EXPECT_EQ(Decode(packed, earlyChange), plain);
+        EXPECT_EQ(LZWCodecDecode(packed, earlyChange), plain);
     }
 }
 
@@ -155,18 +155,18 @@ TEST(LZWCodecTest, FullTableClearsBeforeTheNextCode)
     }
     writer.Put('Q', 12);
     writer.Put('X', 9).Put('Y', 9).Put(258, 9).Put(257, 9);
-    EXPECT_EQ(Decode(writer.Bytes()), plain + "QXYQX");
+    EXPECT_EQ(LZWCodecDecode(writer.Bytes()), plain + "QXYQX");
 }
 
 // libtiff's LZW encoder (EarlyChange 1, clear code first, end code last),
 // the one that LZWEncode uses too: one row of bytes in a TIFF file, the
 // strip read back raw.
-std::string TiffLZW(const std::string& plain)
+std::string LZWCodecTiffLZW(const std::string& plain)
 {
     return Testing::LibtiffLzw(plain, Testing::ProcessFixtureDir() + "/lzw-oracle.tif");
 }
 
-std::string Sample(std::size_t n, unsigned seed)
+std::string LZWCodecSample(std::size_t n, unsigned seed)
 {
     std::mt19937 random(seed);
     std::string bytes(n, '\0');
@@ -180,29 +180,29 @@ TEST(LZWCodecTest, DecodesWhatLibtiffEncodes)
 {
     for (std::size_t n : {1, 2, 255, 5000, 70000, 400000}) {
         SCOPED_TRACE(n);
-        const std::string plain = Sample(n, static_cast<unsigned>(n));
-        const std::string packed = TiffLZW(plain);
+        const std::string plain = LZWCodecSample(n, static_cast<unsigned>(n));
+        const std::string packed = LZWCodecTiffLZW(plain);
         ASSERT_FALSE(packed.empty());
-        EXPECT_EQ(Decode(packed, 1, 1 << 20), plain);
+        EXPECT_EQ(LZWCodecDecode(packed, 1, 1 << 20), plain);
     }
 }
 
 TEST(LZWCodecTest, GrowthRestartsWithTheSameResult)
 {
-    const std::string plain = Sample(300000, 3);
-    const std::string packed = TiffLZW(plain);
+    const std::string plain = LZWCodecSample(300000, 3);
+    const std::string packed = LZWCodecTiffLZW(plain);
     // From 16 bytes the output doubles fifteen times, each time decoding
     // again from the first byte.
-    EXPECT_EQ(Decode(packed, 1, 16), plain);
+    EXPECT_EQ(LZWCodecDecode(packed, 1, 16), plain);
 }
 
 TEST(LZWCodecTest, OutputBeyondTheLimitFails)
 {
-    const std::string packed = TiffLZW(std::string(2 << 20, 'x'));
+    const std::string packed = LZWCodecTiffLZW(std::string(2 << 20, 'x'));
     Quelm::Limits limits = Quelm::GetLimits();
     limits.streamDecodedSize = 1 << 20;
     Quelm::ScopedLimits scoped(limits);
-    EXPECT_TRUE(RaisesFrame([&] { Decode(packed, 1, 1024); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+    EXPECT_TRUE(RaisesFrame([&] { LZWCodecDecode(packed, 1, 1024); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::Filter::FilterOutput::Grow", 0));
 }
 

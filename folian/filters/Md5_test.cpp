@@ -8,7 +8,7 @@
 namespace Zorvane::Folian::COS {
 namespace {
 
-std::string Hex(const std::string& bytes)
+std::string Md5Hex(const std::string& bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
@@ -46,7 +46,7 @@ const struct {
     const char* name;
     std::string input;
     const char* digest;
-} kVectors[] = {
+} kMd5Vectors[] = {
     {"empty", "", "d41d8cd98f00b204e9800998ecf8427e"},
     {"a", "a", "0cc175b9c0f1b6a831c399e269772661"},
     {"abc", "abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -66,9 +66,9 @@ const struct {
 
 TEST(Md5Test, MatchesTheReferenceDigests)
 {
-    for (const auto& v : kVectors) {
+    for (const auto& v : kMd5Vectors) {
         SCOPED_TRACE(v.name);
-        EXPECT_EQ(Hex(Md5Digest(v.input)), v.digest);
+        EXPECT_EQ(Md5Hex(Md5Digest(v.input)), v.digest);
     }
 }
 
@@ -77,7 +77,7 @@ TEST(Md5Test, PiecesGiveTheSameDigestAsOneCall)
     const std::string data = Pattern(1000);
     for (std::size_t piece : {1, 7, 63, 64, 65, 1000}) {
         SCOPED_TRACE(piece);
-        EXPECT_EQ(Hex(DigestInPieces(data, piece)), "10046f077f2082ac19676b8079f1cb1a");
+        EXPECT_EQ(Md5Hex(DigestInPieces(data, piece)), "10046f077f2082ac19676b8079f1cb1a");
     }
 }
 

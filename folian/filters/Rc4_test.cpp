@@ -12,7 +12,7 @@ namespace {
 
 using Folian::Testing::RaisesFrame;
 
-std::vector<std::uint8_t> FromHex(const std::string& hex)
+std::vector<std::uint8_t> Rc4FromHex(const std::string& hex)
 {
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -66,14 +66,14 @@ TEST(Rc4Test, KeystreamMatchesRfc6229)
 {
     for (const auto& v : kVectors) {
         SCOPED_TRACE(v.name);
-        const std::vector<std::uint8_t> key = FromHex(v.key);
+        const std::vector<std::uint8_t> key = Rc4FromHex(v.key);
         std::vector<std::uint8_t> stream(0x1010, 0);
         Rc4State state;
         Rc4SetKey(state, key.data(), static_cast<std::int32_t>(key.size()));
         Rc4Crypt(state, stream.data(), stream.size());
         for (const Sample& s : v.samples) {
             SCOPED_TRACE(s.offset);
-            const std::vector<std::uint8_t> expected = FromHex(s.keystream);
+            const std::vector<std::uint8_t> expected = Rc4FromHex(s.keystream);
             EXPECT_EQ(std::vector<std::uint8_t>(stream.begin() + s.offset, stream.begin() + s.offset + 16), expected);
         }
     }
@@ -81,7 +81,7 @@ TEST(Rc4Test, KeystreamMatchesRfc6229)
 
 TEST(Rc4Test, ContinuesTheKeystreamAcrossCalls)
 {
-    const std::vector<std::uint8_t> key = FromHex("0102030405");
+    const std::vector<std::uint8_t> key = Rc4FromHex("0102030405");
     std::vector<std::uint8_t> whole(300, 0), pieces(300, 0);
     Rc4State state;
     Rc4SetKey(state, key.data(), 5);

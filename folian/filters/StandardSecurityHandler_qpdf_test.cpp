@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-constexpr const char* kOpen = "Zorvane::Folian::COS::StandardSecurityHandler::OnDocumentOpen";
+constexpr const char* kQpdfOpen = "Zorvane::Folian::COS::StandardSecurityHandler::OnDocumentOpen";
 
 struct Variant {
     const char* name;
@@ -228,7 +228,7 @@ TEST_F(QpdfEncryptedTest, WrongPasswordsFail)
                     handler.OnDocumentOpen(*f.info.Encrypt, f.info.MinorVersion, f.info.FirstID, f.info.SecondID,
                                            f.info.V);
                 },
-                "Folian::ERR_PDF_WRONG_PASSWORD", kOpen, 904));
+                "Folian::ERR_PDF_WRONG_PASSWORD", kQpdfOpen, 904));
         }
     }
 }
@@ -360,7 +360,7 @@ TEST_F(QpdfEncryptedTest, Aes256IsRefused)
     const EncryptionInfo& info = f.info;
     EXPECT_TRUE(RaisesFrame(
         [&] { handler.OnDocumentOpen(*info.Encrypt, info.MinorVersion, info.FirstID, info.SecondID, info.V); },
-        "Folian::ERR_PDF_SYNTAX", kOpen, 788));
+        "Folian::ERR_PDF_SYNTAX", kQpdfOpen, 788));
 }
 
 // ISO 32000-1, Algorithm 3, written here from the standard so that qpdf
@@ -389,7 +389,7 @@ std::string ComputeO(const std::string& owner, const std::string& user, std::siz
     return o;
 }
 
-std::string Hex(const std::string& bytes)
+std::string QpdfHex(const std::string& bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
@@ -418,14 +418,14 @@ TEST_F(QpdfEncryptedTest, MergedSignatureFieldKeepsItsContents)
         const ObjectPtr ft = object->IsDictionary() ? object->Entries.Get("FT") : ObjectPtr();
         if (ft && ft->IsName() && ft->Text == "Sig") {
             field = number;
-            placeholder = "<" + Hex(object->Entries.Get("Contents")->Text) + ">";
+            placeholder = "<" + QpdfHex(object->Entries.Get("Contents")->Text) + ">";
         }
     }
     ASSERT_NE(field, 0);
     std::string bytes = ReadFileBytes(encrypted.string());
     const std::size_t at = bytes.find(placeholder);
     ASSERT_NE(at, std::string::npos);
-    std::string clear = "<" + Hex(SignatureContents());
+    std::string clear = "<" + QpdfHex(SignatureContents());
     ASSERT_LT(clear.size(), placeholder.size());
     clear += std::string(placeholder.size() - clear.size() - 1, ' ') + ">";
     bytes.replace(at, placeholder.size(), clear);
@@ -451,8 +451,8 @@ TEST_F(QpdfEncryptedTest, OwnerPasswordOfShortKeysAtRevision3)
         SCOPED_TRACE(static_cast<int>(bits));
         const std::string o = ComputeO("owner", "user", bits / 8);
         const std::string u = Encrypt_Algorithm_3_5("user", id, bits, 3, o, -44, true);
-        const std::string encrypt = "<< /Filter /Standard /V 2 /R 3 /Length " + std::to_string(bits) +
-                                    " /P -44 /O <" + Hex(o) + "> /U <" + Hex(u) + "> >>";
+        const std::string encrypt = "<< /Filter /Standard /V 2 /R 3 /Length " + std::to_string(bits) + " /P -44 /O <" +
+                                    QpdfHex(o) + "> /U <" + QpdfHex(u) + "> >>";
         const fs::path path = FixtureFolder() / ("r3-" + std::to_string(bits) + ".pdf");
         WriteFile(path, MakePdfWithEncrypt(encrypt, id));
 
@@ -520,12 +520,12 @@ TEST_F(QpdfEncryptedCorpusTest, FilesOpenWithQpdfsKey)
         handler.OnDocumentOpen(*info.Encrypt, info.MinorVersion, info.FirstID, info.SecondID, info.V);
         std::string key;
         handler.GetDefaultEncryptionKey(key);
-        EXPECT_EQ(Hex(key), Hex(info.Key));
+        EXPECT_EQ(QpdfHex(key), QpdfHex(info.Key));
 
         StandardSecurityHandler wrong("not the password");
         EXPECT_TRUE(RaisesFrame(
             [&] { wrong.OnDocumentOpen(*info.Encrypt, info.MinorVersion, info.FirstID, info.SecondID, info.V); },
-            "Folian::ERR_PDF_WRONG_PASSWORD", kOpen, 904));
+            "Folian::ERR_PDF_WRONG_PASSWORD", kQpdfOpen, 904));
     }
     EXPECT_EQ(compared, std::size(kCorpus)) << "corpus files missing";
 }
@@ -541,7 +541,7 @@ TEST_F(QpdfEncryptedCorpusTest, Aes256FilesAreRefused)
     StandardSecurityHandler handler("");
     EXPECT_TRUE(RaisesFrame(
         [&] { handler.OnDocumentOpen(*info.Encrypt, info.MinorVersion, info.FirstID, info.SecondID, info.V); },
-        "Folian::ERR_PDF_SYNTAX", kOpen, 788));
+        "Folian::ERR_PDF_SYNTAX", kQpdfOpen, 788));
 }
 
 } // namespace

@@ -263,7 +263,7 @@ Property OptionsWith(const std::vector<std::pair<std::string, std::string>>& key
     return options;
 }
 
-Options Loaded(const Property& element)
+Options OptionsLoaded(const Property& element)
 {
     Options o;
     o.Load(element);
@@ -335,16 +335,16 @@ TEST_F(OptionsTest, EveryKeyDefaultBoundsAndCase)
         }
         for (const auto& [text, value] : accepted) {
             SCOPED_TRACE(text);
-            EXPECT_EQ(row.get(Loaded(OptionsWith({{row.key, text}}))), value);
+            EXPECT_EQ(row.get(OptionsLoaded(OptionsWith({{row.key, text}}))), value);
         }
         for (const std::string& text : refused) {
             SCOPED_TRACE(text);
-            const Quelm::Errors e = Raised([&] { Loaded(OptionsWith({{row.key, text}})); });
+            const Quelm::Errors e = Raised([&] { OptionsLoaded(OptionsWith({{row.key, text}})); });
             EXPECT_TRUE(HasFrames(e, {{"Vexel::outOfRange", setter}, outer}));
         }
         for (const std::string& text : badText) {
             SCOPED_TRACE(text);
-            const Quelm::Errors e = Raised([&] { Loaded(OptionsWith({{row.key, text}})); });
+            const Quelm::Errors e = Raised([&] { OptionsLoaded(OptionsWith({{row.key, text}})); });
             if (row.kind == kKeyword) {
                 EXPECT_TRUE(HasFrames(e, {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", W(text)}, outer}));
             } else if (!text.empty() || row.kind == kBool) {
@@ -353,7 +353,7 @@ TEST_F(OptionsTest, EveryKeyDefaultBoundsAndCase)
         }
         // An empty number is refused by the base library's parser alone.
         if (row.kind != kBool && row.kind != kKeyword) {
-            const Quelm::Errors e = Raised([&] { Loaded(OptionsWith({{row.key, ""}})); });
+            const Quelm::Errors e = Raised([&] { OptionsLoaded(OptionsWith({{row.key, ""}})); });
             EXPECT_TRUE(HasFrames(e, {{"Quelm::wrongParam",
                                        row.kind == kDouble ? "Zorvane::Quelm::Str2Double" : "Zorvane::Quelm::Str2Int"},
                                       outer}));
@@ -373,12 +373,12 @@ TEST_F(OptionsTest, EveryKeyDefaultBoundsAndCase)
         std::string wrongCase = row.key;
         for (char& c : wrongCase)
             c = static_cast<char>(std::tolower(c));
-        const Quelm::Errors e = Raised([&] { Loaded(OptionsWith({{wrongCase, "1"}})); });
+        const Quelm::Errors e = Raised([&] { OptionsLoaded(OptionsWith({{wrongCase, "1"}})); });
         EXPECT_TRUE(HasFrames(e, {{"Vexel::wrongFormat", "Zorvane::Vexel::Options::Load", W(wrongCase)}, outer}));
         // A key element holding an element is refused by its name.
         Property withChild = OptionsWith({{row.key, "1"}});
         withChild.Subs[0].Subs.push_back(Element(u"X"));
-        const Quelm::Errors e2 = Raised([&] { Loaded(withChild); });
+        const Quelm::Errors e2 = Raised([&] { OptionsLoaded(withChild); });
         EXPECT_TRUE(HasFrames(e2, {{"Vexel::wrongFormat", "Zorvane::Vexel::Options::Load", W(row.key)}, outer}));
     }
 }
@@ -389,18 +389,18 @@ TEST_F(OptionsTest, TextKeys)
         SCOPED_TRACE(row.key);
         const std::string setter = std::string("Zorvane::Vexel::Options::Set") + row.key;
         EXPECT_EQ((Options().*row.get)(), row.def);
-        EXPECT_EQ((Loaded(OptionsWith({{row.key, " a;b\t"}})).*row.get)(), u" a;b\t");
+        EXPECT_EQ((OptionsLoaded(OptionsWith({{row.key, " a;b\t"}})).*row.get)(), u" a;b\t");
         std::vector<Quelm::WString> refused;
         for (const char16_t* c = row.refusedCharacters; *c != 0; ++c)
             refused.push_back(Quelm::WString(u"a") + *c);
         if (row.emptyAllowed)
-            EXPECT_EQ((Loaded(OptionsWith({{row.key, ""}})).*row.get)(), u"");
+            EXPECT_EQ((OptionsLoaded(OptionsWith({{row.key, ""}})).*row.get)(), u"");
         else
             refused.push_back(u"");
         for (const Quelm::WString& value : refused) {
             Property element = OptionsWith({{row.key, ""}});
             element.Subs[0].Value = value;
-            EXPECT_TRUE(HasFrames(Raised([&] { Loaded(element); }),
+            EXPECT_TRUE(HasFrames(Raised([&] { OptionsLoaded(element); }),
                                   {{"Vexel::wrongParam", setter, value},
                                    {"Vexel::wrongFormat", "Zorvane::Vexel::Options::Load"}}));
         }
@@ -498,19 +498,19 @@ TEST_F(OptionsTest, NamesAndTexts)
 
 TEST_F(OptionsTest, StringKeysThroughTheReader)
 {
-    const Options o = Loaded(OptionsWith({{"MultOutputFileNameDelim", ""}, {"ResDirNamePostfix", " r "},
+    const Options o = OptionsLoaded(OptionsWith({{"MultOutputFileNameDelim", ""}, {"ResDirNamePostfix", " r "},
                                           {"DSVDelimiter", ";"}, {"Name", "set 1"}}));
     EXPECT_EQ(o.GetMultOutputFileNameDelim(), u"");
     EXPECT_EQ(o.GetResDirNamePostfix(), u" r ");
     EXPECT_EQ(o.GetDSVDelimiter(), u";");
     EXPECT_EQ(o.GetName(), u"set 1");
-    EXPECT_TRUE(HasFrames(Raised([&] { Loaded(OptionsWith({{"DSVDelimiter", ""}})); }),
+    EXPECT_TRUE(HasFrames(Raised([&] { OptionsLoaded(OptionsWith({{"DSVDelimiter", ""}})); }),
                           {{"Vexel::wrongParam", "Zorvane::Vexel::Options::SetDSVDelimiter"},
                            {"Vexel::wrongFormat", "Zorvane::Vexel::Options::Load"}}));
-    EXPECT_TRUE(HasFrames(Raised([&] { Loaded(OptionsWith({{"Name", " x"}})); }),
+    EXPECT_TRUE(HasFrames(Raised([&] { OptionsLoaded(OptionsWith({{"Name", " x"}})); }),
                           {{"Vexel::wrongParam", "Zorvane::Vexel::Options::SetName", u" x"},
                            {"Vexel::wrongFormat", "Zorvane::Vexel::Options::Load"}}));
-    EXPECT_EQ(Loaded(OptionsWith({{"Name", ""}})).GetName(), u"");
+    EXPECT_EQ(OptionsLoaded(OptionsWith({{"Name", ""}})).GetName(), u"");
 }
 
 TEST_F(OptionsTest, ReaderPassesOverDefPageRangesAndAttributes)
@@ -522,18 +522,18 @@ TEST_F(OptionsTest, ReaderPassesOverDefPageRangesAndAttributes)
     options.Subs.push_back(Element(u"DefPageRangePropForPage"));
     options.Subs[0].Attributes.push_back({u"Version", u"1"});
     options.Attributes.push_back({u"Name", u"ignored"});
-    const Options o = Loaded(options);
+    const Options o = OptionsLoaded(options);
     EXPECT_FALSE(o.GetForceSpaces());
     EXPECT_EQ(o.GetName(), u"");
     Options expected;
     expected.SetForceSpaces(false);
     EXPECT_EQ(o, expected);
-    EXPECT_EQ(Loaded(Element(u"Options")), Options());
+    EXPECT_EQ(OptionsLoaded(Element(u"Options")), Options());
 }
 
 TEST_F(OptionsTest, ReaderOrderRepeatsAndFirstError)
 {
-    EXPECT_EQ(Loaded(OptionsWith({{"ScalingForFontExpandUpLimit", "120"}, {"ScalingForFontExpandUpLimit", "180"}}))
+    EXPECT_EQ(OptionsLoaded(OptionsWith({{"ScalingForFontExpandUpLimit", "120"}, {"ScalingForFontExpandUpLimit", "180"}}))
                   .GetScalingForFontExpandUpLimit(),
               180);
     // The first failure ends the reading: what came before stays.
@@ -583,7 +583,7 @@ TEST_F(OptionsTest, FrameListsOfTheReader)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(HasFrames(Raised([&] { Loaded(c.element); }), c.frames));
+        EXPECT_TRUE(HasFrames(Raised([&] { OptionsLoaded(c.element); }), c.frames));
     }
 }
 
@@ -624,13 +624,13 @@ TEST_F(OptionsTest, SubRecordKeys)
         Property options = Element(u"Options");
         options.Subs.push_back(Element(W(c.record)));
         options.Subs[0].Subs.push_back(Element(W(c.key), W(c.accepted)));
-        const Options o = Loaded(options);
+        const Options o = OptionsLoaded(options);
         EXPECT_NE(o, Options());
         if (c.refused == nullptr)
             continue;
         options.Subs[0].Subs[0].Value = W(c.refused);
         const std::string sub = std::string("Zorvane::Vexel::Options::_") + c.record;
-        EXPECT_TRUE(HasFrames(Raised([&] { Loaded(options); }),
+        EXPECT_TRUE(HasFrames(Raised([&] { OptionsLoaded(options); }),
                               {{"Vexel::outOfRange", sub + "::Set" + c.key},
                                {"Vexel::wrongFormat", sub + "::Load"},
                                {"Vexel::wrongFormat", "Zorvane::Vexel::Options::Load"}}));
@@ -645,7 +645,7 @@ TEST_F(OptionsTest, SubRecordReading)
     options.Subs[0].Subs.push_back(Element(u"InputSPI", u"600"));
     options.Subs.push_back(Element(u"OCR", u"\n"));
     options.Subs[1].Subs.push_back(Element(u"Mode", u"enabled"));
-    Options o = Loaded(options);
+    Options o = OptionsLoaded(options);
     EXPECT_EQ(o.GetOCR().GetInputSPI(), 300u);
     EXPECT_EQ(o.GetOCR().GetMode(), OCRMode::Enabled);
 
@@ -655,12 +655,12 @@ TEST_F(OptionsTest, SubRecordReading)
         Property p = Element(u"Options");
         p.Subs.push_back(Element(u"OCR"));
         p.Subs[0].Subs.push_back(Element(u"SelectedLanguages", text));
-        EXPECT_EQ(Loaded(p).GetOCR().GetSelectedLanguages(), set);
+        EXPECT_EQ(OptionsLoaded(p).GetOCR().GetSelectedLanguages(), set);
     }
     Property bad = Element(u"Options");
     bad.Subs.push_back(Element(u"OCR"));
     bad.Subs[0].Subs.push_back(Element(u"SelectedLanguages", u"eng, fre"));
-    EXPECT_TRUE(HasFrames(Raised([&] { Loaded(bad); }),
+    EXPECT_TRUE(HasFrames(Raised([&] { OptionsLoaded(bad); }),
                           {{"Vexel::wrongParam", "Zorvane::Vexel::StrToProp", u" fre"},
                            {"Vexel::wrongFormat", "Zorvane::Vexel::Options::_OCR::Load"},
                            {"Vexel::wrongFormat", "Zorvane::Vexel::Options::Load"}}));

@@ -10,45 +10,49 @@ namespace {
 using Testing::CreateAs;
 using Testing::RunOperatorCases;
 
-const char* kSyntax = "Folian::ERR_PDF_SYNTAX";
+const char* kImageOperatorsSyntax = "Folian::ERR_PDF_SYNTAX";
 const char* kImage = "Operator_BI_ID_EI";
 
 TEST(ImageOperatorsTest, InlineImageCases)
 {
     RunOperatorCases({
         {"<</W 1 /H 1 /BPC 8 /CS /G>> (x) BIIDEI", {140}, "<</BPC 8 /CS /G /H 1 /W 1>> \"x\"|BI ID EI"},
-        {"<</I true /Intent /Perceptual /IM true /D [1 0] /W 1 /H 1>> (x) BIIDEI", {140},
+        {"<</I true /Intent /Perceptual /IM true /D [1 0] /W 1 /H 1>> (x) BIIDEI",
+         {140},
          "<</BPC 1 /H 1 /W 1 /D [1 0] /IM true /Intent /Perceptual /I true>> \"x\"|BI ID EI"},
-        {"<</ColorSpace /DeviceRGB /CS /G /W 1 /H 1>> (x) BIIDEI", {140}, "<</BPC 1 /CS /RGB /H 1 /W 1>> \"x\"|BI ID EI"},
+        {"<</ColorSpace /DeviceRGB /CS /G /W 1 /H 1>> (x) BIIDEI",
+         {140},
+         "<</BPC 1 /CS /RGB /H 1 /W 1>> \"x\"|BI ID EI"},
         {"<</CS /G /ColorSpace /DeviceRGB /W 1 /H 1>> (x) BIIDEI", {140}, "<</BPC 1 /CS /G /H 1 /W 1>> \"x\"|BI ID EI"},
         {"<</CS /CalCMYK /W 1 /H 1>> (x) BIIDEI", {140}, "<</BPC 1 /CS /CMYK /H 1 /W 1>> \"x\"|BI ID EI"},
         {"<</CS /CS0 /W 1 /H 1>> (x) BIIDEI", {140}, "<</BPC 1 /CS /CS0 /H 1 /W 1>> \"x\"|BI ID EI"},
         {"<</CS /I /W 1 /H 1>> (x) BIIDEI", {140}, "<</BPC 1 /CS /I /H 1 /W 1>> \"x\"|BI ID EI"},
         {"<</CS [/RGB] /W 1 /H 1>> (x) BIIDEI", {140}, "<</BPC 1 /CS /RGB /H 1 /W 1>> \"x\"|BI ID EI"},
-        {"<</CS [/I /RGB 1 (abcdef)] /W 1 /H 1>> (x) BIIDEI", {140},
+        {"<</CS [/I /RGB 1 (abcdef)] /W 1 /H 1>> (x) BIIDEI",
+         {140},
          "<</BPC 1 /CS [/Indexed /DeviceRGB 1 \"abcdef\"] /H 1 /W 1>> \"x\"|BI ID EI"},
         {"<</BPC 264 /W 4294967297 /H 1>> (x) BIIDEI", {140}, "<</BPC 8 /H 1 /W 1>> \"x\"|BI ID EI"},
-        {"<</CS [/CS0] /W 1>> (x) BIIDEI", {}, "", kSyntax, kImage, 2671},
-        {"<</CS [1] /W 1>> (x) BIIDEI", {}, "", kSyntax, kImage, 2652},
-        {"<</CS [/G /G]>> (x) BIIDEI", {}, "", kSyntax, kImage, 2745},
-        {"<</CS 5>> (x) BIIDEI", {}, "", kSyntax, kImage, 2750},
-        {"<</CS [1 /RGB 1 (ab)]>> (x) BIIDEI", {}, "", kSyntax, kImage, 2678},
-        {"<</CS [/Pattern /RGB 1 (ab)]>> (x) BIIDEI", {}, "", kSyntax, kImage, 2686},
-        {"<</CS [/I [/RGB] 1 (ab)]>> (x) BIIDEI", {}, "", kSyntax, kImage, 2695},
-        {"<</CS [/I /CS0 1 (ab)]>> (x) BIIDEI", {}, "", kSyntax, kImage, 2714},
-        {"<</CS [/I /RGB /a (ab)]>> (x) BIIDEI", {}, "", kSyntax, kImage, 2721},
-        {"<</CS [/I /RGB 1 5]>> (x) BIIDEI", {}, "", kSyntax, kImage, 2737},
-        {"<</BPC /a>> (x) BIIDEI", {}, "", kSyntax, kImage, 2618},
-        {"<</H (1)>> (x) BIIDEI", {}, "", kSyntax, kImage, 2757},
-        {"<</W true>> (x) BIIDEI", {}, "", kSyntax, kImage, 2765},
-        {"<</D 1>> (x) BIIDEI", {}, "", kSyntax, kImage, 2773},
+        {"<</CS [/CS0] /W 1>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2671},
+        {"<</CS [1] /W 1>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2652},
+        {"<</CS [/G /G]>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2745},
+        {"<</CS 5>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2750},
+        {"<</CS [1 /RGB 1 (ab)]>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2678},
+        {"<</CS [/Pattern /RGB 1 (ab)]>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2686},
+        {"<</CS [/I [/RGB] 1 (ab)]>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2695},
+        {"<</CS [/I /CS0 1 (ab)]>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2714},
+        {"<</CS [/I /RGB /a (ab)]>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2721},
+        {"<</CS [/I /RGB 1 5]>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2737},
+        {"<</BPC /a>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2618},
+        {"<</H (1)>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2757},
+        {"<</W true>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2765},
+        {"<</D 1>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2773},
         {"<</D [/a]>> (x) BIIDEI", {}, "", "Folian::ERR_INCONSISTENCY", "Zorvane::Folian::COS::Object::ToDouble", 0},
-        {"<</IM 1>> (x) BIIDEI", {}, "", kSyntax, kImage, 2784},
-        {"<</Intent (x)>> (x) BIIDEI", {}, "", kSyntax, kImage, 2792},
-        {"<</I 1>> (x) BIIDEI", {}, "", kSyntax, kImage, 2800},
+        {"<</IM 1>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2784},
+        {"<</Intent (x)>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2792},
+        {"<</I 1>> (x) BIIDEI", {}, "", kImageOperatorsSyntax, kImage, 2800},
         {"/X Do", {150}, "/X|Do"},
-        {"/X /Y Do", {}, "", kSyntax, "Operator_Do", 2900},
-        {"(X) Do", {}, "", kSyntax, "Operator_Do", 2906},
+        {"/X /Y Do", {}, "", kImageOperatorsSyntax, "Operator_Do", 2900},
+        {"(X) Do", {}, "", kImageOperatorsSyntax, "Operator_Do", 2906},
     });
 }
 

@@ -10,36 +10,36 @@ namespace {
 using Testing::CreateAs;
 using Testing::RunOperatorCases;
 
-const char* kSyntax = "Folian::ERR_PDF_SYNTAX";
+const char* kMarkedContentOperatorsSyntax = "Folian::ERR_PDF_SYNTAX";
 
 TEST(MarkedContentOperatorsTest, Cases)
 {
     RunOperatorCases({
         {"/Tag MP", {160}, "/Tag|MP"},
-        {"MP", {}, "", kSyntax, "Operator_MP", 2931},
-        {"(Tag) MP", {}, "", kSyntax, "Operator_MP", 2937},
+        {"MP", {}, "", kMarkedContentOperatorsSyntax, "Operator_MP", 2931},
+        {"(Tag) MP", {}, "", kMarkedContentOperatorsSyntax, "Operator_MP", 2937},
         {"/Tag << /B 1 /A [2 (x)] >> DP", {161}, "/Tag <</A [2 \"x\"] /B 1>>|DP"},
         {"/Tag /P0 DP", {161}, "/Tag /P0|DP"},
-        {"/Tag 5 DP", {}, "", kSyntax, "Operator_DP", 2989},
-        {"/Tag DP", {}, "", kSyntax, "Operator_DP", 2962},
-        {"(Tag) /P DP", {}, "", kSyntax, "Operator_DP", 2972},
+        {"/Tag 5 DP", {}, "", kMarkedContentOperatorsSyntax, "Operator_DP", 2989},
+        {"/Tag DP", {}, "", kMarkedContentOperatorsSyntax, "Operator_DP", 2962},
+        {"(Tag) /P DP", {}, "", kMarkedContentOperatorsSyntax, "Operator_DP", 2972},
         {"/Tag /P DP", {}, "", "Folian::ERR_PDF_UNSUPPORTED_FEATURE", "Operator_DP", 2966, true, 1},
         {"/Span BMC", {162}, "/Span|BMC"},
-        {"BMC", {}, "", kSyntax, "Operator_BMC", 3030},
-        {"1 BMC", {}, "", kSyntax, "Operator_BMC", 3036},
+        {"BMC", {}, "", kMarkedContentOperatorsSyntax, "Operator_BMC", 3030},
+        {"1 BMC", {}, "", kMarkedContentOperatorsSyntax, "Operator_BMC", 3036},
         {"/Span << /Lang (en) /ActualText (x) >> BDC", {163}, "/Span <</ActualText \"x\" /Lang \"en\">>|BDC"},
         {"/OC /MC0 BDC", {163}, "/OC /MC0|BDC"},
         {"/Span <<>> BDC", {163}, "/Span <<>>|BDC"},
-        {"/OC BDC", {}, "", kSyntax, "Operator_BDC", 3061},
-        {"1 /MC0 BDC", {}, "", kSyntax, "Operator_BDC", 3071},
-        {"/OC [1] BDC", {}, "", kSyntax, "Operator_BDC", 3088},
+        {"/OC BDC", {}, "", kMarkedContentOperatorsSyntax, "Operator_BDC", 3061},
+        {"1 /MC0 BDC", {}, "", kMarkedContentOperatorsSyntax, "Operator_BDC", 3071},
+        {"/OC [1] BDC", {}, "", kMarkedContentOperatorsSyntax, "Operator_BDC", 3088},
         {"/OC /P BDC", {}, "", "Folian::ERR_PDF_UNSUPPORTED_FEATURE", "Operator_BDC", 3065, true, 1},
         {"EMC", {164}, "|EMC"},
-        {"1 EMC", {}, "", kSyntax, "Operator_EMC", 3129},
+        {"1 EMC", {}, "", kMarkedContentOperatorsSyntax, "Operator_EMC", 3129},
         {"BX", {170}, "|BX"},
-        {"1 BX", {}, "", kSyntax, "Operator_BX", 3151},
+        {"1 BX", {}, "", kMarkedContentOperatorsSyntax, "Operator_BX", 3151},
         {"EX", {171}, "|EX"},
-        {"/a EX", {}, "", kSyntax, "Operator_EX", 3173},
+        {"/a EX", {}, "", kMarkedContentOperatorsSyntax, "Operator_EX", 3173},
         {"1 /A xyz", {1}, "1 /A|xyz"},
         {"<< /K [1 2] >> (s) foo", {1}, "<</K [1 2]>> \"s\"|foo"},
     });

@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Cells(const std::string& line)
+std::vector<std::string> AnnotationCorpusCells(const std::string& line)
 {
     std::vector<std::string> cells;
     std::stringstream in(line);
@@ -48,7 +48,7 @@ std::vector<std::string> Cells(const std::string& line)
 // Two lines agree cell by cell, numbers within 1e-9 of the larger.
 bool SameLine(const std::string& a, const std::string& b)
 {
-    const std::vector<std::string> x = Cells(a), y = Cells(b);
+    const std::vector<std::string> x = AnnotationCorpusCells(a), y = AnnotationCorpusCells(b);
     if (x.size() != y.size())
         return false;
     for (std::size_t i = 0; i < x.size(); ++i) {
@@ -102,7 +102,7 @@ std::string Unescaped(const std::string& text)
     return out;
 }
 
-struct Oracle {
+struct AnnotationCorpusOracle {
     std::vector<std::string> Files;
     std::map<std::string, std::vector<std::string>> Lines;
     std::map<std::string, std::vector<std::string>> Urls; // "page URL"
@@ -112,9 +112,9 @@ struct Oracle {
     std::map<std::string, std::vector<std::string>> Attachments;
 };
 
-Oracle ReadOracle()
+AnnotationCorpusOracle AnnotationCorpusReadOracle()
 {
-    Oracle oracle;
+    AnnotationCorpusOracle oracle;
     std::ifstream in(fs::path(ADP_ANNOTATION_ORACLE_DIR) / "annotations.tsv");
     for (std::string line; std::getline(in, line);) {
         const auto tab = line.find('\t');
@@ -128,7 +128,7 @@ Oracle ReadOracle()
     }
     std::ifstream urls(fs::path(ADP_ANNOTATION_ORACLE_DIR) / "urls.tsv");
     for (std::string line; std::getline(urls, line);) {
-        const std::vector<std::string> c = Cells(line);
+        const std::vector<std::string> c = AnnotationCorpusCells(line);
         if (c.size() == 2 && c[0] == "file")
             oracle.UrlFiles.push_back(c[1]);
         else if (c.size() == 3)
@@ -136,7 +136,7 @@ Oracle ReadOracle()
     }
     std::ifstream attachments(fs::path(ADP_ANNOTATION_ORACLE_DIR) / "attachments.tsv");
     for (std::string line; std::getline(attachments, line);) {
-        const std::vector<std::string> c = Cells(line);
+        const std::vector<std::string> c = AnnotationCorpusCells(line);
         if (c.size() == 2)
             oracle.Attachments[c[0] == "file" ? c[1] : c[0]];
         if (c.size() == 2 && c[0] != "file")
@@ -144,7 +144,7 @@ Oracle ReadOracle()
     }
     std::ifstream dests(fs::path(ADP_ANNOTATION_ORACLE_DIR) / "dests.tsv");
     for (std::string line; std::getline(dests, line);) {
-        const std::vector<std::string> c = Cells(line);
+        const std::vector<std::string> c = AnnotationCorpusCells(line);
         if (c.size() == 2 && c[0] == "file")
             oracle.DestFiles.push_back(c[1]);
         else if (c.size() == 4)
@@ -156,7 +156,7 @@ Oracle ReadOracle()
 TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
-    const Oracle oracle = ReadOracle();
+    const AnnotationCorpusOracle oracle = AnnotationCorpusReadOracle();
     ASSERT_GT(oracle.Files.size(), 250u) << "the oracle read too few files";
     const std::multimap<std::string, std::string> passwords = COS::Testing::ReadPasswords(corpus);
     const std::map<std::string, COS::Testing::CorpusEntry> manifest = COS::Testing::ReadManifest(corpus);
@@ -184,7 +184,7 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
         bool refusedHere = false;
         std::ifstream out(COS::Testing::ProbeOutput(scratch, i));
         for (std::string line; std::getline(out, line);) {
-            const std::vector<std::string> c = Cells(line);
+            const std::vector<std::string> c = AnnotationCorpusCells(line);
             if (c.empty())
                 continue;
             // A file the library does not open: of the files qpdf checks as
@@ -285,7 +285,7 @@ TEST(AnnotationCorpus, LinesEqualPikepdfAndLinksEqualPdfinfo)
         ADD_FAILURE() << failure;
 }
 
-std::unique_ptr<Document> Open(const fs::path& path)
+std::unique_ptr<Document> AnnotationCorpusOpen(const fs::path& path)
 {
     Quelm::WString wide;
     Quelm::U8ToU16(path.string(), wide);
@@ -301,7 +301,7 @@ std::unique_ptr<Document> Open(const fs::path& path)
 TEST(AnnotationCorpus, WrittenBackCopiesReadTheSame)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
-    const Oracle oracle = ReadOracle();
+    const AnnotationCorpusOracle oracle = AnnotationCorpusReadOracle();
     const std::map<std::string, COS::Testing::CorpusEntry> manifest = COS::Testing::ReadManifest(corpus);
     long files = 0, objects = 0, ocgStates = 0, equal = 0, byRules = 0;
     std::map<std::string, long> rules;
@@ -314,7 +314,7 @@ TEST(AnnotationCorpus, WrittenBackCopiesReadTheSame)
         Testing::AnnotationWalk walk;
         walk.KeepWritten = walk.KeepLines = true;
         try {
-            document = Open(corpus / file);
+            document = AnnotationCorpusOpen(corpus / file);
             Testing::WalkAnnotations(*document, walk);
         } catch (const Quelm::Errors&) {
             continue; // a file the library does not open (see the first test)
@@ -352,7 +352,7 @@ TEST(AnnotationCorpus, WrittenBackCopiesReadTheSame)
                 }
             }
         }
-        auto again = Open(copy);
+        auto again = AnnotationCorpusOpen(copy);
         Testing::AnnotationWalk reread;
         reread.KeepWritten = reread.KeepLines = true;
         Testing::WalkAnnotations(*again, reread);

@@ -46,7 +46,7 @@ const std::vector<std::string> kCountColumns = {
     "actions", "action_errors", "destinations", "destination_errors",
 };
 
-struct Outcome {
+struct DocumentCorpusOutcome {
     std::string Kind = "crash"; // ok, error, crash, timeout
     long Objects = 0, Decoded = 0, Failed = 0, StrictFailed = 0, ObjectFailures = 0;
     std::string Code, Function, Note;
@@ -61,9 +61,9 @@ struct Outcome {
     }
 };
 
-Outcome Parse(const std::string& line)
+DocumentCorpusOutcome Parse(const std::string& line)
 {
-    Outcome o;
+    DocumentCorpusOutcome o;
     std::vector<std::string> f;
     std::stringstream in(line);
     for (std::string cell; std::getline(in, cell, '\t');)
@@ -90,8 +90,8 @@ Outcome Parse(const std::string& line)
 
 // Runs every probe, at most `jobs` at a time, killing one that passes the
 // CPU limit.
-std::vector<Outcome> RunAll(const std::vector<ProbeRun>& runs, const fs::path& corpus, const fs::path& scratch,
-                            double limitSeconds, unsigned jobs)
+std::vector<DocumentCorpusOutcome> DocumentCorpusRunAll(const std::vector<ProbeRun>& runs, const fs::path& corpus,
+                                          const fs::path& scratch, double limitSeconds, unsigned jobs)
 {
     std::vector<std::vector<std::string>> args;
     for (const ProbeRun& run : runs) {
@@ -100,10 +100,10 @@ std::vector<Outcome> RunAll(const std::vector<ProbeRun>& runs, const fs::path& c
     }
     const std::vector<Testing::ProbeResult> results =
         Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(limitSeconds), jobs);
-    std::vector<Outcome> outcomes(runs.size());
+    std::vector<DocumentCorpusOutcome> outcomes(runs.size());
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Testing::ProbeResult& r = results[i];
-        Outcome& o = outcomes[i];
+        DocumentCorpusOutcome& o = outcomes[i];
         switch (r.End) {
         case Testing::ProbeResult::NotStarted:
             o.Note = "could not start the probe";
@@ -124,7 +124,7 @@ std::vector<Outcome> RunAll(const std::vector<ProbeRun>& runs, const fs::path& c
 }
 
 // Refusals the library makes on purpose: PDF 2.0 and 1.8 versions, AES-256.
-bool IsKnownRefusal(const Outcome& o)
+bool IsKnownRefusal(const DocumentCorpusOutcome& o)
 {
     return (o.Function == "Zorvane::Folian::COS::Document::Document" && (o.Line == 347 || o.Line == 473)) ||
            (o.Function == "Zorvane::Folian::COS::Document::GetVersionInt" && o.Line == 3410) ||
@@ -151,7 +151,7 @@ long KnownRenderFailures(const std::string& file)
     return it == known.end() ? 0 : it->second;
 }
 
-std::string Describe(const Outcome& o)
+std::string Describe(const DocumentCorpusOutcome& o)
 {
     return o.Kind + " " + o.Code + " " + o.Function + ":" + std::to_string(o.Line) + " " + o.Note;
 }
@@ -290,8 +290,8 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     if (const char* t = std::getenv("PLOTMERE_CORPUS_TIMEOUT"))
         limit = std::max(1.0, std::atof(t));
     const unsigned jobs = Folian::Testing::ChildJobs(CORPUS_CHILDREN);
-    const std::vector<Outcome> outcomes =
-        RunAll(runs, corpus, fs::path(PLOTMERE_BINARY_DIR) / "corpus-probe", limit, jobs);
+    const std::vector<DocumentCorpusOutcome> outcomes =
+        DocumentCorpusRunAll(runs, corpus, fs::path(PLOTMERE_BINARY_DIR) / "corpus-probe", limit, jobs);
 
     std::vector<std::string> failures;
     std::vector<ProbeRun> mainRuns;
@@ -314,7 +314,7 @@ TEST(DocumentCorpus, EveryFileOpensOrFailsWithAClearError)
     report << "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ProbeRun& run = runs[i];
-        const Outcome& o = outcomes[i];
+        const DocumentCorpusOutcome& o = outcomes[i];
         const auto m = manifest.find(run.File);
         const bool qpdfOk = m != manifest.end() && m->second.QpdfCheck == "ok";
         const std::string label = run.File + (run.Args.empty() ? "" : " [" + run.Args[0] + "]");

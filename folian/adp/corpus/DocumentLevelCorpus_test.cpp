@@ -40,11 +40,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kProbeCpuSeconds = 60;
+constexpr double kDocumentLevelCorpusProbeCpuSeconds = 60;
 
-using Lines = std::vector<std::vector<std::string>>;
+using DocumentLevelCorpusLines = std::vector<std::vector<std::string>>;
 
-std::vector<std::string> Cells(const std::string& line)
+std::vector<std::string> DocumentLevelCorpusCells(const std::string& line)
 {
     std::vector<std::string> cells;
     std::string cell;
@@ -61,12 +61,12 @@ std::vector<std::string> Cells(const std::string& line)
 }
 
 // Per file, its oracle lines by kind.
-std::map<std::string, std::map<std::string, Lines>> ReadOracle()
+std::map<std::string, std::map<std::string, DocumentLevelCorpusLines>> DocumentLevelCorpusReadOracle()
 {
-    std::map<std::string, std::map<std::string, Lines>> files;
+    std::map<std::string, std::map<std::string, DocumentLevelCorpusLines>> files;
     std::ifstream in(fs::path(ADP_DOCUMENT_ORACLE_DIR) / "document.tsv");
     for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> cells = Cells(line);
+        std::vector<std::string> cells = DocumentLevelCorpusCells(line);
         if (cells.size() == 2 && cells[0] == "file") {
             files[cells[1]];
             continue;
@@ -80,18 +80,18 @@ std::map<std::string, std::map<std::string, Lines>> ReadOracle()
     return files;
 }
 
-std::map<std::string, Lines> ReadListing(const fs::path& path)
+std::map<std::string, DocumentLevelCorpusLines> DocumentLevelCorpusReadListing(const fs::path& path)
 {
-    std::map<std::string, Lines> kinds;
+    std::map<std::string, DocumentLevelCorpusLines> kinds;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> cells = Cells(line);
+        const std::vector<std::string> cells = DocumentLevelCorpusCells(line);
         kinds[cells[0]].push_back(cells);
     }
     return kinds;
 }
 
-std::string Text(const std::vector<std::string>& cells)
+std::string DocumentLevelCorpusText(const std::vector<std::string>& cells)
 {
     std::string out;
     for (const std::string& c : cells)
@@ -120,7 +120,7 @@ const std::map<std::pair<std::string, std::string>, std::string>& KnownDifferenc
     return known;
 }
 
-struct Tally {
+struct DocumentLevelCorpusTally {
     std::map<std::string, long> compared;
     std::map<std::string, long> byRule;
 };
@@ -168,7 +168,7 @@ const EntryClass* ClassOfEntry(const std::string& entry)
 // The catalog's other entries, key by key against pikepdf: a key the typed
 // class leaves out is explained by its table (not modelled, or a default
 // not written); any other difference fails.
-void CompareEntries(const std::string& rel, const Lines& ours, const Lines& theirs, Tally& tally)
+void CompareEntries(const std::string& rel, const DocumentLevelCorpusLines& ours, const DocumentLevelCorpusLines& theirs, DocumentLevelCorpusTally& tally)
 {
     std::map<std::pair<std::string, std::string>, std::string> a, b;
     for (const auto& line : ours)
@@ -199,12 +199,12 @@ void CompareEntries(const std::string& rel, const Lines& ours, const Lines& thei
     }
 }
 
-void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
-             const std::map<std::string, Lines>& theirs, Tally& tally)
+void DocumentLevelCorpusCompare(const std::string& rel, const std::map<std::string, DocumentLevelCorpusLines>& ours,
+                                const std::map<std::string, DocumentLevelCorpusLines>& theirs, DocumentLevelCorpusTally& tally)
 {
-    const auto get = [](const std::map<std::string, Lines>& m, const char* kind) {
+    const auto get = [](const std::map<std::string, DocumentLevelCorpusLines>& m, const char* kind) {
         const auto it = m.find(kind);
-        return it == m.end() ? Lines() : it->second;
+        return it == m.end() ? DocumentLevelCorpusLines() : it->second;
     };
     const auto fail = [&rel](const std::string& kind, const std::string& what) {
         ADD_FAILURE() << rel << " " << kind << ": " << what;
@@ -218,12 +218,12 @@ void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
     };
     // Sequences compared line by line.
     for (const char* kind : {"outline", "label", "ocg", "ocd", "struct", "kids", "metadata"}) {
-        const Lines a = get(ours, kind), b = get(theirs, kind);
+        const DocumentLevelCorpusLines a = get(ours, kind), b = get(theirs, kind);
         tally.compared[kind] += static_cast<long>(b.size());
         if (a != b && !known(kind)) {
             std::string what = std::to_string(a.size()) + " lines against " + std::to_string(b.size());
             for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-                const std::string x = i < a.size() ? Text(a[i]) : "-", y = i < b.size() ? Text(b[i]) : "-";
+                const std::string x = i < a.size() ? DocumentLevelCorpusText(a[i]) : "-", y = i < b.size() ? DocumentLevelCorpusText(b[i]) : "-";
                 if (x != y) {
                     what += "; first at " + std::to_string(i) + ": ours " + x + ", oracle " + y;
                     break;
@@ -235,13 +235,13 @@ void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
     // A peer's lines against some columns of ours.
     const auto peer = [&](const char* kind, const char* ourKind, std::initializer_list<std::size_t> columns,
                           const char* what) {
-        Lines a;
+        DocumentLevelCorpusLines a;
         for (const auto& line : get(ours, ourKind)) {
             a.push_back({kind});
             for (const std::size_t column : columns)
                 a.back().push_back(line[column]);
         }
-        const Lines b = get(theirs, kind);
+        const DocumentLevelCorpusLines b = get(theirs, kind);
         tally.compared[kind] += static_cast<long>(b.size());
         if (a != b && !known(kind))
             fail(kind, std::to_string(a.size()) + " lines against " + what + "'s " + std::to_string(b.size()));
@@ -253,7 +253,7 @@ void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
     peer("mmeta", "metadata", {1, 2}, "pdfinfo");
     CompareEntries(rel, get(ours, "entry"), get(theirs, "entry"), tally);
     // pdfinfo -struct: the elements it lists.
-    if (const Lines p = get(theirs, "pstruct"); !p.empty()) {
+    if (const DocumentLevelCorpusLines p = get(theirs, "pstruct"); !p.empty()) {
         long elements = 0;
         for (const auto& line : get(ours, "struct"))
             elements += std::stol(line[2]);
@@ -266,9 +266,9 @@ void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
     {
         std::multiset<std::string> a, b;
         for (const auto& line : get(ours, "name"))
-            a.insert(Text(line));
+            a.insert(DocumentLevelCorpusText(line));
         for (auto line : get(theirs, "name")) {
-            b.insert(Text(line));
+            b.insert(DocumentLevelCorpusText(line));
         }
         tally.compared["name"] += static_cast<long>(b.size());
         if (a != b) {
@@ -295,17 +295,17 @@ void Compare(const std::string& rel, const std::map<std::string, Lines>& ours,
         }
     }
     for (const char* kind : {"failure", "catalog"}) {
-        const Lines lines = get(ours, kind);
+        const DocumentLevelCorpusLines lines = get(ours, kind);
         if (!lines.empty() && !known(kind)) {
             for (const auto& line : lines)
-                fail(kind, Text(line));
+                fail(kind, DocumentLevelCorpusText(line));
         }
     }
 }
 
 TEST(DocumentLevelCorpus, ListingsAgreeWithPikepdfQpdfAndPdfinfo)
 {
-    const auto oracle = ReadOracle();
+    const auto oracle = DocumentLevelCorpusReadOracle();
     ASSERT_FALSE(oracle.empty()) << ADP_DOCUMENT_ORACLE_DIR;
     const auto passwords = COS::Testing::ReadPasswords(COS::Testing::CorpusDir());
     std::vector<std::string> files;
@@ -317,10 +317,10 @@ TEST(DocumentLevelCorpus, ListingsAgreeWithPikepdfQpdfAndPdfinfo)
             args.back().push_back(pw->second);
     }
     const fs::path scratch = fs::path(PLOTMERE_BINARY_DIR) / "document-probe";
-    const std::vector<COS::Testing::ProbeResult> results =
-        COS::Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kProbeCpuSeconds),
-                                Folian::Testing::ChildJobs(CORPUS_CHILDREN));
-    Tally tally;
+    const std::vector<COS::Testing::ProbeResult> results = COS::Testing::RunProbes(
+        CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kDocumentLevelCorpusProbeCpuSeconds),
+        Folian::Testing::ChildJobs(CORPUS_CHILDREN));
+    DocumentLevelCorpusTally tally;
     long unopened = 0, walked = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (results[i].ExitCode == 1) {
@@ -332,7 +332,8 @@ TEST(DocumentLevelCorpus, ListingsAgreeWithPikepdfQpdfAndPdfinfo)
             continue;
         }
         ++walked;
-        Compare(files[i], ReadListing(COS::Testing::ProbeOutput(scratch, i)), oracle.at(files[i]), tally);
+        DocumentLevelCorpusCompare(files[i], DocumentLevelCorpusReadListing(COS::Testing::ProbeOutput(scratch, i)),
+                                   oracle.at(files[i]), tally);
     }
     std::cout << "document level: " << walked << " files walked, " << unopened << " not opened; compared:";
     for (const auto& [kind, count] : tally.compared)
@@ -346,7 +347,7 @@ TEST(DocumentLevelCorpus, ListingsAgreeWithPikepdfQpdfAndPdfinfo)
         EXPECT_GT(tally.compared[kind], 0) << kind;
 }
 
-std::unique_ptr<Document> Open(const fs::path& path)
+std::unique_ptr<Document> DocumentLevelCorpusOpen(const fs::path& path)
 {
     Quelm::WString wide;
     Quelm::U8ToU16(path.string(), wide);
@@ -367,7 +368,7 @@ TEST(DocumentLevelCorpus, WrittenObjectsSpliceCleanAndReadBack)
         SCOPED_TRACE(rel);
         std::unique_ptr<Document> document;
         try {
-            document = Open(corpus / rel);
+            document = DocumentLevelCorpusOpen(corpus / rel);
         } catch (const Quelm::Errors&) {
             continue; // the refusals, which the corpus walk judges
         }
@@ -404,7 +405,7 @@ TEST(DocumentLevelCorpus, WrittenObjectsSpliceCleanAndReadBack)
             EXPECT_NE(check.Output.find("No syntax or stream encoding errors found"), std::string::npos) << check.Output;
         else
             EXPECT_EQ(check.Status, 3) << check.Output;
-        auto again = Open(copy);
+        auto again = DocumentLevelCorpusOpen(copy);
         Testing::DocumentWalk reread;
         reread.KeepWritten = true;
         Testing::WalkDocumentLevel(*again, reread);

@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 // Far above what the probe takes on any corpus file, in the sanitizer build
 // too: it only ends a probe that hangs.
-constexpr double kProbeCpuSeconds = 60;
+constexpr double kFontsCorpusProbeCpuSeconds = 60;
 
 // Font streams of the corpus that qpdf's reading leaves without a digest,
 // and files pdffonts lists that the library refuses on purpose (AES-256,
@@ -53,7 +53,7 @@ constexpr double kProbeCpuSeconds = 60;
 constexpr long kMostUndigested = 2;
 constexpr long kMostUnopened = 8;
 
-std::vector<std::string> Cells(const std::string& line)
+std::vector<std::string> FontsCorpusCells(const std::string& line)
 {
     std::vector<std::string> f;
     std::stringstream in(line);
@@ -69,14 +69,14 @@ std::vector<std::pair<std::string, std::string>> Index(const fs::path& folder)
     std::vector<std::pair<std::string, std::string>> rows;
     std::ifstream in(folder / "index.tsv");
     for (std::string line; std::getline(in, line);) {
-        const auto f = Cells(line);
+        const auto f = FontsCorpusCells(line);
         if (f.size() >= 2)
             rows.emplace_back(f[0], f[1]);
     }
     return rows;
 }
 
-std::vector<std::string> Lines(const fs::path& path)
+std::vector<std::string> FontsCorpusLines(const fs::path& path)
 {
     std::vector<std::string> lines;
     std::ifstream in(path);
@@ -109,15 +109,15 @@ struct FileCheck {
 };
 
 // `ours` is the probe's font listing of the file.
-FileCheck CheckFile(const std::string& rel, const std::vector<std::string>& ours, const fs::path& fontOracle,
-                    const fs::path& objectOracle)
+FileCheck FontsCorpusCheckFile(const std::string& rel, const std::vector<std::string>& ours, const fs::path& fontOracle,
+                               const fs::path& objectOracle)
 {
     FileCheck check;
     std::map<std::string, std::vector<std::string>> fonts;
     std::map<std::string, std::string> data; // object -> md5
     std::map<std::string, std::set<std::string>> details; // "tag object" -> "key value"
     for (const std::string& line : ours) {
-        const auto f = Cells(line);
+        const auto f = FontsCorpusCells(line);
         if (f.size() >= 9 && f[0] == "font") {
             fonts[f[1]] = f;
             ++check.Fonts;
@@ -132,8 +132,8 @@ FileCheck CheckFile(const std::string& rel, const std::vector<std::string>& ours
     }
     std::set<std::string> listed;
     std::map<std::string, std::set<std::string>> theirs;
-    for (const std::string& line : Lines(fontOracle)) {
-        const auto f = Cells(line);
+    for (const std::string& line : FontsCorpusLines(fontOracle)) {
+        const auto f = FontsCorpusCells(line);
         if (f.size() >= 7 && f[0] == "pdffonts") {
             listed.insert(f[1]);
             const auto it = fonts.find(f[1]);
@@ -180,8 +180,8 @@ FileCheck CheckFile(const std::string& rel, const std::vector<std::string>& ours
     }
     // Stream data against qpdf's decoding.
     std::map<std::string, std::string> md5;
-    for (const std::string& line : Lines(objectOracle)) {
-        const auto f = Cells(line);
+    for (const std::string& line : FontsCorpusLines(objectOracle)) {
+        const auto f = FontsCorpusCells(line);
         if (f.size() >= 4)
             md5[f[0]] = f[3];
     }
@@ -217,9 +217,9 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
             args.back().push_back(pw->second);
     }
     const fs::path scratch = fs::path(PLOTMERE_BINARY_DIR) / "fonts-probe";
-    const std::vector<COS::Testing::ProbeResult> results =
-        COS::Testing::RunProbes(CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kProbeCpuSeconds),
-                                Folian::Testing::ChildJobs(CORPUS_CHILDREN));
+    const std::vector<COS::Testing::ProbeResult> results = COS::Testing::RunProbes(
+        CORPUS_PROBE_PATH, args, scratch, Folian::Testing::CpuLimit(kFontsCorpusProbeCpuSeconds),
+        Folian::Testing::ChildJobs(CORPUS_CHILDREN));
 
     std::vector<FileCheck> checks(rows.size());
     long unopened = 0;
@@ -237,7 +237,7 @@ TEST(FontsCorpus, FontsAgreeWithPdffontsQpdfAndPikepdf)
             continue;
         }
         const fs::path objects = objectFiles.count(rel) ? objectsDir / objectFiles[rel] : fs::path();
-        checks[i] = CheckFile(rel, Lines(COS::Testing::ProbeOutput(scratch, i)), fontsDir / name, objects);
+        checks[i] = FontsCorpusCheckFile(rel, FontsCorpusLines(COS::Testing::ProbeOutput(scratch, i)), fontsDir / name, objects);
     }
     FileCheck total;
     for (const FileCheck& c : checks) {

@@ -46,7 +46,7 @@ struct OracleFile {
     std::multiset<std::string> Attachments, SignatureFields, SignatureValues;
 };
 
-std::vector<std::string> Cells(const std::string& line)
+std::vector<std::string> LeafCorpusCells(const std::string& line)
 {
     std::vector<std::string> cells;
     std::stringstream in(line);
@@ -57,7 +57,7 @@ std::vector<std::string> Cells(const std::string& line)
     return cells;
 }
 
-std::string Join(const std::vector<std::string>& cells, std::size_t from)
+std::string LeafCorpusJoin(const std::vector<std::string>& cells, std::size_t from)
 {
     std::string text;
     for (std::size_t i = from; i < cells.size(); ++i)
@@ -65,28 +65,28 @@ std::string Join(const std::vector<std::string>& cells, std::size_t from)
     return text;
 }
 
-std::map<std::string, OracleFile> ReadOracle()
+std::map<std::string, OracleFile> LeafCorpusReadOracle()
 {
     std::map<std::string, OracleFile> files;
     std::ifstream in(fs::path(ADP_LEAF_ORACLE_DIR) / "leaves.tsv");
     for (std::string line; std::getline(in, line);) {
-        const std::vector<std::string> f = Cells(line);
+        const std::vector<std::string> f = LeafCorpusCells(line);
         if (f.size() < 2)
             continue;
         OracleFile& file = files[f[1]];
         if (f[0] == "type" && f.size() == 4)
             file.Types[f[2]] = std::stol(f[3]);
         else if (f[0] == "attach")
-            file.Attachments.insert(Join(f, 2));
+            file.Attachments.insert(LeafCorpusJoin(f, 2));
         else if (f[0] == "sigfield")
-            file.SignatureFields.insert(Join(f, 2));
+            file.SignatureFields.insert(LeafCorpusJoin(f, 2));
         else if (f[0] == "sigvalue")
-            file.SignatureValues.insert(Join(f, 2));
+            file.SignatureValues.insert(LeafCorpusJoin(f, 2));
     }
     return files;
 }
 
-std::unique_ptr<Document> Open(const fs::path& path, const std::string& password)
+std::unique_ptr<Document> LeafCorpusOpen(const fs::path& path, const std::string& password)
 {
     Quelm::WString wide;
     Quelm::U8ToU16(path.string(), wide);
@@ -116,7 +116,7 @@ const std::map<std::string, std::string>& KnownRefusals()
     return known;
 }
 
-struct Tally {
+struct LeafCorpusTally {
     long objects = 0, attachments = 0, signatures = 0, spliced = 0;
     // Written objects equal to the original's, and equal under rules.
     long equal = 0, byRules = 0;
@@ -127,11 +127,11 @@ struct Tally {
 };
 
 // One file against its oracle, then its spliced copy.
-void CheckFile(const fs::path& path, const std::string& password, bool encrypted, const OracleFile& expected,
-               Tally& tally)
+void LeafCorpusCheckFile(const fs::path& path, const std::string& password, bool encrypted, const OracleFile& expected,
+                         LeafCorpusTally& tally)
 {
 
-    auto document = Open(path, password);
+    auto document = LeafCorpusOpen(path, password);
     Testing::LeafWalk walk;
     walk.KeepWritten = !encrypted;
     Testing::WalkLeaves(*document, walk);
@@ -181,7 +181,7 @@ void CheckFile(const fs::path& path, const std::string& password, bool encrypted
     for (const auto& [rule, count] : compared.Rules)
         tally.rules[rule] += count;
 
-    auto again = Open(copy, password);
+    auto again = LeafCorpusOpen(copy, password);
     Testing::LeafWalk reread;
     reread.KeepWritten = true;
     Testing::WalkLeaves(*again, reread);
@@ -204,7 +204,7 @@ TEST(LeafWriteBack, TheComparisonFailsWhatNoRuleExplains)
     const fs::path dir = COS::Testing::FixtureDir("leaf_write_back_cases");
     const fs::path original = dir / "original.pdf";
     COS::Testing::WriteFileBytes(original, t.Text());
-    auto document = Open(original, "");
+    auto document = LeafCorpusOpen(original, "");
     struct Case {
         const char* written;
         long equal, byRules;
@@ -245,10 +245,10 @@ TEST(LeafCorpus, LeavesAttachmentsAndSignaturesEqualTheOracles)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
     const auto manifest = COS::Testing::ReadManifest(corpus);
-    const auto oracle = ReadOracle();
+    const auto oracle = LeafCorpusReadOracle();
     // Every file the oracle opened, the two fixtures among them.
     ASSERT_GT(oracle.size(), 200u);
-    Tally tally;
+    LeafCorpusTally tally;
     for (const auto& [name, expected] : oracle) {
         SCOPED_TRACE(name);
         const bool fixture = !name.empty() && name[0] == '/';
@@ -263,7 +263,7 @@ TEST(LeafCorpus, LeavesAttachmentsAndSignaturesEqualTheOracles)
         const fs::path path = fixture ? fs::path(name) : corpus / name;
         const bool refused = KnownRefusals().count(name) > 0;
         try {
-            CheckFile(path, password, encrypted, expected, tally);
+            LeafCorpusCheckFile(path, password, encrypted, expected, tally);
             EXPECT_FALSE(refused) << "opens now: " << KnownRefusals().at(name);
         } catch (const Quelm::Errors& errors) {
             if (!refused || errors.back().Function != std::string("Zorvane::Folian::COS::Document::Document"))

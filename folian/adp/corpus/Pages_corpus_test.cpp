@@ -44,14 +44,14 @@ struct OraclePage {
 };
 using ResourceKey = std::tuple<int, std::string, std::string, std::int64_t, int>; // page, category, name, id
 
-struct Oracle {
+struct PagesOracle {
     std::map<int, OraclePage> pages;
     std::set<ResourceKey> resources;
     // page -> the page dictionary's keys (hex).
     std::map<int, std::set<std::string>> keys;
 };
 
-Oracle ReadOracle(const std::string& file)
+PagesOracle PagesReadOracle(const std::string& file)
 {
     std::string name = file;
     for (char& c : name) {
@@ -62,7 +62,7 @@ Oracle ReadOracle(const std::string& file)
     for (char c : name)
         flat += c == '\x01' ? std::string("__") : std::string(1, c);
     std::ifstream in(std::string(ADP_PAGE_LISTS_DIR) + "/" + flat + ".txt");
-    Oracle oracle;
+    PagesOracle oracle;
     for (std::string line; std::getline(in, line);) {
         std::istringstream s(line);
         std::string kind;
@@ -89,7 +89,7 @@ Oracle ReadOracle(const std::string& file)
     return oracle;
 }
 
-std::string Hex(const std::string& bytes)
+std::string PagesHex(const std::string& bytes)
 {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -110,7 +110,7 @@ void AddEntries(std::set<ResourceKey>& out, int page, const char* category, cons
             number = handle.GetObjID().Number;
             generation = handle.GetObjID().Generation;
         }
-        out.emplace(page, category, Hex(key), number, generation);
+        out.emplace(page, category, PagesHex(key), number, generation);
     }
 }
 
@@ -178,12 +178,12 @@ void CheckKeys(const COS::ObjectPtr& written, const std::set<std::string>& read,
                std::vector<std::string>& problems)
 {
     for (const COS::Dictionary::Entry& entry : written->Entries) {
-        if (entry.Key != "Type" && !read.count(Hex(entry.Key)))
+        if (entry.Key != "Type" && !read.count(PagesHex(entry.Key)))
             problems.push_back(what + " writes the key " + entry.Key + " that was not read");
     }
 }
 
-FileResult Walk(const std::string& file, const Oracle& oracle, bool full)
+FileResult PagesWalk(const std::string& file, const PagesOracle& oracle, bool full)
 {
     FileResult result;
     Quelm::WString path;
@@ -225,13 +225,13 @@ FileResult Walk(const std::string& file, const Oracle& oracle, bool full)
                 const COS::ObjectPtr written = typed->SaveSerialize();
                 std::set<std::string> ourKeys;
                 for (const COS::Dictionary::Entry& entry : written->Entries)
-                    ourKeys.insert(Hex(entry.Key));
+                    ourKeys.insert(PagesHex(entry.Key));
                 for (const std::string& key : ourKeys) {
-                    if (key != Hex("Type") && !k->second.count(key))
+                    if (key != PagesHex("Type") && !k->second.count(key))
                         result.problems.push_back("page " + std::to_string(number) + " writes a key not read");
                 }
                 for (const char* key : kPageKeys) {
-                    if (k->second.count(Hex(key)) && !ourKeys.count(Hex(key)) &&
+                    if (k->second.count(PagesHex(key)) && !ourKeys.count(PagesHex(key)) &&
                         !(std::string(key) == "UserUnit" && typed->UserUnit == 1.0))
                         ++result.droppedKeys;
                 }
@@ -318,8 +318,8 @@ TEST(PagesCorpus, PageTreesAgreeWithQpdfPdfinfoAndPikepdf)
         if (entry.QpdfCheck != "ok" || entry.Encrypted)
             continue;
         ++files;
-        const Oracle oracle = ReadOracle(file);
-        const FileResult first = Walk(file, oracle, true);
+        const PagesOracle oracle = PagesReadOracle(file);
+        const FileResult first = PagesWalk(file, oracle, true);
         if (first.refused) {
             ++refused;
             continue;
@@ -344,7 +344,7 @@ TEST(PagesCorpus, PageTreesAgreeWithQpdfPdfinfoAndPikepdf)
         Quelm::Limits limits = Quelm::GetLimits();
         limits.loadedStreams = 1;
         Quelm::ScopedLimits scoped(limits);
-        const FileResult swapped = Walk(file, oracle, false);
+        const FileResult swapped = PagesWalk(file, oracle, false);
         if (swapped.pageDumps != first.pageDumps)
             failures.push_back(file + ": pages differ when swapped");
     }

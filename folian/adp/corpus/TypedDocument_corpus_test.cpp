@@ -68,7 +68,7 @@ std::vector<OracleObject> ReadObjects(const std::string& name)
     return objects;
 }
 
-std::string Hex(const std::string& digest)
+std::string TypedDocumentHex(const std::string& digest)
 {
     static const char* const kDigits = "0123456789abcdef";
     std::string out;
@@ -80,7 +80,7 @@ std::string Hex(const std::string& digest)
 }
 
 // The canonical text of our object, as the oracle writes it.
-std::string Canon(const COS::Object& object)
+std::string TypedDocumentCanon(const COS::Object& object)
 {
     if (!object.IsStream())
         return COS::Testing::Canon(object);
@@ -127,7 +127,7 @@ COS::ObjectPtr AsQpdfResolves(Document& doc, const COS::Object& object)
     return copy;
 }
 
-struct Tally {
+struct TypedDocumentTally {
     long Compared = 0, Streams = 0, Skipped = 0, Unreadable = 0, UnreadableTargets = 0, Renumbered = 0;
 };
 
@@ -135,8 +135,8 @@ struct Tally {
 // failures with the file and object named. `added` is a number handed out
 // since the oracle was made: a reference to it that dangled then reaches the
 // new object now.
-void Compare(Document& doc, const std::vector<OracleObject>& oracle, const std::string& file, Tally& tally,
-             const COS::ObjID& added = {})
+void TypedDocumentCompare(Document& doc, const std::vector<OracleObject>& oracle, const std::string& file,
+                          TypedDocumentTally& tally, const COS::ObjID& added = {})
 {
     const std::string addedRef = "ref:" + std::to_string(added.Number) + " " + std::to_string(added.Generation);
     for (const OracleObject& o : oracle) {
@@ -158,14 +158,14 @@ void Compare(Document& doc, const std::vector<OracleObject>& oracle, const std::
             continue;
         }
         // JPEG 2000 decoding writes the image entries it finds.
-        std::string canon = Canon(*ours);
+        std::string canon = TypedDocumentCanon(*ours);
         if (canon != o.Canon && added.IsValid() && canon.find(addedRef) != std::string::npos &&
             o.Canon.find(addedRef) == std::string::npos) {
             ++tally.Renumbered;
             continue;
         }
         if (canon != o.Canon) {
-            const std::string resolved = Canon(*AsQpdfResolves(doc, *ours));
+            const std::string resolved = TypedDocumentCanon(*AsQpdfResolves(doc, *ours));
             if (resolved != canon)
                 ++tally.UnreadableTargets;
             canon = resolved;
@@ -174,14 +174,14 @@ void Compare(Document& doc, const std::vector<OracleObject>& oracle, const std::
             EXPECT_EQ(canon, o.Canon);
         }
         if (ours->IsStream() && o.Md5 != "-") {
-            EXPECT_EQ(Hex(COS::Md5Digest(ours->Text)), o.Md5);
+            EXPECT_EQ(TypedDocumentHex(COS::Md5Digest(ours->Text)), o.Md5);
             ++tally.Streams;
         }
         ++tally.Compared;
     }
 }
 
-std::unique_ptr<Document> Open(const fs::path& path, const std::string& password)
+std::unique_ptr<Document> TypedDocumentOpen(const fs::path& path, const std::string& password)
 {
     Quelm::WString wide;
     Quelm::U8ToU16(path.string(), wide);
@@ -195,7 +195,7 @@ TEST(TypedDocumentCorpus, EveryObjectEqualsQpdfsAlsoAfterEvictionAndAdding)
     const auto manifest = COS::Testing::ReadManifest(corpus);
     const auto index = ReadIndex();
     ASSERT_GT(index.size(), 200u);
-    Tally before, after;
+    TypedDocumentTally before, after;
     long swapped = 0;
     for (const auto& [name, file] : index) {
         SCOPED_TRACE(file);
@@ -204,7 +204,7 @@ TEST(TypedDocumentCorpus, EveryObjectEqualsQpdfsAlsoAfterEvictionAndAdding)
         const std::string password = entry->second.Password == "(none)" ? "" : entry->second.Password;
         std::unique_ptr<Document> doc;
         try {
-            doc = Open(corpus / file, password);
+            doc = TypedDocumentOpen(corpus / file, password);
         } catch (const Quelm::Errors& errors) {
             // The refusals kept on purpose (PDF 2.0 headers, AES-256).
             const std::string function = errors.back().Function;
@@ -214,7 +214,7 @@ TEST(TypedDocumentCorpus, EveryObjectEqualsQpdfsAlsoAfterEvictionAndAdding)
             continue;
         }
         const std::vector<OracleObject> oracle = ReadObjects(name);
-        Compare(*doc, oracle, file, before);
+        TypedDocumentCompare(*doc, oracle, file, before);
 
         // Most objects evicted, every third changed, one added.
         Quelm::Limits limits = Quelm::GetLimits();
@@ -238,7 +238,7 @@ TEST(TypedDocumentCorpus, EveryObjectEqualsQpdfsAlsoAfterEvictionAndAdding)
             handles.push_back(handle);
         }
         swapped += static_cast<long>(DocumentProbe::SwapStore(*doc).GetEntries().size());
-        Compare(*doc, oracle, file, after, added.GetObjID());
+        TypedDocumentCompare(*doc, oracle, file, after, added.GetObjID());
         EXPECT_EQ(doc->GetCOSObject(added.GetObjID())->Text, "added object");
     }
     std::cout << "typed objects: " << before.Compared << " compared (" << before.Streams << " stream data), "

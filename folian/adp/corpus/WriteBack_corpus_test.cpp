@@ -73,18 +73,18 @@ std::string Unhex(const std::string& hex)
 
 // ident -> key -> canonical value, as pikepdf reads the file; refs holds
 // the object behind a reference where the class keeps the value itself.
-struct Oracle {
+struct WriteBackOracle {
     std::map<std::string, std::map<std::string, std::string>> values, refs;
     std::map<std::string, std::string> kinds;
 };
 
-Oracle ReadOracle(const std::string& file)
+WriteBackOracle WriteBackReadOracle(const std::string& file)
 {
     std::string flat;
     for (char c : file)
         flat += c == '/' ? std::string("__") : std::string(1, c);
     std::ifstream in(std::string(ADP_PAGE_LISTS_DIR) + "/" + flat + ".txt");
-    Oracle oracle;
+    WriteBackOracle oracle;
     for (std::string line; std::getline(in, line);) {
         std::istringstream s(line);
         std::string tag, a, b;
@@ -225,7 +225,7 @@ Match CompareTexts(const std::string& ours, const std::string& theirs, bool text
     return match;
 }
 
-std::string Join(const std::vector<std::string>& tokens)
+std::string WriteBackJoin(const std::vector<std::string>& tokens)
 {
     std::string out;
     for (const std::string& t : tokens)
@@ -242,7 +242,7 @@ std::string Without(const std::string& text, const std::vector<std::vector<std::
              at = std::search(tokens.begin(), tokens.end(), run.begin(), run.end()))
             at = tokens.erase(at, at + static_cast<std::ptrdiff_t>(run.size()));
     }
-    return Join(tokens);
+    return WriteBackJoin(tokens);
 }
 
 // A graphics state's blend modes are a set: one mode is written as a name.
@@ -256,7 +256,7 @@ std::string SingleBlendMode(const std::string& text)
             t.erase(at + 1);
         }
     }
-    return Join(t);
+    return WriteBackJoin(t);
 }
 
 // Typed dictionaries held inside these objects write their own Type
@@ -290,13 +290,13 @@ std::string FlatWithout(const std::string& text,
         } else if (i + 1 < t.size()) {
             value.push_back(t[i++]);
         }
-        if (!drop(key, Join(value))) {
+        if (!drop(key, WriteBackJoin(value))) {
             out.push_back(key);
             out.insert(out.end(), value.begin(), value.end());
         }
     }
     out.push_back(">>");
-    return Join(out);
+    return WriteBackJoin(out);
 }
 
 // The viewer preferences' defaults and the keys outside their table.
@@ -528,7 +528,7 @@ const std::vector<Normalisation>& Normalisations()
                  }
                  kept.push_back(t[i]);
              }
-             return CompareTexts(d.ours, Join(kept), false) != Match::Different;
+             return CompareTexts(d.ours, WriteBackJoin(kept), false) != Match::Different;
          }},
         {"destination: XYZ zoom 0 written as null",
          [](const Difference& d) {
@@ -551,7 +551,7 @@ const std::vector<Normalisation>& Normalisations()
     return rules;
 }
 
-struct Tally {
+struct WriteBackTally {
     std::size_t objects[kKinds] = {}, keys[kKinds] = {};
     // What the current file's walk compared.
     std::set<std::string> compared;
@@ -570,8 +570,8 @@ std::vector<std::pair<std::string, std::string>> WrittenKeys(const COS::ObjectPt
     return out;
 }
 
-void Compare(Kind kind, const std::string& file, const std::string& ident, const COS::ObjectPtr& written,
-             const Oracle& oracle, Tally& tally)
+void WriteBackCompare(Kind kind, const std::string& file, const std::string& ident, const COS::ObjectPtr& written,
+                      const WriteBackOracle& oracle, WriteBackTally& tally)
 {
     const std::string where = file + " " + kKindNames[kind] + " " + ident;
     const auto o = oracle.values.find(ident);
@@ -639,7 +639,7 @@ void Compare(Kind kind, const std::string& file, const std::string& ident, const
 
 // Builds every typed object the oracle lists (reached the same way) and
 // compares its written form; false when the file layer refuses the file.
-bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
+bool WalkFile(const std::string& file, const WriteBackOracle& oracle, WriteBackTally& tally)
 {
     Quelm::WString path;
     Quelm::U8ToU16((COS::Testing::CorpusDir() / file).string(), path);
@@ -650,7 +650,7 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
         if (!catalog.IsIndirect())
             return true;
         std::set<std::string> seen;
-        Compare(kCatalog, file, Ident(catalog.GetObjID()), catalog->SaveSerialize(), oracle, tally);
+        WriteBackCompare(kCatalog, file, Ident(catalog.GetObjID()), catalog->SaveSerialize(), oracle, tally);
 
         auto resources = [&](const SwapablePtr<Dictionary_Resource>& handle, const std::string& holder,
                              const char* prefix = "res@") {
@@ -661,7 +661,7 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
                 return;
             where = file + " " + ident;
             SwapablePtr<Dictionary_Resource> r = handle;
-            Compare(kResources, file, ident, r->SaveSerialize(), oracle, tally);
+            WriteBackCompare(kResources, file, ident, r->SaveSerialize(), oracle, tally);
         };
         std::vector<SwapablePtr<Dictionary_InteractiveForm_Field>> widgets;
         std::vector<SwapablePtr<Dictionary_PageTreeNode>> nodes{catalog->Pages};
@@ -672,7 +672,7 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
                 continue;
             const std::string ident = Ident(node.GetObjID());
             where = file + " " + ident;
-            Compare(kNode, file, ident, node->SaveSerialize(), oracle, tally);
+            WriteBackCompare(kNode, file, ident, node->SaveSerialize(), oracle, tally);
             resources(node->Resources, ident);
             // The kids are read in place while each page loads.
             const Memory::AutoLockPtr lockNode(node);
@@ -686,7 +686,7 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
                     continue;
                 const std::string pageIdent = Ident(page.GetObjID());
                 where = file + " " + pageIdent;
-                Compare(kPage, file, pageIdent, page->SaveSerialize(), oracle, tally);
+                WriteBackCompare(kPage, file, pageIdent, page->SaveSerialize(), oracle, tally);
                 resources(page->Resources, pageIdent);
                 if (page->Annots.IsSet()) {
                     auto annots = page->Annots;
@@ -704,7 +704,7 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
             SwapablePtr<Dictionary_InteractiveForm> form = catalog->AcroForm;
             const std::string formIdent = form.IsIndirect() ? Ident(form.GetObjID()) : std::string("form@catalog");
             where = file + " " + formIdent;
-            Compare(kForm, file, formIdent, form->SaveSerialize(), oracle, tally);
+            WriteBackCompare(kForm, file, formIdent, form->SaveSerialize(), oracle, tally);
             resources(form->DR, formIdent, "dr@");
             fields.insert(fields.end(), form->Fields.items.rbegin(), form->Fields.items.rend());
         }
@@ -715,7 +715,7 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
                 continue;
             const std::string fieldIdent = Ident(field.GetObjID());
             where = file + " " + fieldIdent;
-            Compare(kField, file, fieldIdent, field->SaveSerialize(), oracle, tally);
+            WriteBackCompare(kField, file, fieldIdent, field->SaveSerialize(), oracle, tally);
             fields.insert(fields.end(), field->Kids.items.rbegin(), field->Kids.items.rend());
         }
     } catch (const Quelm::Errors& errors) {
@@ -734,13 +734,13 @@ bool WalkFile(const std::string& file, const Oracle& oracle, Tally& tally)
 TEST(WriteBackCorpus, WrittenValuesAgreeWithPikepdf)
 {
     const fs::path corpus = COS::Testing::CorpusDir();
-    Tally tally;
+    WriteBackTally tally;
     std::size_t files = 0, refusedFiles = 0;
     for (const auto& [file, entry] : COS::Testing::ReadManifest(corpus)) {
         if (entry.QpdfCheck != "ok" || entry.Encrypted)
             continue;
         ++files;
-        const Oracle oracle = ReadOracle(file);
+        const WriteBackOracle oracle = WriteBackReadOracle(file);
         tally.compared.clear();
         const bool refused = !WalkFile(file, oracle, tally);
         refusedFiles += refused;

@@ -11,7 +11,8 @@ namespace {
 using Testing::OpenWith;
 using Testing::Parse;
 
-Dictionary_DocumentInformation Read(const std::string& info, std::vector<std::pair<std::int64_t, std::string>> more = {})
+Dictionary_DocumentInformation ReadInformation(const std::string& info,
+                                               std::vector<std::pair<std::int64_t, std::string>> more = {})
 {
     more.insert(more.begin(), {3, info});
     auto document = OpenWith(more, "/Info 3 0 R");
@@ -36,7 +37,7 @@ TEST(DocumentInformation, Texts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto info = Read(c.info, {{4, "(Far)"}});
+        const auto info = ReadInformation(c.info, {{4, "(Far)"}});
         EXPECT_EQ(info.Title.text, c.title);
         EXPECT_TRUE(info.Author.text.empty());
     }
@@ -44,11 +45,11 @@ TEST(DocumentInformation, Texts)
 
 TEST(DocumentInformation, DatesAndTrapping)
 {
-    const auto info = Read("<< /CreationDate (D:20010203040506Z) /ModDate (20010203) /Trapped /True >>");
+    const auto info = ReadInformation("<< /CreationDate (D:20010203040506Z) /ModDate (20010203) /Trapped /True >>");
     EXPECT_TRUE(info.CreationDate);
     EXPECT_FALSE(info.ModDate);
     EXPECT_EQ(info.Trapped, Dictionary_DocumentInformation::kTrapped);
-    EXPECT_TRUE(Read("<< /CreationDate (d:2001) >>").CreationDate);
+    EXPECT_TRUE(ReadInformation("<< /CreationDate (d:2001) >>").CreationDate);
     struct Case {
         const char* trapped;
         std::uint8_t state;
@@ -56,7 +57,7 @@ TEST(DocumentInformation, DatesAndTrapping)
     const Case cases[] = {{"/False", 1}, {"/Unknown", 2}, {"true", 2}, {"/true", 2}, {"(True)", 2}, {"9 0 R", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trapped);
-        EXPECT_EQ(Read(std::string("<< /Trapped ") + c.trapped + " >>").Trapped, c.state);
+        EXPECT_EQ(ReadInformation(std::string("<< /Trapped ") + c.trapped + " >>").Trapped, c.state);
     }
 }
 
@@ -64,13 +65,13 @@ TEST(DocumentInformation, DefaultAndWriteBack)
 {
     for (const char* body : {"7", "[1 2]"}) {
         SCOPED_TRACE(body);
-        EXPECT_EQ(Read(body).Producer.text, u"Zorvane Inc. PDF Library 3.0.18");
+        EXPECT_EQ(ReadInformation(body).Producer.text, u"Zorvane Inc. PDF Library 3.0.18");
     }
     auto none = OpenWith({});
     EXPECT_EQ(Dictionary_DocumentInformation::Read(*none, none->GetInformation()).Producer.text,
               u"Zorvane Inc. PDF Library 3.0.18");
 
-    const auto info = Read("<< /Title () /Author (Ann) /Custom (x) /Trapped /Unknown /ModDate (D:2001) >>");
+    const auto info = ReadInformation("<< /Title () /Author (Ann) /Custom (x) /Trapped /Unknown /ModDate (D:2001) >>");
     const COS::ObjectPtr saved = info.SaveSerialize();
     EXPECT_FALSE(saved->Entries.Get("Title"));
     EXPECT_TRUE(saved->Entries.Get("Author"));

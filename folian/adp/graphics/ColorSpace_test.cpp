@@ -20,7 +20,7 @@ using Testing::Parse;
 using Testing::Ref;
 using Testing::Strm;
 
-constexpr const char* kCtor = "Zorvane::Folian::ADP::ColorSpace::ColorSpace";
+constexpr const char* kColorSpaceCtor = "Zorvane::Folian::ADP::ColorSpace::ColorSpace";
 
 std::unique_ptr<Document> Sample()
 {
@@ -143,8 +143,8 @@ TEST(ColorSpace, FamilyCodes)
     }
     EXPECT_EQ(Dump(ColorSpace(3).SaveSerialize()), "[/CalGray <</WhitePoint [1 1 1]>>]");
     EXPECT_EQ(Dump(ColorSpace(8).SaveSerialize()), "[/Pattern]");
-    EXPECT_TRUE(RaisesFrame([] { ColorSpace(11); }, "Folian::ERR_WRONG_PARAM", kCtor, 0));
-    EXPECT_TRUE(RaisesFrame([] { ColorSpace(-1); }, "Folian::ERR_WRONG_PARAM", kCtor, 0));
+    EXPECT_TRUE(RaisesFrame([] { ColorSpace(11); }, "Folian::ERR_WRONG_PARAM", kColorSpaceCtor, 0));
+    EXPECT_TRUE(RaisesFrame([] { ColorSpace(-1); }, "Folian::ERR_WRONG_PARAM", kColorSpaceCtor, 0));
 }
 
 TEST(ColorSpace, Refusals)
@@ -165,7 +165,8 @@ TEST(ColorSpace, Refusals)
     };
     for (const char* text : syntax) {
         SCOPED_TRACE(text);
-        EXPECT_TRUE(RaisesFrame([&] { ColorSpace(doc.get(), Parse(text)); }, "Folian::ERR_PDF_SYNTAX", kCtor, 0));
+        EXPECT_TRUE(
+            RaisesFrame([&] { ColorSpace(doc.get(), Parse(text)); }, "Folian::ERR_PDF_SYNTAX", kColorSpaceCtor, 0));
     }
     // The lookup behind a reference is read by the strict string reader.
     EXPECT_TRUE(RaisesFrame([&] { ColorSpace(doc.get(), Parse("[/Indexed /DeviceRGB 1 6 0 R]")); },
@@ -254,7 +255,7 @@ TEST(ColorSpace, ChainRulings)
     for (int number : {5, 6, 7, 10, 13}) {
         SCOPED_TRACE(number);
         SwapablePtr<ColorSpace> space(doc.get(), Ref(number), false);
-        EXPECT_TRUE(RaisesFrame([&] { (void)space->family; }, damaged, kCtor, 0));
+        EXPECT_TRUE(RaisesFrame([&] { (void)space->family; }, damaged, kColorSpaceCtor, 0));
     }
     const char* direct[] = {
         "[/Indexed 11 0 R 1 <00>]", "[/Indexed 12 0 R 1 <00>]", "[/Indexed /Pattern 1 <00>]",
@@ -262,7 +263,7 @@ TEST(ColorSpace, ChainRulings)
     };
     for (const char* text : direct) {
         SCOPED_TRACE(text);
-        EXPECT_TRUE(RaisesFrame([&] { ColorSpace(doc.get(), Parse(text)); }, damaged, kCtor, 0));
+        EXPECT_TRUE(RaisesFrame([&] { ColorSpace(doc.get(), Parse(text)); }, damaged, kColorSpaceCtor, 0));
     }
     // A profile whose alternate leads back to it is refused when the profile
     // is built; the space that names the profile does not read it.
@@ -275,7 +276,8 @@ TEST(ColorSpace, ChainRulings)
     for (int i = 0; i < 15; ++i)
         allowed = "[/Pattern " + allowed + "]";
     EXPECT_NO_THROW(ColorSpace(doc.get(), Parse(allowed)));
-    EXPECT_TRUE(RaisesFrame([&] { ColorSpace(doc.get(), Parse("[/Pattern " + allowed + "]")); }, damaged, kCtor, 0));
+    EXPECT_TRUE(
+        RaisesFrame([&] { ColorSpace(doc.get(), Parse("[/Pattern " + allowed + "]")); }, damaged, kColorSpaceCtor, 0));
     // A shared base is no cycle.
     EXPECT_NO_THROW(ColorSpace(doc.get(), Parse("[/DeviceN [/A] 11 0 R 20 0 R]")));
 }

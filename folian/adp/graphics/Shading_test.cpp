@@ -21,7 +21,7 @@ using Testing::Ref;
 using Testing::Strm;
 using Testing::Target;
 
-constexpr const char* kCtor = "Zorvane::Folian::ADP::Shading::Shading";
+constexpr const char* kShadingCtor = "Zorvane::Folian::ADP::Shading::Shading";
 constexpr const char* kMesh = "/BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1 0 1 0 1] ";
 
 std::unique_ptr<Document> Shadings()
@@ -43,7 +43,7 @@ std::unique_ptr<Document> Shadings()
 }
 
 // What a shading writes, and that the written form reads to the same.
-std::string Written(Document& doc, const COS::ObjectPtr& object)
+std::string ShadingWritten(Document& doc, const COS::ObjectPtr& object)
 {
     return Testing::WrittenForm<Shading>(doc, object);
 }
@@ -90,7 +90,7 @@ TEST(Shading, WrittenForms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         try {
-            EXPECT_EQ(Written(*doc, Parse(c.text)), c.written);
+            EXPECT_EQ(ShadingWritten(*doc, Parse(c.text)), c.written);
         } catch (const Quelm::Errors& errors) {
             ADD_FAILURE() << errors.back().Code << " from " << errors.back().Function << ":" << errors.back().Line;
         }
@@ -100,10 +100,10 @@ TEST(Shading, WrittenForms)
 TEST(Shading, MeshStreams)
 {
     auto doc = Shadings();
-    EXPECT_EQ(Written(*doc, Target(*doc, 10)),
+    EXPECT_EQ(ShadingWritten(*doc, Target(*doc, 10)),
               "stream<</ShadingType 4 /ColorSpace /DeviceGray /AntiAlias false /BitsPerCoordinate 8 "
               "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1 0 1 0 1]>>\"\\x01\\x02\\x03\\x04\"");
-    EXPECT_EQ(Written(*doc, Target(*doc, 11)),
+    EXPECT_EQ(ShadingWritten(*doc, Target(*doc, 11)),
               "stream<</ShadingType 5 /ColorSpace /DeviceGray /AntiAlias false /BitsPerCoordinate 16 "
               "/BitsPerComponent 8 /VerticesPerRow 2 /Decode [0 1 0 1 0 1] /Function 5 0 R>>\"mesh\"");
     SwapablePtr<Shading> patch(doc.get(), Ref(14), true);
@@ -157,11 +157,11 @@ TEST(Shading, Failures)
         "[1 2]",
     };
     for (const char* text : failing)
-        EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), Parse(text)); }, "Folian::ERR_PDF_SYNTAX", kCtor, 0))
+        EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), Parse(text)); }, "Folian::ERR_PDF_SYNTAX", kShadingCtor, 0))
             << text;
     // Axial as a stream, mesh as a dictionary.
-    EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), Target(*doc, 12)); }, "Folian::ERR_PDF_SYNTAX", kCtor, 0));
-    EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), Target(*doc, 13)); }, "Folian::ERR_PDF_SYNTAX", kCtor, 0));
+    EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), Target(*doc, 12)); }, "Folian::ERR_PDF_SYNTAX", kShadingCtor, 0));
+    EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), Target(*doc, 13)); }, "Folian::ERR_PDF_SYNTAX", kShadingCtor, 0));
 }
 
 // The allowed bit depths differ by entry.
@@ -187,9 +187,9 @@ TEST(Shading, MeshEntrySets)
         auto doc = OpenObjects({Strm(5, std::string("/ShadingType 4 /ColorSpace /DeviceGray ") + c.entries, "x")});
         const COS::ObjectPtr object = Target(*doc, 5);
         if (c.accepted)
-            EXPECT_NO_THROW(Written(*doc, object));
+            EXPECT_NO_THROW(ShadingWritten(*doc, object));
         else
-            EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), object); }, "Folian::ERR_PDF_SYNTAX", kCtor, 0));
+            EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), object); }, "Folian::ERR_PDF_SYNTAX", kShadingCtor, 0));
     }
     const struct {
         const char* vertices;
@@ -202,9 +202,10 @@ TEST(Shading, MeshEntrySets)
                                          (*c.vertices ? std::string("/VerticesPerRow ") + c.vertices : ""),
                                      "x")});
         if (c.accepted)
-            EXPECT_NO_THROW(Written(*doc, Target(*doc, 5)));
+            EXPECT_NO_THROW(ShadingWritten(*doc, Target(*doc, 5)));
         else
-            EXPECT_TRUE(RaisesFrame([&] { Shading(doc.get(), Target(*doc, 5)); }, "Folian::ERR_PDF_SYNTAX", kCtor, 0));
+            EXPECT_TRUE(
+                RaisesFrame([&] { Shading(doc.get(), Target(*doc, 5)); }, "Folian::ERR_PDF_SYNTAX", kShadingCtor, 0));
     }
 }
 

@@ -27,7 +27,7 @@ constexpr const char* kForm = "Zorvane::Folian::ADP::Stream_XObject_Form::Stream
 // Reads the stream object, writes it, reads the written form again: both
 // written forms must agree. Returns the first one.
 template <class T>
-std::string RoundTrip(Document& document, std::int64_t number)
+std::string StreamXObjectImageRoundTrip(Document& document, std::int64_t number)
 {
     SwapablePtr<T> handle = Indirect<T>(document, number);
     const COS::ObjectPtr written = handle->SaveSerialize();
@@ -74,7 +74,7 @@ TEST(ImageXObject, KeysAsReadAndWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         try {
-            EXPECT_EQ(RoundTrip<Stream_XObject_Image>(*doc, c.number), c.written);
+            EXPECT_EQ(StreamXObjectImageRoundTrip<Stream_XObject_Image>(*doc, c.number), c.written);
         } catch (const Quelm::Errors& errors) {
             ADD_FAILURE() << errors.back().Code << " from " << errors.back().Function;
         }
@@ -174,7 +174,7 @@ TEST(FormXObject, KeysAsReadAndWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        std::string written = RoundTrip<Stream_XObject_Form>(*doc, c.number);
+        std::string written = StreamXObjectImageRoundTrip<Stream_XObject_Form>(*doc, c.number);
         // The date's text is the date class's own.
         if (c.number == 8 && written.find("/LastModified \"D:2020") != std::string::npos) {
             const std::size_t at = written.find("/LastModified ");

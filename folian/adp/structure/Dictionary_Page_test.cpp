@@ -238,7 +238,7 @@ TEST(PageTreeNode, WritesEveryKeyInTableOrder)
 }
 
 // n nodes, each the only kid of the one before; the last holds a page.
-std::unique_ptr<Document> Chain(std::int64_t n, bool cycle)
+std::unique_ptr<Document> DictionaryPageChain(std::int64_t n, bool cycle)
 {
     std::vector<std::pair<std::int64_t, std::string>> objects;
     for (std::int64_t i = 0; i < n; ++i) {
@@ -272,14 +272,14 @@ TEST(PageTreeWalk, OrderInheritanceAndBounds)
     // A cycle, a chain beyond the depth bound and a 100,000-deep chain end
     // in the structure error.
     for (const auto& [depth, cycle] : {std::pair<std::int64_t, bool>{3, true}, {300, false}, {100000, false}}) {
-        auto chain = Chain(depth, cycle);
+        auto chain = DictionaryPageChain(depth, cycle);
         const SwapablePtr<Dictionary_PageTreeNode> top(chain.get(), Ref(3), false);
         EXPECT_TRUE(RaisesFrame([&] { CollectPages(top); }, "Folian::ERR_PDF_STRUCTURE",
                                 "Zorvane::Folian::ADP::CollectPages", 0))
             << depth;
     }
     // Within the bound the chain is walked.
-    auto chain = Chain(100, false);
+    auto chain = DictionaryPageChain(100, false);
     EXPECT_EQ(CollectPages(SwapablePtr<Dictionary_PageTreeNode>(chain.get(), Ref(3), false)).size(), 1u);
 
     // A Parent chain that loops.

@@ -23,7 +23,8 @@ using Testing::Ref;
 
 using FieldOrAnnot = Array2<SwapablePtr<Dictionary_InteractiveForm_Field>, SwapablePtr<Dictionary_Annotation>>;
 using Opt = Array2<SwapablePtr<TextString>, SwapablePtr<Array<SwapablePtr<TextString>>>>;
-using Dests = Dictionary3<SwapablePtr<Destination>, SwapablePtr<Dictionary_Destination>, SwapablePtr<Dictionary_Action>>;
+using ContainerDests =
+    Dictionary3<SwapablePtr<Destination>, SwapablePtr<Dictionary_Destination>, SwapablePtr<Dictionary_Action>>;
 
 // 3 an annotation, 4 a form field, 5 a widget, 6 a number, 7 a stream,
 // 8 an array, 9 an action, 10 a destination dictionary (no S, no Type),
@@ -202,8 +203,9 @@ TEST(Containers, DestinationsDictionaryRouting)
 {
     auto doc = ElementsFile();
     Document* d = doc.get();
-    const Dests dests(d, Parse("<< /a [11 0 R /Fit] /b 8 0 R /c << /D [11 0 R /FitB] >> /d 10 0 R /e << /S /GoTo >>"
-                               " /f 6 0 R /g 5 /h << /S /X /Type /Foo >> /i 9 0 R >>"));
+    const ContainerDests dests(
+        d, Parse("<< /a [11 0 R /Fit] /b 8 0 R /c << /D [11 0 R /FitB] >> /d 10 0 R /e << /S /GoTo >>"
+                 " /f 6 0 R /g 5 /h << /S /X /Type /Foo >> /i 9 0 R >>"));
     const auto keys = [](const auto& map) {
         std::string all;
         for (const auto& [key, handle] : map)
@@ -217,7 +219,7 @@ TEST(Containers, DestinationsDictionaryRouting)
     EXPECT_EQ(keys(dests.thirdEntries), "efi");
     EXPECT_EQ(Dump(dests.SaveSerialize()),
               "<</a [11 0 R /Fit] /b 8 0 R /c <</D [11 0 R /FitB]>> /d 10 0 R /e <</Type /Action /S /GoTo>> /f 6 0 R /i 9 0 R>>");
-    EXPECT_TRUE(RaisesFrame([&] { Dests().Fill(d, Parse("[]")); }, "Folian::ERR_PDF_SYNTAX",
+    EXPECT_TRUE(RaisesFrame([&] { ContainerDests().Fill(d, Parse("[]")); }, "Folian::ERR_PDF_SYNTAX",
                             "Zorvane::Folian::ADP::Dictionary3<class Zorvane::Folian::ADP::Memory::SwapablePtr<class "
                             "Zorvane::Folian::ADP::Destination>,class "
                             "Zorvane::Folian::ADP::Memory::SwapablePtr<class "
@@ -235,7 +237,7 @@ TEST(Containers, FactoriesNeverPromoteASingleElement)
     for (const bool check : {false, true}) {
         EXPECT_FALSE(SwapablePtr<Streams>(d, Parse("5"), check).IsSet());
         EXPECT_FALSE(SwapablePtr<Streams>(d, nullptr, check).IsSet());
-        EXPECT_FALSE(SwapablePtr<Dests>(d, Parse("[]"), check).IsSet());
+        EXPECT_FALSE(SwapablePtr<ContainerDests>(d, Parse("[]"), check).IsSet());
         EXPECT_TRUE(SwapablePtr<Streams>(d, Parse("[7 0 R]"), check).IsSet());
     }
     EXPECT_FALSE(SwapablePtr<Streams>(d, Ref(7), true).IsSet());

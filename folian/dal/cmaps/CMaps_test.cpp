@@ -20,9 +20,9 @@ using ADP::Testing::Ref;
 using Folian::Testing::RaisesFrame;
 using Testing::CMapText;
 using Testing::ScopedLookupSpy;
-using FontPtr = ADP::SwapablePtr<ADP::Dictionary_Font>;
+using CMapsFontPtr = ADP::SwapablePtr<ADP::Dictionary_Font>;
 
-constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::CMaps::";
+constexpr const char* kCMapsNS = "Zorvane::Folian::DAL::Helpers::CMaps::";
 
 // The dictionary entries that every embedded CMap stream needs; the CMap
 // code reads none of them.
@@ -34,24 +34,24 @@ const std::string kToUnicodeA = CMapText("1 begincodespacerange <00> <7F> endcod
 const std::string kToUnicodeB = CMapText("1 begincodespacerange <80> <FF> endcodespacerange "
                                          "1 beginbfchar <81> <0062> endbfchar");
 
-std::string Type0(const std::string& entries)
+std::string CMapsType0(const std::string& entries)
 {
     return "<< /Type /Font /Subtype /Type0 /BaseFont /F /DescendantFonts [20 0 R] " + entries + " >>";
 }
 
-std::string CIDFont(const std::string& systemInfo, const std::string& lang = {})
+std::string CMapsCIDFont(const std::string& systemInfo, const std::string& lang = {})
 {
     return "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F " + systemInfo +
            (lang.empty() ? std::string() : " /FontDescriptor 21 0 R") + " >>";
 }
 
-struct Fixture {
-    explicit Fixture(std::unique_ptr<ADP::Document> d) : document(std::move(d)) {}
+struct CMapsFixture {
+    explicit CMapsFixture(std::unique_ptr<ADP::Document> d) : document(std::move(d)) {}
 
     std::unique_ptr<ADP::Document> document;
     CMaps cmaps;
 
-    FontPtr Font(std::int64_t number) { return FontPtr(document.get(), Ref(number), true); }
+    CMapsFontPtr Font(std::int64_t number) { return CMapsFontPtr(document.get(), Ref(number), true); }
 };
 
 std::u16string Forward(const std::shared_ptr<ToUnicodeCMap>& map, const std::string& code)
@@ -64,7 +64,7 @@ std::u16string Forward(const std::shared_ptr<ToUnicodeCMap>& map, const std::str
 
 TEST(CMaps, ToUnicodeMaps)
 {
-    Fixture f{OpenWith({
+    CMapsFixture f{OpenWith({
         {3, "<< /Type /Font /Subtype /Type1 /BaseFont /F /ToUnicode 10 0 R >>"},
         {4, "<< /Type /Font /Subtype /Type1 /BaseFont /G /ToUnicode 10 0 R >>"},
         {5, "<< /Type /Font /Subtype /Type1 /BaseFont /H /ToUnicode 11 0 R >>"},
@@ -96,10 +96,10 @@ TEST(CMaps, ToUnicodeMaps)
     EXPECT_EQ(Forward(chained, "\x81"), u"b");
     // A UseCMap chain back to itself ends as an unreadable map.
     EXPECT_FALSE(f.cmaps.CreateToUnicodeCMaps(f.Font(9)));
-    EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateToUnicodeCMaps(FontPtr()); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "CreateToUnicodeCMaps", 0));
+    EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateToUnicodeCMaps(CMapsFontPtr()); }, "Folian::ERR_WRONG_PARAM",
+                            std::string(kCMapsNS) + "CreateToUnicodeCMaps", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateToUnicodeCMap({}); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "CreateToUnicodeCMap", 0));
+                            std::string(kCMapsNS) + "CreateToUnicodeCMap", 0));
 }
 
 TEST(CMaps, EncodingMaps)
@@ -107,18 +107,18 @@ TEST(CMaps, EncodingMaps)
     const std::string embedded = kCMapStream + "|" +
                                  CMapText("1 begincodespacerange <80> <FF> endcodespacerange "
                                           "1 begincidrange <80> <FF> 1000 endcidrange");
-    Fixture f{OpenWith({
-        {3, Type0("/Encoding /Identity-H")},
-        {4, Type0("/Encoding /Identity-V")},
-        {5, Type0("/Encoding 10 0 R")},
-        {6, Type0("")},
+    CMapsFixture f{OpenWith({
+        {3, CMapsType0("/Encoding /Identity-H")},
+        {4, CMapsType0("/Encoding /Identity-V")},
+        {5, CMapsType0("/Encoding 10 0 R")},
+        {6, CMapsType0("")},
         {7, "<< /Type /Font /Subtype /TrueType /BaseFont /T >>"},
-        {8, Type0("/Encoding 11 0 R")},
-        {9, Type0("/Encoding /No-Such-H")},
+        {8, CMapsType0("/Encoding 11 0 R")},
+        {9, CMapsType0("/Encoding /No-Such-H")},
         {10, embedded.substr(0, 11) + "/UseCMap /Identity-H " + embedded.substr(11)},
         {11, kCMapStream + "/UseCMap 12 0 R|" + CMapText("")},
         {12, kCMapStream + "/UseCMap 11 0 R|" + CMapText("")},
-        {20, CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>")},
+        {20, CMapsCIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>")},
     })};
     const auto h = f.cmaps.CreateEncodingCMaps(f.Font(3));
     EXPECT_TRUE(h->IsHorizontal());
@@ -138,15 +138,15 @@ TEST(CMaps, EncodingMaps)
     EXPECT_EQ(cid, 0x4142u);
 
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateEncodingCMaps(f.Font(6)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
-                            std::string(kNS) + "CreateEncodingCMaps", 0));
+                            std::string(kCMapsNS) + "CreateEncodingCMaps", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateEncodingCMaps(f.Font(7)); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "CreateEncodingCMaps", 0));
+                            std::string(kCMapsNS) + "CreateEncodingCMaps", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateEncodingCMaps(f.Font(8)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
-                            std::string(kNS) + "CreateEncodingCMaps", 0));
+                            std::string(kCMapsNS) + "CreateEncodingCMaps", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateEncodingCMaps(f.Font(9)); }, "Folian::ERR_OBJECT_NOT_FOUND",
                             "Zorvane::Folian::DAL::Helpers::EncodingCMap::LoadStandard", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateEncodingCMap(std::string()); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "CreateEncodingCMap", 0));
+                            std::string(kCMapsNS) + "CreateEncodingCMap", 0));
 }
 
 TEST(CMaps, CIDToUnicodeChoices)
@@ -157,11 +157,11 @@ TEST(CMaps, CIDToUnicodeChoices)
                  "1 begincodespacerange <00> <FF> endcodespacerange 1 begincidrange <00> <FF> 1 endcidrange");
     const std::string bareEncoding =
         kCMapStream + "|" + CMapText("1 begincidrange <00> <FF> 1 endcidrange");
-    Fixture f{OpenWith({
-        {3, Type0("/Encoding /Identity-H")},
-        {20, CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>")},
+    CMapsFixture f{OpenWith({
+        {3, CMapsType0("/Encoding /Identity-H")},
+        {20, CMapsCIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>")},
         {4, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [22 0 R] >>"},
-        {22, CIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering () /Supplement 0 >>", "ko-KR")},
+        {22, CMapsCIDFont("/CIDSystemInfo << /Registry (Adobe) /Ordering () /Supplement 0 >>", "ko-KR")},
         {21, "<< /Type /FontDescriptor /FontName /F /Flags 4 /Lang /ko-KR >>"},
         {5, "<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding 30 0 R /DescendantFonts [23 0 R] >>"},
         {23, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F /CIDSystemInfo << /Registry (X) /Ordering (Y) /Supplement 0 >> "
@@ -197,13 +197,13 @@ TEST(CMaps, CIDToUnicodeChoices)
     EXPECT_FALSE(f.cmaps.CreateCIDToUnicodeCMaps(f.Font(6), f.cmaps.CreateEncodingCMaps(f.Font(6))));
 
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateCIDToUnicodeCMaps(f.Font(7), identity); }, "Folian::ERR_PDF_SYNTAX",
-                            std::string(kNS) + "CreateCIDToUnicodeCMaps", 0));
+                            std::string(kCMapsNS) + "CreateCIDToUnicodeCMaps", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateCIDToUnicodeCMaps(f.Font(8), identity); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "CreateCIDToUnicodeCMaps", 0));
+                            std::string(kCMapsNS) + "CreateCIDToUnicodeCMaps", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateCIDToUnicodeCMaps(f.Font(3), nullptr); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "CreateCIDToUnicodeCMaps", 0));
+                            std::string(kCMapsNS) + "CreateCIDToUnicodeCMaps", 0));
     EXPECT_TRUE(RaisesFrame([&] { f.cmaps.CreateCIDToUnicodeCMap("Adobe", ""); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "CreateCIDToUnicodeCMap", 0));
+                            std::string(kCMapsNS) + "CreateCIDToUnicodeCMap", 0));
 }
 
 // An Encoding name or a Registry from the file that tries to leave the
@@ -211,11 +211,11 @@ TEST(CMaps, CIDToUnicodeChoices)
 TEST(CMaps, NamesFromTheFileOpenNothingOutside)
 {
     const ScopedLookupSpy spy;
-    Fixture f{OpenWith({
-        {3, Type0("/Encoding /..#2F..#2F..#2Fetc#2Fpasswd")},
-        {4, Type0("/Encoding /Identity-H")},
-        {20, CIDFont("/CIDSystemInfo << /Registry (../../../etc) /Ordering (x) /Supplement 0 >>")},
-        {5, Type0("/Encoding 10 0 R")},
+    CMapsFixture f{OpenWith({
+        {3, CMapsType0("/Encoding /..#2F..#2F..#2Fetc#2Fpasswd")},
+        {4, CMapsType0("/Encoding /Identity-H")},
+        {20, CMapsCIDFont("/CIDSystemInfo << /Registry (../../../etc) /Ordering (x) /Supplement 0 >>")},
+        {5, CMapsType0("/Encoding 10 0 R")},
         {10, kCMapStream + "/UseCMap /..#2Fsecret|" + CMapText("")},
     })};
     EXPECT_THROW(f.cmaps.CreateEncodingCMaps(f.Font(3)), Quelm::Errors);

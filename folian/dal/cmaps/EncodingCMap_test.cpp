@@ -17,9 +17,9 @@ using Testing::B;
 using Testing::CMapText;
 using Testing::TextStream;
 
-constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::";
+constexpr const char* kEncodingCMapNS = "Zorvane::Folian::DAL::Helpers::";
 
-std::shared_ptr<EncodingCMap> Loaded(const std::string& text)
+std::shared_ptr<EncodingCMap> EncodingCMapLoaded(const std::string& text)
 {
     auto map = std::make_shared<EncodingCMap>();
     map->Load(TextStream(text));
@@ -59,7 +59,7 @@ TEST(EncodingCMap, Identity)
     EXPECT_EQ(h->GetRegistry(), "Adobe");
     EXPECT_EQ(h->GetOrdering(), "Identity");
     EXPECT_TRUE(RaisesFrame([&] { h->CID2CharCode(0, code); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "EncodingCMap::CID2CharCode", 0));
+                            std::string(kEncodingCMapNS) + "EncodingCMap::CID2CharCode", 0));
 
     const auto v = Standard("Identity-V");
     EXPECT_FALSE(v->IsHorizontal());
@@ -98,28 +98,28 @@ TEST(EncodingCMap, LookupTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Lookup(*Loaded(CMapText(c.body)), c.code), c.expected);
+        EXPECT_EQ(Lookup(*EncodingCMapLoaded(CMapText(c.body)), c.code), c.expected);
     }
 }
 
 TEST(EncodingCMap, CodeSizeAndReverse)
 {
-    const auto map = Loaded(CMapText("2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange "
-                                     "1 begincidrange <8140> <817E> 633 endcidrange "
-                                     "1 beginnotdefrange <00> <1F> 1 endnotdefrange"));
+    const auto map = EncodingCMapLoaded(CMapText("2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange "
+                                                 "1 begincidrange <8140> <817E> 633 endcidrange "
+                                                 "1 beginnotdefrange <00> <1F> 1 endnotdefrange"));
     EXPECT_EQ(map->GetCharCodeSize("A"), 1u);
     EXPECT_EQ(map->GetCharCodeSize(B({0x90, 0x90})), 2u);
     EXPECT_TRUE(RaisesFrame([&] { map->GetCharCodeSize(B({0xA0})); }, "Folian::ERR_OBJECT_NOT_FOUND",
-                            std::string(kNS) + "EncodingCMap::GetCharCodeSize", 0));
+                            std::string(kEncodingCMapNS) + "EncodingCMap::GetCharCodeSize", 0));
     EXPECT_TRUE(RaisesFrame([&] { map->GetCharCodeSize(""); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "EncodingCMap::GetCharCodeSize", 0));
+                            std::string(kEncodingCMapNS) + "EncodingCMap::GetCharCodeSize", 0));
     std::string code;
     map->CID2CharCode(695, code);
     EXPECT_EQ(code, B({0x81, 0x7E}));
     map->CID2CharCode(6, code);
     EXPECT_EQ(code, B({0x05}));
     EXPECT_TRUE(RaisesFrame([&] { map->CID2CharCode(700, code); }, "Folian::ERR_CANNOT_MAP_CHARACTER",
-                            std::string(kNS) + "EncodingCMap::CID2CharCode", 0));
+                            std::string(kEncodingCMapNS) + "EncodingCMap::CID2CharCode", 0));
 }
 
 TEST(EncodingCMap, SystemInfoAndWMode)
@@ -148,7 +148,7 @@ TEST(EncodingCMap, SystemInfoAndWMode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto map = Loaded(c.text);
+        const auto map = EncodingCMapLoaded(c.text);
         EXPECT_EQ(map->GetRegistry(), c.registry);
         EXPECT_EQ(map->GetOrdering(), c.ordering);
         EXPECT_EQ(map->GetSupplement(), c.supplement);
@@ -156,8 +156,8 @@ TEST(EncodingCMap, SystemInfoAndWMode)
     }
     // The dictionary form's sections are read too, and so are those after a
     // resource form that lacks its "end".
-    EXPECT_EQ(Lookup(*Loaded(cases[1].text), "A"), "66/1");
-    EXPECT_EQ(Lookup(*Loaded(cases[3].text), "A"), "66/1");
+    EXPECT_EQ(Lookup(*EncodingCMapLoaded(cases[1].text), "A"), "66/1");
+    EXPECT_EQ(Lookup(*EncodingCMapLoaded(cases[3].text), "A"), "66/1");
 }
 
 TEST(EncodingCMap, LoadFailures)
@@ -179,7 +179,7 @@ TEST(EncodingCMap, LoadFailures)
         EncodingCMap map;
         Quelm::Errors raised;
         EXPECT_TRUE(RaisesFrame([&] { map.Load(TextStream(c.text)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
-                                std::string(kNS) + "EncodingCMap::Load", 0, &raised));
+                                std::string(kEncodingCMapNS) + "EncodingCMap::Load", 0, &raised));
         EXPECT_EQ(raised.front().Code, c.innerCode);
     }
 }
@@ -199,7 +199,7 @@ TEST(CIDToUnicodeCMap, Lookups)
     map.CID2Unicode(0x10022, text);
     EXPECT_EQ(text, u"A");
     EXPECT_TRUE(RaisesFrame([&] { map.CID2Unicode(0x200, text); }, "Folian::ERR_CANNOT_MAP_CHARACTER",
-                            std::string(kNS) + "CIDToUnicodeCMap::CID2Unicode", 0));
+                            std::string(kEncodingCMapNS) + "CIDToUnicodeCMap::CID2Unicode", 0));
     std::size_t units = 0;
     std::uint32_t cid = 0;
     map.Unicode2CID(u"Ab", units, cid);
@@ -210,7 +210,7 @@ TEST(CIDToUnicodeCMap, Lookups)
     map.Unicode2CID(u"\u3000", units, cid);
     EXPECT_EQ(cid, 33088u);
     EXPECT_TRUE(RaisesFrame([&] { map.Unicode2CID(u"\u4E00", units, cid); }, "Folian::ERR_CANNOT_MAP_CHARACTER",
-                            std::string(kNS) + "CIDToUnicodeCMap::Unicode2CID", 0));
+                            std::string(kEncodingCMapNS) + "CIDToUnicodeCMap::Unicode2CID", 0));
 
     CIDToUnicodeCMap identity;
     identity.LoadStandard("Adobe-Identity-UCS2");
@@ -221,9 +221,9 @@ TEST(CIDToUnicodeCMap, Lookups)
     EXPECT_EQ(text, u"\u2345");
 
     CIDToUnicodeCMap broken;
-    EXPECT_TRUE(RaisesFrame(
-        [&] { broken.Load(TextStream(CMapText("1 begincodespacerange <30> <20> endcodespacerange"))); },
-        "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kNS) + "CIDToUnicodeCMap::Load", 0));
+    EXPECT_TRUE(
+        RaisesFrame([&] { broken.Load(TextStream(CMapText("1 begincodespacerange <30> <20> endcodespacerange"))); },
+                    "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kEncodingCMapNS) + "CIDToUnicodeCMap::Load", 0));
 }
 
 } // namespace

@@ -22,7 +22,7 @@ using Testing::B;
 using Testing::CMapText;
 using Testing::ScopedLookupSpy;
 
-constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::";
+constexpr const char* kPredefinedCMapsNS = "Zorvane::Folian::DAL::Helpers::";
 
 // Every file of the resource folder loads with both readers of predefined
 // CMaps: the encoding reader and the CID-to-Unicode reader (each passes
@@ -97,12 +97,12 @@ TEST(PredefinedCMaps, NamesStayInsideTheResourceFolder)
         SCOPED_TRACE(name);
         EncodingCMap map;
         EXPECT_TRUE(RaisesFrame([&] { map.LoadStandard(name); }, "Folian::ERR_OBJECT_NOT_FOUND",
-                                std::string(kNS) + "EncodingCMap::LoadStandard", 0));
+                                std::string(kPredefinedCMapsNS) + "EncodingCMap::LoadStandard", 0));
     }
     // A usecmap whose name token decodes "#2F" to a slash.
     EncodingCMap used;
     EXPECT_TRUE(RaisesFrame([&] { used.Load(Testing::TextStream(CMapText("/..#2Fsecret usecmap"))); },
-                            "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kNS) + "EncodingCMap::Load", 0));
+                            "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kPredefinedCMapsNS) + "EncodingCMap::Load", 0));
     CIDToUnicodeCMap cid;
     EXPECT_THROW(cid.LoadStandard("..-..-UCS2"), Quelm::Errors);
     EXPECT_TRUE(spy.Asked().empty()) << "asked for " << spy.Asked().size() << " paths";
@@ -139,10 +139,10 @@ TEST(PredefinedCMaps, UsedChainsAreBounded)
         SCOPED_TRACE(name);
         EncodingCMap encoding;
         EXPECT_TRUE(RaisesFrame([&] { encoding.LoadStandard(name); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
-                                std::string(kNS) + "EncodingCMap::Load", 0));
+                                std::string(kPredefinedCMapsNS) + "EncodingCMap::Load", 0));
         CIDToUnicodeCMap cid;
         EXPECT_TRUE(RaisesFrame([&] { cid.LoadStandard(name); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
-                                std::string(kNS) + "CIDToUnicodeCMap::Load", 0));
+                                std::string(kPredefinedCMapsNS) + "CIDToUnicodeCMap::Load", 0));
         // The ToUnicode reader's recovery ignores "usecmap": it ends with an
         // empty map instead.
         ToUnicodeCMap toUnicode;

@@ -87,7 +87,7 @@ Bytes Render(const std::string& pdf, int& width, int& height)
     return pixels;
 }
 
-struct ImageCase {
+struct ColorsPopplerImageCase {
     const char* name;
     std::string colorSpace; // the PDF text
     ColorSpacePtr space;
@@ -105,7 +105,7 @@ TEST(ColorsPoppler, Images)
     const int width = 16, height = 4;
     const std::string lookup("\x10\x20\x30\xf0\x80\x00\x00\x40\xff\x99\x99\x99", 12);
     const std::string hexLookup = "<102030F0800000" "40FF999999>";
-    std::vector<ImageCase> cases;
+    std::vector<ColorsPopplerImageCase> cases;
     cases.push_back({"indexed", "[/Indexed /DeviceRGB 3 " + hexLookup + "]",
                      IndexedSpace(Space(ColorSpace::DeviceRGB), 3, lookup), 2, "", {}, {}});
     cases.push_back({"indexed decode", "[/Indexed /DeviceRGB 3 " + hexLookup + "]",
@@ -122,7 +122,7 @@ TEST(ColorsPoppler, Images)
                      DeviceNSpace({"A", "B"}, Space(ColorSpace::DeviceRGB), Calculator(2, 3, "{ 2 copy add 2 div }")),
                      4, "/Decode [1 0 0 1]", {1, 0, 0, 1},
                      {StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 2 copy add 2 div }")}});
-    for (const ImageCase& k : cases) {
+    for (const ColorsPopplerImageCase& k : cases) {
         const std::uint8_t n = c.colors.GetCompNum(k.space);
         const std::size_t rowBytes = (width * n * k.bits + 7) / 8;
         std::string samples(rowBytes * height, '\0');
@@ -227,7 +227,7 @@ struct Png {
     Bytes samples;
 };
 
-bool ReadPng(const std::string& path, Png& png)
+bool ColorsPopplerReadPng(const std::string& path, Png& png)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -258,7 +258,7 @@ bool Extract(const std::string& pdf, Png& png)
     double cpu = 0;
     const bool ran = RunTool({"pdfimages", "-png", input, prefix}, "", output, cpu);
     EXPECT_LT(cpu, 30.0);
-    const bool read = ran && ReadPng(prefix + "-000.png", png);
+    const bool read = ran && ColorsPopplerReadPng(prefix + "-000.png", png);
     ::unlink(input.c_str());
     ::unlink((prefix + "-000.png").c_str());
     ::rmdir(folder);

@@ -25,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Taller than one band of the tint-transform loop.
 constexpr std::uint32_t kWidth = 48, kHeight = 150;
 
-struct ImageCase {
+struct ThreadedImageCase {
     const char* name;
     ColorSpacePtr space;
     std::uint8_t bits;
@@ -33,7 +33,7 @@ struct ImageCase {
     std::vector<double> decode;
 };
 
-std::vector<ImageCase> Cases()
+std::vector<ThreadedImageCase> Cases()
 {
     ColorSpacePtr lab = Space(ColorSpace::Lab);
     lab->WhitePoint[0] = 0.9505;
@@ -56,7 +56,7 @@ std::vector<ImageCase> Cases()
     };
 }
 
-Bytes Convert(Colors& colors, const ImageCase& k, const Bytes& source, std::uint8_t fill = 0xEE)
+Bytes ThreadedConvert(Colors& colors, const ThreadedImageCase& k, const Bytes& source, std::uint8_t fill = 0xEE)
 {
     const std::uint8_t n = colors.GetCompNum(k.space), m = Colors::GetCompNum(k.kind);
     const auto stride = static_cast<std::int32_t>(Helpers::GetRowSize(kWidth, n, k.bits));
@@ -68,7 +68,7 @@ Bytes Convert(Colors& colors, const ImageCase& k, const Bytes& source, std::uint
     return target;
 }
 
-Bytes Random(std::size_t size, unsigned seed)
+Bytes ThreadedRandom(std::size_t size, unsigned seed)
 {
     std::mt19937 rng(seed);
     Bytes bytes(size);
@@ -80,15 +80,15 @@ Bytes Random(std::size_t size, unsigned seed)
 TEST(ColorsThreads, TwoWorkersAgreeWithOne)
 {
     Converter c;
-    const std::vector<ImageCase> cases = Cases();
+    const std::vector<ThreadedImageCase> cases = Cases();
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const ImageCase& k = cases[i];
-        const Bytes source = Random(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(i));
+        const ThreadedImageCase& k = cases[i];
+        const Bytes source = ThreadedRandom(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(i));
         c.colors.SetThreadCount(1);
-        const Bytes one = Convert(c.colors, k, source);
+        const Bytes one = ThreadedConvert(c.colors, k, source);
         // Another fill: every byte is written.
         c.colors.SetThreadCount(2);
-        EXPECT_EQ(Convert(c.colors, k, source, 0x11), one) << k.name;
+        EXPECT_EQ(ThreadedConvert(c.colors, k, source, 0x11), one) << k.name;
     }
 }
 
@@ -97,25 +97,25 @@ TEST(ColorsThreads, TwoWorkersAgreeWithOne)
 // read from the resources, limits) is touched by both.
 TEST(ColorsThreads, TwoConvertersAtOnce)
 {
-    const std::vector<ImageCase> cases = Cases();
+    const std::vector<ThreadedImageCase> cases = Cases();
     std::vector<Bytes> sources, expected;
     {
         Converter c;
         c.colors.SetThreadCount(1);
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            sources.push_back(Random(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(100 + i)));
-            expected.push_back(Convert(c.colors, cases[i], sources.back()));
+            sources.push_back(ThreadedRandom(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(100 + i)));
+            expected.push_back(ThreadedConvert(c.colors, cases[i], sources.back()));
         }
     }
     std::vector<std::vector<Bytes>> results(2);
     std::latch start(2);
     auto run = [&](std::size_t t) {
-        const std::vector<ImageCase> own = Cases();
+        const std::vector<ThreadedImageCase> own = Cases();
         start.arrive_and_wait();
         Converter c;
         c.colors.SetThreadCount(2);
         for (std::size_t i = 0; i < own.size(); ++i)
-            results[t].push_back(Convert(c.colors, own[(i + t) % own.size()], sources[(i + t) % own.size()]));
+            results[t].push_back(ThreadedConvert(c.colors, own[(i + t) % own.size()], sources[(i + t) % own.size()]));
     };
     std::thread first(run, 0), second(run, 1);
     first.join();

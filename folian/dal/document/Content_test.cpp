@@ -26,24 +26,24 @@ using PageHandle = ADP::SwapablePtr<ADP::Dictionary_Page>;
 using FormHandle = ADP::SwapablePtr<ADP::Stream_XObject_Form>;
 
 // One object of a fixture: a body, or a stream's entries and data.
-struct Obj {
+struct ContentObj {
     std::string body;
     std::string data;
     bool stream = false;
 };
 
-Obj O(std::string body)
+ContentObj O(std::string body)
 {
-    return Obj{std::move(body), {}, false};
+    return ContentObj{std::move(body), {}, false};
 }
 
-Obj S(std::string entries, std::string data)
+ContentObj S(std::string entries, std::string data)
 {
-    return Obj{std::move(entries), std::move(data), true};
+    return ContentObj{std::move(entries), std::move(data), true};
 }
 
 // Objects 1.. as given, 1 the catalog.
-std::string File(const std::vector<Obj>& objects)
+std::string ContentFile(const std::vector<ContentObj>& objects)
 {
     PdfText pdf;
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -65,12 +65,12 @@ std::string Ref(std::size_t number)
 // A catalog (1), the root node (2) and one page per entry of `contents`
 // (3, 4, ...; each page's Contents entry as given, none when empty), then
 // the extra objects, numbered after the pages.
-std::vector<Obj> Pages(const std::vector<std::string>& contents, const std::vector<Obj>& extra = {})
+std::vector<ContentObj> Pages(const std::vector<std::string>& contents, const std::vector<ContentObj>& extra = {})
 {
     std::string kids;
     for (std::size_t i = 0; i < contents.size(); ++i)
         kids += Ref(3 + i) + " ";
-    std::vector<Obj> objects = {O("<< /Type /Catalog /Pages 2 0 R >>"),
+    std::vector<ContentObj> objects = {O("<< /Type /Catalog /Pages 2 0 R >>"),
                                 O("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
                                   " >>")};
     for (const std::string& entry : contents)
@@ -80,9 +80,9 @@ std::vector<Obj> Pages(const std::vector<std::string>& contents, const std::vect
     return objects;
 }
 
-std::unique_ptr<Document> Open(const std::vector<Obj>& objects, const DocumentSettings& settings = {})
+std::unique_ptr<Document> OpenContent(const std::vector<ContentObj>& objects, const DocumentSettings& settings = {})
 {
-    return std::make_unique<Document>(MakeStream(File(objects)), nullptr, settings);
+    return std::make_unique<Document>(MakeStream(ContentFile(objects)), nullptr, settings);
 }
 
 template <class T>
@@ -125,8 +125,8 @@ TEST(DalContent, OneContentPerObjectRecord)
 {
     // Page 3 draws form 6; page 4 has no Contents.
     const auto document =
-        Open(Pages({Ref(5), ""}, {S("", "q 1 0 0 1 2 3 cm /Fm0 Do Q"),
-                                  S("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")}));
+        OpenContent(Pages({Ref(5), ""}, {S("", "q 1 0 0 1 2 3 cm /Fm0 Do Q"),
+                                         S("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")}));
     Core& core = *document->GetCore();
     const PageHandle page = core.GetPages()[0];
     const PageHandle bare = core.GetPages()[1];
@@ -164,8 +164,8 @@ TEST(DalContent, OneContentPerObjectRecord)
 TEST(DalContent, ContentsArrayJoinedWithASpaceBeforeEachStream)
 {
     // "q", an element that is no stream, "Q": " q Q", two operators.
-    const auto document = Open(Pages({"[5 0 R null 6 0 R]", "[5 0 R 9 0 R 7 0 R 6 0 R]"},
-                                     {S("", "q"), S("", "Q"), S("", "")}));
+    const auto document =
+        OpenContent(Pages({"[5 0 R null 6 0 R]", "[5 0 R 9 0 R 7 0 R 6 0 R]"}, {S("", "q"), S("", "Q"), S("", "")}));
     Core& core = *document->GetCore();
     EXPECT_EQ(Types(*core.GetContent(core.GetPages()[0])), TypesOf("q Q"));
     // A missing object adds nothing, an empty stream its space.
@@ -176,9 +176,9 @@ TEST(DalContent, ContentsArrayJoinedWithASpaceBeforeEachStream)
 // the stream reads again through its handle, and a form stays loaded.
 TEST(DalContent, ParsedPageStreamsAreDroppedFromMemory)
 {
-    const auto document = Open(Pages({Ref(5), "[6 0 R 7 0 R]"},
-                                     {S("", "q 1 0 0 1 2 3 cm Q"), S("", "q"), S("", "Q"),
-                                      S("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")}));
+    const auto document = OpenContent(
+        Pages({Ref(5), "[6 0 R 7 0 R]"}, {S("", "q 1 0 0 1 2 3 cm Q"), S("", "q"), S("", "Q"),
+                                          S("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")}));
     Core& core = *document->GetCore();
     ADP::Document& typed = core.GetDocument();
     const ADP::SwapablePtr<ADP::Stream> single = Handle<ADP::Stream>(core, 5);
@@ -193,7 +193,7 @@ TEST(DalContent, ParsedPageStreamsAreDroppedFromMemory)
     EXPECT_EQ(single->data, "q 1 0 0 1 2 3 cm Q");
 
     // Held locked by someone: left loaded.
-    const auto again = Open(Pages({Ref(4)}, {S("", "q Q")}));
+    const auto again = OpenContent(Pages({Ref(4)}, {S("", "q Q")}));
     Core& other = *again->GetCore();
     const ADP::SwapablePtr<ADP::Stream> held = Handle<ADP::Stream>(other, 4);
     const ADP::Memory::AutoLockPtr lock(held);
@@ -213,7 +213,7 @@ TEST(DalContent, ContentsArrayBeyondTheStreamLimitFails)
         opening += "q ";
         closing += "Q ";
     }
-    const auto document = Open(Pages({"[4 0 R 5 0 R]"}, {S("", opening), S("", closing)}));
+    const auto document = OpenContent(Pages({"[4 0 R 5 0 R]"}, {S("", opening), S("", closing)}));
     Core& core = *document->GetCore();
     Quelm::Limits limits = Quelm::GetLimits();
     limits.streamDecodedSize = 4001;
@@ -257,7 +257,7 @@ TEST(DalContent, ParseBeyondTheBudgetKeepsWhatWasRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto document = Open(Pages({Ref(4)}, {S("", c.data)}));
+        const auto document = OpenContent(Pages({Ref(4)}, {S("", c.data)}));
         Core& core = *document->GetCore();
         ContentPtr content;
         EXPECT_FALSE(Fails([&] { content = core.GetContent(core.GetPages()[0]); }).HasErrors());
@@ -276,7 +276,7 @@ TEST(DalContent, ContentMissingOperatorsIsNeverWrittenBack)
 {
     for (const char* data : {"q . .59 .84 rg 2 w Q", "q 2 w << /A"}) {
         SCOPED_TRACE(data);
-        const auto document = Open(Pages({Ref(4)}, {S("", data)}));
+        const auto document = OpenContent(Pages({Ref(4)}, {S("", data)}));
         Core& core = *document->GetCore();
         PageHandle page = core.GetPages()[0];
         {
@@ -307,7 +307,7 @@ TEST(DalContent, DamagedOperatorsArePassedOver)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto document = Open(Pages({Ref(4)}, {S("", c.data)}));
+        const auto document = OpenContent(Pages({Ref(4)}, {S("", c.data)}));
         Core& core = *document->GetCore();
         ContentPtr content;
         EXPECT_FALSE(Fails([&] { content = core.GetContent(core.GetPages()[0]); }).HasErrors());
@@ -322,7 +322,7 @@ TEST(DalContent, DamagedOperatorsArePassedOver)
 
 TEST(DalContent, EmptyHandlesRaiseTheirFrames)
 {
-    const auto document = Open(Pages({""}));
+    const auto document = OpenContent(Pages({""}));
     const std::shared_ptr<Core> core = document->GetCore();
     struct Case {
         const char* function;
@@ -357,12 +357,12 @@ TEST(DalContent, EmptyHandlesRaiseTheirFrames)
 std::unique_ptr<Document> FifteenPages()
 {
     std::vector<std::string> contents;
-    std::vector<Obj> streams;
+    std::vector<ContentObj> streams;
     for (std::size_t i = 0; i < 15; ++i) {
         contents.push_back(Ref(3 + 15 + i));
         streams.push_back(S("", "q " + std::to_string(i) + " w Q"));
     }
-    return Open(Pages(contents, streams));
+    return OpenContent(Pages(contents, streams));
 }
 
 std::vector<bool> Cached(const Core& core)
@@ -435,7 +435,7 @@ TEST(DalContent, ContentOutlivesItsCore)
 {
     ContentPtr kept;
     {
-        const auto document = Open(Pages({"[4 0 R 5 0 R]"}, {S("", "q"), S("", "Q")}));
+        const auto document = OpenContent(Pages({"[4 0 R 5 0 R]"}, {S("", "q"), S("", "Q")}));
         kept = document->GetCore()->GetContent(document->GetCore()->GetPages()[0]);
         // A modified content would write back, but its document goes first.
         kept->modified = true;
@@ -448,7 +448,7 @@ TEST(DalContent, ContentOutlivesItsCore)
 
 TEST(DalContent, ModifiedContentIsWrittenBackOnce)
 {
-    const auto document = Open(Pages({"[5 0 R 6 0 R]", ""}, {S("", "q 2 w"), S("", "Q")}));
+    const auto document = OpenContent(Pages({"[5 0 R 6 0 R]", ""}, {S("", "q 2 w"), S("", "Q")}));
     Core& core = *document->GetCore();
     PageHandle page = core.GetPages()[0];
     {
@@ -483,7 +483,7 @@ TEST(DalContent, SnapshotsUpToTheLimit)
 {
     DocumentSettings settings;
     settings.UndoSteps = 2;
-    const auto document = Open(Pages({Ref(4)}, {S("", "q Q")}), settings);
+    const auto document = OpenContent(Pages({Ref(4)}, {S("", "q Q")}), settings);
     Core& core = *document->GetCore();
     Content content(&core.GetDocument(), core.GetPages()[0], settings.UndoSteps);
     EXPECT_EQ(content.OpenSnapshot(), 1u);
@@ -510,13 +510,13 @@ TEST(DalContent, SnapshotsUpToTheLimit)
 TEST(DalContent, EnumWidgetsGivesTheFieldsInAnnotsOrder)
 {
     // Page 3: a link, a text field and a push button; page 7: no Annots.
-    const auto document = Open({O("<< /Type /Catalog /Pages 2 0 R >>"),
-                                O("<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>"),
-                                O("<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R] >>"),
-                                O("<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] >>"),
-                                O("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [0 0 5 5] >>"),
-                                O("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (push) /Rect [0 6 5 9] >>"),
-                                O("<< /Type /Page /Parent 2 0 R >>")});
+    const auto document =
+        OpenContent({O("<< /Type /Catalog /Pages 2 0 R >>"), O("<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>"),
+                     O("<< /Type /Page /Parent 2 0 R /Annots [4 0 R 5 0 R 6 0 R] >>"),
+                     O("<< /Type /Annot /Subtype /Link /Rect [0 0 5 5] >>"),
+                     O("<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [0 0 5 5] >>"),
+                     O("<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (push) /Rect [0 6 5 9] >>"),
+                     O("<< /Type /Page /Parent 2 0 R >>")});
     Core& core = *document->GetCore();
     const WidgetList widgets = core.EnumWidgets(core.GetPages()[0]);
     ASSERT_EQ(widgets.size(), 2u);
@@ -584,14 +584,14 @@ TEST(DalContent, ParsedWhileOtherStreamsLoadAndEvict)
     contents.push_back(array + "]");
     for (std::size_t i = 1; i < kPages; ++i)
         contents.push_back(Ref(3 + kPages + i));
-    std::vector<Obj> parts;
+    std::vector<ContentObj> parts;
     std::string joined;
     for (std::size_t i = 0; i < kParts; ++i) {
         const std::string data = "q " + std::to_string(i) + " 0 0 1 0 0 cm Q";
         parts.push_back(S("", data));
         joined += " " + data;
     }
-    const auto document = Open(Pages(contents, parts));
+    const auto document = OpenContent(Pages(contents, parts));
     Core& core = *document->GetCore();
     Quelm::Limits limits = Quelm::GetLimits();
     limits.loadedObjectBytes = 1;
@@ -607,7 +607,7 @@ TEST(DalContent, ParsedWhileOtherStreamsLoadAndEvict)
     const Quelm::ScopedLimits defaults(Quelm::Limits{});
     held.clear();
     core.ReleaseUnusedContents();
-    const auto again = Open(Pages(contents, parts));
+    const auto again = OpenContent(Pages(contents, parts));
     EXPECT_EQ(Types(*again->GetCore()->GetContent(again->GetCore()->GetPages()[0])), TypesOf(joined));
     EXPECT_EQ(again->GetCore()->GetContent(again->GetCore()->GetPages()[kPages - 1])->operators.size(), 3u);
 }

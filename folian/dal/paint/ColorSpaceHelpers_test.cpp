@@ -62,8 +62,8 @@ using COS::Testing::PdfText;
 
 // A one-page document: object 1 the catalog with the entries, 3 the page
 // with the resources' colour-space map, 4 on the objects given.
-std::unique_ptr<Document> Open(const std::string& catalogEntries, const std::string& colorSpaces,
-                               const std::vector<std::string>& objects = {})
+std::unique_ptr<Document> OpenSpaces(const std::string& catalogEntries, const std::string& colorSpaces,
+                                     const std::vector<std::string>& objects = {})
 {
     PdfText pdf;
     pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
@@ -86,7 +86,7 @@ ADP::SwapablePtr<ADP::Dictionary_Resource> Resources(const Document& document)
 
 // One space: one record, or the same written form (a holder evicted and
 // read again gives its direct values new records).
-bool Same(const ColorSpacePtr& a, const ColorSpacePtr& b)
+bool SameSpace(const ColorSpacePtr& a, const ColorSpacePtr& b)
 {
     return a == b ||
            (a && b && COS::Testing::Dump(a->SaveSerialize()) == COS::Testing::Dump(b->SaveSerialize()));
@@ -101,11 +101,11 @@ std::string Source(const ColorSpacePtr& found, const Document& document, const c
     const auto resources = Resources(document);
     const auto spaces = resources->ColorSpace.entries;
     const auto named = spaces.find(name);
-    if (named != spaces.end() && Same(named->second, found))
+    if (named != spaces.end() && SameSpace(named->second, found))
         return "resources";
     ADP::SwapablePtr<ADP::Dictionary_Catalog> catalog = document.GetCore()->GetCatalog();
     const ColorSpacePtr fromCatalog = catalog ? (*catalog.operator->()).*entry : ColorSpacePtr();
-    if (Same(fromCatalog, found))
+    if (SameSpace(fromCatalog, found))
         return "catalog";
     EXPECT_FALSE(found.IsIndirect());
     return "new " + std::to_string(found->family);
@@ -161,7 +161,7 @@ TEST(DefaultSpaces, ResourcesThenCatalogThenDevice)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const auto document = Open(k.catalog, k.resources, k.objects);
+        const auto document = OpenSpaces(k.catalog, k.resources, k.objects);
         const Core& core = *document->GetCore();
         const auto resources = Resources(*document);
         EXPECT_EQ(Source(GetDefaultGray(resources, core), *document, "DefaultGray",
@@ -186,8 +186,8 @@ TEST(DefaultSpaces, ASpaceThatEvictsItsHolderIsStillFound)
     Quelm::ScopedLimits scoped(limits);
     for (const bool fromCatalog : {false, true}) {
         SCOPED_TRACE(fromCatalog ? "catalog" : "resources");
-        const auto document = Open(fromCatalog ? "/DefaultRGB 4 0 R" : "", fromCatalog ? "" : "/DefaultRGB 4 0 R",
-                                   objects);
+        const auto document =
+            OpenSpaces(fromCatalog ? "/DefaultRGB 4 0 R" : "", fromCatalog ? "" : "/DefaultRGB 4 0 R", objects);
         const ColorSpacePtr rgb = GetDefaultRGB(Resources(*document), *document->GetCore());
         EXPECT_EQ(rgb->family, ColorSpace::ICCBased);
         EXPECT_EQ(Source(rgb, *document, "DefaultRGB", &ADP::Dictionary_Catalog::DefaultRGB),
@@ -197,7 +197,8 @@ TEST(DefaultSpaces, ASpaceThatEvictsItsHolderIsStillFound)
 
 TEST(DefaultSpaces, WithoutResourcesTheCatalogDecides)
 {
-    const auto document = Open("/DefaultRGB [/CalRGB << /WhitePoint [0.95 1 1.09] >>]", "/DefaultRGB /DeviceGray");
+    const auto document =
+        OpenSpaces("/DefaultRGB [/CalRGB << /WhitePoint [0.95 1 1.09] >>]", "/DefaultRGB /DeviceGray");
     const Core& core = *document->GetCore();
     const ColorSpacePtr rgb = GetDefaultRGB({}, core);
     EXPECT_EQ(rgb->family, ColorSpace::CalRGB);

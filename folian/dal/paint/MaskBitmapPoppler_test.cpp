@@ -66,11 +66,11 @@ bool ReadPng(const std::string& path, bool alpha, std::uint32_t& width, std::uin
     return true;
 }
 
-enum class Source { Stencil, SoftMask, ColorKey };
+enum class MaskSource { Stencil, SoftMask, ColorKey };
 
-struct Case {
+struct MaskBitmapPopplerCase {
     const char* name;
-    Source source;
+    MaskSource source;
     std::uint32_t width, height; // of the mask's source
     std::string space;           // the PDF text of the colour space (soft masks and colour keys)
     int components, bits;
@@ -80,24 +80,24 @@ struct Case {
     std::uint8_t zero = 0;    // our value for a missing sample
 };
 
-std::size_t RowBytes(const Case& k) { return (std::size_t(k.width) * k.components * k.bits + 7) / 8; }
+std::size_t RowBytes(const MaskBitmapPopplerCase& k) { return (std::size_t(k.width) * k.components * k.bits + 7) / 8; }
 
 // The file: object 5 the image, drawn 8 x 8 points a pixel, object 6 its
 // mask source when that is a stream of its own.
-std::string MakeFile(const Case& k, const std::string& data)
+std::string MakeFile(const MaskBitmapPopplerCase& k, const std::string& data)
 {
     const int scale = 8;
     std::string image, mask;
     const std::string size = "/Width " + std::to_string(k.width) + " /Height " + std::to_string(k.height);
     const std::string samples(std::size_t(k.width) * k.height, '\x7f');
-    if (k.source == Source::ColorKey) {
+    if (k.source == MaskSource::ColorKey) {
         image = "/Type /XObject /Subtype /Image " + size + " /ColorSpace " + k.space + " /BitsPerComponent " +
                 std::to_string(k.bits) + " " + k.extra;
     } else {
         // The painted image has a size of its own: the mask is not resampled.
         image = "/Type /XObject /Subtype /Image /Width 6 /Height 3 /ColorSpace /DeviceGray /BitsPerComponent 8 " +
-                std::string(k.source == Source::Stencil ? "/Mask" : "/SMask") + " 6 0 R";
-        mask = k.source == Source::Stencil ? "/Type /XObject /Subtype /Image " + size + " /ImageMask true " + k.extra
+                std::string(k.source == MaskSource::Stencil ? "/Mask" : "/SMask") + " 6 0 R";
+        mask = k.source == MaskSource::Stencil ? "/Type /XObject /Subtype /Image " + size + " /ImageMask true " + k.extra
                                            : "/Type /XObject /Subtype /Image " + size + " /ColorSpace " + k.space +
                                                  " /BitsPerComponent " + std::to_string(k.bits) + " " + k.extra;
     }
@@ -109,7 +109,7 @@ std::string MakeFile(const Case& k, const std::string& data)
     pdf.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
                    "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>");
     pdf.Stream(4, "", content);
-    if (k.source == Source::ColorKey) {
+    if (k.source == MaskSource::ColorKey) {
         pdf.Stream(5, image, data);
     } else {
         pdf.Stream(5, image, std::string(18, '\x40'));
@@ -121,9 +121,9 @@ std::string MakeFile(const Case& k, const std::string& data)
 
 // Poppler's mask, one byte a pixel of the mask's source; false when the
 // tool cannot run.
-bool PopplerMask(const Case& k, const std::string& file, std::uint32_t& width, std::uint32_t& height, Bytes& mask)
+bool PopplerMask(const MaskBitmapPopplerCase& k, const std::string& file, std::uint32_t& width, std::uint32_t& height, Bytes& mask)
 {
-    const std::string tool = Folian::Testing::FindTool(k.source == Source::ColorKey ? "pdftocairo" : "pdfimages");
+    const std::string tool = Folian::Testing::FindTool(k.source == MaskSource::ColorKey ? "pdftocairo" : "pdfimages");
     if (tool.empty())
         return false;
     char folder[] = "/tmp/plotmere-masks-XXXXXX";
@@ -132,7 +132,7 @@ bool PopplerMask(const Case& k, const std::string& file, std::uint32_t& width, s
     const std::string input = std::string(folder) + "/file.pdf", prefix = std::string(folder) + "/out";
     std::ofstream(input, std::ios::binary) << file;
     bool read = false;
-    if (k.source == Source::ColorKey) {
+    if (k.source == MaskSource::ColorKey) {
         Bytes alpha;
         std::uint32_t w = 0, h = 0;
         read = Run({tool, "-png", "-transp", "-r", "72", "-singlefile", input, prefix}) &&
@@ -168,28 +168,28 @@ bool PopplerMask(const Case& k, const std::string& file, std::uint32_t& width, s
 TEST(MaskBitmapPoppler, StencilSoftAndColorKeyMasksAsPopplerMakesThem)
 {
     const std::string rgb = "/DeviceRGB", gray = "/DeviceGray";
-    const Case cases[] = {
-        {"stencil", Source::Stencil, 19, 5, "", 1, 1, "", 0, false, 255},
-        {"stencil decode [0 1]", Source::Stencil, 19, 5, "", 1, 1, "/Decode [0 1]", 0, false, 255},
-        {"stencil decode [1 0]", Source::Stencil, 19, 5, "", 1, 1, "/Decode [1 0]", 0, true, 0},
-        {"stencil truncated", Source::Stencil, 19, 5, "", 1, 1, "", 7, false, 255},
-        {"stencil truncated decode [1 0]", Source::Stencil, 16, 6, "", 1, 1, "/Decode [1 0]", 5, true, 0},
-        {"soft mask 8 bits", Source::SoftMask, 19, 5, gray, 1, 8, "", 0, false, 0},
-        {"soft mask 8 bits decode [1 0]", Source::SoftMask, 19, 5, gray, 1, 8, "/Decode [1 0]", 0, false, 255},
-        {"soft mask 4 bits", Source::SoftMask, 19, 5, gray, 1, 4, "", 0, false, 0},
-        {"soft mask 2 bits decode [1 0]", Source::SoftMask, 19, 5, gray, 1, 2, "/Decode [1 0]", 0, false, 255},
-        {"soft mask 1 bit", Source::SoftMask, 19, 5, gray, 1, 1, "", 0, false, 0},
-        {"soft mask 8 bits truncated", Source::SoftMask, 19, 5, gray, 1, 8, "", 40, false, 0},
-        {"soft mask 4 bits truncated", Source::SoftMask, 19, 5, gray, 1, 4, "", 23, false, 0},
-        {"colour key rgb", Source::ColorKey, 19, 5, rgb, 3, 8, "/Mask [0 120 40 200 0 255]", 0, false, 255},
-        {"colour key gray 4 bits", Source::ColorKey, 19, 5, gray, 1, 4, "/Mask [3 9]", 0, false, 255},
-        {"colour key indexed 2 bits", Source::ColorKey, 19, 5, "[/Indexed /DeviceRGB 3 <FF000000FF000000FF808080>]",
+    const MaskBitmapPopplerCase cases[] = {
+        {"stencil", MaskSource::Stencil, 19, 5, "", 1, 1, "", 0, false, 255},
+        {"stencil decode [0 1]", MaskSource::Stencil, 19, 5, "", 1, 1, "/Decode [0 1]", 0, false, 255},
+        {"stencil decode [1 0]", MaskSource::Stencil, 19, 5, "", 1, 1, "/Decode [1 0]", 0, true, 0},
+        {"stencil truncated", MaskSource::Stencil, 19, 5, "", 1, 1, "", 7, false, 255},
+        {"stencil truncated decode [1 0]", MaskSource::Stencil, 16, 6, "", 1, 1, "/Decode [1 0]", 5, true, 0},
+        {"soft mask 8 bits", MaskSource::SoftMask, 19, 5, gray, 1, 8, "", 0, false, 0},
+        {"soft mask 8 bits decode [1 0]", MaskSource::SoftMask, 19, 5, gray, 1, 8, "/Decode [1 0]", 0, false, 255},
+        {"soft mask 4 bits", MaskSource::SoftMask, 19, 5, gray, 1, 4, "", 0, false, 0},
+        {"soft mask 2 bits decode [1 0]", MaskSource::SoftMask, 19, 5, gray, 1, 2, "/Decode [1 0]", 0, false, 255},
+        {"soft mask 1 bit", MaskSource::SoftMask, 19, 5, gray, 1, 1, "", 0, false, 0},
+        {"soft mask 8 bits truncated", MaskSource::SoftMask, 19, 5, gray, 1, 8, "", 40, false, 0},
+        {"soft mask 4 bits truncated", MaskSource::SoftMask, 19, 5, gray, 1, 4, "", 23, false, 0},
+        {"colour key rgb", MaskSource::ColorKey, 19, 5, rgb, 3, 8, "/Mask [0 120 40 200 0 255]", 0, false, 255},
+        {"colour key gray 4 bits", MaskSource::ColorKey, 19, 5, gray, 1, 4, "/Mask [3 9]", 0, false, 255},
+        {"colour key indexed 2 bits", MaskSource::ColorKey, 19, 5, "[/Indexed /DeviceRGB 3 <FF000000FF000000FF808080>]",
          1, 2, "/Mask [1 2]", 0, false, 255},
-        {"colour key rgb truncated", Source::ColorKey, 19, 5, rgb, 3, 8, "/Mask [0 120 40 200 0 255]", 100, false,
+        {"colour key rgb truncated", MaskSource::ColorKey, 19, 5, rgb, 3, 8, "/Mask [0 120 40 200 0 255]", 100, false,
          255},
     };
     std::mt19937 rng(24);
-    for (const Case& k : cases) {
+    for (const MaskBitmapPopplerCase& k : cases) {
         SCOPED_TRACE(k.name);
         std::string data(RowBytes(k) * k.height, '\0');
         for (char& b : data)

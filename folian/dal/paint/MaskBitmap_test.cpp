@@ -23,12 +23,12 @@ using Testing::Generate;
 using Testing::Image;
 using Testing::ImagePtr;
 using Testing::Mask;
-using ColorSpacePtr = ADP::SwapablePtr<ColorSpace>;
+using MaskBitmapColorSpacePtr = ADP::SwapablePtr<ColorSpace>;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* kMask = "Zorvane::Folian::DAL::GenerateMaskBitmap";
+constexpr const char* kMaskBitmapMask = "Zorvane::Folian::DAL::GenerateMaskBitmap";
 
-ImagePtr Stencil(std::uint32_t width, std::uint32_t height, std::string data, std::vector<double> decode = {})
+ImagePtr MaskBitmapStencil(std::uint32_t width, std::uint32_t height, std::string data, std::vector<double> decode = {})
 {
     ImagePtr mask = Image(width, height, 1, -1, std::move(data), std::move(decode));
     mask->ImageMask = true;
@@ -53,7 +53,7 @@ TEST(MaskBitmap, StencilMaskThroughItsDecode)
     } cases[] = {{{}, plain}, {{0, 1}, plain}, {{1, 0}, swapped}};
     for (const auto& k : cases) {
         ImagePtr image = Base(8, 1);
-        image->Mask = Stencil(8, 1, "\xA5", k.decode);
+        image->Mask = MaskBitmapStencil(8, 1, "\xA5", k.decode);
         const Mask m = Generate(image);
         EXPECT_EQ(m.width, 8u);
         EXPECT_EQ(m.height, 1u);
@@ -86,7 +86,7 @@ TEST(MaskBitmap, StencilWinsOverSoftMaskAndKeepsItsOwnSize)
 {
     ImagePtr image = Base();
     image->SMask = Image(4, 2, 8, ColorSpace::DeviceGray, std::string(8, '\x11'));
-    image->Mask = Stencil(3, 2, "\x40\x80");
+    image->Mask = MaskBitmapStencil(3, 2, "\x40\x80");
     const Mask m = Generate(image);
     EXPECT_EQ(m.width, 3u);
     EXPECT_EQ(m.height, 2u);
@@ -108,7 +108,7 @@ TEST(MaskBitmap, ColorKeyRanges)
 TEST(MaskBitmap, ShortDataReadsAsZeroSamples)
 {
     ImagePtr image = Base(16, 3);
-    image->Mask = Stencil(16, 3, "\xFF");
+    image->Mask = MaskBitmapStencil(16, 3, "\xFF");
     Bytes expected(48, 255);
     std::fill(expected.begin(), expected.begin() + 8, 0);
     EXPECT_EQ(Generate(image).bytes, expected);
@@ -138,7 +138,7 @@ TEST(MaskBitmap, HugeMasksRefusedAndTheCallersBlockKept)
     std::memcpy(block, "abcd", 4);
     const std::uint8_t* first = block;
     EXPECT_TRUE(RaisesFrame([&] { GenerateMaskBitmap(image, width, bits, rowLength, height, block, blockSize, first); },
-                            "Folian::ERR_NOT_ENOUGH_RESOURCES", kMask, 1975));
+                            "Folian::ERR_NOT_ENOUGH_RESOURCES", kMaskBitmapMask, 1975));
     EXPECT_EQ(blockSize, 4u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 4), "abcd");
     EXPECT_EQ(width, 0u);
@@ -151,10 +151,10 @@ TEST(MaskBitmap, HugeMasksRefusedAndTheCallersBlockKept)
     image->SMask = Image(10, 10, 8, ColorSpace::DeviceGray, "");
     EXPECT_EQ(Generate(image).bytes.size(), 100u);
     image->SMask = Image(11, 10, 8, ColorSpace::DeviceGray, "");
-    EXPECT_TRUE(RaisesFrame([&] { Generate(image); }, "Folian::ERR_NOT_ENOUGH_RESOURCES", kMask, 1975));
+    EXPECT_TRUE(RaisesFrame([&] { Generate(image); }, "Folian::ERR_NOT_ENOUGH_RESOURCES", kMaskBitmapMask, 1975));
     image->SMask = {};
-    image->Mask = Stencil(101, 1, "");
-    EXPECT_TRUE(RaisesFrame([&] { Generate(image); }, "Folian::ERR_NOT_ENOUGH_RESOURCES", kMask, 1975));
+    image->Mask = MaskBitmapStencil(101, 1, "");
+    EXPECT_TRUE(RaisesFrame([&] { Generate(image); }, "Folian::ERR_NOT_ENOUGH_RESOURCES", kMaskBitmapMask, 1975));
 }
 
 // The mask outlives the objects it came from, and they stay loaded while

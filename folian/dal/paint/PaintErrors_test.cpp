@@ -26,7 +26,7 @@ using Testing::Space;
 using Testing::Image;
 using Testing::ImagePtr;
 
-void Mask(const ImagePtr& image)
+void PaintErrorsMask(const ImagePtr& image)
 {
     Testing::Generate(image);
 }
@@ -83,23 +83,23 @@ TEST(PaintErrors, EveryFrame)
          "Folian::ERR_PDF_RESOURCE_DAMAGED", kMatch, 700, "8"},
         {"model: 0", [] { GetColorModel(0); }, "Folian::ERR_INCONSISTENCY", kModel, 731, "0"},
         {"model: 7", [] { GetColorModel(7); }, "Folian::ERR_INCONSISTENCY", kModel, 731, "7"},
-        {"mask: empty handle", [] { Mask({}); }, "Folian::ERR_WRONG_PARAM", kMask, 1939, ""},
-        {"mask: an image mask", [&] { Mask(stencil); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION", kMask, 1947, ""},
-        {"mask: no mask", [] { Mask(Image(2, 2, 8, ColorSpace::DeviceGray)); },
+        {"mask: empty handle", [] { PaintErrorsMask({}); }, "Folian::ERR_WRONG_PARAM", kMask, 1939, ""},
+        {"mask: an image mask", [&] { PaintErrorsMask(stencil); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION", kMask, 1947, ""},
+        {"mask: no mask", [] { PaintErrorsMask(Image(2, 2, 8, ColorSpace::DeviceGray)); },
          "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION", kMask, 1951, ""},
-        {"mask: soft mask without space", [] { Mask(WithSoftMask(Image(2, 2, 8, -1))); },
+        {"mask: soft mask without space", [] { PaintErrorsMask(WithSoftMask(Image(2, 2, 8, -1))); },
          "Folian::ERR_PDF_RESOURCE_DAMAGED", kMask, 2016, ""},
-        {"mask: soft mask in RGB", [] { Mask(WithSoftMask(Image(2, 2, 8, ColorSpace::DeviceRGB))); },
+        {"mask: soft mask in RGB", [] { PaintErrorsMask(WithSoftMask(Image(2, 2, 8, ColorSpace::DeviceRGB))); },
          "Folian::ERR_PDF_RESOURCE_DAMAGED", kMask, 2020, "1"},
-        {"mask: colour key without space", [&] { Mask(colorKeyWithoutSpace); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
+        {"mask: colour key without space", [&] { PaintErrorsMask(colorKeyWithoutSpace); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
          kMask, 1995, ""},
-        {"mask: zero width", [&] { Mask(zeroStencil); }, "Folian::ERR_PDF_RESOURCE_DAMAGED", kMask, 1972, "0"},
-        {"mask: beyond the pixel limit", [] { Mask(WithSoftMask(Image(1u << 16, 1u << 16, 8, 0))); },
+        {"mask: zero width", [&] { PaintErrorsMask(zeroStencil); }, "Folian::ERR_PDF_RESOURCE_DAMAGED", kMask, 1972, "0"},
+        {"mask: beyond the pixel limit", [] { PaintErrorsMask(WithSoftMask(Image(1u << 16, 1u << 16, 8, 0))); },
          "Folian::ERR_NOT_ENOUGH_RESOURCES", kMask, 1975, "65536"},
-        {"mask: source row beyond 2^31", [&] { Mask(wideKey); }, "Folian::ERR_NOT_ENOUGH_RESOURCES", kMask, 1982,
+        {"mask: source row beyond 2^31", [&] { PaintErrorsMask(wideKey); }, "Folian::ERR_NOT_ENOUGH_RESOURCES", kMask, 1982,
          "536870912"},
         // The helpers' own errors pass through.
-        {"mask: 3-bit soft mask", [] { Mask(WithSoftMask(Image(2, 2, 3, 0))); }, "Folian::ERR_WRONG_PARAM",
+        {"mask: 3-bit soft mask", [] { PaintErrorsMask(WithSoftMask(Image(2, 2, 3, 0))); }, "Folian::ERR_WRONG_PARAM",
          "Zorvane::Folian::DAL::Helpers::ResampleAndDecodeImage", 41, "3"},
     };
     for (const auto& k : cases) {

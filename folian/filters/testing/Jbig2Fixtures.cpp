@@ -7,7 +7,7 @@ namespace Zorvane::Folian::COS::Filter::Testing {
 
 namespace {
 
-std::string Big32(std::uint32_t v)
+std::string Jbig2FixturesBig32(std::uint32_t v)
 {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
@@ -25,13 +25,13 @@ std::string Stem(const ListedImage& listed)
 
 std::string Jbig2Segment(std::uint32_t number, std::uint8_t type, std::uint8_t page, const std::string& data)
 {
-    return Big32(number) + static_cast<char>(type) + '\0' + static_cast<char>(page) +
-           Big32(static_cast<std::uint32_t>(data.size())) + data;
+    return Jbig2FixturesBig32(number) + static_cast<char>(type) + '\0' + static_cast<char>(page) +
+           Jbig2FixturesBig32(static_cast<std::uint32_t>(data.size())) + data;
 }
 
 std::string PageInformation(std::uint32_t width, std::uint32_t height, std::uint8_t flags)
 {
-    return Big32(width) + Big32(height) + Big32(0) + Big32(0) + static_cast<char>(flags) + std::string(2, '\0');
+    return Jbig2FixturesBig32(width) + Jbig2FixturesBig32(height) + Jbig2FixturesBig32(0) + Jbig2FixturesBig32(0) + static_cast<char>(flags) + std::string(2, '\0');
 }
 
 std::string BlankPage(std::uint32_t firstNumber, std::uint8_t page, std::uint32_t width, std::uint32_t height,

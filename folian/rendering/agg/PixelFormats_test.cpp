@@ -26,7 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Case {
+struct PixelFormatsCase {
     std::string name;
     int format = 0, op = 0;
     unsigned len = 0;
@@ -51,12 +51,12 @@ bool ReadField(std::istringstream& in, unsigned count, Bytes& out)
 constexpr int kChannels[6] = {1, 1, 3, 3, 4, 4};
 constexpr int kWidth[6] = {2, 1, 4, 3, 5, 4};
 
-std::vector<Case> OracleCases(unsigned seed, unsigned count)
+std::vector<PixelFormatsCase> OracleCases(unsigned seed, unsigned count)
 {
     const auto out = std::filesystem::temp_directory_path() /
                      ("blend_oracle_" + std::to_string(::getpid()) + "_" + std::to_string(seed) + ".txt");
     const std::string script = std::string(PLOTMERE_SOURCE_DIR) + "/folian/rendering/testing/blend_oracle.py";
-    std::vector<Case> cases;
+    std::vector<PixelFormatsCase> cases;
     const auto end = DAL::Rendering::Testing::RunTool(
         {"python3", script, std::to_string(seed), std::to_string(count), out.string()}, 60);
     EXPECT_TRUE(end.Exited && end.Code == 0) << "the oracle failed: " << end.Describe();
@@ -64,7 +64,7 @@ std::vector<Case> OracleCases(unsigned seed, unsigned count)
     std::string text;
     while (std::getline(file, text)) {
         std::istringstream in(text);
-        Case k;
+        PixelFormatsCase k;
         in >> k.name >> k.format >> k.op >> k.len;
         const bool ok = in && k.format >= 0 && k.format < 6 && k.len > 0 &&
                         ReadField(in, k.len * kWidth[k.format], k.pixels) && ReadField(in, k.len, k.masks) &&
@@ -86,7 +86,7 @@ template <class Color> Color MakeColor(const std::uint8_t* c)
 
 // One format's paint of a case: the pixels in a row of their own with the
 // mask bytes under them, painted at x = 3 so that the span starts inside.
-template <class PixFmt> Bytes Paint(const Case& k)
+template <class PixFmt> Bytes Paint(const PixelFormatsCase& k)
 {
     using Color = typename PixFmt::color_type;
     const int w = PixFmt::pix_width;
@@ -122,7 +122,7 @@ template <class PixFmt> Bytes Paint(const Case& k)
                  target.begin() + std::ptrdiff_t(width) * w + x0 * w + k.len * w);
 }
 
-Bytes PaintIn(const Case& k)
+Bytes PaintIn(const PixelFormatsCase& k)
 {
     switch (k.format) {
     case 0: return Paint<pixfmt_alpha_blend_graya>(k);
@@ -134,7 +134,7 @@ Bytes PaintIn(const Case& k)
     }
 }
 
-std::string Show(const Case& k, const Bytes& got)
+std::string Show(const PixelFormatsCase& k, const Bytes& got)
 {
     std::ostringstream s;
     s << k.name << " format " << k.format << " op " << k.op << " len " << k.len << ": got";
@@ -186,7 +186,7 @@ TEST(PixelFormatsTest, IdenticalSpansAgreeAcrossFormats)
                 b = std::uint8_t(rng() % 4 == 0 ? (rng() % 2 ? 255 : 0) : rng() % 256);
         std::array<Bytes, 6> results;
         for (int f = 0; f < 6; ++f) {
-            Case k;
+            PixelFormatsCase k;
             k.format = f;
             k.op = op;
             k.len = len;

@@ -83,7 +83,7 @@ PathStorage Polygon(const std::vector<std::pair<double, double>>& points)
     return p;
 }
 
-PathStorage Star(double cx, double cy, double r)
+PathStorage ClipStar(double cx, double cy, double r)
 {
     std::vector<std::pair<double, double>> corners;
     for (int k = 0; k < 5; ++k) {
@@ -96,12 +96,12 @@ PathStorage Star(double cx, double cy, double r)
     return Polygon(drawn);
 }
 
-PathStorage Rect(double x1, double y1, double x2, double y2)
+PathStorage Box(double x1, double y1, double x2, double y2)
 {
     return Polygon({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
 }
 
-struct Page {
+struct ClipPage {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(400 * 400, 0);
     Renderer renderer{Renderer::Target{pixels.data(), 400, 400, 400, TargetFormat::Gray, 1, 1}};
 };
@@ -117,18 +117,18 @@ TEST(ApplyClipPathTest, AreasMatchTheShoelaceOfTheExpectedPolygons)
     };
     const double id[6] = {1, 0, 0, 1, 0, 0};
     std::vector<Row> rows = {
-        {"star-nonzero", {Star(200, 200, 150)}, {false}, {}},
-        {"star-evenodd", {Star(200, 200, 150)}, {true}, {}},
-        {"nested-rectangles", {Rect(20, 30, 300, 180), Rect(50, 60, 250, 390)}, {false, false}, {}},
+        {"star-nonzero", {ClipStar(200, 200, 150)}, {false}, {}},
+        {"star-evenodd", {ClipStar(200, 200, 150)}, {true}, {}},
+        {"nested-rectangles", {Box(20, 30, 300, 180), Box(50, 60, 250, 390)}, {false, false}, {}},
         {"diamond-in-rectangles",
-         {Rect(20, 30, 300, 180), Rect(50, 60, 250, 390), Polygon({{150, 20}, {280, 150}, {150, 280}, {20, 150}})},
+         {Box(20, 30, 300, 180), Box(50, 60, 250, 390), Polygon({{150, 20}, {280, 150}, {150, 280}, {20, 150}})},
          {false, true, false},
          {}},
         // A form's BBox under a CTM that maps it onto those corners.
-        {"bbox", {Rect(5.0625, 10.25, 60.1665, 45.125)}, {false}, {2, 0, 0, 2, 0, 0}},
+        {"bbox", {Box(5.0625, 10.25, 60.1665, 45.125)}, {false}, {2, 0, 0, 2, 0, 0}},
     };
     for (auto& row : rows) {
-        Page page;
+        ClipPage page;
         if (std::string(row.name) != "bbox")
             std::copy(id, id + 6, row.ctm);
         std::copy(row.ctm, row.ctm + 6, page.renderer.state.ctm);
@@ -157,14 +157,14 @@ TEST(ApplyClipPathTest, DegenerateAndHostileClips)
     line.line_to(300, 300);
     std::vector<Row> rows = {
         {"a line has no area", line, {1, 0, 0, 1, 0, 0}, 0},
-        {"1e30 covers the page", Rect(-1e30, -1e30, 1e30, 1e30), {1, 0, 0, 1, 0, 0}, 400.0 * 400},
-        {"a CTM of 1e300", Rect(-1, -1, 1, 1), {1e300, 0, 0, 1e300, 0, 0}, 400.0 * 400},
-        {"past the range after the CTM", Rect(-1e30, -1e30, 1e30, 1e30), {1e300, 0, 0, 1e300, 0, 0}, 0},
-        {"NaN", Rect(0, 0, nan, 100), {1, 0, 0, 1, 0, 0}, 0},
-        {"infinity", Rect(0, 0, inf, 100), {1, 0, 0, 1, 0, 0}, 0},
+        {"1e30 covers the page", Box(-1e30, -1e30, 1e30, 1e30), {1, 0, 0, 1, 0, 0}, 400.0 * 400},
+        {"a CTM of 1e300", Box(-1, -1, 1, 1), {1e300, 0, 0, 1e300, 0, 0}, 400.0 * 400},
+        {"past the range after the CTM", Box(-1e30, -1e30, 1e30, 1e30), {1e300, 0, 0, 1e300, 0, 0}, 0},
+        {"NaN", Box(0, 0, nan, 100), {1, 0, 0, 1, 0, 0}, 0},
+        {"infinity", Box(0, 0, inf, 100), {1, 0, 0, 1, 0, 0}, 0},
     };
     for (auto& row : rows) {
-        Page page;
+        ClipPage page;
         std::copy(row.ctm, row.ctm + 6, page.renderer.state.ctm);
         page.renderer.ApplyClipPath(row.path, false);
         EXPECT_NEAR(ClipArea(page.renderer.state.clipPath), row.area, 1e-6) << row.name;
@@ -172,7 +172,7 @@ TEST(ApplyClipPathTest, DegenerateAndHostileClips)
         // Nothing is filled outside the clip afterwards.
         Rasterizer& r = page.renderer.FillRasterizer();
         r.reset();
-        page.renderer.FillWithPatternOrClip(Rect(0, 0, 400, 400), r, true);
+        page.renderer.FillWithPatternOrClip(Box(0, 0, 400, 400), r, true);
         double coverage = 0;
         agg::scanline_u8 sl;
         if (r.rewind_scanlines()) {
@@ -194,7 +194,7 @@ TEST(ApplyClipPathTest, DegenerateAndHostileClips)
 // gives the bytes of no clip at all.
 TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
 {
-    PathStorage ring = Rect(40, 40, 360, 360);
+    PathStorage ring = Box(40, 40, 360, 360);
     const PathStorage hole = Polygon({{120, 120}, {120, 280}, {280, 280}, {280, 120}});
     for (const auto& v : hole.Vertices())
         ring.add_vertex(v.x, v.y, v.command);
@@ -211,13 +211,13 @@ TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
         PathStorage path;
         bool nonZero, stroked, overlapping;
     } rows[] = {
-        {"star non-zero", Star(200, 200, 190), true, false, true},
-        {"star even-odd", Star(200, 200, 190), false, false, true},
+        {"star non-zero", ClipStar(200, 200, 190), true, false, true},
+        {"star even-odd", ClipStar(200, 200, 190), false, false, true},
         {"ring", ring, true, false, false},
         {"turned square", Polygon({{200, 3.3}, {396.7, 200}, {200, 396.7}, {3.3, 200}}), true, false, false},
         {"stroke with a round join", stroke, true, true, true},
     };
-    const auto paint = [](Page& page, const Row& row) {
+    const auto paint = [](ClipPage& page, const Row& row) {
         page.renderer.state.lineWidth = 9.5;
         page.renderer.state.lineJoin = 1;
         Rasterizer& r = row.stroked ? page.renderer.StrokeRasterizer() : page.renderer.FillRasterizer();
@@ -233,10 +233,10 @@ TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         // A fractional rectangle, then a narrower one inside it: still one.
-        Page fast, clipper;
-        for (Page* page : {&fast, &clipper}) {
-            page->renderer.ApplyClipPath(Rect(30.37, 20.81, 377.55, 363.09), false);
-            page->renderer.ApplyClipPath(Rect(12.5, 50.26, 390.2, 398.7), true);
+        ClipPage fast, clipper;
+        for (ClipPage* page : {&fast, &clipper}) {
+            page->renderer.ApplyClipPath(Box(30.37, 20.81, 377.55, 363.09), false);
+            page->renderer.ApplyClipPath(Box(12.5, 50.26, 390.2, 398.7), true);
         }
         ASSERT_TRUE(fast.renderer.state.clipIsBox);
         EXPECT_EQ(fast.renderer.state.clipBox[0], 30.37);
@@ -252,8 +252,8 @@ TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
         EXPECT_GT(inked, 5000u);
         EXPECT_LE(apart, row.overlapping ? 8u : 0u);
         // The page's own rectangle as the clip: the bytes of no clip.
-        Page page, none;
-        page.renderer.ApplyClipPath(Rect(0, 0, 400, 400), false);
+        ClipPage page, none;
+        page.renderer.ApplyClipPath(Box(0, 0, 400, 400), false);
         ASSERT_TRUE(page.renderer.state.clipIsBox);
         paint(page, row);
         paint(none, row);
@@ -261,18 +261,18 @@ TEST(ApplyClipPathTest, RectangularClipsCutAsClipperDoes)
     }
     // What is not one rectangle goes through Clipper.
     const std::vector<std::pair<const char*, PathStorage>> others = {
-        {"a star", Star(200, 200, 150)},
+        {"a star", ClipStar(200, 200, 150)},
         {"a turned square", Polygon({{200, 50}, {350, 200}, {200, 350}, {50, 200}})},
         {"two rectangles", [] {
-             PathStorage p = Rect(10, 10, 50, 50);
-             const PathStorage second = Rect(100, 100, 150, 150);
+             PathStorage p = Box(10, 10, 50, 50);
+             const PathStorage second = Box(100, 100, 150, 150);
              for (const auto& v : second.Vertices())
                  p.add_vertex(v.x, v.y, v.command);
              return p;
          }()},
     };
     for (const auto& [name, path] : others) {
-        Page page;
+        ClipPage page;
         page.renderer.ApplyClipPath(path, false);
         EXPECT_FALSE(page.renderer.state.clipIsBox) << name;
     }
@@ -295,19 +295,19 @@ TEST(ApplyClipPathTest, RectangleInRectangleIsWhatClipperMakes)
     clockwise.line_to(290.125, 30.006);
     clockwise.close_polygon();
     const std::vector<Row> rows = {
-        {"inside", Rect(0, 0, 400, 400), Rect(10.126, 20.3349, 200.555, 300.004), {1, 0, 0, 1, 0, 0}},
-        {"clockwise", Rect(5.5, 5.5, 380, 390), clockwise, {1, 0, 0, 1, 0, 0}},
-        {"flipped", Rect(0, 0, 400, 400), Rect(0, 0, 8, 8), {8.333, 0, 0, -8.333, 12.3456, 390.5}},
-        {"quarter turn", Rect(30.37, 20.81, 377.55, 363.09), Rect(1, 2, 30, 40), {0, 8.33, -8.33, 0, 350.2, 3.1}},
-        {"past the widened box", Rect(0, 0, 400, 400), Rect(-5000, 100, 9000, 120.5), {1, 0, 0, 1, 0, 0}},
-        {"beyond the page", Rect(0, 0, 400, 400), Rect(600, 100, 900, 120.5), {1, 0, 0, 1, 0, 0}},
-        {"thinner than Clipper's grid", Rect(0, 0, 400, 400), Rect(100.001, 10, 100.004, 300), {1, 0, 0, 1, 0, 0}},
-        {"touching", Rect(10, 10, 100, 100), Rect(100, 10, 200, 100), {1, 0, 0, 1, 0, 0}},
-        {"overlapping corner", Rect(10.2, 10.7, 100.9, 100.01), Rect(50.555, 60.666, 200, 300), {1, 0, 0, 1, 0, 0}},
+        {"inside", Box(0, 0, 400, 400), Box(10.126, 20.3349, 200.555, 300.004), {1, 0, 0, 1, 0, 0}},
+        {"clockwise", Box(5.5, 5.5, 380, 390), clockwise, {1, 0, 0, 1, 0, 0}},
+        {"flipped", Box(0, 0, 400, 400), Box(0, 0, 8, 8), {8.333, 0, 0, -8.333, 12.3456, 390.5}},
+        {"quarter turn", Box(30.37, 20.81, 377.55, 363.09), Box(1, 2, 30, 40), {0, 8.33, -8.33, 0, 350.2, 3.1}},
+        {"past the widened box", Box(0, 0, 400, 400), Box(-5000, 100, 9000, 120.5), {1, 0, 0, 1, 0, 0}},
+        {"beyond the page", Box(0, 0, 400, 400), Box(600, 100, 900, 120.5), {1, 0, 0, 1, 0, 0}},
+        {"thinner than Clipper's grid", Box(0, 0, 400, 400), Box(100.001, 10, 100.004, 300), {1, 0, 0, 1, 0, 0}},
+        {"touching", Box(10, 10, 100, 100), Box(100, 10, 200, 100), {1, 0, 0, 1, 0, 0}},
+        {"overlapping corner", Box(10.2, 10.7, 100.9, 100.01), Box(50.555, 60.666, 200, 300), {1, 0, 0, 1, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Page page;
+        ClipPage page;
         page.renderer.state.clipPath = row.old;
         std::copy(row.ctm, row.ctm + 6, page.renderer.state.ctm);
         page.renderer.ApplyClipPath(row.path, false);
@@ -342,10 +342,10 @@ TEST(ApplyClipPathTest, TenThousandNestedClipsEndInTime)
 {
     const auto end = Folian::Testing::RunInChild(
         [] {
-            Page page;
+            ClipPage page;
             for (int i = 0; i < 10000; ++i) {
                 const double d = i * 0.015;
-                page.renderer.ApplyClipPath(Rect(d, d, 400 - d, 400 - d), i % 2 == 1);
+                page.renderer.ApplyClipPath(Box(d, d, 400 - d, 400 - d), i % 2 == 1);
             }
             // The last rectangle, its corners on Clipper's grid.
             const double d = 9999 * 0.015;

@@ -140,7 +140,7 @@ std::string Slurp(const std::string& path)
     return s.str();
 }
 
-struct Page {
+struct RenderCorpusPage {
     std::string file;
     int page = 1;
     std::string dpi;
@@ -178,7 +178,7 @@ const char* const kTransparencyFiles[] = {
     "pdfjs/knockout_nonisolated_sparse.pdf",
 };
 
-struct Row {
+struct RenderCorpusRow {
     std::string file;
     int page = 1;
     std::string dpi, model;
@@ -231,7 +231,7 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
                 resolutions.push_back(std::to_string(std::atoi(d.c_str())));
         ASSERT_FALSE(resolutions.empty()) << "PLOTMERE_RENDER_DPI names no resolution";
     }
-    std::vector<Page> pages;
+    std::vector<RenderCorpusPage> pages;
     std::string line;
     std::getline(manifest, line);
     std::size_t readable = 0;
@@ -264,11 +264,11 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
     const fs::path work = out / "render_corpus";
     fs::remove_all(work);
     fs::create_directories(work);
-    std::vector<Row> rows;
+    std::vector<RenderCorpusRow> rows;
     // Each page is judged as soon as its three renders are in, and its
     // files go (the whole corpus at 150 dpi would not fit otherwise).
     auto judge = [&](std::size_t i, const std::vector<ChildEnd>& ends) {
-        const Page& p = pages[i];
+        const RenderCorpusPage& p = pages[i];
         const std::string pdf = (corpus / p.file).string(), base = (work / std::to_string(i)).string();
         const std::string ext = p.model == "gray" ? ".pgm" : ".ppm", page = std::to_string(p.page);
         const std::string where = p.file + " page " + page + " " + p.dpi + " dpi " + p.model;
@@ -346,7 +346,7 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
     std::vector<int> ended(pages.size(), 0);
     std::size_t next = 0;
     auto spawn = [&](std::size_t i) {
-        const Page& p = pages[i];
+        const RenderCorpusPage& p = pages[i];
         const std::string pdf = (corpus / p.file).string(), base = (work / std::to_string(i)).string();
         const bool gray = p.model == "gray";
         const std::string ext = gray ? ".pgm" : ".ppm", page = std::to_string(p.page);
@@ -380,7 +380,7 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
             return;
     }
     ASSERT_EQ(rows.size(), pages.size());
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    std::sort(rows.begin(), rows.end(), [](const RenderCorpusRow& a, const RenderCorpusRow& b) {
         return std::tie(a.file, a.page, a.dpi, a.model) < std::tie(b.file, b.page, b.dpi, b.model);
     });
 
@@ -407,7 +407,7 @@ TEST(RenderCorpusTest, PagesAgreeWithMutoolAndPdftoppm)
     };
     std::map<std::string, Tally> tallies;
     std::vector<std::string> defects;
-    for (const Row& row : rows) {
+    for (const RenderCorpusRow& row : rows) {
         const bool compared = row.reason.empty() || row.reason == "anti-aliasing" ||
                               row.reason == "font substitution" || row.reason == "defect" ||
                               row.reason.rfind("a ", 0) == 0;

@@ -22,7 +22,7 @@ namespace {
 
 using Testing::Raster;
 
-std::string Hex(const std::vector<int>& bytes)
+std::string DrawImageHex(const std::vector<int>& bytes)
 {
     std::string out;
     char two[3];
@@ -36,10 +36,10 @@ std::string Hex(const std::vector<int>& bytes)
 // An image XObject with hex-encoded samples.
 std::string ImageObject(const std::string& entries, const std::vector<int>& samples)
 {
-    return "stream:/Type /XObject /Subtype /Image /Filter /ASCIIHexDecode " + entries + "|" + Hex(samples);
+    return "stream:/Type /XObject /Subtype /Image /Filter /ASCIIHexDecode " + entries + "|" + DrawImageHex(samples);
 }
 
-std::vector<int> Ramp(int count, int step)
+std::vector<int> ImageRamp(int count, int step)
 {
     std::vector<int> out;
     for (int i = 0; i < count; ++i)
@@ -58,7 +58,7 @@ std::vector<int> Checker(int size)
 
 const std::vector<int> kCross = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
 
-struct Page {
+struct ImagePage {
     const char* name;
     // The image's colour family (1 gray, 3 RGB); 0 for stencils, whose
     // fill is converted as any fill is.
@@ -69,10 +69,10 @@ struct Page {
     double mutoolFloor = 0;
 };
 
-std::vector<Page> Pages()
+std::vector<ImagePage> ImagePages()
 {
     const std::string gray =
-        ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", Ramp(16, 17));
+        ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8", ImageRamp(16, 17));
     const std::string rgb =
         ImageObject("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                     {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 40, 40, 40});
@@ -86,9 +86,9 @@ std::vector<Page> Pages()
          {ImageObject("/Width 8 /Height 8 /ImageMask true", kCross)}},
         {"stencil_decode", 0, "0.1 0.2 0.9 rg q 30 0 0 30 5 5 cm /Im0 Do Q", "/XObject << " + one + " >>",
          {ImageObject("/Width 8 /Height 8 /ImageMask true /Decode [1 0]", kCross)}},
-        {"inline", 1, "q 30 0 0 30 5 5 cm BI /W 4 /H 4 /CS /G /BPC 8 /F /AHx ID " + Hex(Ramp(16, 15)) + " EI Q", "",
-         {}},
-        {"inline_stencil", 0, "0 0.5 0 rg q 30 0 0 30 5 5 cm BI /W 8 /H 8 /IM true /F /AHx ID " + Hex(kCross) + " EI Q",
+        {"inline", 1, "q 30 0 0 30 5 5 cm BI /W 4 /H 4 /CS /G /BPC 8 /F /AHx ID " + DrawImageHex(ImageRamp(16, 15)) + " EI Q",
+         "", {}},
+        {"inline_stencil", 0, "0 0.5 0 rg q 30 0 0 30 5 5 cm BI /W 8 /H 8 /IM true /F /AHx ID " + DrawImageHex(kCross) + " EI Q",
          "", {}},
         {"rotated_90", 3, "q 0 30 -20 0 30 5 cm /Im0 Do Q", "/XObject << " + one + " >>", {rgb}},
         {"rotated_30", 1, "q 17.32 10 -10 17.32 15 3 cm /Im0 Do Q", "/XObject << " + one + " >>", {gray}},
@@ -116,13 +116,13 @@ std::vector<Page> Pages()
         // A soft mask of many more samples than device pixels, averaged
         // down by its own matrix.
         {"smask_downsampled", 1, "0.2 g 0 0 40 40 re f q 12 0 0 12 10 10 cm /Im0 Do Q", "/XObject << " + one + " >>",
-         {ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R", Ramp(16, 17)),
+         {ImageObject("/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R", ImageRamp(16, 17)),
           ImageObject("/Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8", Checker(64))}},
     };
 }
 
 // PSNR of the colour planes after averaging 4 x 4 blocks.
-double Psnr(const Raster& a, const Raster& b)
+double ImagePsnr(const Raster& a, const Raster& b)
 {
     double sum = 0;
     long count = 0;
@@ -154,7 +154,7 @@ TEST(DrawImageRenderTest, PagesMatchMutoolAndPdftoppm)
     ASSERT_FALSE(Testing::FindTool("pdftoppm").empty()) << "pdftoppm is missing";
     const std::string dir = ::testing::TempDir() + "draw_image_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(dir);
-    for (const Page& page : Pages()) {
+    for (const ImagePage& page : ImagePages()) {
         const std::string pdf = Testing::OnePagePdf(page.content, page.resources, page.objects, 40, 40);
         const std::string base = dir + page.name;
         std::ofstream(base + ".pdf", std::ios::binary) << pdf;
@@ -176,7 +176,7 @@ TEST(DrawImageRenderTest, PagesMatchMutoolAndPdftoppm)
             ASSERT_EQ(mutool.height, mine.height);
             ASSERT_EQ(poppler.width, mine.width);
             ASSERT_EQ(poppler.height, mine.height);
-            const double m = Psnr(mine, mutool), p = Psnr(mine, poppler), r = Psnr(mutool, poppler);
+            const double m = ImagePsnr(mine, mutool), p = ImagePsnr(mine, poppler), r = ImagePsnr(mutool, poppler);
             std::printf("%-16s %-4s mutool %5.1f dB  pdftoppm %5.1f dB  (peers %5.1f dB)\n", page.name,
                         grayModel ? "gray" : "rgb", m, p, r);
             EXPECT_GE(m, page.mutoolFloor) << what;

@@ -35,12 +35,13 @@ const Target kTargets[] = {{TargetFormat::GrayAlpha, 1, true}, {TargetFormat::Gr
 
 // A target of w x h pixels, white (or no ink, or transparent), with the
 // picture's unit square on the device rectangle (x0, y0, dw, dh).
-struct Page {
-    Page(const Target& t, int w, int h, double x0, double y0, double dw, double dh)
-        : target(t), depth(t.channels + (t.alpha ? 1 : 0)),
-          pixels(std::size_t(w) * h * depth, (t.alpha || t.channels == 4) ? 0 : 255),
-          renderer(Renderer::Target{pixels.data(), std::uint32_t(w), std::uint32_t(h), w * depth, t.format, 1, 1}),
-          width(w)
+struct DrawPicturesPage {
+    DrawPicturesPage(const Target& t, int w, int h, double x0, double y0, double dw, double dh)
+        : target(t)
+        , depth(t.channels + (t.alpha ? 1 : 0))
+        , pixels(std::size_t(w) * h * depth, (t.alpha || t.channels == 4) ? 0 : 255)
+        , renderer(Renderer::Target{pixels.data(), std::uint32_t(w), std::uint32_t(h), w * depth, t.format, 1, 1})
+        , width(w)
     {
         const double m[6] = {dw, 0, 0, dh, x0, y0};
         std::copy(m, m + 6, renderer.state.ctm);
@@ -91,7 +92,7 @@ TEST(DrawPictures, MagnifiedSampleCentresOnEveryTarget)
     p.space = rgb;
     p.samples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 20, 40, 60, 200, 150, 100, 128, 128, 128};
     for (const Target& t : kTargets) {
-        Page page(t, 40, 30, 4, 2, 24, 16); // 8 pixels a sample
+        DrawPicturesPage page(t, 40, 30, 4, 2, 24, 16); // 8 pixels a sample
         const Testing::PictureReport report = DrawPicture(page.renderer, c.colors, p);
         EXPECT_FALSE(report.minified);
         for (std::uint32_t sy = 0; sy < 2; ++sy)
@@ -119,7 +120,7 @@ TEST(DrawPictures, ClipThatMissesConvertsNothing)
     p.space = Space(ColorSpace::DeviceGray);
     p.samples.assign(16, 0);
     for (const Target& t : kTargets) {
-        Page page(t, 20, 20, 0, 0, 8, 8);
+        DrawPicturesPage page(t, 20, 20, 0, 0, 8, 8);
         const Bytes before = page.pixels;
         page.Clip(12, 12, 18, 18);
         const Testing::PictureReport report = DrawPicture(page.renderer, c.colors, p);
@@ -137,7 +138,7 @@ TEST(DrawPictures, ClipEdgeAcrossHalfAPixel)
     p.height = 2;
     p.space = Space(ColorSpace::DeviceGray);
     p.samples.assign(4, 0);
-    Page page(kTargets[1], 12, 12, 0, 0, 10, 10);
+    DrawPicturesPage page(kTargets[1], 12, 12, 0, 0, 10, 10);
     page.Clip(0, 0, 5.5, 10);
     DrawPicture(page.renderer, c.colors, p);
     EXPECT_EQ(page.At(4, 5)[0], 0);
@@ -150,13 +151,13 @@ TEST(DrawPictures, ClipEdgeAcrossHalfAPixel)
     stencil.height = 1;
     stencil.samples = {0x00};
     stencil.fill = {0.5};
-    Page glyph(kTargets[1], 12, 12, 0, 0, 10, 10);
+    DrawPicturesPage glyph(kTargets[1], 12, 12, 0, 0, 10, 10);
     glyph.Clip(0, 0, 5, 10);
     glyph.renderer.uncolouredGlyph = true;
     DrawPicture(glyph.renderer, c.colors, stencil);
     EXPECT_EQ(glyph.At(8, 5)[0], 128);
     glyph.renderer.uncolouredGlyph = false;
-    Page clipped(kTargets[1], 12, 12, 0, 0, 10, 10);
+    DrawPicturesPage clipped(kTargets[1], 12, 12, 0, 0, 10, 10);
     clipped.Clip(0, 0, 5, 10);
     DrawPicture(clipped.renderer, c.colors, stencil);
     EXPECT_EQ(clipped.At(8, 5)[0], 255);
@@ -175,7 +176,7 @@ TEST(DrawPictures, SoftMaskReplacesTheAlpha)
     p.maskWidth = 3;
     p.maskHeight = 1;
     for (const Target& t : kTargets) {
-        Page page(t, 30, 10, 0, 0, 30, 10);
+        DrawPicturesPage page(t, 30, 10, 0, 0, 30, 10);
         DrawPicture(page.renderer, c.colors, p);
         const int ink = t.alpha ? t.channels : 0; // the byte to read
         const std::uint8_t none = (t.alpha || t.channels == 4) ? 0 : 255;
@@ -201,7 +202,7 @@ TEST(DrawPictures, SoftMaskReplacesTheAlpha)
     for (int y = 0; y < 16; ++y)
         for (int x = 8; x < 16; ++x)
             big.mask[y * 16 + x] = 255;
-    Page page(kTargets[1], 40, 40, 0, 0, 32, 32);
+    DrawPicturesPage page(kTargets[1], 40, 40, 0, 0, 32, 32);
     const Testing::PictureReport report = DrawPicture(page.renderer, c.colors, big);
     EXPECT_TRUE(report.minified);
     EXPECT_FALSE(report.maskMinified);
@@ -229,7 +230,7 @@ TEST(DrawPictures, PatternCellKeepsEachImage)
     b.space = Space(ColorSpace::DeviceGray);
     b.samples = {200, 210, 220, 230};
     b.identity = &b;
-    Page page(kTargets[1], 16, 16, 0, 8, 8, 8);
+    DrawPicturesPage page(kTargets[1], 16, 16, 0, 8, 8, 8);
     page.renderer.wholeImage = true;
     EXPECT_EQ(DrawPicture(page.renderer, c.colors, a).conversions, 1u);
     std::copy_n(std::array<double, 6>{16, 0, 0, 8, 0, 0}.data(), 6, page.renderer.state.ctm);
@@ -260,7 +261,7 @@ TEST(DrawPictures, GlyphBitmapsKeepTheirAlpha)
         g.samples[0] = 100;
         g.samples[n - 1] = 255; // left pixel: opaque
         g.samples[2 * n - 1] = 0; // right pixel: transparent
-        Page page(t, 10, 10, 0, 0, 10, 10);
+        DrawPicturesPage page(t, 10, 10, 0, 0, 10, 10);
         const Bytes before = page.pixels;
         DrawPicture(page.renderer, c.colors, g);
         EXPECT_EQ(page.At(2, 5)[0], 100) << int(t.format);

@@ -41,7 +41,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Format {
+struct PicturesFormat {
     TargetFormat format;
     const char* mutool;
     const char* pdftoppm; // nullptr: not compared
@@ -49,13 +49,13 @@ struct Format {
     bool alpha;
 };
 
-const Format kFormats[] = {
+const PicturesFormat kPicturesFormats[] = {
     {TargetFormat::Gray, "gray", "-gray", 1, false},        {TargetFormat::Rgb, "rgb", "", 3, false},
     {TargetFormat::Cmyk, "cmyk", nullptr, 4, false},        {TargetFormat::GrayAlpha, "grayalpha", nullptr, 1, true},
     {TargetFormat::RgbAlpha, "rgba", nullptr, 3, true},     {TargetFormat::CmykAlpha, "cmykalpha", nullptr, 4, true},
 };
 
-struct Row {
+struct PicturesRow {
     std::string name;
     std::uint32_t width, height;
     int bits;
@@ -90,10 +90,10 @@ std::string Lookup()
     return hex;
 }
 
-std::vector<Row> Rows()
+std::vector<PicturesRow> PicturesRows()
 {
     const std::string up = "96 0 0 80 2 10 cm";
-    std::vector<Row> rows = {
+    std::vector<PicturesRow> rows = {
         {"gray 8 upright", 12, 10, 8, "/DeviceGray", 1, 1, "", up, "", false, 0, 0, {}, "", true},
         {"gray 1", 12, 10, 1, "/DeviceGray", 1, 1, "", up, "", false, 0, 0, {}, "", true},
         {"gray 2", 12, 10, 2, "/DeviceGray", 1, 1, "", up, "", false, 0, 0, {}, "", true},
@@ -147,7 +147,7 @@ Bytes Pack(const std::vector<unsigned>& values, std::uint32_t w, std::uint32_t h
 }
 
 // The sample values (0 .. 2^bits - 1) of a row.
-std::vector<unsigned> Samples(const Row& row)
+std::vector<unsigned> Samples(const PicturesRow& row)
 {
     const int n = row.components ? row.components : 1;
     const unsigned top = (1u << row.bits) - 1;
@@ -168,7 +168,7 @@ std::vector<unsigned> Samples(const Row& row)
     return values;
 }
 
-Bytes MaskBytes(const Row& row)
+Bytes MaskBytes(const PicturesRow& row)
 {
     Bytes mask(std::size_t(row.maskWidth) * row.maskHeight);
     for (std::size_t i = 0; i < mask.size(); ++i)
@@ -176,19 +176,19 @@ Bytes MaskBytes(const Row& row)
     return mask;
 }
 
-std::string Ink(const Format& f)
+std::string PicturesInk(const PicturesFormat& f)
 {
     return f.channels == 1 ? "0 g " : f.channels == 3 ? "0 0 0 rg " : "0 0 0 1 k ";
 }
 
-std::string MakePdf(const Row& row, const Format& f)
+std::string PicturesMakePdf(const PicturesRow& row, const PicturesFormat& f)
 {
     COS::Testing::PdfText pdf("%PDF-1.4\n");
     pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
                "/Resources << /XObject << /Im0 5 0 R >> >> >>");
-    pdf.Stream(4, "", Ink(f) + "q " + row.clip + " " + row.cm + " /Im0 Do Q");
+    pdf.Stream(4, "", PicturesInk(f) + "q " + row.clip + " " + row.cm + " /Im0 Do Q");
     std::ostringstream entries;
     entries << "/Type /XObject /Subtype /Image /Width " << row.width << " /Height " << row.height;
     if (row.components == 0)
@@ -269,7 +269,7 @@ Raster Aligned(const Raster& ours, const Raster& peer)
     return out;
 }
 
-double Psnr(const Raster& a, const Raster& b, const Format& f, const std::vector<bool>* skip = nullptr)
+double PicturesPsnr(const Raster& a, const Raster& b, const PicturesFormat& f, const std::vector<bool>* skip = nullptr)
 {
     // Colour planes, or the alpha alone on targets with alpha.
     const int first = f.alpha ? f.channels : 0, count = f.alpha ? 1 : f.channels;
@@ -301,8 +301,8 @@ double Psnr(const Raster& a, const Raster& b, const Format& f, const std::vector
 }
 
 // Ours, through the typed layer's view of the image, flipped top-down.
-Raster Ours(const std::string& pdf, const Row& row, const Format& f, Testing::TestPicture& picture,
-            agg::trans_affine& ctm)
+Raster PicturesOurs(const std::string& pdf, const PicturesRow& row, const PicturesFormat& f,
+                    Testing::TestPicture& picture, agg::trans_affine& ctm)
 {
     auto document = ADP::Testing::OpenTyped(pdf);
     ADP::SwapablePtr<ADP::Stream_XObject_Image> image(document.get(), ADP::Testing::Ref(5), false);
@@ -362,13 +362,13 @@ Raster Ours(const std::string& pdf, const Row& row, const Format& f, Testing::Te
 
 // At each magnified sample's centre: DAL::Colors' colour of the decoded
 // sample, and in the image's family mutool's within 1 level.
-void CheckCentres(const Row& row, const Format& f, const Raster& ours, const Raster& mutool,
+void CheckCentres(const PicturesRow& row, const PicturesFormat& f, const Raster& ours, const Raster& mutool,
                   const agg::trans_affine& ctm, const std::string& what)
 {
     if (!row.centres || f.alpha)
         return;
     Functions functions;
-    auto document = ADP::Testing::OpenTyped(MakePdf(row, f));
+    auto document = ADP::Testing::OpenTyped(PicturesMakePdf(row, f));
     ADP::SwapablePtr<ADP::Stream_XObject_Image> image(document.get(), ADP::Testing::Ref(5), false);
     Colors colors(document.get(), &functions);
     const std::vector<unsigned> values = Samples(row);
@@ -423,17 +423,17 @@ TEST(PicturesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
     ASSERT_FALSE(Testing::FindTool("pdftoppm").empty()) << "pdftoppm is missing";
     const std::string dir = ::testing::TempDir() + "pictures_peer_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(dir);
-    for (const Row& row : Rows()) {
+    for (const PicturesRow& row : PicturesRows()) {
         const bool minified = row.smooth && row.maskWidth == 0;
         const double floor = minified ? 30 : 35;
-        for (const Format& f : kFormats) {
+        for (const PicturesFormat& f : kPicturesFormats) {
             const std::string base = dir + Name(row.name) + "_" + f.mutool;
-            const std::string pdf = MakePdf(row, f);
+            const std::string pdf = PicturesMakePdf(row, f);
             std::ofstream(base + ".pdf", std::ios::binary) << pdf;
             const std::string what = row.name + " in " + f.mutool;
             Testing::TestPicture picture;
             agg::trans_affine ctm;
-            const Raster ours = Ours(pdf, row, f, picture, ctm);
+            const Raster ours = PicturesOurs(pdf, row, f, picture, ctm);
             if (std::getenv("PLOTMERE_RENDER_KEEP")) {
                 std::ofstream keep(base + "_ours.pam", std::ios::binary);
                 keep << "P7\nWIDTH " << ours.width << "\nHEIGHT " << ours.height << "\nDEPTH " << ours.depth
@@ -450,7 +450,7 @@ TEST(PicturesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
             ASSERT_EQ(mutool.depth, ours.depth) << what;
             // On the alpha plane only the edges differ: compared away from them.
             const std::vector<bool> edge = EdgePixels(ctm);
-            const double m = Psnr(ours, mutool, f, f.alpha ? &edge : nullptr);
+            const double m = PicturesPsnr(ours, mutool, f, f.alpha ? &edge : nullptr);
             std::ostringstream figure;
             figure << what << ": mutool " << m << " dB";
             bool ok = m >= floor || !row.missMutool.empty();
@@ -460,7 +460,7 @@ TEST(PicturesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
                 Raster poppler;
                 const std::string failed = Testing::RenderWithPdftoppm(base, "72", f.pdftoppm, f.channels, poppler);
                 ASSERT_TRUE(failed.empty()) << what << ": " << failed;
-                const double p = Psnr(ours, Aligned(ours, poppler), f);
+                const double p = PicturesPsnr(ours, Aligned(ours, poppler), f);
                 figure << "; pdftoppm " << p << " dB";
                 ok = ok && p >= floor;
             }

@@ -27,7 +27,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Row {
+struct OutlinesRow {
     std::string name;
     double width, height; // points
     double dpi;
@@ -57,7 +57,7 @@ const char* const kRoundDashes = "round caps of short dashes: the peers differ f
 const char* const kOverlaps =
     "AGG adds up the coverage where one outline overlaps itself: edge pixels there get up to twice their ink";
 
-struct Format {
+struct OutlinesFormat {
     TargetFormat format;
     const char* mutool;   // -c
     const char* pdftoppm; // nullptr: not compared
@@ -65,24 +65,24 @@ struct Format {
     bool alpha;
 };
 
-const Format kFormats[] = {
-    {TargetFormat::Gray, "gray", "-gray", 1, false},        {TargetFormat::Rgb, "rgb", "", 3, false},
-    {TargetFormat::Cmyk, "cmyk", nullptr, 4, false},        {TargetFormat::GrayAlpha, "grayalpha", nullptr, 1, true},
-    {TargetFormat::RgbAlpha, "rgba", nullptr, 3, true},     {TargetFormat::CmykAlpha, "cmykalpha", nullptr, 4, true},
+const OutlinesFormat kOutlinesFormats[] = {
+    {TargetFormat::Gray, "gray", "-gray", 1, false},    {TargetFormat::Rgb, "rgb", "", 3, false},
+    {TargetFormat::Cmyk, "cmyk", nullptr, 4, false},    {TargetFormat::GrayAlpha, "grayalpha", nullptr, 1, true},
+    {TargetFormat::RgbAlpha, "rgba", nullptr, 3, true}, {TargetFormat::CmykAlpha, "cmykalpha", nullptr, 4, true},
 };
 
-bool Cmyk(const Format& f) { return f.channels == 4; }
+bool Cmyk(const OutlinesFormat& f) { return f.channels == 4; }
 
-std::string Ink(const Format& f)
+std::string OutlinesInk(const OutlinesFormat& f)
 {
     return f.channels == 1 ? "0 g 0 G " : f.channels == 3 ? "0 0 0 rg 0 0 0 RG " : "0 0 0 1 k 0 0 0 1 K ";
 }
 
-std::string MakePdf(const Row& row, const Format& f)
+std::string OutlinesMakePdf(const OutlinesRow& row, const OutlinesFormat& f)
 {
     std::ostringstream box;
     box << row.width << " " << row.height;
-    const std::string content = Ink(f) + row.content;
+    const std::string content = OutlinesInk(f) + row.content;
     COS::Testing::PdfText pdf("%PDF-1.4\n");
     pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -106,7 +106,7 @@ struct Planes {
     double ink = 0;
 };
 
-Planes Reduce(const Raster& r, const Format& f)
+Planes Reduce(const Raster& r, const OutlinesFormat& f)
 {
     Planes p;
     p.width = r.width / 4;
@@ -125,7 +125,7 @@ Planes Reduce(const Raster& r, const Format& f)
     return p;
 }
 
-double Psnr(const Planes& a, const Planes& b)
+double OutlinesPsnr(const Planes& a, const Planes& b)
 {
     double sum = 0;
     for (std::size_t i = 0; i < a.means.size(); ++i)
@@ -135,7 +135,7 @@ double Psnr(const Planes& a, const Planes& b)
 }
 
 // Ours, flipped to the peers' top-down order.
-Raster Ours(const Row& row, const Format& f)
+Raster OutlinesOurs(const OutlinesRow& row, const OutlinesFormat& f)
 {
     const double s = row.dpi / 72;
     const int w = int(std::lround(row.width * s)), h = int(std::lround(row.height * s));
@@ -166,7 +166,7 @@ std::string Dpi(double dpi)
     return s.str();
 }
 
-std::string Star(double cx, double cy, double r)
+std::string OutlinesStar(double cx, double cy, double r)
 {
     std::ostringstream s;
     for (int k = 0; k < 5; ++k) {
@@ -176,7 +176,7 @@ std::string Star(double cx, double cy, double r)
     return s.str() + "h ";
 }
 
-std::vector<Row> Rows()
+std::vector<OutlinesRow> OutlinesRows()
 {
     const std::string line = " 10 50 m 90 50 l S";
     const std::string vee = " 20 20 m 50 80 l 80 20 l S";
@@ -185,11 +185,11 @@ std::vector<Row> Rows()
     for (int i = 0; i < 40; ++i)
         forty += std::to_string(i < 32 ? 1 + i % 3 : 5) + " ";
     forty += "] 0 d";
-    std::vector<Row> rows = {
+    std::vector<OutlinesRow> rows = {
         {"f with holes", 100, 100, 72, "10 10 80 80 re 30 30 40 40 re f", "", ""},
         {"f* with holes", 100, 100, 72, "10 10 80 80 re 30 30 40 40 re f*", "", ""},
-        {"star f", 100, 100, 144, Star(50, 50, 45) + "f", "", ""},
-        {"star f*", 100, 100, 144, Star(50, 50, 45) + "f*", "", ""},
+        {"star f", 100, 100, 144, OutlinesStar(50, 50, 45) + "f", "", ""},
+        {"star f*", 100, 100, 144, OutlinesStar(50, 50, 45) + "f*", "", ""},
         {"cap 0", 100, 100, 72, "8 w 0 J" + line, "", ""},
         {"cap 1", 100, 100, 72, "8 w 1 J" + line, "", ""},
         {"cap 2", 100, 100, 72, "8 w 2 J" + line, "", ""},
@@ -208,14 +208,16 @@ std::vector<Row> Rows()
         {"dash [2 1 3] round", 100, 100, 144, "[2 1 3] 0 d 2 w 1 J" + line, kRoundDashes, ""},
         {"dash [0 4] round", 100, 100, 144, "[0 4] 0 d 3 w 1 J" + line, "", kRoundDashes},
         {"dash [0 4] butt", 100, 100, 144, "[0 4] 0 d 3 w 0 J" + line, "", ""},
-        {"dash of 40 elements", 100, 100, 144, forty + " 2 w" + line, "the dash limit: 32 lengths are used", "the dash limit: 32 lengths are used"},
+        {"dash of 40 elements", 100, 100, 144, forty + " 2 w" + line, "the dash limit: 32 lengths are used",
+         "the dash limit: 32 lengths are used"},
         {"dash negative phase", 100, 100, 144, "[4 2] -3 d 2 w" + two, "the negative phase", "the negative phase"},
         {"dash [0 0]", 100, 100, 144, "[0 0] 0 d 2 w" + line, "", ""},
         {"width 0 at 72 dpi", 36, 36, 72, "0 w 3 3 m 33 20 l S", "the thin-line rule: width 0 is one device pixel",
          "Splash's stroke adjustment"},
         {"width 0 at 600 dpi", 36, 36, 600, "0 w 3 3 m 33 20 l S", "the thin-line rule: width 0 is one device pixel",
          "Splash's stroke adjustment"},
-        {"thin line at scale 0.5", 200, 200, 36, "0.1 w 10 10 m 190 120 l S", "the thin-line rule", "the thin-line rule"},
+        {"thin line at scale 0.5", 200, 200, 36, "0.1 w 10 10 m 190 120 l S", "the thin-line rule",
+         "the thin-line rule"},
         {"thin line at scale 1", 100, 100, 72, "0.1 w 10 10 m 90 60 l S", "the thin-line rule", "the thin-line rule"},
         {"thin line at scale 3", 100, 100, 216, "0.1 w 10 10 m 90 60 l S", "the thin-line rule", "the thin-line rule"},
         {"non-uniform CTM", 100, 100, 72, "2 0 0 0.5 0 0 cm 4 w 1 j 5 20 m 45 180 l 30 60 l S", "",
@@ -227,13 +229,12 @@ std::vector<Row> Rows()
          "the thin-line rule: no area, no ink", "the thin-line rule: no area, no ink"},
         {"W n", 100, 100, 72, "20 20 60 60 re W n 0 0 100 100 re f", "", ""},
         {"W f", 100, 100, 72, "20 20 60 60 re W f 4 w 0 0 m 100 100 l S", "", ""},
-        {"W on a star", 100, 100, 144, Star(50, 50, 45) + "W n 0 0 100 100 re f", "", ""},
-        {"W* on a star", 100, 100, 144, Star(50, 50, 45) + "W* n 0 0 100 100 re f", "", ""},
+        {"W on a star", 100, 100, 144, OutlinesStar(50, 50, 45) + "W n 0 0 100 100 re f", "", ""},
+        {"W* on a star", 100, 100, 144, OutlinesStar(50, 50, 45) + "W* n 0 0 100 100 re f", "", ""},
         {"nested clips", 100, 100, 72, "10 10 70 70 re W n 30 30 60 60 re W n 0 0 100 100 re f", "", ""},
-        {"a BBox rectangle", 100, 100, 144,
-         "q 15.5 20.25 50 40 re W n 0 0 100 100 re f Q 3 w 5 5 m 95 95 l S", "", ""},
+        {"a BBox rectangle", 100, 100, 144, "q 15.5 20.25 50 40 re W n 0 0 100 100 re f Q 3 w 5 5 m 95 95 l S", "", ""},
         {"stroke through a clip", 100, 100, 144,
-         Star(50, 50, 45) + "W* n 5 w 1 J 1 j 10 10 m 90 90 l 90 10 l 10 90 l S", "",
+         OutlinesStar(50, 50, 45) + "W* n 5 w 1 J 1 j 10 10 m 90 90 l 90 10 l 10 90 l S", "",
          "Splash's clip edges under a stroke: about 3.7% more ink, where mutool agrees within 1.2%"},
     };
     if (const char* seed = std::getenv("PLOTMERE_RENDER_SEED")) {
@@ -262,7 +263,7 @@ struct Compared {
     double psnr = 0, ink = 0; // ink: |ours - theirs| / theirs
 };
 
-Compared Compare(const Raster& ours, const Raster& theirs, const Format& f, const std::string& what)
+Compared Compare(const Raster& ours, const Raster& theirs, const OutlinesFormat& f, const std::string& what)
 {
     Compared c;
     EXPECT_EQ(ours.width, theirs.width) << what;
@@ -271,7 +272,7 @@ Compared Compare(const Raster& ours, const Raster& theirs, const Format& f, cons
     if (ours.width != theirs.width || ours.height != theirs.height || ours.depth != theirs.depth)
         return c;
     const Planes a = Reduce(ours, f), b = Reduce(theirs, f);
-    c.psnr = Psnr(a, b);
+    c.psnr = OutlinesPsnr(a, b);
     // Two pixels' worth of ink counts as none.
     const double slack = 2 * 255.0 * (f.alpha ? 1 : f.channels);
     c.ink = std::fabs(a.ink - b.ink) <= slack ? 0 : std::fabs(a.ink - b.ink) / std::max(a.ink, b.ink);
@@ -280,7 +281,7 @@ Compared Compare(const Raster& ours, const Raster& theirs, const Format& f, cons
 
 // The row drawn k times larger: every length of its content scaled (cap
 // and join styles kept), the page too, at the same resolution.
-Row Enlarged(const Row& row, double k)
+OutlinesRow Enlarged(const OutlinesRow& row, double k)
 {
     std::istringstream in(row.content);
     std::vector<std::string> tokens(std::istream_iterator<std::string>{in}, {});
@@ -299,7 +300,7 @@ Row Enlarged(const Row& row, double k)
         }
         out << (i ? " " : "") << t;
     }
-    Row fine = row;
+    OutlinesRow fine = row;
     fine.name = row.name + ", " + Dpi(k) + " times larger";
     fine.width *= k;
     fine.height *= k;
@@ -316,13 +317,13 @@ struct Judged {
     std::string figure;
 };
 
-Judged Judge(const Row& row, const Format& f, const std::string& base)
+Judged Judge(const OutlinesRow& row, const OutlinesFormat& f, const std::string& base)
 {
     Judged j;
     {
-        std::ofstream(base + ".pdf", std::ios::binary) << MakePdf(row, f);
+        std::ofstream(base + ".pdf", std::ios::binary) << OutlinesMakePdf(row, f);
     }
-    const Raster ours = Ours(row, f);
+    const Raster ours = OutlinesOurs(row, f);
     // A seeded row says what it drew, so that a miss can be drawn again.
     const std::string what = row.name + " in " + f.mutool + " at " + Dpi(row.dpi) + " dpi" +
                              (row.name.rfind("seeded", 0) == 0 ? " (" + row.content + ")" : "");
@@ -367,13 +368,13 @@ TEST(OutlinesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
     const std::string dir = ::testing::TempDir() + "outlines_peer_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(dir);
     int rowIndex = 0;
-    for (const Row& row : Rows()) {
+    for (const OutlinesRow& row : OutlinesRows()) {
         bool mutoolMet = true, popplerMet = true;
         Judged gray;
-        for (const Format& f : kFormats) {
+        for (const OutlinesFormat& f : kOutlinesFormats) {
             const Judged j = Judge(row, f, dir + std::to_string(rowIndex) + "_" + f.mutool);
             ASSERT_TRUE(j.ok) << row.name;
-            if (&f == kFormats)
+            if (&f == kOutlinesFormats)
                 gray = j;
             mutoolMet = mutoolMet && j.mutoolOk;
             popplerMet = popplerMet && j.popplerOk;
@@ -396,8 +397,8 @@ TEST(OutlinesPeerTest, RowsAgreeWithMutoolAndPdftoppm)
         // round caps and joins are flattened in user space, so at a higher
         // dpi ours would show their facets.)
         if (row.fadesWithResolution && !(mutoolMet && popplerMet)) {
-            const Row fine = Enlarged(row, 8);
-            const Judged j = Judge(fine, kFormats[0], dir + std::to_string(rowIndex) + "_fine");
+            const OutlinesRow fine = Enlarged(row, 8);
+            const Judged j = Judge(fine, kOutlinesFormats[0], dir + std::to_string(rowIndex) + "_fine");
             ASSERT_TRUE(j.ok) << row.name;
             EXPECT_TRUE(j.mutoolOk || j.popplerOk) << "ours differs from both peers: " << j.figure;
             if (!mutoolMet)

@@ -107,7 +107,7 @@ TEST(OutlinesTest, SignedDashPhase)
     EXPECT_NE(firstDashOfSecondSubpath(-3), firstDashOfSecondSubpath(3));
 }
 
-struct Page {
+struct OutlinesPage {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(200 * 200, 255);
     Renderer renderer{Renderer::Target{pixels.data(), 200, 200, 200, TargetFormat::Gray, 1, 1}};
 };
@@ -133,7 +133,7 @@ double Coverage(Rasterizer& r)
 TEST(OutlinesTest, WidthZeroAndTheDashLimit)
 {
     for (const double scale : {0.25, 1.0, 8.0}) {
-        Page page;
+        OutlinesPage page;
         const double ctm[6] = {scale, 0, 0, scale, 0, 0};
         std::copy(ctm, ctm + 6, page.renderer.state.ctm);
         page.renderer.state.lineWidth = 0;
@@ -145,7 +145,7 @@ TEST(OutlinesTest, WidthZeroAndTheDashLimit)
         page.renderer.SetupStroke({}, p, r);
         EXPECT_NEAR(Coverage(r), 160, 1) << scale;
     }
-    Page page;
+    OutlinesPage page;
     page.renderer.state.dashArray = {0.0001, 0.0001};
     PathStorage p;
     p.move_to(20, 100);
@@ -184,7 +184,7 @@ TEST(OutlinesTest, HostileInputEndsInTime)
     for (const auto& c : cases) {
         const auto end = Folian::Testing::RunInChild(
             [&] {
-                Page page;
+                OutlinesPage page;
                 std::copy(c.ctm, c.ctm + 6, page.renderer.state.ctm);
                 page.renderer.state.dashArray = c.dashes;
                 page.renderer.state.lineWidth = c.width;

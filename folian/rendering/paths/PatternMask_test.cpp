@@ -29,12 +29,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr int kSize = 120;
 
-struct Page {
+struct MaskPage {
     Bytes pixels = Bytes(kSize * kSize, 255);
     Renderer renderer{Renderer::Target{pixels.data(), kSize, kSize, kSize, TargetFormat::Gray, 1, 1}};
 };
 
-PathStorage Rect(double x1, double y1, double x2, double y2)
+PathStorage MaskRect(double x1, double y1, double x2, double y2)
 {
     PathStorage p;
     p.move_to(x1, y1);
@@ -49,8 +49,8 @@ PathStorage Rect(double x1, double y1, double x2, double y2)
 // leaves their overlap open.
 PathStorage Overlap()
 {
-    PathStorage p = Rect(20, 20, 70, 70);
-    const PathStorage q = Rect(45, 45, 100, 100);
+    PathStorage p = MaskRect(20, 20, 70, 70);
+    const PathStorage q = MaskRect(45, 45, 100, 100);
     for (const auto& v : q.Vertices())
         p.add_vertex(v.x, v.y, v.command);
     return p;
@@ -114,7 +114,7 @@ std::vector<double> PythonRange(const int* box, const double* m, double xstep, d
     return range;
 }
 
-void ExpectMaskIsTheOutline(Page& page, const PathStorage& path, bool nonZero, const std::string& name)
+void ExpectMaskIsTheOutline(MaskPage& page, const PathStorage& path, bool nonZero, const std::string& name)
 {
     const Bytes reference = Reference(path, nonZero);
     const Bytes& mask = page.renderer.Raster().maskBytes;
@@ -151,23 +151,24 @@ TEST(PatternMaskTest, CellRangesAndMasks)
     std::vector<Row> rows = {
         {"an empty path", "/XStep 10 /YStep 10", PathStorage(), true, {1, 0, 0, 1, 0, 0}, {0, 0, 0, 0}},
         {"a lone move", "/XStep 10 /YStep 10", lone, true, {1, 0, 0, 1, 0, 0}, {inf, inf, inf, inf}},
-        {"a rectangle", "/XStep 10 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0}, {nan, nan, nan, nan}},
-        {"a negative XStep", "/XStep -10 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0},
+        {"a rectangle", "/XStep 10 /YStep 10", MaskRect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0},
+         {nan, nan, nan, nan}},
+        {"a negative XStep", "/XStep -10 /YStep 10", MaskRect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0},
          {nan, nan, nan, nan}},
         {"a 45 degree Matrix", "/XStep 7 /YStep 9 /Matrix [0.7071 0.7071 -0.7071 0.7071 3 4]",
-         Rect(20, 20, 60, 50), true, {2, 0, 0, 2, 5, 0}, {nan, nan, nan, nan}},
+         MaskRect(20, 20, 60, 50), true, {2, 0, 0, 2, 5, 0}, {nan, nan, nan, nan}},
         {"f", "/XStep 10 /YStep 10", Overlap(), true, {1, 0, 0, 1, 0, 0}, {nan, nan, nan, nan}},
         {"f*", "/XStep 10 /YStep 10", Overlap(), false, {1, 0, 0, 1, 0, 0}, {nan, nan, nan, nan}},
-        {"beyond the page", "/XStep 10 /YStep 10", Rect(-500, -500, 1000, 1000), true, {1, 0, 0, 1, 0, 0},
+        {"beyond the page", "/XStep 10 /YStep 10", MaskRect(-500, -500, 1000, 1000), true, {1, 0, 0, 1, 0, 0},
          {nan, nan, nan, nan}},
-        {"XStep 0", "/XStep 0 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0}, {inf, inf, inf, inf}},
-        {"a singular Matrix", "/XStep 10 /YStep 10 /Matrix [0 0 0 0 0 0]", Rect(20, 20, 60, 50), true,
+        {"XStep 0", "/XStep 0 /YStep 10", MaskRect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0}, {inf, inf, inf, inf}},
+        {"a singular Matrix", "/XStep 10 /YStep 10 /Matrix [0 0 0 0 0 0]", MaskRect(20, 20, 60, 50), true,
          {1, 0, 0, 1, 0, 0}, {inf, inf, inf, inf}},
-        {"XStep 1e-9", "/XStep 0.000000001 /YStep 10", Rect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0},
+        {"XStep 1e-9", "/XStep 0.000000001 /YStep 10", MaskRect(20, 20, 60, 50), true, {1, 0, 0, 1, 0, 0},
          {inf, inf, inf, inf}},
     };
     for (auto& row : rows) {
-        Page page;
+        MaskPage page;
         Patterns patterns;
         const auto pattern = patterns.Make(row.entries);
         std::copy(row.base, row.base + 6, page.renderer.baseMatrix);
@@ -242,7 +243,7 @@ TEST(PatternMaskTest, CellRangesAndMasks)
 TEST(PatternMaskTest, OrdinaryBranch)
 {
     for (const bool insideCell : {true, false}) {
-        Page page;
+        MaskPage page;
         Patterns patterns;
         const auto pattern = patterns.Make("/XStep 10 /YStep 10");
         page.renderer.state.fillColorSpace = PatternSpace();
@@ -254,7 +255,7 @@ TEST(PatternMaskTest, OrdinaryBranch)
         page.renderer.pathUnderConstruction = true;
         Rasterizer& ras = page.renderer.FillRasterizer();
         ras.reset();
-        page.renderer.FillWithPatternOrClip(Rect(20, 20, 60, 50), ras, true);
+        page.renderer.FillWithPatternOrClip(MaskRect(20, 20, 60, 50), ras, true);
         EXPECT_TRUE(ras.rewind_scanlines());
         EXPECT_EQ(ras.min_x(), 20);
         for (int i = 0; i < 4; ++i)
@@ -269,20 +270,20 @@ TEST(PatternMaskTest, OrdinaryBranch)
 // first needs it whole: a page without patterns holds no byte a pixel.
 TEST(PatternMaskTest, WholeMaskOnFirstUse)
 {
-    Page page;
+    MaskPage page;
     RasterState& raster = page.renderer.Raster();
     EXPECT_EQ(raster.maskBytes.size(), std::size_t(kSize));
     for (int y = 0; y < kSize; y += 37)
         EXPECT_EQ(raster.mask.pixel(kSize - 1, y), 255) << y;
     Rasterizer& ras = page.renderer.FillRasterizer();
     ras.reset();
-    page.renderer.FillWithPatternOrClip(Rect(20, 20, 60, 50), ras, true);
+    page.renderer.FillWithPatternOrClip(MaskRect(20, 20, 60, 50), ras, true);
     EXPECT_EQ(raster.maskBytes.size(), std::size_t(kSize)) << "a solid fill needs no mask";
     Patterns patterns;
     page.renderer.state.fillTilingPattern = patterns.Make("/XStep 10 /YStep 10");
     page.renderer.state.fillColorSpace = PatternSpace();
     ras.reset();
-    page.renderer.FillWithPatternOrClip(Rect(20, 20, 60, 50), ras, true);
+    page.renderer.FillWithPatternOrClip(MaskRect(20, 20, 60, 50), ras, true);
     ASSERT_EQ(raster.maskBytes.size(), std::size_t(kSize) * kSize);
     EXPECT_EQ(raster.mask.pixel(30, 30), 255);
     EXPECT_EQ(raster.mask.pixel(10, 10), 255);
@@ -293,7 +294,7 @@ TEST(PatternMaskTest, WholeMaskOnFirstUse)
 // holes in the mask.
 TEST(PatternMaskTest, StrokeOutlineHasNoHoles)
 {
-    Page page;
+    MaskPage page;
     Patterns patterns;
     page.renderer.state.strokeTilingPattern = patterns.Make("/XStep 10 /YStep 10");
     page.renderer.state.strokeColorSpace = PatternSpace();

@@ -56,7 +56,7 @@ struct TableCase {
     std::vector<int> expected;
 };
 
-std::vector<int> Bytes(std::istream& in)
+std::vector<int> TableBytes(std::istream& in)
 {
     std::vector<int> out;
     int v;
@@ -143,7 +143,7 @@ TEST(ShadingTables, MatchTheOracle)
         c.e0 = e0;
         c.e1 = e1;
         c.reversed = reversed;
-        c.expected = Bytes(in);
+        c.expected = TableBytes(in);
         tables.push_back(c);
     }
     std::filesystem::remove(out);
@@ -228,7 +228,7 @@ TEST(ShadingTables, MatchTheOracle)
         AGG::rgba8 table[kShadingTableSize];
         FillColorArray(core->GetFunctions(), core->GetColors(), 3, space, table, redToBlue, setup.extendStart,
                        setup.extendEnd, setup.fraction, setup.reversed);
-        EXPECT_EQ(FirstDifference(TableBytes(table), Bytes(in), 4), -1);
+        EXPECT_EQ(FirstDifference(TableBytes(table), TableBytes(in), 4), -1);
     }
 }
 

@@ -27,9 +27,9 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's checks and the Debug build are not the renderer's cost:
 // the CPU bounds are scaled.
-constexpr double kCpuScale = 4;
+constexpr double kShadingsCpuScale = 4;
 #else
-constexpr double kCpuScale = 1;
+constexpr double kShadingsCpuScale = 1;
 #endif
 
 using Testing::PageRender;
@@ -76,7 +76,7 @@ struct Family {
 const Family kFamilies[] = {{"gray", "/DeviceGray", 1, 1}, {"rgb", "/DeviceRGB", 3, 3}, {"cmyk", "/DeviceCMYK", 6, 4}};
 
 // Two colours of the family, for ramps.
-std::string Color(const Family& f, int which)
+std::string ShadingsColor(const Family& f, int which)
 {
     static const char* gray[2] = {"0.1", "0.9"};
     static const char* rgb[2] = {"1 0.2 0", "0 0.4 1"};
@@ -86,13 +86,13 @@ std::string Color(const Family& f, int which)
 
 std::string Exponential(const Family& f)
 {
-    return "<< /FunctionType 2 /Domain [0 1] /C0 [" + Color(f, 0) + "] /C1 [" + Color(f, 1) + "] /N 1 >>";
+    return "<< /FunctionType 2 /Domain [0 1] /C0 [" + ShadingsColor(f, 0) + "] /C1 [" + ShadingsColor(f, 1) + "] /N 1 >>";
 }
 
 // A value of the ramp, component k, at t.
-double Ramp(const Family& f, int k, double t)
+double ShadingsRamp(const Family& f, int k, double t)
 {
-    std::istringstream a(Color(f, 0)), b(Color(f, 1));
+    std::istringstream a(ShadingsColor(f, 0)), b(ShadingsColor(f, 1));
     double x = 0, y = 0;
     for (int i = 0; i <= k; ++i)
         a >> x, b >> y;
@@ -117,7 +117,7 @@ void PutPoint(Bits& b, double x, double y)
 void PutColor(Bits& b, const Family& f, double t)
 {
     for (int k = 0; k < f.n; ++k)
-        b.Put(std::uint32_t(std::lround(Ramp(f, k, t) * 255)), 8);
+        b.Put(std::uint32_t(std::lround(ShadingsRamp(f, k, t) * 255)), 8);
 }
 
 std::string MeshStream(const std::string& entries, const Bits& b)
@@ -190,7 +190,7 @@ std::string Patches(const Family& f, int type)
                       b);
 }
 
-struct Fixture {
+struct ShadingsFixture {
     std::string name;
     std::string content, resources;
     std::vector<std::string> objects = {};
@@ -208,12 +208,12 @@ struct Fixture {
 };
 
 // A form XObject over the whole page.
-std::string Form(const std::string& entries, const std::string& content)
+std::string ShadingsForm(const std::string& entries, const std::string& content)
 {
     return "stream:/Type /XObject /Subtype /Form /BBox [0 0 144 144] " + entries + "|" + content;
 }
 
-std::vector<Fixture> Fixtures(const Family& f)
+std::vector<ShadingsFixture> Fixtures(const Family& f)
 {
     const std::string fn = Exponential(f);
     const std::string space = std::string(" /ColorSpace ") + f.space;
@@ -234,7 +234,7 @@ std::vector<Fixture> Fixtures(const Family& f)
     // Cells paint in the family's own device colours.
     const std::string fill = f.n == 1 ? "g" : f.n == 3 ? "rg" : "k";
     const std::string type4Fn = "stream:/FunctionType 4 /Domain [0 1 0 1] /Range [" + rangeText + "]|" + calc;
-    std::vector<Fixture> out = {
+    std::vector<ShadingsFixture> out = {
         {"function-based", "/S sh", sh("<< /ShadingType 1" + space + " /Matrix [144 0 0 144 0 0] /Function 5 0 R >>"),
          {type4Fn}},
         {"function-based matrix and domain", "/S sh",
@@ -279,11 +279,11 @@ std::vector<Fixture> Fixtures(const Family& f)
         {"tiling coloured at 45 degrees", "/Pattern cs /P scn 10 10 124 124 re f",
          "/Pattern << /P 5 0 R >>",
          {"stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 40] /XStep 40 /YStep 40 "
-          "/Matrix [0.7071 0.7071 -0.7071 0.7071 0 0] /Resources << >>|" + Color(f, 0) + " " + fill + " 0 0 20 20 re f " +
-          Color(f, 1) + " " + fill + " 20 20 20 20 re f"},
+          "/Matrix [0.7071 0.7071 -0.7071 0.7071 0 0] /Resources << >>|" + ShadingsColor(f, 0) + " " + fill + " 0 0 20 20 re f " +
+          ShadingsColor(f, 1) + " " + fill + " 20 20 20 20 re f"},
          false, nullptr, true},
         {"tiling uncoloured, negative XStep, even-odd",
-         "/CS cs " + Color(f, 1) + " /P scn 20 20 m 120 20 l 20 120 l 120 120 l f*",
+         "/CS cs " + ShadingsColor(f, 1) + " /P scn 20 20 m 120 20 l 20 120 l 120 120 l f*",
          "/Pattern << /P 5 0 R >> /ColorSpace << /CS [/Pattern " + std::string(f.space) + "] >>",
          {"stream:/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep -20 /YStep 20 "
           "/Resources << >>|0 0 10 10 re f"},
@@ -300,20 +300,21 @@ std::vector<Fixture> Fixtures(const Family& f)
     const std::string radial = "<< /ShadingType 3" + space + " /Coords [80 80 0 80 80 60] /Extend [true true] "
                                                              "/Function " + fn + " >>";
     const std::string cells = "stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 16 16] /XStep 16 "
-                              "/YStep 16 /Resources << >>|" + Color(f, 1) + " " + fill + " 0 0 8 8 re f";
+                              "/YStep 16 /Resources << >>|" + ShadingsColor(f, 1) + " " + fill + " 0 0 8 8 re f";
     // A: the axial clipped to a quadrilateral (mutool snaps a rectangular
     // clip to whole pixels) and cells filling a rectangle; B: the radial as
     // a pattern filling a triangle over both.
-    const std::string a = Form(group + " /Resources << /Shading << /S " + axial + " >> /Pattern << /T 8 0 R >> >>",
-                               "q 10 10 m 100 10 l 100 100 l 10 101 l h W n /S sh Q /Pattern cs /T scn 60 10 70 40 re f");
-    const std::string b = Form(group + " /Resources << /Pattern << /P << /PatternType 2 /Shading " + radial +
-                                   " >> >> >>",
-                               "/Pattern cs /P scn 40 40 m 134 50 l 90 134 l f");
+    const std::string a =
+        ShadingsForm(group + " /Resources << /Shading << /S " + axial + " >> /Pattern << /T 8 0 R >> >>",
+                     "q 10 10 m 100 10 l 100 100 l 10 101 l h W n /S sh Q /Pattern cs /T scn 60 10 70 40 re f");
+    const std::string b = ShadingsForm(group + " /Resources << /Pattern << /P << /PatternType 2 /Shading " + radial +
+                                           " >> >> >>",
+                                       "/Pattern cs /P scn 40 40 m 134 50 l 90 134 l f");
     const auto knockout = [&](const char* alpha) {
-        return Form("/Group << /S /Transparency /I true /K true /CS " + std::string(f.space) +
-                        " >> /Resources << /XObject << /A 6 0 R /B 7 0 R >> /ExtGState << /H << /ca " + alpha +
-                        " /BM /Multiply >> >> >>",
-                    "/H gs /A Do /B Do");
+        return ShadingsForm("/Group << /S /Transparency /I true /K true /CS " + std::string(f.space) +
+                                " >> /Resources << /XObject << /A 6 0 R /B 7 0 R >> /ExtGState << /H << /ca " + alpha +
+                                " /BM /Multiply >> >> >>",
+                            "/H gs /A Do /B Do");
     };
     // Opaque groups in a knockout group: B replaces A where they overlap,
     // the Multiply left out.
@@ -330,7 +331,7 @@ std::vector<Fixture> Fixtures(const Family& f)
                    "groups in a knockout group composite as Normal"});
     out.push_back({"isolated group of shadings and pattern fills at ca 0.5", backdrop + "/H gs /Fm0 Do",
                    "/XObject << /Fm0 5 0 R >> /ExtGState << /H << /ca 0.5 >> >>",
-                   {Form(group + " /Resources << /Shading << /S " + axial + " >> /Pattern << /T 6 0 R /P << "
+                   {ShadingsForm(group + " /Resources << /Shading << /S " + axial + " >> /Pattern << /T 6 0 R /P << "
                                  "/PatternType 2 /Shading " + radial + " >> >> >>",
                          "q 10 10 m 100 10 l 100 100 l 10 101 l h W n /S sh Q /Pattern cs /P scn 40 40 m 134 50 l 90 134 l f "
                          "/Pattern cs /T scn 60 10 70 40 re f"),
@@ -339,7 +340,7 @@ std::vector<Fixture> Fixtures(const Family& f)
     return out;
 }
 
-Raster Ours(const PageRender& page)
+Raster ShadingsOurs(const PageRender& page)
 {
     Raster r;
     r.width = int(page.width);
@@ -410,7 +411,7 @@ TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
     int compared = 0;
     constexpr int kFine = 1200;
     for (const Family& f : kFamilies) {
-        for (const Fixture& x : Fixtures(f)) {
+        for (const ShadingsFixture& x : Fixtures(f)) {
             const std::string pdf = Testing::OnePagePdf(x.content, x.resources, x.objects, 144, 144);
             const std::string file = (dir / (std::string(f.name) + ".pdf")).string();
             std::ofstream(file, std::ios::binary) << pdf;
@@ -426,7 +427,7 @@ TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
                 request.scale = dpi / 72.0;
                 PageRender page;
                 ASSERT_NO_THROW(Testing::RenderFirstPage(page, pdf, request));
-                const Raster ours = Ours(page);
+                const Raster ours = ShadingsOurs(page);
 
                 Raster mutool, poppler;
                 const std::string failed = RenderPeers(dir, file, f, dpi, mutool, poppler);
@@ -713,7 +714,7 @@ TEST(ShadingsPeer, HostileInputsEndCleanly)
             }
             return 0;
         },
-        Folian::Testing::CpuLimit(20 * kCpuScale));
+        Folian::Testing::CpuLimit(20 * kShadingsCpuScale));
     EXPECT_TRUE(end.Exited && end.Code == 0) << end.Describe();
 }
 

@@ -8,7 +8,7 @@
 namespace Zorvane::Folian::DAL::Rendering {
 namespace {
 
-struct Page {
+struct SaveStatePage {
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(16 * 16 * 3, 255);
     Renderer renderer{Renderer::Target{pixels.data(), 16, 16, 0, TargetFormat::Rgb, 1, 1}};
 };
@@ -16,7 +16,7 @@ struct Page {
 TEST(SaveStateTest, RecordFloorFlagsAndTextMatrices)
 {
     for (const bool textOpen : {false, true}) {
-        Page page;
+        SaveStatePage page;
         Renderer& r = page.renderer;
         const double base[6] = {2, 0, 0, 2, 10, 20};
         const double tm[6] = {1, 0, 0, 1, 5, 6};
@@ -62,7 +62,7 @@ TEST(SaveStateTest, RecordFloorFlagsAndTextMatrices)
 
 TEST(SaveStateTest, PushDoesNothingWhileAContentFlagIsSet)
 {
-    Page page;
+    SaveStatePage page;
     Renderer& r = page.renderer;
     for (bool* flag : {&r.pathUnderConstruction, &r.clipPending, &r.textObjectOpen}) {
         *flag = true;
@@ -78,7 +78,7 @@ TEST(SaveStateTest, PushDoesNothingWhileAContentFlagIsSet)
 // The stack entry keeps its own copy of the clip path.
 TEST(SaveStateTest, StackEntryCopiesTheState)
 {
-    Page page;
+    SaveStatePage page;
     Renderer& r = page.renderer;
     r.PushGraphicsState();
     r.state.clipPath.remove_all();

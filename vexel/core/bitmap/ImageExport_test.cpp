@@ -49,7 +49,7 @@ protected:
     static std::string Scratch() { return Testing::ScratchFolder(); }
 };
 
-std::string ReadFile(const std::string& path)
+std::string ImageExportReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -130,7 +130,7 @@ TEST_F(ImageExport, SaveAndEncodeDecodeToThePixels)
         // The save and the encoding are the same file. Two TIFF encodings
         // of one image were seen to differ in the last byte of the LZW
         // strip, its unused bits; both decode to the pixels (checked below).
-        const std::string file = ReadFile(saved);
+        const std::string file = ImageExportReadFile(saved);
         if (c.format == 3) {
             EXPECT_EQ(file.size(), bytes.size());
         } else {
@@ -274,14 +274,14 @@ TEST_F(ImageExport, FullDiskLeavesTheOldFileOrNone)
         EXPECT_EQ(Testing::OutcomeInChild(smallFiles, [&] { noise.Save(4, Testing::Wide(path)); }),
                   "Vexel::unknown Vexel::Save 332");
     }
-    EXPECT_EQ(ReadFile(kept), "old");
+    EXPECT_EQ(ImageExportReadFile(kept), "old");
     EXPECT_FALSE(std::filesystem::exists(fresh));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
     // Without the limit the same save replaces the old file whole.
     noise.Save(4, Testing::Wide(kept));
     const std::vector<std::uint8_t> encoded = noise.Encode(4);
     EXPECT_GT(encoded.size(), 4096u);
-    EXPECT_EQ(ReadFile(kept), std::string(encoded.begin(), encoded.end()));
+    EXPECT_EQ(ImageExportReadFile(kept), std::string(encoded.begin(), encoded.end()));
 }
 
 TEST(CopyFlipChannelsRows, DepthsAndRowOrder)

@@ -38,7 +38,7 @@ private:
     Testing::InjectedRegistry registry_;
 };
 
-std::string Narrow(const WString& text)
+std::string FontMatchingNarrow(const WString& text)
 {
     std::string out;
     Quelm::U16ToU8(text, out);
@@ -50,7 +50,7 @@ std::string Match(const WString& fontName, bool keepNames = false)
 {
     WString name = u"-", face, third;
     FontEnum_GetMatch(fontName, keepNames, name, face, third);
-    return Narrow(name);
+    return FontMatchingNarrow(name);
 }
 
 const std::vector<WString> kStandard = {
@@ -92,7 +92,7 @@ TEST(FontEnumGetMatch, StandardNamesAndShortcuts)
         {u"Goudy", false, "-"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.font));
+        SCOPED_TRACE(FontMatchingNarrow(c.font));
         EXPECT_EQ(Match(c.font, c.keepNames), c.expected);
     }
     WString name, face, third = u"x";
@@ -168,7 +168,7 @@ TEST(FontEnumGetBestMatch, StyleFlags)
         font.italic = c.italic;
         WString name, face, third;
         FontEnum_GetBestMatch(&font, c.alternative, name, face, third);
-        EXPECT_EQ(Narrow(name), c.expected);
+        EXPECT_EQ(FontMatchingNarrow(name), c.expected);
     }
     WString name, face, third;
     EXPECT_TRUE(HasFrames(Raised([&] { FontEnum_GetBestMatch(nullptr, false, name, face, third); }),

@@ -25,14 +25,14 @@ using Testing::Raised;
 using Testing::InjectedRegistry;
 using Testing::Style;
 
-std::string RunCommand(const std::string& command)
+std::string FontRegistryRunCommand(const std::string& command)
 {
     std::string out;
     EXPECT_EQ(Testing::RunCommand(command, &out), 0) << command;
     return out;
 }
 
-std::string Narrow(const WString& text)
+std::string FontRegistryNarrow(const WString& text)
 {
     std::string out;
     Quelm::U16ToU8(text, out);
@@ -61,7 +61,7 @@ TEST(FontRecord, Matches)
         {u"", u"", nullptr, nullptr, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.name) + " / " + Narrow(c.canonical));
+        SCOPED_TRACE(FontRegistryNarrow(c.name) + " / " + FontRegistryNarrow(c.canonical));
         FontRecord record;
         record.name = c.name;
         record.SplitWords();
@@ -193,8 +193,9 @@ struct ListedStyle {
 // style carries, on the TrueType or CFF file of their family.
 std::vector<ListedStyle> RegistryFromFcList()
 {
-    const std::string listing = RunCommand("fc-list -f '%{fullname}\\t%{fullnamelang}\\t%{family}\\t%{familylang}\\t"
-                                    "%{style}\\t%{stylelang}\\t%{fontformat}\\t%{file}\\t%{index}\\n'");
+    const std::string listing =
+        FontRegistryRunCommand("fc-list -f '%{fullname}\\t%{fullnamelang}\\t%{family}\\t%{familylang}\\t"
+                               "%{style}\\t%{stylelang}\\t%{fontformat}\\t%{file}\\t%{index}\\n'");
     std::vector<ListedStyle> rows;
     for (const std::string& line : SplitList(listing, '\n')) {
         const std::vector<std::string> f = SplitList(line, '\t');
@@ -285,8 +286,8 @@ std::vector<ListedStyle> RegistryRecords()
     std::lock_guard<std::mutex> guard(GetFontEnumLock());
     for (const FontRecordPtr& record : GetRegisteredFonts()) {
         ListedStyle row;
-        row.name = Narrow(record->name);
-        row.family = Narrow(record->faceName);
+        row.name = FontRegistryNarrow(record->name);
+        row.family = FontRegistryNarrow(record->faceName);
         if (files && files->byName.count(record->name)) {
             row.file = files->byName.at(record->name).file;
             row.index = files->byName.at(record->name).faceIndex;

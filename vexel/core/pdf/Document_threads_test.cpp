@@ -17,7 +17,7 @@
 namespace Zorvane::Vexel::PDF {
 namespace {
 
-std::shared_ptr<Document> Open(const char* name)
+std::shared_ptr<Document> DocumentThreadsOpen(const char* name)
 {
     return std::make_shared<Document>(Options(), Testing::WidePath(Testing::FixturePath(name)), "");
 }
@@ -25,7 +25,7 @@ std::shared_ptr<Document> Open(const char* name)
 TEST(PdfDocumentThreads, TwoThreadsShareOneDocument)
 {
     const Testing::EngineScope engine;
-    const auto document = Open("contents.pdf");
+    const auto document = DocumentThreadsOpen("contents.pdf");
     std::atomic<int> failures{0};
     auto work = [&](bool backwards) {
         for (int round = 0; round < 3; ++round) {
@@ -54,7 +54,7 @@ TEST(PdfDocumentThreads, TwoThreadsShareOneDocument)
 TEST(PdfDocumentThreads, LastReferenceDroppedUnderTheOtherThreadsGuard)
 {
     const Testing::EngineScope engine;
-    auto document = Open("inherited.pdf");
+    auto document = DocumentThreadsOpen("inherited.pdf");
     std::atomic<bool> locked{false}, dropped{false};
     std::thread holder([core = document->GetCore(), &locked, &dropped]() mutable {
         const SharedRecursiveLock guard(std::move(core));

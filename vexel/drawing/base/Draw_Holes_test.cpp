@@ -25,7 +25,7 @@ std::vector<std::vector<PlanePoint>> Outlines(const VectorStore& store)
     return out;
 }
 
-void Fill(VectorStore& store, const FlatPath& path)
+void DrawHolesFill(VectorStore& store, const FlatPath& path)
 {
     VectorRecords records = store.Records();
     const Path clip = RectClip(0, 0, 612, 792);
@@ -37,7 +37,7 @@ TEST(FilledHoles, RectangleWithHoleIsOneOutline)
     VectorStore store;
     FlatPath path;
     path.Square(100, 100, 100).Square(130, 130, 40);
-    Fill(store, path);
+    DrawHolesFill(store, path);
     const std::vector<Shape> headers = Headers(store);
     ASSERT_EQ(headers.size(), 1u);
     const std::vector<std::vector<PlanePoint>> outlines = Outlines(store);
@@ -68,7 +68,7 @@ TEST(FilledHoles, SeparateAreasStaySeparate)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VectorStore store;
-        Fill(store, c.path);
+        DrawHolesFill(store, c.path);
         EXPECT_EQ(Headers(store).size(), 2u);
     }
 }
@@ -80,7 +80,7 @@ TEST(FilledHoles, ConcentricSquaresAreChained)
     VectorStore store;
     FlatPath path;
     path.Square(100, 100, 300).Square(150, 150, 200).Square(200, 200, 100);
-    Fill(store, path);
+    DrawHolesFill(store, path);
     const std::vector<std::vector<PlanePoint>> outlines = Outlines(store);
     ASSERT_EQ(outlines.size(), 1u);
     const std::vector<PlanePoint>& o = outlines[0];
@@ -113,7 +113,7 @@ TEST(FilledHoles, CrossingBridgeFallsBackToSeparatePolygons)
     path.Ring({{0, 0}, {400, 0}, {400, 400}, {0, 400}})
         .Ring({{20, 20}, {380, 20}, {380, 30}, {20, 30}})
         .Ring({{40, 40}, {60, 40}, {60, 60}, {40, 60}});
-    Fill(store, path);
+    DrawHolesFill(store, path);
     EXPECT_EQ(Headers(store).size(), 3u);
 }
 
@@ -122,7 +122,7 @@ TEST(FilledHoles, EnclosedFirstSubpathIsReordered)
     VectorStore store;
     FlatPath path;
     path.Square(130, 130, 40).Square(100, 100, 100);
-    Fill(store, path);
+    DrawHolesFill(store, path);
     const std::vector<std::vector<PlanePoint>> outlines = Outlines(store);
     ASSERT_EQ(outlines.size(), 1u);
     EXPECT_EQ(outlines[0][0].x, 100);
@@ -138,7 +138,7 @@ TEST(FilledHoles, ManyHolesStayBounded)
     for (int i = 0; i < 50; ++i)
         for (int j = 0; j < 50; ++j)
             path.Square(5 + i * 11.8, 5 + j * 11.8, 5);
-    Fill(store, path);
+    DrawHolesFill(store, path);
     EXPECT_FALSE(Headers(store).empty());
 }
 

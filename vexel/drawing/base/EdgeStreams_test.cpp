@@ -34,7 +34,7 @@ bool ChainIsSound(const Tokenizer& tokenizer)
 
 // The texts of the tokens of a committed stream's first page, "|" after
 // each, in chain order.
-std::string Replay(const std::string& name, int mode)
+std::string EdgeStreamsReplay(const std::string& name, int mode)
 {
     const std::vector<Testing::ReplayPage> pages = Testing::ReadReplayStream(std::string(EDGE_STREAM_DIR) + "/" + name);
     EXPECT_FALSE(pages.empty());
@@ -74,7 +74,7 @@ TEST(EdgeStreams, ReplayedInBothModes)
     for (const Case& c : cases)
         for (int mode : {0, 1}) {
             SCOPED_TRACE(std::string(c.stream) + " mode " + std::to_string(mode));
-            EXPECT_EQ(Replay(c.stream, mode), c.text);
+            EXPECT_EQ(EdgeStreamsReplay(c.stream, mode), c.text);
         }
 }
 
@@ -82,7 +82,7 @@ TEST(EdgeStreams, HostileSizesEndThePageCleanly)
 {
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        const std::string text = Replay("not_finite.jsonl", mode);
+        const std::string text = EdgeStreamsReplay("not_finite.jsonl", mode);
         EXPECT_EQ(text.find('c'), std::string::npos) << text;
     }
 }

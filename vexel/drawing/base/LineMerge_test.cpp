@@ -156,7 +156,7 @@ TEST(LineMerge, EdgeListsKeepThePlainResult)
 // dropped between merges, the index kept across them. After every merge
 // the list must be what the plain joins make of the same list.
 template <class Indexed, class Plain>
-void ReplayPage(Indexed indexed, Plain plain, std::uint32_t seed, const char* name)
+void LineMergeReplayPage(Indexed indexed, Plain plain, std::uint32_t seed, const char* name)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0, 1), at(0, 200), length(0, 30), jitter(-0.45, 0.45);
@@ -201,9 +201,9 @@ void ReplayPage(Indexed indexed, Plain plain, std::uint32_t seed, const char* na
 
 TEST(LineMerge, AnIndexKeptAcrossPathsGivesThePlainJoins)
 {
-    ReplayPage([](std::vector<VGLine>& l, LineIndex& i) { MergeLinesRestarting(l, i); }, PlainRestarting, 17,
+    LineMergeReplayPage([](std::vector<VGLine>& l, LineIndex& i) { MergeLinesRestarting(l, i); }, PlainRestarting, 17,
                "restarting");
-    ReplayPage([](std::vector<VGLine>& l, LineIndex& i) { MergeLinesContinuing(l, i); }, PlainContinuing, 18,
+    LineMergeReplayPage([](std::vector<VGLine>& l, LineIndex& i) { MergeLinesContinuing(l, i); }, PlainContinuing, 18,
                "continuing");
 }
 

@@ -25,7 +25,7 @@ void Fill(PageCharList& list, std::initializer_list<G> glyphs, std::shared_ptr<c
         list.AddChar(g.code, {g.x, g.y, g.w, g.h}, &g.rotation, {}, 0, 0xFF000000u, font);
 }
 
-std::u16string Text(const PageCharList& list)
+std::u16string PageCharListText(const PageCharList& list)
 {
     std::u16string s;
     for (const PageChar& g : list.GetChars())
@@ -68,7 +68,7 @@ TEST(PageCharList, BaselineReordering)
         PageCharList list;
         Fill(list, c.glyphs);
         list.ReorderBaselines();
-        EXPECT_EQ(Text(list), c.expected);
+        EXPECT_EQ(PageCharListText(list), c.expected);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(PageCharList, LineReordering)
         PageCharList list;
         Fill(list, c.glyphs);
         list.ReorderLines();
-        EXPECT_EQ(Text(list), c.expected);
+        EXPECT_EQ(PageCharListText(list), c.expected);
     }
     PageCharList empty;
     empty.ReorderLines();
@@ -133,7 +133,7 @@ TEST(PageCharList, SpaceRunsCollapse)
         PageCharList list;
         SpaceRun(list, c.spaces, c.gap, c.last);
         list.CollapseSpaceRuns();
-        EXPECT_EQ(Text(list), c.expected);
+        EXPECT_EQ(PageCharListText(list), c.expected);
     }
 }
 
@@ -143,7 +143,7 @@ TEST(PageCharList, SpacesOnAnotherBaselineEndTheRun)
     Fill(list, {{u' ', 0, 50, 3}, {u' ', 3, 50, 3}, {u' ', 6, 50, 3}, {u' ', 9, 51.5, 3}, {u' ', 12, 51.5, 3},
                 {u' ', 15, 51.5, 3}, {u'b', 18, 51.5}});
     list.CollapseSpaceRuns();
-    EXPECT_EQ(Text(list).size(), 7u);
+    EXPECT_EQ(PageCharListText(list).size(), 7u);
 }
 
 std::shared_ptr<const Font> Named(const char16_t* name)

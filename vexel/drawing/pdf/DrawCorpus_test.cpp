@@ -611,7 +611,7 @@ struct PathCounts {
 };
 
 // The numbers of an attribute (name="a b c"); empty when it is missing.
-std::vector<double> Attribute(const char* s, const char* name)
+std::vector<double> DrawCorpusAttribute(const char* s, const char* name)
 {
     std::vector<double> values;
     const std::string key = std::string(" ") + name + "=\"";
@@ -690,14 +690,15 @@ bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
         PathCounts& counts = pages[page];
         if (Starts(s, "<fill_text") || Starts(s, "<stroke_text")) {
             inText = true;
-            textTransform = Attribute(s, "transform");
+            textTransform = DrawCorpusAttribute(s, "transform");
         } else if (Starts(s, "</fill_text") || Starts(s, "</stroke_text")) {
             inText = false;
         } else if (inText && Starts(s, "<span ")) {
-            trm = Attribute(s, "trm");
+            trm = DrawCorpusAttribute(s, "trm");
         } else if (inText && maskDepth == 0 && tileDepth == 0 && Starts(s, "<g ") && textTransform.size() == 6 &&
                    trm.size() == 4) {
-            const std::vector<double> x = Attribute(s, "x"), y = Attribute(s, "y"), adv = Attribute(s, "adv");
+            const std::vector<double> x = DrawCorpusAttribute(s, "x"), y = DrawCorpusAttribute(s, "y"),
+                                      adv = DrawCorpusAttribute(s, "adv");
             double clip[4] = {-1e300, -1e300, 1e300, 1e300};
             bool bounded = false;
             for (long k : clipStack)
@@ -741,8 +742,8 @@ bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
             TraceClip& clip = counts.clips[static_cast<std::size_t>(reading)];
             const std::vector<double>& t = readTransform;
             for (const char* keys : {"1", "2", ""}) {
-                const std::vector<double> x = Attribute(s, (std::string("x") + keys).c_str());
-                const std::vector<double> y = Attribute(s, (std::string("y") + keys).c_str());
+                const std::vector<double> x = DrawCorpusAttribute(s, (std::string("x") + keys).c_str());
+                const std::vector<double> y = DrawCorpusAttribute(s, (std::string("y") + keys).c_str());
                 if (x.size() != 1 || y.size() != 1)
                     continue;
                 const double px = t[0] * x[0] + t[2] * y[0] + t[4], py = t[1] * x[0] + t[3] * y[0] + t[5];
@@ -784,7 +785,7 @@ bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
         } else if (Starts(s, "<clip_path") || Starts(s, "<clip_stroke_path")) {
             TraceClip clip;
             clip.stroke = Starts(s, "<clip_stroke_path");
-            readTransform = Attribute(s, "transform");
+            readTransform = DrawCorpusAttribute(s, "transform");
             counts.clips.push_back(clip);
             clipStack.push_back(static_cast<long>(counts.clips.size() - 1));
             reading = std::strstr(s, "/>") ? -1 : clipStack.back();
@@ -812,14 +813,14 @@ bool TracePaths(const std::string& command, std::map<int, PathCounts>& pages)
             ++counts.patternShades;
         }
         if (path && !annotation && tileDepth == 0) {
-            const std::vector<double> m = Attribute(s, "transform");
+            const std::vector<double> m = DrawCorpusAttribute(s, "transform");
             if (m.size() == 6)
                 pending.push_back({m[4], m[5], s[1] == 's'});
         } else if (Starts(s, "<ignore_text")) {
             inIgnore = true;
-            ignoreTransform = Attribute(s, "transform");
+            ignoreTransform = DrawCorpusAttribute(s, "transform");
         } else if (inIgnore && Starts(s, "<g ") && ignoreTransform.size() == 6) {
-            const std::vector<double> x = Attribute(s, "x"), y = Attribute(s, "y");
+            const std::vector<double> x = DrawCorpusAttribute(s, "x"), y = DrawCorpusAttribute(s, "y");
             const std::vector<double>& t = ignoreTransform;
             if (x.size() == 1 && y.size() == 1) {
                 const double dx = t[0] * x[0] + t[2] * y[0] + t[4], dy = t[1] * x[0] + t[3] * y[0] + t[5];

@@ -18,7 +18,7 @@ using Vexel::Testing::HasFrames;
 using Vexel::Testing::Raised;
 namespace Fx = ML::Testing;
 
-const char* const kLoad = "Zorvane::Vexel::ML::DocMatcher::Load";
+const char* const kDocMatcherLoad = "Zorvane::Vexel::ML::DocMatcher::Load";
 const char* const kTrain = "Zorvane::Vexel::ML::DocMatcher::Train";
 const char* const kData = "Zorvane::Vexel::ML::DocMatcher::Data::Data";
 
@@ -84,14 +84,14 @@ TEST_F(DocMatcherTest, SamplesAndSections)
          {{"Vexel::wrongFormat", kData, u"Other"}, {"Vexel::wrongFormat", kData}}},
         {Fx::DocSection("a", "<Data><Type>Content</Type></Data>"),
          {{"Vexel::wrongFormat", kData, u"Content"}, {"Vexel::wrongFormat", kData}}},
-        {Fx::DocSection("a", "", 256), {{"Vexel::wrongFormat", kLoad, u"a", u"256"}}},
-        {Fx::DocSection("a", "", 0), {{"Vexel::wrongFormat", kLoad, u"a"}}},
+        {Fx::DocSection("a", "", 256), {{"Vexel::wrongFormat", kDocMatcherLoad, u"a", u"256"}}},
+        {Fx::DocSection("a", "", 0), {{"Vexel::wrongFormat", kDocMatcherLoad, u"a"}}},
         {"<Matcher><Type>Doc</Type><Name>a</Name><IsFinalized>false</IsFinalized></Matcher>",
-         {{"Vexel::wrongFormat", kLoad, u"a"}}},
+         {{"Vexel::wrongFormat", kDocMatcherLoad, u"a"}}},
         {"<Matcher><Type>Doc</Type><Name>a</Name><IsFinalized>true</IsFinalized></Matcher>",
-         {{"Vexel::wrongFormat", kLoad, u"a"}}},
+         {{"Vexel::wrongFormat", kDocMatcherLoad, u"a"}}},
         {"<Matcher><Type>Doc</Type><Name>a</Name><IsFinalized>true</IsFinalized><Sensors><X/></Sensors></Matcher>",
-         {{"Vexel::wrongFormat", kLoad, u"a", u"X"}}},
+         {{"Vexel::wrongFormat", kDocMatcherLoad, u"a", u"X"}}},
         {"<Matcher><Type>Doc</Type><Name>a</Name></Matcher>",
          {{"Vexel::operationNotAvailable", "Zorvane::Vexel::Property::GetSub", u"IsFinalized"}}},
         {"<Matcher><Type>Table</Type><Name>a</Name></Matcher>",
@@ -189,7 +189,7 @@ void ExpectSame(const DocMatcher& a, const DocMatcher& b)
     }
 }
 
-std::string Xml(const ExProperty& node)
+std::string DocMatcherXml(const ExProperty& node)
 {
     std::string name, value;
     Quelm::U16ToU8(node.Name, name);
@@ -198,7 +198,7 @@ std::string Xml(const ExProperty& node)
     for (char c : value)
         out += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
     for (const ExProperty& sub : node.Subs)
-        out += Xml(sub);
+        out += DocMatcherXml(sub);
     return out + "</" + name + ">";
 }
 
@@ -218,9 +218,9 @@ TEST_F(DocMatcherTest, SaveAndLoadAgree)
         m->Save(out, false, full);
         std::shared_ptr<DocMatcher> back;
         try {
-            back = Loaded(Xml(out));
+            back = Loaded(DocMatcherXml(out));
         } catch (const Quelm::Errors& e) {
-            FAIL() << Vexel::Testing::Describe(e) << Xml(out);
+            FAIL() << Vexel::Testing::Describe(e) << DocMatcherXml(out);
         }
         ExpectSame(*m, *back);
 
@@ -235,7 +235,7 @@ TEST_F(DocMatcherTest, SaveAndLoadAgree)
         for (const auto& s : m->GetSensors())
             nonZero += s->Weight != 0;
         EXPECT_EQ(sensors->Subs.size(), nonZero);
-        auto loaded = Loaded(Xml(finalized));
+        auto loaded = Loaded(DocMatcherXml(finalized));
         EXPECT_EQ(loaded->GetState(), Matcher::finalized);
         ASSERT_EQ(loaded->GetSensors().size(), nonZero);
         for (std::size_t i = 0; i < nonZero; ++i) {

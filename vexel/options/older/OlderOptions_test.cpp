@@ -87,15 +87,15 @@ using Testing::Raised;
     X(NumOfRowsBetweenPagesExcel) X(MakeMSPowerPointVisible) X(SeparateEqualSigns) X(MultithreadedConversion) \
     X(ConvertInvisibleText) X(Scale)
 
-std::string Text(double v)
+std::string OldText(double v)
 {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
     return buffer;
 }
-std::string Text(bool v) { return v ? "true" : "false"; }
+std::string OldText(bool v) { return v ? "true" : "false"; }
 template <class T>
-std::string Text(T v)
+std::string OldText(T v)
 {
     return std::to_string(static_cast<unsigned long long>(v));
 }
@@ -161,7 +161,7 @@ Options Defaults70()
 
 const char* const kCL = "Zorvane::Vexel::Options::Load_7_0_CL";
 const char* const kServer = "Zorvane::Vexel::Options::Load_7_0_Server";
-const char* const kLoad = "Zorvane::Vexel::Template::Load";
+const char* const kOldLoad = "Zorvane::Vexel::Template::Load";
 
 TEST_F(OlderOptions, CommandLine70)
 {
@@ -391,10 +391,11 @@ TEST_F(OlderOptions, FailingFiles70)
     Property root;
     root.Name = u"Vantoria";
     Template t;
-    EXPECT_TRUE(HasFrames(Raised([&] { t.Load(root, Template::v7_0_CL); }), {{"Vexel::wrongFormat", kLoad, u"Vantoria"}}));
-    root.Name = u"Template";
     EXPECT_TRUE(
-        HasFrames(Raised([&] { t.Load(root, Template::v7_0_Server); }), {{"Vexel::wrongFormat", kLoad, u"Template"}}));
+        HasFrames(Raised([&] { t.Load(root, Template::v7_0_CL); }), {{"Vexel::wrongFormat", kOldLoad, u"Vantoria"}}));
+    root.Name = u"Template";
+    EXPECT_TRUE(HasFrames(Raised([&] { t.Load(root, Template::v7_0_Server); }),
+                          {{"Vexel::wrongFormat", kOldLoad, u"Template"}}));
     // Allowed stores: "iVLinesSplit" 1.9 is 1, an unused "iKSpacesToCutTokens".
     const Template split = Loaded(excel("<aVLines>0</aVLines><iVLinesSplit>1.9</iVLinesSplit>"
                                         "<iKSpacesToCutTokens>0</iKSpacesToCutTokens>"));
@@ -414,9 +415,9 @@ std::string Options80(std::vector<std::pair<std::string, std::string>>* sharedVa
 #define X(K) \
     { \
         const auto v = OtherValue<KeyTraits::K>(); \
-        body += "<" #K ">" + Text(v) + "</" #K ">"; \
+        body += "<" #K ">" + OldText(v) + "</" #K ">"; \
         if (sharedValues) \
-            sharedValues->push_back({#K, Text(v)}); \
+            sharedValues->push_back({#K, OldText(v)}); \
     }
     SHARED_8_0(X)
 #undef X
@@ -563,9 +564,9 @@ TEST_F(OlderOptions, FailingSets80)
     Property root;
     root.Name = u"Vexel";
     Template t;
-    EXPECT_TRUE(HasFrames(Raised([&] { t.Load(root, Template::v8_0); }), {{"Vexel::wrongFormat", kLoad}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { t.Load(root, Template::v8_0); }), {{"Vexel::wrongFormat", kOldLoad}}));
     root.Attributes.push_back({u"Version", u"9.0"});
-    EXPECT_TRUE(HasFrames(Raised([&] { t.Load(root, Template::v8_0); }), {{"Vexel::wrongFormat", kLoad, u"9.0"}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { t.Load(root, Template::v8_0); }), {{"Vexel::wrongFormat", kOldLoad, u"9.0"}}));
     // The carrying over refuses numbers no 8.0 file can hold.
     G8::Options g8;
     EXPECT_TRUE(HasFrames(Raised([&] { g8.SetOCRMode(4); }), {{"Vexel::outOfRange", "Zorvane::Vexel::G8::Options::SetOCRMode"}}));
@@ -577,7 +578,7 @@ TEST_F(OlderOptions, FailingSets80)
 std::string Options90(bool named)
 {
     std::string body = named ? "<Name>N9</Name>" : "";
-#define X(K) body += "<" #K ">" + Text(OtherValue<KeyTraits::K>()) + "</" #K ">";
+#define X(K) body += "<" #K ">" + OldText(OtherValue<KeyTraits::K>()) + "</" #K ">";
     SHARED_9_0(X)
 #undef X
     body += Keys({{"ResDirNamePostfix", "_out"},
@@ -780,17 +781,17 @@ TEST_F(OlderOptions, FixUps80)
     } cases[] = {
         {Sheet80("<UseHeader>1</UseHeader><UseFooter>1</UseFooter><HeaderPos>50</HeaderPos><FooterPos>50</FooterPos>",
                  Band(0)),
-         {{"Vexel::obsoleteFeature", kLoad, u"50", u"50"}}},
+         {{"Vexel::obsoleteFeature", kOldLoad, u"50", u"50"}}},
         {Sheet80("<UseHeader>1</UseHeader><HeaderPos>9</HeaderPos>", Band(0) + Band(10)),
-         {{"Vexel::obsoleteFeature", kLoad, u"0", u"9", u"9"}}},
+         {{"Vexel::obsoleteFeature", kOldLoad, u"0", u"9", u"9"}}},
         {Sheet80("<UseFooter>1</UseFooter><FooterPos>0</FooterPos>", Band(0) + Band(100, "Skip")),
-         {{"Vexel::obsoleteFeature", kLoad, u"0", u"0", u"99"}}},
+         {{"Vexel::obsoleteFeature", kOldLoad, u"0", u"0", u"99"}}},
         // A footer line has no place in a band without a lower edge.
         {Sheet80("<UseFooter>1</UseFooter><FooterPos>50</FooterPos>", Band(0)),
-         {{"Vexel::obsoleteFeature", kLoad, u"0", u"50", u"0"}}},
+         {{"Vexel::obsoleteFeature", kOldLoad, u"0", u"50", u"0"}}},
         {Sheet80("<UseHeader>1</UseHeader><UseFooter>1</UseFooter><HeaderPos>20</HeaderPos><FooterPos>70</FooterPos>",
                  Band(0) + Band(100)),
-         {{"Vexel::obsoleteFeature", kLoad, u"100", u"70", u"0"}}},
+         {{"Vexel::obsoleteFeature", kOldLoad, u"100", u"70", u"0"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -810,20 +811,22 @@ TEST_F(OlderOptions, FixUps80)
     group.GetPageRangeProps().SetHeaderPos(30);
     auto ts = group.GetSections()[0]->GetTableStructure();
     ts->SetName(u"Named");
-    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"Named"}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kOldLoad, u"Named"}}));
     ts->SetName(u"");
     ts->SetHeaderOffset(5);
-    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::inconsistency", kLoad, u"5", u"0"}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::inconsistency", kOldLoad, u"5", u"0"}}));
     ts->SetHeaderOffset(0);
     group.GetPageRangeProps().SetHeaderPos(0.5);
-    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"0", u"0.5", u"100"}}));
+    EXPECT_TRUE(
+        HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kOldLoad, u"0", u"0.5", u"100"}}));
     group.GetSections()[0]->GetRect().Y2 = 1.5;
-    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"1.5"}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kOldLoad, u"1.5"}}));
     group.GetSections()[0]->GetRect().Y2 = 100;
     group.GetPageRangeProps().SetUseHeader(false);
     group.GetPageRangeProps().SetUseFooter(true);
     group.GetPageRangeProps().SetFooterPos(99.5);
-    EXPECT_TRUE(HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kLoad, u"0", u"99.5", u"100"}}));
+    EXPECT_TRUE(
+        HasFrames(Raised([&] { FixHeaderFooter(s); }), {{"Vexel::obsoleteFeature", kOldLoad, u"0", u"99.5", u"100"}}));
     // The split mode moves into every band of the group.
     Spreadsheet split = sheet("<PageRangeProps><SplitMode>1</SplitMode><NumOfSpacesToCutTokens>0</NumOfSpacesToCutTokens>"
                               "</PageRangeProps>");

@@ -19,7 +19,7 @@ protected:
     Testing::Trees trees_;
 };
 
-struct FailCase {
+struct ColumnFailCase {
     std::string xml;
     std::vector<Frame> frames;
 };
@@ -37,7 +37,7 @@ TEST_F(Columns, VertLineReading)
     EXPECT_EQ(line.GetName(), u"a b");
     line.Load(trees_.Tree("<Col/>"));
     EXPECT_EQ(line, VertLine());
-    const FailCase cases[] = {
+    const ColumnFailCase cases[] = {
         {"<Col><X1>-1</X1></Col>", {{"Vexel::outOfRange", "Zorvane::Vexel::VertLine::SetX1"}, kVLLoad}},
         {"<Col><X1>nan</X1></Col>", {{"Vexel::outOfRange", "Zorvane::Vexel::VertLine::SetX1"}, kVLLoad}},
         {"<Col><X1>inf</X1></Col>", {{"Vexel::outOfRange", "Zorvane::Vexel::VertLine::SetX1"}, kVLLoad}},
@@ -47,7 +47,7 @@ TEST_F(Columns, VertLineReading)
         {"<Col><Name><b/></Name></Col>", {{"Vexel::wrongFormat", "Zorvane::Vexel::VertLine::Load", u"Name"}, kVLLoad}},
         {"<Col><DefVal>x</DefVal><X1>3</X1></Col>", {{"Vexel::notImplemented", "Zorvane::Vexel::VertLine::Load"}}},
     };
-    for (const FailCase& c : cases) {
+    for (const ColumnFailCase& c : cases) {
         SCOPED_TRACE(c.xml);
         EXPECT_TRUE(HasFrames(Raised([&] { line.Load(trees_.Tree(c.xml)); }), c.frames));
     }
@@ -62,14 +62,14 @@ TEST_F(Columns, HLsCalcParamsReading)
     EXPECT_EQ(p.GetKeyColNo(), 7u);
     p.Load(trees_.Tree("<HLsCalcParams/>"));
     EXPECT_EQ(p, HLsCalcParams());
-    const FailCase cases[] = {
+    const ColumnFailCase cases[] = {
         {"<H><Mode>keycol</Mode></H>", {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", u"keycol"}, kHLLoad}},
         {"<H><KeyColNo>-1</KeyColNo></H>", {{"Vexel::wrongFormat", "Zorvane::Vexel::StrToProp", u"-1"}, kHLLoad}},
         {"<H><Shift>-0.5</Shift></H>", {{"Vexel::outOfRange", "Zorvane::Vexel::HLsCalcParams::SetShift"}, kHLLoad}},
         {"<H><Shift>nan</Shift></H>", {{"Vexel::outOfRange", "Zorvane::Vexel::HLsCalcParams::SetShift"}, kHLLoad}},
         {"<H><Other/></H>", {{"Vexel::wrongFormat", "Zorvane::Vexel::HLsCalcParams::Load", u"Other"}, kHLLoad}},
     };
-    for (const FailCase& c : cases) {
+    for (const ColumnFailCase& c : cases) {
         SCOPED_TRACE(c.xml);
         EXPECT_TRUE(HasFrames(Raised([&] { p.Load(trees_.Tree(c.xml)); }), c.frames));
     }
@@ -106,12 +106,13 @@ TEST_F(Columns, TableStructureReading)
         TS(Col("0") + Col("1") + Col("2") + "<HLsCalcParams><Mode>keyCol</Mode><KeyColNo>2</KeyColNo></HLsCalcParams>")));
     EXPECT_EQ(ts.GetHLsCalcParams().GetKeyColNo(), 2u);
 
-    const FailCase cases[] = {
+    const ColumnFailCase cases[] = {
         {"<TS><Name>T</Name></TS>", {{"Vexel::wrongFormat", "Zorvane::Vexel::TableStructure::Load"}}},
         {"<TS>" + Col("0") + Col("50") + Col("50") + "</TS>",
          {{"Vexel::wrongFormat", "Zorvane::Vexel::TableStructure::Load", u"50"}}},
         {"<TS>" + Col("10") + Col("20") + "</TS>", {{"Vexel::wrongFormat", "Zorvane::Vexel::TableStructure::Load"}}},
-        {"<TS>" + Col("0") + Col("1") + Col("2") + "<HLsCalcParams><Mode>keyCol</Mode><KeyColNo>3</KeyColNo></HLsCalcParams></TS>",
+        {"<TS>" + Col("0") + Col("1") + Col("2") +
+             "<HLsCalcParams><Mode>keyCol</Mode><KeyColNo>3</KeyColNo></HLsCalcParams></TS>",
          {{"Vexel::wrongFormat", "Zorvane::Vexel::TableStructure::Load", u"3", u"3"}}},
         {"<TS><HeaderOffset>-1</HeaderOffset></TS>",
          {{"Vexel::outOfRange", "Zorvane::Vexel::TableStructure::SetHeaderOffset"}, kTSLoad}},
@@ -119,7 +120,8 @@ TEST_F(Columns, TableStructureReading)
          {{"Vexel::outOfRange", "Zorvane::Vexel::TableStructure::SetFooterOffset"}, kTSLoad}},
         {"<TS><SplitMode>IfMoreThan1Space</SplitMode></TS>",
          {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", u"IfMoreThan1Space"}, kTSLoad}},
-        {"<TS><Name> T</Name></TS>", {{"Vexel::wrongParam", "Zorvane::Vexel::TableStructure::SetName", u" T"}, kTSLoad}},
+        {"<TS><Name> T</Name></TS>",
+         {{"Vexel::wrongParam", "Zorvane::Vexel::TableStructure::SetName", u" T"}, kTSLoad}},
         {"<TS><IsLocked><x/></IsLocked></TS>",
          {{"Vexel::wrongFormat", "Zorvane::Vexel::TableStructure::Load", u"IsLocked"}, kTSLoad}},
         {"<TS><Cols/></TS>", {{"Vexel::wrongFormat", "Zorvane::Vexel::TableStructure::Load", u"Cols"}, kTSLoad}},
@@ -128,7 +130,7 @@ TEST_F(Columns, TableStructureReading)
         {"<TS><HLsCalcParams><Mode>x</Mode></HLsCalcParams></TS>",
          {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", u"x"}, kHLLoad, kTSLoad}},
     };
-    for (const FailCase& c : cases) {
+    for (const ColumnFailCase& c : cases) {
         SCOPED_TRACE(c.xml);
         EXPECT_TRUE(HasFrames(Raised([&] { ts.Load(trees_.Tree(c.xml)); }), c.frames));
     }

@@ -26,7 +26,7 @@ protected:
     Testing::Trees trees_;
 };
 
-struct FailCase {
+struct OldFailCase {
     std::string xml;
     std::vector<Frame> frames;
 };
@@ -44,7 +44,7 @@ std::string Group8(const std::string& range, const std::string& body)
 {
     return "<PageGroup><PageRange>" + range + "</PageRange>" + body + "</PageGroup>";
 }
-std::string Sheet(const std::string& body) { return "<Spreadsheet>" + body + "</Spreadsheet>"; }
+std::string OldSheet(const std::string& body) { return "<Spreadsheet>" + body + "</Spreadsheet>"; }
 
 std::vector<double> Positions(const TableStructure& ts)
 {
@@ -57,14 +57,15 @@ std::vector<double> Positions(const TableStructure& ts)
 TEST_F(OlderRecords, Spreadsheets80)
 {
     Spreadsheet s;
-    s.Load_8_0(trees_.Tree(Sheet(
+    s.Load_8_0(trees_.Tree(OldSheet(
         Group8("5-", Section8(0) + "<PageRangeProps/>") +
-        Group8("1-4", Section8(90) + Section8(40, Line8(0, "Skip") + Line8(20, "Skip")) +
-                          Section8(0, Line8(0, "Skip") + Line8(0, "Text") + Line8(10),
-                                   "<HorLinesCalcMode>2</HorLinesCalcMode><HorLinesCalcKeyColumn>2</HorLinesCalcKeyColumn>"
-                                   "<HorLinesShift>4</HorLinesShift>") +
-                          "<PageRangeProps><SplitMode>1</SplitMode><NumOfSpacesToCutTokens>1</NumOfSpacesToCutTokens>"
-                          "<HeaderPos>15</HeaderPos><ShiftEvenPages>-500</ShiftEvenPages></PageRangeProps>"))));
+        Group8("1-4",
+               Section8(90) + Section8(40, Line8(0, "Skip") + Line8(20, "Skip")) +
+                   Section8(0, Line8(0, "Skip") + Line8(0, "Text") + Line8(10),
+                            "<HorLinesCalcMode>2</HorLinesCalcMode><HorLinesCalcKeyColumn>2</HorLinesCalcKeyColumn>"
+                            "<HorLinesShift>4</HorLinesShift>") +
+                   "<PageRangeProps><SplitMode>1</SplitMode><NumOfSpacesToCutTokens>1</NumOfSpacesToCutTokens>"
+                   "<HeaderPos>15</HeaderPos><ShiftEvenPages>-500</ShiftEvenPages></PageRangeProps>"))));
     ASSERT_EQ(s.GetPageGroups().size(), 2u);
     const PageGroup& first = *s.GetPageGroups()[0];
     EXPECT_EQ(first.GetFirstPage(), 1u);
@@ -94,10 +95,10 @@ TEST_F(OlderRecords, Spreadsheets80)
     EXPECT_TRUE(second.GetPageRangeProps().GetUseHeader());
 
     // Without "PageRangeProps": flags false, 12 and 12, never.
-    s.Load_8_0(trees_.Tree(Sheet(Group8("-", Section8(0)))));
+    s.Load_8_0(trees_.Tree(OldSheet(Group8("-", Section8(0)))));
     EXPECT_EQ(s.GetPageGroups()[0]->GetPageRangeProps(), PageRangeProps());
     EXPECT_EQ(s.GetPageGroups()[0]->GetFirstPage(), 1u);
-    s.Load_8_0(trees_.Tree(Sheet(Group8("-7", Section8(0)) + Group8("8", Section8(0)))));
+    s.Load_8_0(trees_.Tree(OldSheet(Group8("-7", Section8(0)) + Group8("8", Section8(0)))));
     EXPECT_EQ(s.GetPageGroups()[0]->GetLastPage(), 7u);
     EXPECT_EQ(s.GetPageGroups()[1]->GetLastPage(), 4294967295u);
 }
@@ -112,54 +113,56 @@ TEST_F(OlderRecords, FailingSpreadsheets80)
     const Frame props{"Vexel::wrongFormat", "Zorvane::Vexel::G8::PageRangePropsBase::Load"};
     const char* const kSection = "Zorvane::Vexel::G8::Section::Load";
     const std::string one = Section8(0);
-    const FailCase cases[] = {
-        {Sheet(""), {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load_8_0"}}},
-        {Sheet(Group8("2-4", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load_8_0", u"2"}}},
-        {Sheet(Group8("1-4", one) + Group8("6-9", one)),
+    const OldFailCase cases[] = {
+        {OldSheet(""), {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load_8_0"}}},
+        {OldSheet(Group8("2-4", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load_8_0", u"2"}}},
+        {OldSheet(Group8("1-4", one) + Group8("6-9", one)),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load_8_0", u"6"}}},
-        {Sheet(Group8("1-", one) + Group8("5-9", one)),
+        {OldSheet(Group8("1-", one) + Group8("5-9", one)),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load_8_0", u"5"}}},
-        {Sheet(Group8("1-4", one) + Group8("4-9", one)),
+        {OldSheet(Group8("1-4", one) + Group8("4-9", one)),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::Spreadsheet::Load_8_0", u"4"}}},
-        {Sheet(Group8("5-2", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0", u"5"}, sheet}},
-        {Sheet(Group8("0-2", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0", u"0"}, group, sheet}},
-        {Sheet(Group8("a", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0"}, group, sheet}},
-        {Sheet(Group8("", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0"}, group, sheet}},
-        {Sheet("<PageGroup>" + one + "</PageGroup>"), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0"}, sheet}},
-        {Sheet(Group8("1", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroupData::Load_8_0"}, sheet}},
-        {Sheet(Group8("1", Section8(10) + Section8(40))),
+        {OldSheet(Group8("5-2", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0", u"5"}, sheet}},
+        {OldSheet(Group8("0-2", one)),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0", u"0"}, group, sheet}},
+        {OldSheet(Group8("a", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0"}, group, sheet}},
+        {OldSheet(Group8("", one)), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0"}, group, sheet}},
+        {OldSheet("<PageGroup>" + one + "</PageGroup>"),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroup::Load_8_0"}, sheet}},
+        {OldSheet(Group8("1", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroupData::Load_8_0"}, sheet}},
+        {OldSheet(Group8("1", Section8(10) + Section8(40))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroupData::Load_8_0", u"10"}, sheet}},
-        {Sheet(Group8("1", one + Section8(0))),
+        {OldSheet(Group8("1", one + Section8(0))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::PageGroupData::Load_8_0", u"0"}, sheet}},
-        {Sheet(Group8("1", Section8(-1))), {{"Vexel::wrongFormat", kSection, u"-1"}, data, sheet}},
-        {Sheet(Group8("1", Section8(0, ""))), {{"Vexel::wrongFormat", kSection}, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(0) + Line8(5) + Line8(5)))),
+        {OldSheet(Group8("1", Section8(-1))), {{"Vexel::wrongFormat", kSection, u"-1"}, data, sheet}},
+        {OldSheet(Group8("1", Section8(0, ""))), {{"Vexel::wrongFormat", kSection}, data, sheet}},
+        {OldSheet(Group8("1", Section8(0, Line8(0) + Line8(5) + Line8(5)))),
          {{"Vexel::wrongFormat", kSection, u"5"}, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(0, "Skip") + Line8(0, "Text") + Line8(2)))),
+        {OldSheet(Group8("1", Section8(0, Line8(0, "Skip") + Line8(0, "Text") + Line8(2)))),
          {{"Vexel::wrongFormat", kSection, u"0"}, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(3)))), {{"Vexel::wrongFormat", kSection}, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(0), "<HorLinesCalcKeyColumn>1</HorLinesCalcKeyColumn>"))),
+        {OldSheet(Group8("1", Section8(0, Line8(3)))), {{"Vexel::wrongFormat", kSection}, data, sheet}},
+        {OldSheet(Group8("1", Section8(0, Line8(0), "<HorLinesCalcKeyColumn>1</HorLinesCalcKeyColumn>"))),
          {{"Vexel::wrongFormat", kSection, u"1"}, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(0), "<HorLinesCalcMode>3</HorLinesCalcMode>"))),
+        {OldSheet(Group8("1", Section8(0, Line8(0), "<HorLinesCalcMode>3</HorLinesCalcMode>"))),
          {{"Vexel::wrongFormat", kSection, u"3"}, section, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(0, "text")))),
+        {OldSheet(Group8("1", Section8(0, Line8(0, "text")))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G8::VertLine::Load"}, line, section, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(-2)))),
+        {OldSheet(Group8("1", Section8(0, Line8(-2)))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G8::VertLine::Load", u"-2"}, section, data, sheet}},
-        {Sheet(Group8("1", Section8(0, Line8(0), "<HorLinesShift>-1</HorLinesShift>"))),
+        {OldSheet(Group8("1", Section8(0, Line8(0), "<HorLinesShift>-1</HorLinesShift>"))),
          {{"Vexel::outOfRange", "Zorvane::Vexel::HLsCalcParams::SetShift"}, sheet}},
-        {Sheet(Group8("1", one + "<PageRangeProps><ShiftEvenPages>201</ShiftEvenPages></PageRangeProps>")),
+        {OldSheet(Group8("1", one + "<PageRangeProps><ShiftEvenPages>201</ShiftEvenPages></PageRangeProps>")),
          {{"Vexel::outOfRange", "Zorvane::Vexel::G8::PageRangePropsBase::Load", u"201"}, sheet}},
-        {Sheet(Group8("1", one + "<PageRangeProps><HeaderPos>x</HeaderPos></PageRangeProps>")),
+        {OldSheet(Group8("1", one + "<PageRangeProps><HeaderPos>x</HeaderPos></PageRangeProps>")),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::StrToProp", u"x"}, props, sheet}},
-        {Sheet(Group8("1", one + "<PageRangeProps><SplitMode>1</SplitMode><NumOfSpacesToCutTokens>3"
-                                 "</NumOfSpacesToCutTokens></PageRangeProps>")),
+        {OldSheet(Group8("1", one + "<PageRangeProps><SplitMode>1</SplitMode><NumOfSpacesToCutTokens>3"
+                                    "</NumOfSpacesToCutTokens></PageRangeProps>")),
          {{"Vexel::inconsistency", "Zorvane::Vexel::G8::PageRangePropsBase::GetSplitMode", u"3"}, sheet}},
-        {Sheet(Group8("1", one + "<PageRangeProps><SplitMode>5</SplitMode></PageRangeProps>")),
+        {OldSheet(Group8("1", one + "<PageRangeProps><SplitMode>5</SplitMode></PageRangeProps>")),
          {{"Vexel::inconsistency", "Zorvane::Vexel::G8::PageRangePropsBase::GetSplitMode", u"5"}, sheet}},
     };
     Spreadsheet s;
-    for (const FailCase& c : cases) {
+    for (const OldFailCase& c : cases) {
         SCOPED_TRACE(c.xml);
         EXPECT_TRUE(HasFrames(Raised([&] { s.Load_8_0(trees_.Tree(c.xml)); }), c.frames));
     }
@@ -188,14 +191,15 @@ std::string Section9(const std::string& top, const std::string& body)
 TEST_F(OlderRecords, Spreadsheets90)
 {
     G9::Spreadsheet g9;
-    g9.Load(trees_.Tree(Sheet(
+    g9.Load(trees_.Tree(OldSheet(
         "<TableStructure><Name>Wide</Name>" + Line9("100", "<ColumnType>3</ColumnType>") + Line9("0") +
         Line9("50", "<ColumnType>2</ColumnType><ColumnName>Amount</ColumnName>") +
         "<HorLinesCalcMode>1</HorLinesCalcMode><HorLinesCalcKeyColumn>5</HorLinesCalcKeyColumn>"
         "<HorLinesShift>2.5</HorLinesShift></TableStructure>" +
-        Group9("4-6", Section9("10", "<TableStructureName>Wide</TableStructureName>") +
-                          Section9("50", Line9("0") + Line9("30")) + "<IsElastic>true</IsElastic>" +
-                          "<PageRangeProps><SplitMode>5</SplitMode><EvenPagesShift>-200</EvenPagesShift></PageRangeProps>") +
+        Group9("4-6",
+               Section9("10", "<TableStructureName>Wide</TableStructureName>") +
+                   Section9("50", Line9("0") + Line9("30")) + "<IsElastic>true</IsElastic>" +
+                   "<PageRangeProps><SplitMode>5</SplitMode><EvenPagesShift>-200</EvenPagesShift></PageRangeProps>") +
         Group9("1-3", Section9("0", "<Name>Own</Name>" + Line9("0") + Line9("7"))))));
     const Spreadsheet s(g9);
     EXPECT_TRUE(s.GetMatchers().empty());
@@ -233,10 +237,10 @@ TEST_F(OlderRecords, Spreadsheets90)
     EXPECT_EQ(inline_.GetRect().Y2, 0.0);
 
     // Tops 10 and 10.5: the filled-in bottom lies above its top, as 9.0 had it.
-    g9.Load(trees_.Tree(Sheet(Group9("2", Section9("10", Line9("0")) + Section9("10.5", Line9("0"))))));
+    g9.Load(trees_.Tree(OldSheet(Group9("2", Section9("10", Line9("0")) + Section9("10.5", Line9("0"))))));
     EXPECT_EQ(g9.PageGroups[0]->Sections[0]->PosBottom, 9.5);
-    g9.Load(trees_.Tree(Sheet(Group9("3", "<PageRangeProps><UseHeader>1</UseHeader></PageRangeProps>"
-                                          "<PageRangeProps><HeaderPos>3</HeaderPos></PageRangeProps>"))));
+    g9.Load(trees_.Tree(OldSheet(Group9("3", "<PageRangeProps><UseHeader>1</UseHeader></PageRangeProps>"
+                                             "<PageRangeProps><HeaderPos>3</HeaderPos></PageRangeProps>"))));
     EXPECT_FALSE(g9.PageGroups[0]->PageRangeProps.UseHeader);
     EXPECT_EQ(g9.PageGroups[0]->FirstPage, 3u);
     EXPECT_EQ(g9.PageGroups[0]->LastPage, 3u);
@@ -254,74 +258,81 @@ TEST_F(OlderRecords, FailingSpreadsheets90)
     const char* const kTS = "Zorvane::Vexel::G9::TableStructure::Load";
     const std::string one = Group9("1", "");
     const auto named = [](const std::string& body) { return "<TableStructure><Name>T</Name>" + body + "</TableStructure>"; };
-    const FailCase cases[] = {
-        {Sheet(named(Line9("0", "<ColumnType>7</ColumnType>")) + one),
+    const OldFailCase cases[] = {
+        {OldSheet(named(Line9("0", "<ColumnType>7</ColumnType>")) + one),
          {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", u"7"}, line, ts, sheet}},
-        {Sheet(named(Line9("0", "<ColumnType>0</ColumnType>")) + one),
+        {OldSheet(named(Line9("0", "<ColumnType>0</ColumnType>")) + one),
          {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", u"0"}, line, ts, sheet}},
-        {Sheet(named(Line9("0", "<ColumnType>text</ColumnType>")) + one),
+        {OldSheet(named(Line9("0", "<ColumnType>text</ColumnType>")) + one),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::StrToProp", u"text"}, line, ts, sheet}},
-        {Sheet(named(Line9("nan")) + one), {{"Vexel::outOfRange", "Zorvane::Vexel::G9::VertLine::SetPos"}, line, ts, sheet}},
-        {Sheet(named(Line9("0", "<ColumnName><x/></ColumnName>")) + one),
+        {OldSheet(named(Line9("nan")) + one),
+         {{"Vexel::outOfRange", "Zorvane::Vexel::G9::VertLine::SetPos"}, line, ts, sheet}},
+        {OldSheet(named(Line9("0", "<ColumnName><x/></ColumnName>")) + one),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::VertLine::Load", u"ColumnName"}, line, ts, sheet}},
-        {Sheet(named("") + one), {{"Vexel::wrongFormat", kTS}, sheet}},
-        {Sheet(named(Line9("0") + Line9("100") + Line9("100")) + one), {{"Vexel::wrongFormat", kTS, u"100"}, sheet}},
-        {Sheet(named(Line9("10") + Line9("100")) + one), {{"Vexel::wrongFormat", kTS}, sheet}},
-        {Sheet(named(Line9("0") + "<HorLinesCalcMode>2</HorLinesCalcMode><HorLinesCalcKeyColumn>5</HorLinesCalcKeyColumn>") + one),
+        {OldSheet(named("") + one), {{"Vexel::wrongFormat", kTS}, sheet}},
+        {OldSheet(named(Line9("0") + Line9("100") + Line9("100")) + one), {{"Vexel::wrongFormat", kTS, u"100"}, sheet}},
+        {OldSheet(named(Line9("10") + Line9("100")) + one), {{"Vexel::wrongFormat", kTS}, sheet}},
+        {OldSheet(named(Line9("0") +
+                        "<HorLinesCalcMode>2</HorLinesCalcMode><HorLinesCalcKeyColumn>5</HorLinesCalcKeyColumn>") +
+                  one),
          {{"Vexel::wrongFormat", kTS, u"2"}, sheet}},
-        {Sheet(named(Line9("0") + "<HorLinesCalcMode>3</HorLinesCalcMode>") + one),
+        {OldSheet(named(Line9("0") + "<HorLinesCalcMode>3</HorLinesCalcMode>") + one),
          {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", u"3"}, ts, sheet}},
-        {Sheet(named(Line9("0") + "<HorLinesShift>-1</HorLinesShift>") + one),
+        {OldSheet(named(Line9("0") + "<HorLinesShift>-1</HorLinesShift>") + one),
          {{"Vexel::outOfRange", "Zorvane::Vexel::G9::TableStructure::SetHorLinesShift"}, ts, sheet}},
-        {Sheet("<TableStructure><Name>a </Name></TableStructure>" + one),
+        {OldSheet("<TableStructure><Name>a </Name></TableStructure>" + one),
          {{"Vexel::wrongParam", "Zorvane::Vexel::G9::TableStructure::SetName", u"a "}, ts, sheet}},
-        {Sheet("<TableStructure>" + Line9("0") + "</TableStructure>" + one),
+        {OldSheet("<TableStructure>" + Line9("0") + "</TableStructure>" + one),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load"}}},
-        {Sheet(named(Line9("0")) + named(Line9("0")) + one),
+        {OldSheet(named(Line9("0")) + named(Line9("0")) + one),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load", u"T"}}},
-        {Sheet(named(Line9("0"))), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load"}}},
-        {Sheet("<Name><x/></Name>" + one), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load", u"Name"}, sheet}},
-        {Sheet("<Name> N</Name>" + one), {{"Vexel::wrongParam", "Zorvane::Vexel::G9::Spreadsheet::SetName", u" N"}, sheet}},
+        {OldSheet(named(Line9("0"))), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load"}}},
+        {OldSheet("<Name><x/></Name>" + one),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load", u"Name"}, sheet}},
+        {OldSheet("<Name> N</Name>" + one),
+         {{"Vexel::wrongParam", "Zorvane::Vexel::G9::Spreadsheet::SetName", u" N"}, sheet}},
         // Nested sections: an inline structure without lines.
-        {Sheet(Group9("1", Section9("0", ""))), {{"Vexel::wrongFormat", kTS}, section, data, sheet}},
-        {Sheet(Group9("1", "<Section>" + Line9("0") + "</Section>")),
+        {OldSheet(Group9("1", Section9("0", ""))), {{"Vexel::wrongFormat", kTS}, section, data, sheet}},
+        {OldSheet(Group9("1", "<Section>" + Line9("0") + "</Section>")),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Section::Load"}, data, sheet}},
-        {Sheet(Group9("1", Section9("5", Line9("0") + "<PosBottom>5</PosBottom>"))),
+        {OldSheet(Group9("1", Section9("5", Line9("0") + "<PosBottom>5</PosBottom>"))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Section::Load", u"5"}, data, sheet}},
-        {Sheet(Group9("1", Section9("-1", Line9("0")))),
+        {OldSheet(Group9("1", Section9("-1", Line9("0")))),
          {{"Vexel::outOfRange", "Zorvane::Vexel::G9::Section::SetPosTop"}, section, data, sheet}},
-        {Sheet(Group9("1", Section9("nan", Line9("0")))),
+        {OldSheet(Group9("1", Section9("nan", Line9("0")))),
          {{"Vexel::outOfRange", "Zorvane::Vexel::G9::Section::SetPosTop"}, section, data, sheet}},
-        {Sheet(Group9("1", Section9("0", "<PosBottom><x/></PosBottom>"))),
+        {OldSheet(Group9("1", Section9("0", "<PosBottom><x/></PosBottom>"))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Section::Load", u"PosBottom"}, section, data, sheet}},
-        {Sheet(Group9("1", Section9("10", Line9("0") + "<PosBottom>60</PosBottom>") + Section9("50", Line9("0")))),
+        {OldSheet(Group9("1", Section9("10", Line9("0") + "<PosBottom>60</PosBottom>") + Section9("50", Line9("0")))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroupData::Load", u"50"}, sheet}},
-        {Sheet(Group9("1", Section9("10", Line9("0")) + Section9("10", Line9("0")))),
+        {OldSheet(Group9("1", Section9("10", Line9("0")) + Section9("10", Line9("0")))),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroupData::Load", u"10"}, sheet}},
-        {Sheet(Group9("1", Section9("0.5", Line9("0")) + Section9("0.75", Line9("0")))),
+        {OldSheet(Group9("1", Section9("0.5", Line9("0")) + Section9("0.75", Line9("0")))),
          {{"Vexel::outOfRange", "Zorvane::Vexel::G9::Section::SetPosBottom"}, sheet}},
-        {Sheet(Group9("1", "<IsElastic><x/></IsElastic>")),
+        {OldSheet(Group9("1", "<IsElastic><x/></IsElastic>")),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroupData::Load", u"IsElastic"}, data, sheet}},
-        {Sheet(Group9("1", "<PageRangeProps><SplitMode>0</SplitMode></PageRangeProps>")),
+        {OldSheet(Group9("1", "<PageRangeProps><SplitMode>0</SplitMode></PageRangeProps>")),
          {{"Vexel::inconsistency", "Zorvane::Vexel::StrToProp", u"0"}, props, data, sheet}},
-        {Sheet(Group9("1", "<PageRangeProps><EvenPagesShift>200.5</EvenPagesShift></PageRangeProps>")),
+        {OldSheet(Group9("1", "<PageRangeProps><EvenPagesShift>200.5</EvenPagesShift></PageRangeProps>")),
          {{"Vexel::outOfRange", "Zorvane::Vexel::G9::PageRangePropsBase::SetEvenPagesShift"}, props, data, sheet}},
-        {Sheet(Group9("1", "<PageRangeProps><HeaderPos>-1</HeaderPos></PageRangeProps>")),
+        {OldSheet(Group9("1", "<PageRangeProps><HeaderPos>-1</HeaderPos></PageRangeProps>")),
          {{"Vexel::outOfRange", "Zorvane::Vexel::G9::PageRangePropsBase::SetHeaderPos"}, props, data, sheet}},
-        {Sheet(Group9("1", "<PageRangeProps><UseFooter><x/></UseFooter></PageRangeProps>")),
+        {OldSheet(Group9("1", "<PageRangeProps><UseFooter><x/></UseFooter></PageRangeProps>")),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageRangePropsBase::Load", u"UseFooter"}, props, data, sheet}},
-        {Sheet(Group9("5-2", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load", u"5"}, sheet}},
-        {Sheet(Group9("0", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load", u"0"}, group, sheet}},
-        {Sheet(Group9("-3", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, group, sheet}},
-        {Sheet(Group9("3-", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, group, sheet}},
-        {Sheet(Group9("1-2-3", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, group, sheet}},
-        {Sheet("<PageGroup/>"), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, sheet}},
-        {Sheet(Group9("1-3", "") + Group9("3-5", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load", u"3"}}},
-        {Sheet(Group9("1", "<IsElastic>1</IsElastic>") + Group9("2", "<IsElastic>1</IsElastic>")),
+        {OldSheet(Group9("5-2", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load", u"5"}, sheet}},
+        {OldSheet(Group9("0", "")),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load", u"0"}, group, sheet}},
+        {OldSheet(Group9("-3", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, group, sheet}},
+        {OldSheet(Group9("3-", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, group, sheet}},
+        {OldSheet(Group9("1-2-3", "")), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, group, sheet}},
+        {OldSheet("<PageGroup/>"), {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::PageGroup::Load"}, sheet}},
+        {OldSheet(Group9("1-3", "") + Group9("3-5", "")),
+         {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load", u"3"}}},
+        {OldSheet(Group9("1", "<IsElastic>1</IsElastic>") + Group9("2", "<IsElastic>1</IsElastic>")),
          {{"Vexel::wrongFormat", "Zorvane::Vexel::G9::Spreadsheet::Load"}}},
     };
     G9::Spreadsheet s;
-    for (const FailCase& c : cases) {
+    for (const OldFailCase& c : cases) {
         SCOPED_TRACE(c.xml);
         EXPECT_TRUE(HasFrames(Raised([&] { s.Load(trees_.Tree(c.xml)); }), c.frames));
     }

@@ -19,7 +19,7 @@ using Testing::Raised;
 
 // One text token of the chain: its box, whether it is a number, and its
 // font size.
-struct Placed {
+struct BuildLayoutPlaced {
     float left, top, right, bottom;
     bool number = false;
     double size = 10;
@@ -30,13 +30,13 @@ struct Page {
     Testing::StubDocument document{options};
     std::shared_ptr<Tokenizer> tokenizer;
 
-    explicit Page(const std::vector<Placed>& placed, bool noTables = false)
+    explicit Page(const std::vector<BuildLayoutPlaced>& placed, bool noTables = false)
     {
         options.SetNoTables(noTables);
         document.Add(612, 792);
         tokenizer = std::make_shared<Tokenizer>(0, document.GetPage(1), options, std::make_shared<FontTrackers>(),
                                                 ConversionSwitches{});
-        for (const Placed& s : placed) {
+        for (const BuildLayoutPlaced& s : placed) {
             std::unique_ptr<Token> token = std::make_unique<TextToken>(s.left, s.bottom, s.right, s.top, false);
             tokenizer->AddControlToken(token);
         }
@@ -67,9 +67,9 @@ struct Page {
 
 // Five table rows 20 points apart, each a number in a column of `lefts` to
 // `rights` and a label far to the right.
-std::vector<Placed> Column(const std::vector<float>& lefts, const std::vector<float>& rights)
+std::vector<BuildLayoutPlaced> Column(const std::vector<float>& lefts, const std::vector<float>& rights)
 {
-    std::vector<Placed> placed;
+    std::vector<BuildLayoutPlaced> placed;
     for (std::size_t i = 0; i < lefts.size(); ++i) {
         const float bottom = 100 + 20.0f * float(i);
         placed.push_back({lefts[i], bottom - 10, rights[i], bottom, true});
@@ -159,7 +159,7 @@ TEST(BuildLayout, APageWithoutLayoutTokens)
 // section numbered 10,000 has no entry.
 TEST(BuildLayout, TenThousandSectionsAreRefused)
 {
-    std::vector<Placed> placed;
+    std::vector<BuildLayoutPlaced> placed;
     float bottom = 100;
     for (int i = 0; i <= 10000; ++i) {
         placed.push_back({50, bottom - 10, 60, bottom, true});

@@ -38,7 +38,7 @@ std::uint32_t Seed()
     return 20261216u;
 }
 
-struct Placed {
+struct WordLayoutFuzzPlaced {
     float left, bottom, size;
     std::u16string text;
 };
@@ -64,14 +64,15 @@ Options EveryOption()
 }
 
 // The whole road; 0 when the list is whole, 2 when it is broken.
-int RunChain(const std::vector<Placed>& placed, const std::vector<VGLine>& hor, const std::vector<VGLine>& vert)
+int RunChain(const std::vector<WordLayoutFuzzPlaced>& placed, const std::vector<VGLine>& hor,
+             const std::vector<VGLine>& vert)
 {
     const Options options = EveryOption();
     Testing::StubDocument document(options);
     document.Add(612, 792);
     auto fonts = std::make_shared<FontTrackers>();
     Tokenizer t(0, document.GetPage(1), options, fonts, ConversionSwitches{});
-    for (const Placed& p : placed) {
+    for (const WordLayoutFuzzPlaced& p : placed) {
         const float advance = p.size * 0.5f;
         const float right = p.left + advance * static_cast<float>(p.text.size());
         std::unique_ptr<Token> token = std::make_unique<TextToken>(p.left, p.bottom, right, p.bottom - p.size, false);
@@ -142,7 +143,7 @@ TEST(WordLayoutMutation, RandomChainsAndLines)
 {
     std::mt19937 rng(Seed());
     for (int round = 0; round < 48; ++round) {
-        std::vector<Placed> placed;
+        std::vector<WordLayoutFuzzPlaced> placed;
         const int tokens = 20 + static_cast<int>(rng() % 300);
         const std::u16string words[] = {u"word", u"12.50", u"$1.00", u"-", u"A", u"Header 1", u"Page 7", u"columns"};
         for (int i = 0; i < tokens; ++i) {
@@ -197,7 +198,7 @@ TEST(WordLayoutMutation, RandomChainsAndLines)
 
 TEST(WordLayoutMutation, TenThousandTokensOnOneRow)
 {
-    std::vector<Placed> placed;
+    std::vector<WordLayoutFuzzPlaced> placed;
     for (int i = 0; i < 10000; ++i)
         placed.push_back({static_cast<float>(i % 500) * 1.2f, 400, 10, i % 3 ? u"w" : u"$1.00"});
     // Positions past the per-glyph capacity: refused.
@@ -211,7 +212,7 @@ TEST(WordLayoutMutation, TenThousandTokensOnOneRow)
 
 TEST(WordLayoutMutation, MoreThanAHundredColumns)
 {
-    std::vector<Placed> placed;
+    std::vector<WordLayoutFuzzPlaced> placed;
     for (int row = 0; row < 12; ++row)
         for (int column = 0; column < 150; ++column)
             placed.push_back({static_cast<float>(column) * 4.0f, 100.0f + 14 * row, 3, u"x"});

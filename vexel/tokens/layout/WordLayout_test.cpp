@@ -145,16 +145,16 @@ std::string Describe(const Tokenizer& t)
 
 // A page fed glyph by glyph: each line a run of words (text, x), one
 // baseline per line, 10-point glyphs 5 apart.
-struct Line {
+struct WordLayoutLine {
     double y;
     std::vector<std::pair<std::u16string, double>> words;
 };
 
-std::unique_ptr<Testing::GlyphFeeder> Feed(const std::vector<Line>& lines, const Options& options = {})
+std::unique_ptr<Testing::GlyphFeeder> Feed(const std::vector<WordLayoutLine>& lines, const Options& options = {})
 {
     auto feeder = std::make_unique<Testing::GlyphFeeder>(ConversionSwitches{}, options);
     int order = 1;
-    for (const Line& line : lines)
+    for (const WordLayoutLine& line : lines)
         for (const auto& [text, x] : line.words)
             feeder->Text(text, x, line.y, 5, 10, order++);
     feeder->Finish();
@@ -207,9 +207,9 @@ TEST(LayoutFinalTokens, RowsAndCellsInReadingOrder)
 // The indexed passes give the list the whole-chain walks give.
 TEST(LayoutFinalTokens, IndexedPassesAgreeWithTheWholeChainWalks)
 {
-    std::vector<Line> page;
+    std::vector<WordLayoutLine> page;
     for (int r = 0; r < 12; ++r) {
-        Line line{100.0 + 14 * r, {}};
+        WordLayoutLine line{100.0 + 14 * r, {}};
         // A table of three columns, one cell of two words, and some rows of
         // running text.
         if (r % 4 == 3)
@@ -397,7 +397,7 @@ struct Grid {
     std::vector<double> ys, xs;
 };
 
-void Rule(Tokenizer& t, const Grid& g, bool words = true, Sheet* sheet = nullptr)
+void WordLayoutRule(Tokenizer& t, const Grid& g, bool words = true, Sheet* sheet = nullptr)
 {
     std::int32_t id = 0;
     for (double y : g.ys)
@@ -429,7 +429,7 @@ TEST(LayoutTables, GridsAndWhatIsNoTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sheet sheet;
-        Rule(sheet.tokenizer(), c.grid, c.words, &sheet);
+        WordLayoutRule(sheet.tokenizer(), c.grid, c.words, &sheet);
         BuildTablesFromLines(sheet.tokenizer(), true);
         ASSERT_EQ(sheet.tokenizer().colPars.size(), c.tables);
         if (c.tables == 0)
@@ -480,7 +480,7 @@ TEST(LayoutTables, DuplicateRowLines)
         SCOPED_TRACE(sideBySide);
         Sheet sheet;
         Grid g{{100, 130, 160}, {50, 150, 250}};
-        Rule(sheet.tokenizer(), g, true, &sheet);
+        WordLayoutRule(sheet.tokenizer(), g, true, &sheet);
         auto& h = sheet.tokenizer().horLines;
         if (sideBySide) {
             h[1] = Horizontal(50, 149, 130, 1);
@@ -504,7 +504,7 @@ TEST(LayoutTables, LooseInnerLinesAndMergedCells)
         SCOPED_TRACE(extended);
         Sheet sheet;
         Grid g{{100, 130, 160, 190}, {50, 150, 250}};
-        Rule(sheet.tokenizer(), g, true, &sheet);
+        WordLayoutRule(sheet.tokenizer(), g, true, &sheet);
         // A loose line inside the second row.
         sheet.tokenizer().horLines.push_back(Horizontal(80, 120, 145, 20));
         BuildTablesFromLines(sheet.tokenizer(), extended);
@@ -520,7 +520,7 @@ TEST(LayoutTables, CellsGetTheirWordsInRowAndLeftOrder)
         Sheet sheet;
         Tokenizer& t = sheet.tokenizer();
         Grid g{{100, 140, 180}, {50, 150, 250}};
-        Rule(t, g, false);
+        WordLayoutRule(t, g, false);
         // The final list in row order; the first cell holds two lines.
         sheet.Final(u"a1", 60, 115, 10, 1);
         sheet.Final(u"b1", 160, 115, 10, 1);
@@ -543,7 +543,7 @@ TEST(LayoutTables, ATableWithoutFittingTextIsInvalid)
 {
     Sheet sheet;
     Tokenizer& t = sheet.tokenizer();
-    Rule(t, {{100, 140, 180}, {50, 150, 250}}, false);
+    WordLayoutRule(t, {{100, 140, 180}, {50, 150, 250}}, false);
     sheet.Chain(u"a1", 60, 115);
     BuildTablesFromLines(t, true);
     ASSERT_EQ(t.colPars.size(), 1u);
@@ -850,7 +850,7 @@ std::u16string Filler(int row, char16_t column)
 
 TEST(LayoutColumnParagraphs, TwoColumnsReadColumnByColumn)
 {
-    std::vector<Line> page;
+    std::vector<WordLayoutLine> page;
     for (int r = 0; r < 8; ++r)
         page.push_back({100.0 + 14 * r, {{Filler(r, u'a'), 72}, {Filler(r, u'b'), 330}}});
     auto feeder = Feed(page);
@@ -915,7 +915,7 @@ TEST(LayoutColumnParagraphs, TheLookBackForAConflictRunsPastTheBlocksStart)
 
 TEST(LayoutColumnParagraphs, OneColumnMakesNoEntry)
 {
-    std::vector<Line> page;
+    std::vector<WordLayoutLine> page;
     for (int r = 0; r < 8; ++r)
         page.push_back({100.0 + 14 * r, {{Filler(r, u'a'), 72}}});
     auto feeder = Feed(page);

@@ -16,7 +16,7 @@ VGLine Rule(double start, double end, double position)
     return line;
 }
 
-ColPar Grid(std::vector<VGLine> rules)
+ColPar ColParGrid(std::vector<VGLine> rules)
 {
     ColPar grid;
     grid.rowCount = static_cast<std::int32_t>(rules.size()) - 1;
@@ -71,7 +71,7 @@ TEST(ColPar, FindRowAndColumnTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ColPar grid = Grid(c.rules);
+        const ColPar grid = ColParGrid(c.rules);
         std::int32_t row = c.index;
         EXPECT_EQ(grid.FindRow(row, c.value), c.found);
         EXPECT_EQ(row, c.indexAfter);
@@ -83,7 +83,7 @@ TEST(ColPar, FindRowAndColumnTable)
 
 TEST(ColPar, CountBeyondTheRulesIsNotFollowed)
 {
-    ColPar grid = Grid({Rule(0, 40, 10), Rule(60, 100, 10)});
+    ColPar grid = ColParGrid({Rule(0, 40, 10), Rule(60, 100, 10)});
     grid.rowCount = 50;
     std::int32_t index = 0;
     EXPECT_TRUE(grid.FindRow(index, 70));

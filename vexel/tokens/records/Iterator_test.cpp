@@ -20,7 +20,7 @@ const char* const kShapeInstance =
 const char* const kClipInstance = "Vexel::Iterator<class std::list<class Zorvane::Vexel::ClipPoint,class "
                                   "std::allocator<class Zorvane::Vexel::ClipPoint> > >::";
 
-void ExpectFrame(const Quelm::Errors& e, const char* code, const std::string& function, int line)
+void ExpectIteratorFrame(const Quelm::Errors& e, const char* code, const std::string& function, int line)
 {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].Code, code);
@@ -63,10 +63,10 @@ TEST(Iterator, GoneListIsTheEndAndRaisesWhereItemsAreNeeded)
     list.reset(); // the iterator holds no strong reference
     EXPECT_TRUE(it.IsEnd());
     EXPECT_EQ(it.HasItem(), nullptr);
-    ExpectFrame(Raised([&] { it.GetItem(); }), "Vexel::notInitialized", std::string(kShapeInstance) + "Validate",
-                43);
-    ExpectFrame(Raised([&] { it.Validate(); }), "Vexel::notInitialized",
-                std::string(kShapeInstance) + "Validate", 43);
+    ExpectIteratorFrame(Raised([&] { it.GetItem(); }), "Vexel::notInitialized",
+                        std::string(kShapeInstance) + "Validate", 43);
+    ExpectIteratorFrame(Raised([&] { it.Validate(); }), "Vexel::notInitialized",
+                        std::string(kShapeInstance) + "Validate", 43);
     const std::vector<std::pair<const char*, std::function<void()>>> viaContainer = {
         {"GetContainer", [&] { it.GetContainer(); }},
         {"Next", [&] { it.Next(); }},
@@ -76,12 +76,12 @@ TEST(Iterator, GoneListIsTheEndAndRaisesWhereItemsAreNeeded)
     };
     for (const auto& [name, call] : viaContainer) {
         SCOPED_TRACE(name);
-        ExpectFrame(Raised(call), "Vexel::notInitialized", std::string(kShapeInstance) + "GetContainer", 33);
+        ExpectIteratorFrame(Raised(call), "Vexel::notInitialized", std::string(kShapeInstance) + "GetContainer", 33);
     }
     // Every instance names its own element class.
     Iterator<std::list<ClipPoint>> clip;
-    ExpectFrame(Raised([&] { clip.GetItem(); }), "Vexel::notInitialized", std::string(kClipInstance) + "Validate",
-                43);
+    ExpectIteratorFrame(Raised([&] { clip.GetItem(); }), "Vexel::notInitialized",
+                        std::string(kClipInstance) + "Validate", 43);
 }
 
 TEST(Iterator, StepsAndEnds)
@@ -210,7 +210,7 @@ TEST(Iterator, MoveBeforeRefusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectFrame(Raised(c.call), c.code, function, c.line);
+        ExpectIteratorFrame(Raised(c.call), c.code, function, c.line);
         EXPECT_EQ(Orders(*list), (std::vector<int>{1, 2, 3}));
     }
 }

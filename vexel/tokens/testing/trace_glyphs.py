@@ -189,14 +189,14 @@ def normalise(text):
     return unicodedata.normalize('NFKC', text)
 
 
-def pdftotext_words(path, page):
-    done = run_tool(['pdftotext', '-bbox-layout', '-f', str(page), '-l', str(page), path, '-'], cpu_seconds=60)
-    if done.returncode != 0:
-        return None, None
-    root = ET.fromstring(re.sub(rb'<!DOCTYPE[^>]*>', b'', done.stdout))
-    ns = {'h': 'http://www.w3.org/1999/xhtml'}
+XHTML = '{http://www.w3.org/1999/xhtml}'
+
+
+def pdftotext_page_words(page):
+    """Words and lines of one page element of `pdftotext -bbox-layout`."""
+    ns = {'h': XHTML[1:-1]}
     words, lines = [], []
-    for line in root.iter('{http://www.w3.org/1999/xhtml}line'):
+    for line in page.iter(XHTML + 'line'):
         lines.append([float(line.get(k)) for k in ('xMin', 'yMin', 'xMax', 'yMax')])
         for word in line.findall('h:word', ns):
             box = [float(word.get(k)) for k in ('xMin', 'yMin', 'xMax', 'yMax')]
@@ -204,13 +204,52 @@ def pdftotext_words(path, page):
     return words, lines
 
 
+def pdftotext_words(path, page):
+    done = run_tool(['pdftotext', '-bbox-layout', '-f', str(page), '-l', str(page), path, '-'], cpu_seconds=60)
+    if done.returncode != 0:
+        return None, None
+    return pdftotext_page_words(ET.fromstring(re.sub(rb'<!DOCTYPE[^>]*>', b'', done.stdout)))
+
+
 def stext_words(path, page):
     done = run_tool(['mutool', 'draw', '-F', 'stext', '-o', '-', path, str(page)], cpu_seconds=60)
     if done.returncode != 0:
         return None
-    root = ET.fromstring(done.stdout)
+    return stext_page_words(ET.fromstring(done.stdout))
+
+
+def file_words(path, pages):
+    """Both tools' words of the given pages (ascending) from one run of each
+    over the file: {page: ((words, lines), stext words)}. Either run that
+    fails, runs out of time or does not give one page element per page asked
+    gives None, and the pages are then read one at a time as before, so that
+    a page that stops a tool costs only its own words."""
+    try:
+        first, last = pages[0], pages[-1]
+        done = run_tool(['pdftotext', '-bbox-layout', '-f', str(first), '-l', str(last), path, '-'],
+                        cpu_seconds=60)
+        if done.returncode != 0:
+            return None
+        found = list(ET.fromstring(re.sub(rb'<!DOCTYPE[^>]*>', b'', done.stdout)).iter(XHTML + 'page'))
+        if len(found) != last - first + 1:
+            return None
+        text = {n: pdftotext_page_words(found[n - first]) for n in pages}
+        done = run_tool(['mutool', 'draw', '-F', 'stext', '-o', '-', path, ','.join(str(n) for n in pages)],
+                        cpu_seconds=60)
+        if done.returncode != 0:
+            return None
+        found = ET.fromstring(done.stdout).findall('page')
+        if len(found) != len(pages):
+            return None
+        return {n: (text[n], stext_page_words(element)) for n, element in zip(pages, found)}
+    except Exception:  # noqa: BLE001 - read page by page instead
+        return None
+
+
+def stext_page_words(page):
+    """Words of one page element of `mutool draw -F stext`."""
     words = []
-    for line in root.iter('line'):
+    for line in page.iter('line'):
         text, box = '', None
 
         def flush():
@@ -254,21 +293,27 @@ def record(corpus, relative, number, out):
     if done.returncode != 0:
         return None
     pages = parse_trace(done.stdout.decode('utf-8', 'replace'))
+    upright = [bool(p['glyphs']) and all(g['r'] == 0 for g in p['glyphs']) for p in pages]
+    # One run of each tool over the file, not two children per page.
+    wanted = sorted(set(p['page'] for p, up in zip(pages, upright) if up))
+    both = file_words(path, wanted) if wanted else None
     oracle = []
     with open(os.path.join(out, '%d.jsonl' % number), 'w', encoding='utf-8') as f:
-        for p in pages:
-            upright = bool(p['glyphs']) and all(g['r'] == 0 for g in p['glyphs'])
+        for p, up in zip(pages, upright):
             f.write(json.dumps({'page': p['page'], 'width': p['width'], 'height': p['height'],
-                                'upright': upright}) + '\n')
+                                'upright': up}) + '\n')
             for g in p['glyphs']:
                 f.write(json.dumps(g, separators=(',', ':')) + '\n')
-            if not upright:
+            if not up:
                 continue
-            try:
-                words, lines = pdftotext_words(path, p['page'])
-                stext = stext_words(path, p['page'])
-            except Exception:  # noqa: BLE001 - no oracle for this page
-                continue
+            if both is not None:
+                (words, lines), stext = both[p['page']]
+            else:
+                try:
+                    words, lines = pdftotext_words(path, p['page'])
+                    stext = stext_words(path, p['page'])
+                except Exception:  # noqa: BLE001 - no oracle for this page
+                    continue
             if words is None or stext is None:
                 continue
             for box in lines:

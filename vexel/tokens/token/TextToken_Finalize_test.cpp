@@ -33,7 +33,8 @@ struct Fonts {
 
 // A token as the tokenizer leaves it before closing: characters 4 units
 // apart from x 10, not empty, the pen after the last one.
-std::unique_ptr<TextToken> Make(const std::u16string& text, std::int32_t fontId, std::int32_t rotation = 0)
+std::unique_ptr<TextToken> TextTokenFinalizeMake(const std::u16string& text, std::int32_t fontId,
+                                                 std::int32_t rotation = 0)
 {
     auto t = std::make_unique<TextToken>(10, 20, 10, 10, false);
     float x = 10;
@@ -58,7 +59,7 @@ struct Conditions {
     bool textDocument = false;
 };
 
-struct Case {
+struct TextTokenFinalizeCase {
     const char* name;
     std::u16string text;
     std::function<void(Conditions&, TextToken&)> prepare;
@@ -89,7 +90,7 @@ TEST(TextToken, FinalizeTable)
 {
     Fonts fonts;
     const unsigned ten = fonts.ten;
-    const Case cases[] = {
+    const TextTokenFinalizeCase cases[] = {
         {"ordinary word", u"word", kNothing,
          [&](const Conditions&, const TextToken& t) {
              ExpectShown(t);
@@ -223,10 +224,10 @@ TEST(TextToken, FinalizeTable)
         {"unrotated kept with the flag", u"ab", [](Conditions& s, TextToken&) { s.setAsideRotated = true; },
          [](const Conditions&, const TextToken& t) { EXPECT_FALSE(t.isEmpty || t.setAside); }},
     };
-    for (const Case& c : cases) {
+    for (const TextTokenFinalizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Conditions s;
-        auto t = Make(c.text, static_cast<std::int32_t>(ten));
+        auto t = TextTokenFinalizeMake(c.text, static_cast<std::int32_t>(ten));
         c.prepare(s, *t);
         t->Finalize(s.useTracker ? &s.tracker : nullptr, s.options, fonts.table, s.dropRepeatedRuns,
                     s.setAsideRotated, s.textDocument);
@@ -239,28 +240,28 @@ TEST(TextToken, FinalizeDotLeaders)
     Fonts fonts;
     const auto id = static_cast<std::int32_t>(fonts.ten);
     Options options;
-    struct Case {
+    struct TextTokenFinalizeCase {
         const char* name;
         float beforeRight;  // the token before the dots
         bool dotsAfter;     // the option DotsAfterToken
         float expected;     // its leaderRight afterwards
     };
-    const Case cases[] = {
+    const TextTokenFinalizeCase cases[] = {
         {"within three advances", 25, true, 42}, // 25 < 30 < 25 + 12
         {"too far", 15, true, -1},               // 30 > 15 + 12
         {"overlapping", 31, true, -1},           // 30 < 31
         {"option off", 25, false, -1},
     };
-    for (const Case& c : cases) {
+    for (const TextTokenFinalizeCase& c : cases) {
         SCOPED_TRACE(c.name);
         options.SetDotsAfterToken(c.dotsAfter);
-        auto before = Make(u"Chapter", id);
+        auto before = TextTokenFinalizeMake(u"Chapter", id);
         before->textRight = c.beforeRight;
         before->leaderRight = -1;
-        auto empty = Make(u"x", id);
+        auto empty = TextTokenFinalizeMake(u"x", id);
         empty->isEmpty = true; // skipped on the way back
         empty->anchor = before.get();
-        auto dots = Make(u". . . .", id);
+        auto dots = TextTokenFinalizeMake(u". . . .", id);
         dots->anchor = empty.get();
         dots->left = 30;
         dots->textRight = 42;
@@ -270,9 +271,9 @@ TEST(TextToken, FinalizeDotLeaders)
     }
     // Fewer than four dots are no leader.
     options.SetDotsAfterToken(true);
-    auto before = Make(u"Chapter", id);
+    auto before = TextTokenFinalizeMake(u"Chapter", id);
     before->textRight = 5;
-    auto dots = Make(u"...", id);
+    auto dots = TextTokenFinalizeMake(u"...", id);
     dots->anchor = before.get();
     dots->Finalize(nullptr, options, fonts.table, false, false, false);
     EXPECT_EQ(before->leaderRight, -1);
@@ -281,7 +282,7 @@ TEST(TextToken, FinalizeDotLeaders)
     // and the tracker starts again.
     options.SetDotsAfterToken(false);
     DotRunTracker tracker{8, 20, 9, true, false};
-    auto after = Make(u"12", id);
+    auto after = TextTokenFinalizeMake(u"12", id);
     after->bottom = 20.5f;
     after->Finalize(&tracker, options, fonts.table, false, false, false);
     EXPECT_TRUE(after->afterLeader);
@@ -290,9 +291,9 @@ TEST(TextToken, FinalizeDotLeaders)
     EXPECT_EQ(tracker.x, 0);
     // Too far below the dots: not marked; an earlier token may be.
     DotRunTracker again{8, 20, 9, true, false};
-    auto earlier = Make(u"ab", id);
+    auto earlier = TextTokenFinalizeMake(u"ab", id);
     earlier->meanFontSize = 10; // as its own close left it
-    auto low = Make(u"12", id);
+    auto low = TextTokenFinalizeMake(u"12", id);
     low->bottom = 25;
     low->anchor = earlier.get();
     low->Finalize(&again, options, fonts.table, false, false, false);
@@ -306,12 +307,12 @@ TEST(TextToken, FinalizeStarRunsAndUnderscores)
     const auto id = static_cast<std::int32_t>(fonts.ten);
     const Options options;
     DotRunTracker tracker;
-    auto stars = Make(u"***", id);
+    auto stars = TextTokenFinalizeMake(u"***", id);
     stars->Finalize(&tracker, options, fonts.table, false, false, false);
     EXPECT_TRUE(tracker.starRun);
     EXPECT_EQ(stars->runKind, 2);
     // The next token loses its leading stars, and the flag goes.
-    auto next = Make(u"**ab", id);
+    auto next = TextTokenFinalizeMake(u"**ab", id);
     next->linkRuns.push_back({3, 4, u"http://x/"});
     next->linkRuns.push_back({1, 1, u"http://y/"});
     next->Finalize(&tracker, options, fonts.table, false, false, false);
@@ -320,7 +321,7 @@ TEST(TextToken, FinalizeStarRunsAndUnderscores)
     EXPECT_EQ(next->linkRuns, (std::vector<LinkRun>{{1, 2, u"http://x/"}}));
     EXPECT_FALSE(tracker.starRun);
     // Without the flag the stars stay.
-    auto plain = Make(u"**ab", id);
+    auto plain = TextTokenFinalizeMake(u"**ab", id);
     plain->Finalize(&tracker, options, fonts.table, false, false, false);
     EXPECT_EQ(plain->GetText(), u"**ab");
 
@@ -328,12 +329,12 @@ TEST(TextToken, FinalizeStarRunsAndUnderscores)
     // leaders: the pieces before it on the line go too.
     Options leaders;
     leaders.SetEliminateRepeatedForExcelOnly(false);
-    auto first = Make(u"______", id);
+    auto first = TextTokenFinalizeMake(u"______", id);
     first->right = 34;
-    auto second = Make(u"______", id);
+    auto second = TextTokenFinalizeMake(u"______", id);
     second->left = 34.5f;
     second->anchor = first.get();
-    auto third = Make(u"______", id);
+    auto third = TextTokenFinalizeMake(u"______", id);
     third->left = 58;
     third->anchor = second.get();
     second->right = 58.5f;
@@ -349,24 +350,24 @@ TEST(TextToken, FinalizeSetsAsideAGlyphAfterRotatedText)
     Fonts fonts;
     const auto id = static_cast<std::int32_t>(fonts.ten);
     const Options options;
-    struct Case {
+    struct TextTokenFinalizeCase {
         const char* name;
         std::int32_t anchorRotation;
         float left;
         bool setAside;
     };
-    const Case cases[] = {
+    const TextTokenFinalizeCase cases[] = {
         {"close to a turned token", 5, 21, true},
         {"too far", 5, 26, false},
         {"anchor not rotated", 0, 21, false},
         {"turned too much", 30, 21, false},
     };
-    for (const Case& c : cases) {
+    for (const TextTokenFinalizeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto p = Make(u"abc", id, c.anchorRotation);
+        auto p = TextTokenFinalizeMake(u"abc", id, c.anchorRotation);
         p->right = 20;
         p->isEmpty = p->setAside = true;
-        auto t = Make(u"d", id);
+        auto t = TextTokenFinalizeMake(u"d", id);
         t->left = c.left;
         t->textRight = c.left + 4;
         t->anchor = p.get();

@@ -14,8 +14,8 @@ namespace {
 
 using Testing::Raised;
 
-void ExpectFrame(const Quelm::Errors& e, const char* code, const char* function, int line,
-                 const Quelm::WString& d1 = {}, const Quelm::WString& d2 = {}, const Quelm::WString& d3 = {})
+void TextTokenExpectFrame(const Quelm::Errors& e, const char* code, const char* function, int line,
+                          const Quelm::WString& d1 = {}, const Quelm::WString& d2 = {}, const Quelm::WString& d3 = {})
 {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].Code, code);
@@ -32,7 +32,8 @@ GlyphGeometry Glyph(double x, double width = 4)
     return GlyphGeometry{x, 20, x + width, 20, x, 12};
 }
 
-std::unique_ptr<TextToken> Make(const std::u16string& text, bool geometries = true, float x0 = 10, float step = 4)
+std::unique_ptr<TextToken> TextTokenMake(const std::u16string& text, bool geometries = true, float x0 = 10,
+                                         float step = 4)
 {
     auto owned = std::make_unique<TextToken>(x0, 20, x0 + step * static_cast<float>(text.size()), 12, geometries);
     TextToken& t = *owned;
@@ -46,9 +47,9 @@ std::unique_ptr<TextToken> Make(const std::u16string& text, bool geometries = tr
 
 TEST(TextToken, ChecksTable)
 {
-    auto tOwned = Make(u"ab");
+    auto tOwned = TextTokenMake(u"ab");
     TextToken& t = *tOwned;
-    auto bareOwned = Make(u"ab", false);
+    auto bareOwned = TextTokenMake(u"ab", false);
     TextToken& bare = *bareOwned;
     TextToken empty(0, 0, 0, 0, true);
     struct Case {
@@ -79,7 +80,7 @@ TEST(TextToken, ChecksTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectFrame(Raised(c.call), c.code, c.function, c.line, c.d1, c.d2, c.d3);
+        TextTokenExpectFrame(Raised(c.call), c.code, c.function, c.line, c.d1, c.d2, c.d3);
     }
     // A failed check leaves the token as it was.
     EXPECT_EQ(t.GetText(), u"ab");
@@ -90,7 +91,7 @@ TEST(TextToken, ChecksTable)
 
 TEST(TextToken, EditingTheSequences)
 {
-    auto tOwned = Make(u"ac");
+    auto tOwned = TextTokenMake(u"ac");
     TextToken& t = *tOwned;
     t.AddChar(1, u'b', 3, 12, Glyph(12));
     t.AddChar(3, u'd', 4, 18, Glyph(18)); // at the length: appends
@@ -116,7 +117,7 @@ TEST(TextToken, EditingTheSequences)
     EXPECT_EQ(t.closedTextRight, 18);
 
     // The last character: an empty token whose right ends are its x.
-    auto oneOwned = Make(u"x", true, 40);
+    auto oneOwned = TextTokenMake(u"x", true, 40);
     TextToken& one = *oneOwned;
     one.RemoveCharBack();
     EXPECT_TRUE(one.GetText().empty());
@@ -124,8 +125,8 @@ TEST(TextToken, EditingTheSequences)
     EXPECT_EQ(one.textRight, 40);
     EXPECT_TRUE(one.GetFontIDs().empty() && one.GetXPoses().empty() && one.GetGlyphGeometries().empty());
 
-    EXPECT_TRUE(Make(u"===")->AllCharsEqual(u'='));
-    EXPECT_FALSE(Make(u"==-")->AllCharsEqual(u'='));
+    EXPECT_TRUE(TextTokenMake(u"===")->AllCharsEqual(u'='));
+    EXPECT_FALSE(TextTokenMake(u"==-")->AllCharsEqual(u'='));
     EXPECT_FALSE(TextToken(0, 0, 0, 0, false).AllCharsEqual(u'='));
 }
 
@@ -156,8 +157,8 @@ TEST(TextToken, ScriptRunsFollowTheCharacters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto tOwned = Make(u"abcde");
-    TextToken& t = *tOwned;
+        auto tOwned = TextTokenMake(u"abcde");
+        TextToken& t = *tOwned;
         t.scriptRuns = c.before;
         c.edit(t);
         EXPECT_EQ(t.scriptRuns, c.after);
@@ -190,7 +191,7 @@ TEST(TextToken, BoundingBox)
 
 TEST(TextToken, ResetKeepsWhatTheTokenizerKeeps)
 {
-    auto tOwned = Make(u"abc");
+    auto tOwned = TextTokenMake(u"abc");
     TextToken& t = *tOwned;
     TextToken other(0, 0, 0, 0, false);
     t.next = t.prev = t.anchor = t.overlapped = &other;

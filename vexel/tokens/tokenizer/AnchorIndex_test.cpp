@@ -21,18 +21,18 @@ struct Placed {
 
 using Stream = std::vector<Placed>;
 
-void Line(Stream& s, const std::u16string& text, double x, double y, double advance, double h)
+void AnchorIndexLine(Stream& s, const std::u16string& text, double x, double y, double advance, double h)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
         s.push_back({text[i], x + advance * double(i), y, advance, h});
 }
 
 // Twelve lines of words, then what the case draws over them.
-Stream Page()
+Stream AnchorPage()
 {
     Stream s;
     for (int line = 0; line < 12; ++line)
-        Line(s, u"alpha beta gamma delta 12 345,67 x_y", 36, 60 + 14.0 * line, 5, 10);
+        AnchorIndexLine(s, u"alpha beta gamma delta 12 345,67 x_y", 36, 60 + 14.0 * line, 5, 10);
     return s;
 }
 
@@ -70,12 +70,12 @@ TEST(AnchorIndex, IndexedWalksLeaveThePlainWalksChains)
         void (*over)(Stream&);
     };
     const Case cases[] = {
-        {"line 3 drawn again", [](Stream& s) { Line(s, u"alpha beta gamma", 36, 60 + 14.0 * 3, 5, 10); }},
+        {"line 3 drawn again", [](Stream& s) { AnchorIndexLine(s, u"alpha beta gamma", 36, 60 + 14.0 * 3, 5, 10); }},
         {"line 2 drawn again 0.3 pt right",
-         [](Stream& s) { Line(s, u"alpha beta gamma delta", 36.3, 60 + 14.0 * 2, 5, 10); }},
-        {"a line overprinted 3 pt larger", [](Stream& s) { Line(s, u"beta gamma", 66, 60 + 14.0 * 4, 6.5, 13); }},
-        {"a heading drawn over old lines", [](Stream& s) { Line(s, u"TITLE", 50, 60 + 14.0 * 5 + 4, 14, 28); }},
-        {"underscores over old words", [](Stream& s) { Line(s, u"__________", 36, 60 + 14.0 * 1 + 1, 5, 10); }},
+         [](Stream& s) { AnchorIndexLine(s, u"alpha beta gamma delta", 36.3, 60 + 14.0 * 2, 5, 10); }},
+        {"a line overprinted 3 pt larger", [](Stream& s) { AnchorIndexLine(s, u"beta gamma", 66, 60 + 14.0 * 4, 6.5, 13); }},
+        {"a heading drawn over old lines", [](Stream& s) { AnchorIndexLine(s, u"TITLE", 50, 60 + 14.0 * 5 + 4, 14, 28); }},
+        {"underscores over old words", [](Stream& s) { AnchorIndexLine(s, u"__________", 36, 60 + 14.0 * 1 + 1, 5, 10); }},
         {"accents and dots on old lines",
          [](Stream& s) {
              for (int line = 0; line < 10; ++line) {
@@ -86,12 +86,12 @@ TEST(AnchorIndex, IndexedWalksLeaveThePlainWalksChains)
         {"a column of digits over the numbers",
          [](Stream& s) {
              for (int line = 0; line < 12; ++line)
-                 Line(s, u"12", 36 + 5 * 23, 60 + 14.0 * line, 5, 10);
+                 AnchorIndexLine(s, u"12", 36 + 5 * 23, 60 + 14.0 * line, 5, 10);
          }},
-        {"spaces over old words", [](Stream& s) { Line(s, u"    ", 61, 60 + 14.0 * 6, 5, 10); }},
+        {"spaces over old words", [](Stream& s) { AnchorIndexLine(s, u"    ", 61, 60 + 14.0 * 6, 5, 10); }},
     };
     for (const Case& c : cases) {
-        Stream s = Page();
+        Stream s = AnchorPage();
         c.over(s);
         ExpectAlike(s, c.name);
     }
@@ -103,7 +103,7 @@ TEST(AnchorIndex, SeededScatterOverFewBaselines)
     for (unsigned seed = 1; seed <= 24; ++seed) {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> pick(0, 1000000);
-        Stream s = Page();
+        Stream s = AnchorPage();
         const int glyphs = 300 + pick(random) % 300;
         double x = 36;
         int line = pick(random) % 12;

@@ -15,7 +15,7 @@ using Quelm::Testing::IsFrame;
 
 constexpr const char* kConstructor = "Zorvane::Vexel::AsyncPageDrawer::AsyncPageDrawer";
 
-std::shared_ptr<Testing::ScriptedDocument> Document(int pages)
+std::shared_ptr<Testing::ScriptedDocument> AsyncPageDrawerDocument(int pages)
 {
     std::string script;
     for (int i = 1; i <= pages; ++i)
@@ -33,7 +33,7 @@ Options Threads(bool on)
 
 TEST(AsyncPageDrawer, RefusesBeforeAnyThread)
 {
-    auto document = Document(2);
+    auto document = AsyncPageDrawerDocument(2);
     const auto fonts = std::make_shared<FontTrackers>();
     auto pages = document->GetPagesToConvert(document->GetSelection());
     for (const bool threaded : {false, true}) {
@@ -54,8 +54,8 @@ TEST(AsyncPageDrawer, RefusesBeforeAnyThread)
 
 TEST(AsyncPageDrawer, EachPageOnceInOrder)
 {
-    auto document = Document(3);
-    auto other = Document(1);
+    auto document = AsyncPageDrawerDocument(3);
+    auto other = AsyncPageDrawerDocument(1);
     const auto fonts = std::make_shared<FontTrackers>();
     const auto pages = document->GetPagesToConvert(document->GetSelection());
     for (const bool threaded : {false, true}) {

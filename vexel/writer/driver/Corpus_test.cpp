@@ -31,7 +31,7 @@ std::string CorpusPath(const std::string& relative)
            relative;
 }
 
-std::string Narrow(const Quelm::WString& w) { return std::string(w.begin(), w.end()); }
+std::string CorpusNarrow(const Quelm::WString& w) { return std::string(w.begin(), w.end()); }
 
 // The key's number in the tool's "key value" lines; -1 when missing.
 long Value(const std::string& printed, const std::string& key)
@@ -67,7 +67,7 @@ protected:
                        scratch_.Wide(folder + "/page.dxf"), results);
         std::vector<std::string> files;
         for (const auto& r : results)
-            files.push_back(Narrow(r));
+            files.push_back(CorpusNarrow(r));
         return files;
     }
 

@@ -23,23 +23,24 @@ using Quelm::Testing::CatchErrors;
 using Quelm::Testing::IsFrame;
 using Testing::ReadFileBytes;
 
-std::string Narrow(const Quelm::WString& w) { return std::string(w.begin(), w.end()); }
+std::string OutputFilesNarrow(const Quelm::WString& w) { return std::string(w.begin(), w.end()); }
 
 // The outside module's stand-in: copies the DXF it is given, or fails.
 class CopyingModule : public Teigha::Module {
 public:
     void DoImpl(const Quelm::WString& dxfPath, const Quelm::WString& dwgPath, bool colored) override
     {
-        calls.push_back(Narrow(dxfPath));
+        calls.push_back(OutputFilesNarrow(dxfPath));
         lastColored = colored;
-        scratchExisted = fs::exists(Narrow(dxfPath));
+        scratchExisted = fs::exists(OutputFilesNarrow(dxfPath));
         if (fail == 1)
             throw Teigha::Failure(5, u"no room");
         if (fail == 2)
             throw std::out_of_range("index 9");
         if (fail == 3)
             throw 7;
-        std::ofstream(Narrow(dwgPath), std::ios::binary) << "DWG of " << ReadFileBytes(Narrow(dxfPath));
+        std::ofstream(OutputFilesNarrow(dwgPath), std::ios::binary)
+            << "DWG of " << ReadFileBytes(OutputFilesNarrow(dxfPath));
     }
     void UnInitImpl() override {}
 
@@ -86,8 +87,8 @@ TEST_F(OutputFilesTest, NumberedFilesAndARollBackOfOnlyThose)
     files.Write(1, "H1", "B1", "F1", u"1");
     files.Write(3, "H3", "B3", "F3", u"7");
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(Narrow(results[0]), scratch_.Path("out/plan-1.dxf"));
-    EXPECT_EQ(Narrow(results[1]), scratch_.Path("out/plan-3.dxf"));
+    EXPECT_EQ(OutputFilesNarrow(results[0]), scratch_.Path("out/plan-1.dxf"));
+    EXPECT_EQ(OutputFilesNarrow(results[1]), scratch_.Path("out/plan-3.dxf"));
     EXPECT_EQ(ReadFileBytes(scratch_.Path("out/plan-1.dxf")), "H1B1F1");
     EXPECT_EQ(ReadFileBytes(scratch_.Path("out/plan-3.dxf")), "H3B3F3");
 
@@ -115,7 +116,7 @@ TEST_F(OutputFilesTest, DrawingsThroughTheOutsideModule)
     OutputFiles files(scratch_.Wide("out/plan.dwg"), u"_", 13, true, true, results);
     files.Write(9, "H", "B", "F", u"9");
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(Narrow(results[0]), scratch_.Path("out/plan_09.dwg"));
+    EXPECT_EQ(OutputFilesNarrow(results[0]), scratch_.Path("out/plan_09.dwg"));
     EXPECT_EQ(ReadFileBytes(scratch_.Path("out/plan_09.dwg")), "DWG of HBF");
     ASSERT_EQ(module_.calls.size(), 1u);
     EXPECT_TRUE(module_.scratchExisted);

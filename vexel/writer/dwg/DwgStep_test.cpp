@@ -24,7 +24,7 @@ using Testing::WriteFileBytes;
 Quelm::WString Wide(const std::string& s) { return Quelm::WString(s.begin(), s.end()); }
 
 // The code DoImpl throws, or 0 when it wrote the DWG.
-int Convert(const std::string& dxf, const std::string& dwg, bool colored)
+int DwgStepConvert(const std::string& dxf, const std::string& dwg, bool colored)
 {
     try {
         DwgStep().DoImpl(Wide(dxf), Wide(dwg), colored);
@@ -67,7 +67,7 @@ TEST_F(DwgStepTest, AnIndependentReaderReadsWhatItWrites)
         const std::string text = page.empty ? Testing::MakeDrawing(page.colored, {handle, true, 612, 792, 0, 0}, "")
                                             : Testing::EntityWriterPage(page.colored, handle, page.segments);
         WriteFileBytes(name + ".dxf", text);
-        ASSERT_EQ(Convert(name + ".dxf", name + ".dwg", page.colored), 0);
+        ASSERT_EQ(DwgStepConvert(name + ".dxf", name + ".dwg", page.colored), 0);
         ASSERT_EQ(ReadFileBytes(name + ".dwg").substr(0, 6), "AC1015");
         pairs.emplace_back(name + ".dxf", name + ".dwg");
     }
@@ -82,7 +82,7 @@ TEST_F(DwgStepTest, AnIndependentReaderReadsWhatItWrites)
     ASSERT_NE(colour, std::string::npos);
     off.replace(colour, 13, " 62\r\n    -7\r\n");
     WriteFileBytes(scratch_.Path("off.dxf"), off);
-    ASSERT_EQ(Convert(scratch_.Path("off.dxf"), scratch_.Path("off.dwg"), false), 0);
+    ASSERT_EQ(DwgStepConvert(scratch_.Path("off.dxf"), scratch_.Path("off.dwg"), false), 0);
     EXPECT_EQ(Testing::CheckDwgs(scratch_.Path(), {{scratch_.Path("off.dxf"), scratch_.Path("off.dwg")}}, &printed), 0)
         << printed;
 
@@ -128,7 +128,7 @@ TEST_F(DwgStepTest, EntitiesInOtherFormsGiveTheSameDwg)
         }
         WriteFileBytes(scratch_.Path("good.dxf"), good);
         fs::remove(scratch_.Path("good.dwg"));
-        ASSERT_EQ(Convert(scratch_.Path("good.dxf"), scratch_.Path("good.dwg"), colored), 0);
+        ASSERT_EQ(DwgStepConvert(scratch_.Path("good.dxf"), scratch_.Path("good.dwg"), colored), 0);
         const std::string expected = ReadFileBytes(scratch_.Path("good.dwg"));
         const struct {
             const char* from;
@@ -154,7 +154,7 @@ TEST_F(DwgStepTest, EntitiesInOtherFormsGiveTheSameDwg)
             ++applied[&form - kForms];
             WriteFileBytes(scratch_.Path("other.dxf"), text);
             fs::remove(scratch_.Path("other.dwg"));
-            ASSERT_EQ(Convert(scratch_.Path("other.dxf"), scratch_.Path("other.dwg"), colored), 0);
+            ASSERT_EQ(DwgStepConvert(scratch_.Path("other.dxf"), scratch_.Path("other.dwg"), colored), 0);
             EXPECT_TRUE(ReadFileBytes(scratch_.Path("other.dwg")) == expected);
         }
     }
@@ -173,27 +173,27 @@ TEST_F(DwgStepTest, NeverReplacesAFile)
     const std::string dwg = scratch_.Path("out/page.dwg");
 
     WriteFileBytes(dwg, "user");
-    EXPECT_EQ(Convert(dxf, dwg, false), kPathTaken);
+    EXPECT_EQ(DwgStepConvert(dxf, dwg, false), kPathTaken);
     EXPECT_EQ(ReadFileBytes(dwg), "user");
     fs::remove(dwg);
 
     // Made between the driver's test and the move.
     DwgStep::SetBeforeMove([](const std::string& path) { WriteFileBytes(path, "arrived meanwhile"); });
-    EXPECT_EQ(Convert(dxf, dwg, false), kPathTaken);
+    EXPECT_EQ(DwgStepConvert(dxf, dwg, false), kPathTaken);
     EXPECT_EQ(ReadFileBytes(dwg), "arrived meanwhile");
     DwgStep::SetBeforeMove({});
     fs::remove(dwg);
 
     // A dangling link is something there too, and is not followed.
     fs::create_symlink(scratch_.Path("out/elsewhere.dwg"), dwg);
-    EXPECT_EQ(Convert(dxf, dwg, false), kPathTaken);
+    EXPECT_EQ(DwgStepConvert(dxf, dwg, false), kPathTaken);
     EXPECT_FALSE(fs::exists(scratch_.Path("out/elsewhere.dwg")));
     fs::remove(dwg);
 
-    EXPECT_EQ(Convert(dxf, scratch_.Path("missing/page.dwg"), false), kCannotWrite);
-    EXPECT_EQ(Convert(scratch_.Path("missing.dxf"), dwg, false), kCannotRead);
+    EXPECT_EQ(DwgStepConvert(dxf, scratch_.Path("missing/page.dwg"), false), kCannotWrite);
+    EXPECT_EQ(DwgStepConvert(scratch_.Path("missing.dxf"), dwg, false), kCannotRead);
     EXPECT_EQ(FilesIn(scratch_.Path("out")), std::vector<std::string>{});
-    EXPECT_EQ(Convert(dxf, dwg, false), 0);
+    EXPECT_EQ(DwgStepConvert(dxf, dwg, false), 0);
     EXPECT_EQ(FilesIn(scratch_.Path("out")), std::vector<std::string>{"page.dwg"});
     DwgStep().UnInitImpl();
     DwgStep().UnInitImpl();
@@ -208,7 +208,7 @@ TEST_F(DwgStepTest, HostileInputFailsWithACode)
     const std::string dwg = scratch_.Path("out.dwg");
     auto run = [&](const std::string& text) {
         WriteFileBytes(dxf, text);
-        const int code = Convert(dxf, dwg, true);
+        const int code = DwgStepConvert(dxf, dwg, true);
         if (code != 0) {
             EXPECT_FALSE(fs::exists(dwg));
         }

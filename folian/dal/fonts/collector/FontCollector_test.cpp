@@ -63,7 +63,7 @@ protected:
     Quelm::Testing::ScratchFolder scratch_;
 };
 
-std::vector<std::string> Names(const FontCollector& collector)
+std::vector<std::string> FontCollectorNames(const FontCollector& collector)
 {
     std::vector<std::string> names;
     for (const InstalledFace& face : collector.GetFaces())
@@ -101,7 +101,7 @@ TEST_F(CollectorFixture, KeyValuesWithFullPathsAndBareNames)
     const std::vector<std::string> expected = {
         "Arial", "Times New Roman Bold", "Symbol", "Bare", "Foo (TrueType) Bar", "?? Bold", "Stra\xDF" "e", "Cut",
     };
-    EXPECT_EQ(Names(collector), expected);
+    EXPECT_EQ(FontCollectorNames(collector), expected);
     ASSERT_EQ(collector.GetFaces().size(), expected.size());
     EXPECT_EQ(collector.GetFaces()[3].path, fonts + u"sans.ttf");
     EXPECT_EQ(collector.GetFaces()[5].words, (std::vector<std::string>{"??", "Bold"}));
@@ -119,7 +119,7 @@ TEST_F(CollectorFixture, TheOlderKeyServesWhenTheFirstIsMissing)
         Tree({{u"Arial (TrueType)", sans}}, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Fonts"));
     FontCollector::Sources sources;
     sources.fontsFolders = {Folder("fonts")};
-    EXPECT_EQ(Names(FontCollector(sources)), std::vector<std::string>{"Arial"});
+    EXPECT_EQ(FontCollectorNames(FontCollector(sources)), std::vector<std::string>{"Arial"});
 }
 
 TEST_F(CollectorFixture, WithoutUsableValuesTheFontsFoldersAreWalkedInOrder)
@@ -137,7 +137,7 @@ TEST_F(CollectorFixture, WithoutUsableValuesTheFontsFoldersAreWalkedInOrder)
     const FontCollector collector(sources);
     // Sorted by path inside each folder; the folders in the given order.
     const std::vector<std::string> expected = {"Liberation Sans", "Deja Vu Sans", "Nimbus Roman Bold"};
-    EXPECT_EQ(Names(collector), expected);
+    EXPECT_EQ(FontCollectorNames(collector), expected);
     EXPECT_EQ(collector.GetFaces()[0].path, first + u"deeper/a.TTF");
 }
 
@@ -151,7 +151,7 @@ TEST_F(CollectorFixture, ResourceFontsJoinTheFacesButNeverTheDingbats)
     sources.fontsFolders = {Folder("fonts")};
     sources.resourceFolders = {Folder("none"), Folder("res")};
     const std::vector<std::string> expected = {"Arial", "Deja Vu Sans"};
-    EXPECT_EQ(Names(FontCollector(sources)), expected);
+    EXPECT_EQ(FontCollectorNames(FontCollector(sources)), expected);
 
     Write("res/Fonts/broken.pfb", "not a font");
     const Quelm::Errors e = Quelm::Testing::CatchErrors([&] { FontCollector collector(sources); });

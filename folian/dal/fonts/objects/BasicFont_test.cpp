@@ -23,7 +23,7 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::BasicFont::";
+constexpr const char* kBasicNS = "Zorvane::Folian::DAL::Helpers::BasicFont::";
 
 // The base alone, with the per-code slots answering nothing.
 class BareFont : public BasicFont {
@@ -44,7 +44,7 @@ public:
     bool HasToUnicode() const { return toUnicode_ != nullptr; }
 };
 
-struct Fixture : FontObjectFixture {
+struct BasicFixture : FontObjectFixture {
     using FontObjectFixture::FontObjectFixture;
 
     std::unique_ptr<BareFont> Make(std::int64_t number, const Quelm::WString& substitute = kLiberationSans)
@@ -67,7 +67,7 @@ std::string PostScriptName(const std::shared_ptr<FreeType::Face>& face)
 TEST(BasicFont, EmbeddedProgramBySubtype)
 {
     const std::string plain = FixtureBytes("Plain.ttf");
-    Fixture f({
+    BasicFixture f({
         // TrueType takes FontFile2; FontFile (a Type 1 slot) is ignored.
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Plain /FontDescriptor 10 0 R >>"},
         {10, "<< /Type /FontDescriptor /FontName /X /Flags 32 /FontFile2 20 0 R >>"},
@@ -115,7 +115,7 @@ TEST(BasicFont, EmbeddedProgramBySubtype)
 
 TEST(BasicFont, FaceFailures)
 {
-    Fixture f({
+    BasicFixture f({
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"},
         {4, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << >> >>"},
     });
@@ -134,17 +134,17 @@ TEST(BasicFont, FaceFailures)
     EXPECT_FALSE(type3->IsFaceFromEmbedded());
 
     EXPECT_TRUE(RaisesFrame([&] { BareFont(nullptr, f.cmaps, f.doc.Font(3), f.library, kLiberationSans); },
-                            "Folian::ERR_WRONG_PARAM", std::string(kNS) + "BasicFont", 0));
+                            "Folian::ERR_WRONG_PARAM", std::string(kBasicNS) + "BasicFont", 0));
     EXPECT_TRUE(RaisesFrame([&] { BareFont(f.clock, f.cmaps, FontPtr(), f.library, kLiberationSans); },
-                            "Folian::ERR_WRONG_PARAM", std::string(kNS) + "BasicFont", 0));
+                            "Folian::ERR_WRONG_PARAM", std::string(kBasicNS) + "BasicFont", 0));
     EXPECT_TRUE(RaisesFrame([&] { BareFont(f.clock, f.cmaps, f.doc.Font(3), nullptr, kLiberationSans); },
-                            "Folian::ERR_WRONG_PARAM", std::string(kNS) + "BasicFont", 0));
+                            "Folian::ERR_WRONG_PARAM", std::string(kBasicNS) + "BasicFont", 0));
 }
 
 TEST(BasicFont, Names)
 {
     const std::string plain = FixtureBytes("Plain.ttf");
-    Fixture f({
+    BasicFixture f({
         {3, "<< /Type /Font /Subtype /TrueType /FontDescriptor 10 0 R >>"},
         {10, "<< /Type /FontDescriptor /Flags 32 /FontFile2 20 0 R >>"},
         {20, StreamBody(plain)},
@@ -160,7 +160,8 @@ TEST(BasicFont, Names)
         {8, "<< /Type /Font /Subtype /Type0 /BaseFont /Outer /Encoding /Identity-H /DescendantFonts [32 0 R] >>"},
         {32, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont / /CIDSystemInfo 40 0 R >>"},
         {40, "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"},
-        {9, "<< /Type /Font /Subtype /Type0 /BaseFont /Outer /Encoding /Identity-H /DescendantFonts [32 0 R 31 0 R] >>"},
+        {9,
+         "<< /Type /Font /Subtype /Type0 /BaseFont /Outer /Encoding /Identity-H /DescendantFonts [32 0 R 31 0 R] >>"},
         {12, "<< /Type /Font /Subtype /Type0 /BaseFont /Outer /Encoding /Identity-H /DescendantFonts [] >>"},
     });
     // The program's PostScript name, else "Times-Roman".
@@ -173,17 +174,19 @@ TEST(BasicFont, Names)
     EXPECT_EQ(BasicFont::GetBaseFontName(f.doc.Font(4)), "");
 
     // Exactly one descendant.
-    EXPECT_TRUE(RaisesFrame([&] { f.Make(9); }, "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kNS) + "BasicFont", 0));
-    EXPECT_TRUE(RaisesFrame([&] { f.Make(12); }, "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kNS) + "BasicFont", 0));
+    EXPECT_TRUE(
+        RaisesFrame([&] { f.Make(9); }, "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kBasicNS) + "BasicFont", 0));
+    EXPECT_TRUE(
+        RaisesFrame([&] { f.Make(12); }, "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kBasicNS) + "BasicFont", 0));
     EXPECT_TRUE(RaisesFrame([&] { BasicFont::GetBaseFontName(f.doc.Font(12)); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
-                            std::string(kNS) + "GetBaseFontName", 0));
+                            std::string(kBasicNS) + "GetBaseFontName", 0));
     EXPECT_TRUE(RaisesFrame([&] { BasicFont::GetBaseFontName(FontPtr()); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "GetBaseFontName", 0));
+                            std::string(kBasicNS) + "GetBaseFontName", 0));
 }
 
 TEST(BasicFont, SymbolicFlags)
 {
-    Fixture f({
+    BasicFixture f({
         {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol,Bold >>"},
         {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+ZapfDingbats >>"},
         {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Any /FontDescriptor 10 0 R >>"},
@@ -206,7 +209,7 @@ TEST(BasicFont, SymbolicFlags)
 
 TEST(BasicFont, BoundingBox)
 {
-    Fixture f({
+    BasicFixture f({
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 10 0 R >>"},
         {10, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [900 800 -100 -200] >>"},
         {4, "<< /Type /Font /Subtype /Type3 /FontDescriptor 11 0 R /CharProcs << >> >>"},
@@ -229,7 +232,7 @@ TEST(BasicFont, BoundingBox)
     EXPECT_DOUBLE_EQ(box.y1, -0.2);
     EXPECT_DOUBLE_EQ(box.x2, 0.9);
     EXPECT_DOUBLE_EQ(box.y2, 0.8);
-    const std::string function = std::string(kNS) + "GetBoundingBox";
+    const std::string function = std::string(kBasicNS) + "GetBoundingBox";
     EXPECT_TRUE(RaisesFrame([&] { f.Make(5)->GetBoundingBox(box); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION",
                             function, 0));
     EXPECT_TRUE(RaisesFrame([&] { f.Make(6)->GetBoundingBox(box); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION",
@@ -238,7 +241,7 @@ TEST(BasicFont, BoundingBox)
 
 TEST(BasicFont, ToUnicodeAndStamps)
 {
-    Fixture f({
+    BasicFixture f({
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F /ToUnicode 10 0 R >>"},
         {10, "stream:" + CMapText("1 begincodespacerange <00> <FF> endcodespacerange "
                                   "1 beginbfchar <41> <0061> endbfchar")},
@@ -280,7 +283,7 @@ TEST(BasicFont, Ligatures)
     }
     Quelm::WChar unit = 0;
     EXPECT_TRUE(RaisesFrame([&] { BasicFont::UnicodeMultipleToSingle(u"", unit); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "UnicodeMultipleToSingle", 0));
+                            std::string(kBasicNS) + "UnicodeMultipleToSingle", 0));
 }
 
 } // namespace

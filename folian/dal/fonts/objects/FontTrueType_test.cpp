@@ -22,7 +22,7 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-struct Fixture : FontObjectFixture {
+struct FontTrueTypeFixture : FontObjectFixture {
     using FontObjectFixture::FontObjectFixture;
 
     template <class Font>
@@ -63,7 +63,7 @@ TEST(SimpleFont, BaseEncoding)
 {
     const std::string plain = FixtureBytes("Plain.ttf");
     const std::string embedded = " /FontDescriptor 30 0 R";
-    Fixture f({
+    FontTrueTypeFixture f({
         {30, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontFile2 31 0 R >>"},
         {31, StreamBody(plain)},
         {32, "<< /Type /FontDescriptor /FontName /F /Flags 4 >>"},
@@ -100,7 +100,7 @@ TEST(SimpleFont, BaseEncoding)
 TEST(FontTrueType, SymbolicByCode)
 {
     const Quelm::WString path = FixturePath("Symbolic.ttf");
-    Fixture f({
+    FontTrueTypeFixture f({
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 10 0 R >>"},
         {10, "<< /Type /FontDescriptor /FontName /F /Flags 4 /FontFile2 11 0 R >>"},
         {11, StreamBody(FixtureBytes("Symbolic.ttf"))},
@@ -125,7 +125,7 @@ TEST(FontTrueType, EncodedByName)
     const Quelm::WString plain = FixturePath("Plain.ttf");
     const Quelm::WString mac = FixturePath("MacRoman.ttf");
     const std::string descriptor = "/FontDescriptor 10 0 R";
-    Fixture f({
+    FontTrueTypeFixture f({
         {10, "<< /Type /FontDescriptor /FontName /F /Flags 32 /MissingWidth 777 /FontFile2 11 0 R >>"},
         {11, StreamBody(FixtureBytes("Plain.ttf"))},
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F " + descriptor +
@@ -197,7 +197,7 @@ TEST(FontTrueType, EncodedByName)
 
 TEST(FontTrueType, NoCharmap)
 {
-    Fixture f({
+    FontTrueTypeFixture f({
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 10 0 R >>"},
         {10, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontFile2 11 0 R >>"},
         {11, StreamBody(FixtureBytes("NoCmap.ttf"))},
@@ -208,18 +208,20 @@ TEST(FontTrueType, NoCharmap)
 
 TEST(SimpleFont, ToUnicodeAndReverse)
 {
-    Fixture f({
+    FontTrueTypeFixture f({
         {3, "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica /ToUnicode 10 0 R "
             "/FirstChar 32 /LastChar 255 /Widths 11 0 R >>"},
         {10, "stream:" + CMapText("1 begincodespacerange <00> <FF> endcodespacerange "
                                   "3 beginbfchar <41> <00000041> <AE> <00660069> <5A> <005A0000> endbfchar "
                                   "1 beginbfrange <30> <31> <0030> endbfrange")},
-        {11, "[" + [] {
-             std::string widths;
-             for (int c = 32; c < 256; ++c)
-                 widths += c == 0x31 ? "0 " : "500 ";
-             return widths;
-         }() + "]"},
+        {11, "[" +
+                 [] {
+                     std::string widths;
+                     for (int c = 32; c < 256; ++c)
+                         widths += c == 0x31 ? "0 " : "500 ";
+                     return widths;
+                 }() +
+                 "]"},
     });
     const auto font = f.Make<FontTrueType>(3);
     // A text holding U+0000 is dropped; the glyph name decides.
@@ -261,7 +263,7 @@ TEST(SimpleFont, ToUnicodeAndReverse)
 
 TEST(FontType1, GlyphChain)
 {
-    Fixture f({
+    FontTrueTypeFixture f({
         // A non-embedded Helvetica on the URW face: names under Adobe
         // standard.
         {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
@@ -310,8 +312,9 @@ TEST(FontType1, LigatureAndVariantNames)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f({{3, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /") +
-                           c.name + "] >> >>"}});
+        FontTrueTypeFixture f(
+            {{3, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [1 /") +
+                     c.name + "] >> >>"}});
         EXPECT_EQ(Text(*f.Make<FontType1>(3, kNimbusSans), 1), c.text);
     }
 }
@@ -319,7 +322,7 @@ TEST(FontType1, LigatureAndVariantNames)
 TEST(FontType1, DingbatsAndEmbeddedPrograms)
 {
     const Quelm::WString dingbats = Quelm::StrToWStr(std::string(PLOTMERE_LIB_DIR) + "/Fonts/ZAPFDING.TTF");
-    Fixture f({
+    FontTrueTypeFixture f({
         {3, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"},
         // An embedded program without Encoding: its built-in encoding.
         {4, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusSans-Regular /FontDescriptor 10 0 R >>"},

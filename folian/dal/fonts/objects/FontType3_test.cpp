@@ -18,9 +18,9 @@ namespace {
 using Folian::Testing::RaisesFrame;
 using namespace Testing;
 
-constexpr const char* kNS = "Zorvane::Folian::DAL::Helpers::FontType3::";
+constexpr const char* kFontType3NS = "Zorvane::Folian::DAL::Helpers::FontType3::";
 
-struct Fixture : FontObjectFixture {
+struct FontType3Fixture : FontObjectFixture {
     using FontObjectFixture::FontObjectFixture;
 
     std::shared_ptr<FontType3> Make(std::int64_t number)
@@ -39,7 +39,7 @@ std::string Type3(const std::string& matrix, const std::string& entries)
 
 TEST(FontType3, WidthsThroughTheMatrix)
 {
-    Fixture f({
+    FontType3Fixture f({
         {10, "stream:0 0 m 100 100 l f"},
         {11, "stream:0 0 100 100 re f"},
         {3, Type3("[0.001 0 0 0.001 0 0]", "/FirstChar 65 /LastChar 67 /Widths [500 -500 0] /FontBBox [0 0 0 0]")},
@@ -52,7 +52,7 @@ TEST(FontType3, WidthsThroughTheMatrix)
     EXPECT_DOUBLE_EQ(font->GetWidth("C"), 0.0);
     Quelm::Box<GlyphSpace> box;
     EXPECT_TRUE(RaisesFrame([&] { font->GetBoundingBox(box); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION",
-                            std::string(kNS) + "GetBoundingBox", 0));
+                            std::string(kFontType3NS) + "GetBoundingBox", 0));
     // The slant widens the box.
     const auto slanted = f.Make(4);
     EXPECT_DOUBLE_EQ(slanted->GetWidth("A"), 1.0);
@@ -65,7 +65,7 @@ TEST(FontType3, WidthsThroughTheMatrix)
 
 TEST(FontType3, Procedures)
 {
-    Fixture f({
+    FontType3Fixture f({
         {10, "stream:0 0 m 100 100 l f"},
         {11, "stream:0 0 100 100 re f"},
         {3, Type3("[0.001 0 0 0.001 0 0]", "")},
@@ -88,22 +88,22 @@ TEST(FontType3, Procedures)
     EXPECT_EQ(font->GetCharProc(std::string(1, '\0')), c);
     Quelm::Errors raised;
     EXPECT_TRUE(RaisesFrame([&] { font->GetCharProc("D"); }, "Folian::ERR_OBJECT_NOT_FOUND",
-                            std::string(kNS) + "GetCharProc", 0, &raised));
+                            std::string(kFontType3NS) + "GetCharProc", 0, &raised));
     EXPECT_EQ(raised.back().Data1, u"68");
     EXPECT_TRUE(RaisesFrame([&] { font->GetCharProc(""); }, "Folian::ERR_WRONG_PARAM",
-                            std::string(kNS) + "GetCharProc", 0));
+                            std::string(kFontType3NS) + "GetCharProc", 0));
     EXPECT_TRUE(RaisesFrame([&] { font->GetFace(); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION",
-                            std::string(kNS) + "GetFace", 0));
+                            std::string(kFontType3NS) + "GetFace", 0));
     EXPECT_TRUE(RaisesFrame([&] { font->GetGID("A"); }, "Folian::ERR_OBJ_NOT_SUPPORTED_OPERATION",
-                            std::string(kNS) + "GetGID", 0));
+                            std::string(kFontType3NS) + "GetGID", 0));
     Quelm::WString text;
     font->GetU16Code("A", text);
     EXPECT_EQ(text, u"a");
     font->GetU16Code(std::string(1, '\0'), text);
     EXPECT_EQ(text, u"");
 
-    EXPECT_TRUE(RaisesFrame([&] { f.Make(4); }, "Folian::ERR_PDF_RESOURCE_DAMAGED", std::string(kNS) + "FontType3",
-                            0));
+    EXPECT_TRUE(RaisesFrame([&] { f.Make(4); }, "Folian::ERR_PDF_RESOURCE_DAMAGED",
+                            std::string(kFontType3NS) + "FontType3", 0));
     // PDFDocEncoding has no table for Type 3 fonts: no names, no
     // procedures, codes as their own text.
     const auto pdfDoc = f.Make(5);
@@ -115,7 +115,7 @@ TEST(FontType3, Procedures)
     const auto damaged = f.Make(6);
     EXPECT_EQ(damaged->GetCharProc("A")->size(), 3u);
     EXPECT_TRUE(RaisesFrame([&] { damaged->GetCharProc("B"); }, "Folian::ERR_OBJECT_NOT_FOUND",
-                            std::string(kNS) + "GetCharProc", 0));
+                            std::string(kFontType3NS) + "GetCharProc", 0));
     damaged->GetU16Code("B", text);
     EXPECT_EQ(text, u"B");
 }
@@ -124,7 +124,7 @@ TEST(FontType3, Procedures)
 // characters; a name no list holds keeps its code as its text.
 TEST(FontType3, TeXSymbolNamesGiveTheirCharacters)
 {
-    Fixture f({
+    FontType3Fixture f({
         {10, "stream:0 0 m 100 100 l f"},
         {3, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /rho1 10 0 R >> "
             "/Encoding << /Differences [65 /rho1 /bardbl /negationslash /angbracketleft /angbracketright "

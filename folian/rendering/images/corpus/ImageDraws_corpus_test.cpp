@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 // The fewest images the corpus must compare.
 constexpr long kFewestCompared = 100;
 
-struct Row {
+struct ImageDrawsRow {
     int number = 0; // pdfimages' image number: its file name
     std::int64_t object = 0;
     int generation = 0;
@@ -44,9 +44,9 @@ struct Row {
 };
 
 // The listing's 8-bit gray and RGB image rows of image XObjects.
-std::vector<Row> ReadRows(const fs::path& path)
+std::vector<ImageDrawsRow> ReadRows(const fs::path& path)
 {
-    std::vector<Row> rows;
+    std::vector<ImageDrawsRow> rows;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -80,7 +80,7 @@ TEST(ImageDrawsCorpus, GrayAndRgbImagesEqualPdfimages)
         const fs::path listing = fs::path(ADP_IMAGE_LISTS_DIR) / (flat + ".txt");
         if (!fs::exists(listing))
             continue;
-        const std::vector<Row> rows = ReadRows(listing);
+        const std::vector<ImageDrawsRow> rows = ReadRows(listing);
         if (rows.empty())
             continue;
         ++files;
@@ -97,7 +97,7 @@ TEST(ImageDrawsCorpus, GrayAndRgbImagesEqualPdfimages)
             ADP::Document document(std::make_shared<IO::File>(path), std::make_shared<COS::StandardSecurityHandler>(""),
                                    nullptr);
             std::map<std::int64_t, Testing::DrawnImage> drawn;
-            for (const Row& row : rows) {
+            for (const ImageDrawsRow& row : rows) {
                 const std::string where = file + " object " + std::to_string(row.object) + ": ";
                 auto it = drawn.find(row.object);
                 if (it == drawn.end())

@@ -26,7 +26,7 @@ constexpr double kCpuScale = 4;
 constexpr double kCpuScale = 1;
 #endif
 
-struct Row {
+struct ShadingsCorpusRow {
     const char* file;
     int page;
     double floor;             // 0: listed, figures printed
@@ -37,7 +37,7 @@ struct Row {
 TEST(ShadingsCorpus, ListedPagesBesideMutool)
 {
     const std::filesystem::path corpus = COS::Testing::CorpusDir();
-    const Row rows[] = {
+    const ShadingsCorpusRow rows[] = {
         {"pdfjs/issue17065.pdf", 1, 35, "axial DeviceN over CalRGB: mutool's tint colours differ, pdftoppm's agree",
          true},
         {"pdfjs/issue9017_reduced.pdf", 1, 35, "soft mask"},
@@ -57,7 +57,7 @@ TEST(ShadingsCorpus, ListedPagesBesideMutool)
     const std::string stem = (std::filesystem::temp_directory_path() / ("shadings_corpus_" + std::to_string(::getpid())))
                                  .string();
     int judged = 0, waiting = 0;
-    for (const Row& row : rows) {
+    for (const ShadingsCorpusRow& row : rows) {
         const std::string pdf = (corpus / row.file).string();
         ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
         for (const char* dpi : {"72", "150"}) {

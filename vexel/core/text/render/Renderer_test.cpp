@@ -22,7 +22,7 @@ using Vexel::Testing::Raised;
 constexpr const char* kConstructor = "Zorvane::Vexel::Text::Parser::Renderer::Renderer";
 constexpr const char* kRender = "Zorvane::Vexel::Text::Parser::Renderer::Render";
 
-const Box kPage{0, 0, 612, 792};
+const Box kRendererPage{0, 0, 612, 792};
 
 std::shared_ptr<Font> CourierNew()
 {
@@ -37,7 +37,7 @@ struct Raster {
     std::vector<unsigned char> pixels;
 
     Raster(int w, int h, int c) : width(w), height(h), channels(c), pixels(std::size_t(w) * h * c) {}
-    void Render(const Quelm::WString& text, int rotation, const Box& page = kPage,
+    void Render(const Quelm::WString& text, int rotation, const Box& page = kRendererPage,
                 const std::vector<double>& background = {})
     {
         Renderer renderer(pixels.data(), pixels.size(), width, height, channels == 1 ? kGrayPixels : kRgbPixels,
@@ -88,18 +88,18 @@ TEST(TextRenderer, ConstructorRefusals)
         Box page;
         Quelm::WString data1;
     } cases[] = {
-        {"no pixels", nullptr, 400, 10, 10, 0, {}, 10, kPage, u""},
-        {"width 0", p, 400, 0, 10, 0, {}, 10, kPage, u""},
-        {"height 0", p, 400, 10, 0, 0, {}, 10, kPage, u""},
-        {"component above 1", p, 400, 10, 10, 0, {1.5}, 10, kPage, u"1.5"},
-        {"negative component", p, 400, 10, 10, 0, {-0.25}, 10, kPage, u"-0.25"},
-        {"NaN component", p, 400, 10, 10, 0, {std::nan("")}, 10, kPage, u"nan"},
-        {"two components for RGB", p, 400, 10, 10, 1, {1, 1}, 30, kPage, u"2"},
-        {"one component for CMYK", p, 400, 10, 10, 2, {1}, 40, kPage, u"1"},
-        {"pixel kind 3", p, 400, 10, 10, 3, {}, 40, kPage, u""},
-        {"stride shorter than a row", p, 400, 10, 10, 1, {}, 29, kPage, u"29"},
-        {"negative stride shorter than a row", p, 400, 10, 10, 0, {}, -9, kPage, u"-9"},
-        {"buffer shorter than the rows", p, 399, 10, 10, 2, {}, 40, kPage, u""},
+        {"no pixels", nullptr, 400, 10, 10, 0, {}, 10, kRendererPage, u""},
+        {"width 0", p, 400, 0, 10, 0, {}, 10, kRendererPage, u""},
+        {"height 0", p, 400, 10, 0, 0, {}, 10, kRendererPage, u""},
+        {"component above 1", p, 400, 10, 10, 0, {1.5}, 10, kRendererPage, u"1.5"},
+        {"negative component", p, 400, 10, 10, 0, {-0.25}, 10, kRendererPage, u"-0.25"},
+        {"NaN component", p, 400, 10, 10, 0, {std::nan("")}, 10, kRendererPage, u"nan"},
+        {"two components for RGB", p, 400, 10, 10, 1, {1, 1}, 30, kRendererPage, u"2"},
+        {"one component for CMYK", p, 400, 10, 10, 2, {1}, 40, kRendererPage, u"1"},
+        {"pixel kind 3", p, 400, 10, 10, 3, {}, 40, kRendererPage, u""},
+        {"stride shorter than a row", p, 400, 10, 10, 1, {}, 29, kRendererPage, u"29"},
+        {"negative stride shorter than a row", p, 400, 10, 10, 0, {}, -9, kRendererPage, u"-9"},
+        {"buffer shorter than the rows", p, 399, 10, 10, 2, {}, 40, kRendererPage, u""},
         {"empty page rectangle", p, 400, 10, 10, 0, {}, 10, Box{0, 0, 0, 10}, u""},
     };
     for (const Case& c : cases) {
@@ -122,23 +122,23 @@ TEST(TextRenderer, BackgroundsAndStride)
 {
     std::vector<unsigned char> buffer(1000, 7);
     {
-        Renderer gray(buffer.data(), buffer.size(), 100, 10, kGrayPixels, {}, 0, kPage);
+        Renderer gray(buffer.data(), buffer.size(), 100, 10, kGrayPixels, {}, 0, kRendererPage);
         EXPECT_EQ(gray.GetStride(), -100);
         EXPECT_EQ(buffer, std::vector<unsigned char>(1000, 255));
     }
     {
         buffer.assign(1000, 7);
-        Renderer one(buffer.data(), 1, 1, 1, kGrayPixels, {0.5}, 1, kPage);
+        Renderer one(buffer.data(), 1, 1, 1, kGrayPixels, {0.5}, 1, kRendererPage);
         EXPECT_EQ(buffer[0], 128);
         EXPECT_EQ(buffer[1], 7);
     }
     std::vector<unsigned char> cmyk(4 * 5 * 3, 9);
     {
-        Renderer none(cmyk.data(), cmyk.size(), 5, 3, kCmykPixels, {}, 20, kPage);
+        Renderer none(cmyk.data(), cmyk.size(), 5, 3, kCmykPixels, {}, 20, kRendererPage);
         EXPECT_EQ(cmyk, std::vector<unsigned char>(60, 0));
     }
     {
-        Renderer quarters(cmyk.data(), cmyk.size(), 5, 3, kCmykPixels, {0.25, 0.5, 0.75, 1.0}, -20, kPage);
+        Renderer quarters(cmyk.data(), cmyk.size(), 5, 3, kCmykPixels, {0.25, 0.5, 0.75, 1.0}, -20, kRendererPage);
         for (std::size_t i = 0; i < cmyk.size(); i += 4) {
             EXPECT_EQ(cmyk[i], 64);
             EXPECT_EQ(cmyk[i + 1], 128);
@@ -147,7 +147,7 @@ TEST(TextRenderer, BackgroundsAndStride)
         }
     }
     std::vector<unsigned char> rgb(3 * 4 * 2, 0);
-    Renderer white(rgb.data(), rgb.size(), 4, 2, kRgbPixels, {}, 12, kPage);
+    Renderer white(rgb.data(), rgb.size(), 4, 2, kRgbPixels, {}, 12, kRendererPage);
     EXPECT_EQ(rgb, std::vector<unsigned char>(24, 255));
 }
 
@@ -160,17 +160,17 @@ TEST(TextRenderer, CmykTextIsKOverTheBackground)
     const struct {
         Box region;
         int width, height;
-    } cases[] = {{kPage, 306, 396}, {Box{30, 740, 60, 760}, 1200, 800}};
+    } cases[] = {{kRendererPage, 306, 396}, {Box{30, 740, 60, 760}, 1200, 800}};
     for (const auto& c : cases) {
         Raster gray(c.width, c.height, 1);
         Renderer grayRenderer(gray.pixels.data(), gray.pixels.size(), c.width, c.height, kGrayPixels, {}, -c.width,
                               c.region);
-        grayRenderer.Render(c.region, 0, kPage, Testing::kMargins, 0, CourierNew(), u"HHH abc\nxyz\n", 2.0,
+        grayRenderer.Render(c.region, 0, kRendererPage, Testing::kMargins, 0, CourierNew(), u"HHH abc\nxyz\n", 2.0,
                             nullptr);
         std::vector<unsigned char> cmyk(std::size_t(c.width) * c.height * 4);
         Renderer cmykRenderer(cmyk.data(), cmyk.size(), c.width, c.height, kCmykPixels, {0.25, 0.5, 0.75, 0},
                               -c.width * 4, c.region);
-        cmykRenderer.Render(c.region, 0, kPage, Testing::kMargins, 0, CourierNew(), u"HHH abc\nxyz\n", 2.0,
+        cmykRenderer.Render(c.region, 0, kRendererPage, Testing::kMargins, 0, CourierNew(), u"HHH abc\nxyz\n", 2.0,
                             nullptr);
         ASSERT_GT(gray.Ink(), 0);
         const double background[4] = {64, 128, 191, 0}, target[4] = {0, 0, 0, 255};
@@ -193,17 +193,17 @@ TEST(TextRenderer, CmykTextIsKOverTheBackground)
 TEST(TextRenderer, RenderFailures)
 {
     Raster raster(61, 79, 1);
-    Renderer renderer(raster.pixels.data(), raster.pixels.size(), 61, 79, kGrayPixels, {}, -61, kPage);
+    Renderer renderer(raster.pixels.data(), raster.pixels.size(), 61, 79, kGrayPixels, {}, -61, kRendererPage);
     EXPECT_TRUE(HasFrames(Raised([&] {
-                              renderer.Render(Box{700, 0, 800, 10}, 0, kPage, Testing::kMargins, 0, CourierNew(),
+                              renderer.Render(Box{700, 0, 800, 10}, 0, kRendererPage, Testing::kMargins, 0, CourierNew(),
                                               u"a\n", 2, nullptr);
                           }),
                           {Frame{"Vexel::wrongParam", kRender}}));
     EXPECT_TRUE(HasFrames(
-        Raised([&] { renderer.Render(kPage, 0, kPage, Testing::kMargins, 0, nullptr, u"a\n", 2, nullptr); }),
+        Raised([&] { renderer.Render(kRendererPage, 0, kRendererPage, Testing::kMargins, 0, nullptr, u"a\n", 2, nullptr); }),
         {Frame{"Vexel::unknown", kRender}}));
     // Any other rotation draws nothing.
-    renderer.Render(kPage, 45, kPage, Testing::kMargins, 0, CourierNew(), u"abc\n", 2, nullptr);
+    renderer.Render(kRendererPage, 45, kRendererPage, Testing::kMargins, 0, CourierNew(), u"abc\n", 2, nullptr);
     EXPECT_EQ(raster.Ink(), 0);
 }
 
@@ -236,8 +236,8 @@ TEST(TextRenderer, LayoutOfTheGlyphs)
 
     // Glyphs past the clip or the content's right edge are not drawn.
     Raster clipped(612, 792, 1);
-    Renderer renderer(clipped.pixels.data(), clipped.pixels.size(), 612, 792, kGrayPixels, {}, -612, kPage);
-    renderer.Render(Box{0, 0, 100, 792}, 0, kPage, Testing::kMargins, 0, CourierNew(),
+    Renderer renderer(clipped.pixels.data(), clipped.pixels.size(), 612, 792, kGrayPixels, {}, -612, kRendererPage);
+    renderer.Render(Box{0, 0, 100, 792}, 0, kRendererPage, Testing::kMargins, 0, CourierNew(),
                     Quelm::WString(100000, u'M') + u"\nM\n", 2, nullptr);
     const std::vector<int> c = clipped.InkBox();
     EXPECT_LE(c[2], 100);
@@ -250,7 +250,7 @@ TEST(TextRenderer, LayoutOfTheGlyphs)
 TEST(TextRenderer, GlyphsKeepTheirSubPixelPlaces)
 {
     const int width = 1408, height = 1822;
-    const double kx = width / kPage.Width();
+    const double kx = width / kRendererPage.Width();
     const double advance = CourierNew()->GetCharAdvance(u'l') * 10;
     Quelm::WString line;
     for (int k = 0; k < 40; ++k)
@@ -301,8 +301,8 @@ TEST(TextRenderer, ClipCutsThroughGlyphs)
     Raster whole(width, height, 1), clipped(width, height, 1);
     whole.Render(text, 0);
     const Box clip{40.3, 730.25, 90.7, 750.6};
-    Renderer renderer(clipped.pixels.data(), clipped.pixels.size(), width, height, kGrayPixels, {}, -width, kPage);
-    renderer.Render(clip, 0, kPage, Testing::kMargins, 0, CourierNew(), text, 2.0, nullptr);
+    Renderer renderer(clipped.pixels.data(), clipped.pixels.size(), width, height, kGrayPixels, {}, -width, kRendererPage);
+    renderer.Render(clip, 0, kRendererPage, Testing::kMargins, 0, CourierNew(), text, 2.0, nullptr);
     // The clip in whole pixels, rows counted from the top.
     const int x0 = static_cast<int>(std::floor(clip.x1 * k)), x1 = static_cast<int>(std::ceil(clip.x2 * k));
     const int row0 = height - static_cast<int>(std::ceil(clip.y2 * k));
@@ -332,7 +332,7 @@ TEST(TextRenderer, LargeGlyphs)
         Raster raster(30 * scale, 20 * scale, 1);
         Renderer renderer(raster.pixels.data(), raster.pixels.size(), raster.width, raster.height, kGrayPixels, {},
                           -raster.width, region);
-        renderer.Render(region, 0, kPage, Testing::kMargins, 0, CourierNew(), u"HHH\n", 2.0, nullptr);
+        renderer.Render(region, 0, kRendererPage, Testing::kMargins, 0, CourierNew(), u"HHH\n", 2.0, nullptr);
         return raster;
     };
     const Raster masked = render(20), large = render(40);
