@@ -5,16 +5,13 @@
 
 #include "folian/adp/core/Memory.h"
 #include "folian/cos/ContentOperator.h"
+#include "folian/cos/ContentReader.h"
 
 namespace Zorvane::Folian::ADP {
 class Dictionary_Page;
 class Stream;
 class Stream_XObject_Form;
 } // namespace Zorvane::Folian::ADP
-
-namespace Zorvane::Folian::COS::Content {
-struct KeywordFilter;
-}
 
 namespace Zorvane::Folian::DAL {
 
@@ -23,6 +20,9 @@ class Core;
 // The low-level operators of a content, for walks that need no typed
 // operators: the keyword as written and the operands as objects.
 using RawOperator = COS::Content::Operator;
+// The first bytes of the keywords a raw walk hands on (the others are
+// stepped over), for walks that need only some operators.
+using KeywordFilter = COS::Content::KeywordFilter;
 using RawConsumer = COS::Content::Consumer;
 
 // The elements of a Contents array joined as one content: each after one

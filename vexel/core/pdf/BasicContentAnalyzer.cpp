@@ -318,7 +318,7 @@ bool BasicContentAnalyzer::WantsOperands(std::string_view keyword)
     }
 }
 
-const Folian::COS::Content::KeywordFilter* BasicContentAnalyzer::SkimFilter()
+const Folian::DAL::KeywordFilter* BasicContentAnalyzer::SkimFilter()
 {
     UpdateFilter();
     return &filter_;

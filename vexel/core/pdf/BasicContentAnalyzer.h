@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "folian/cos/ContentReader.h"
 #include "folian/dal/document/RawContent.h"
 #include "vexel/core/document/ContentInfo.h"
 #include "vexel/core/pdf/MCStack.h"
@@ -62,7 +61,7 @@ public:
     // byte, marked content and Do always, painting and clipping until
     // vector graphics are found, Tr and the text operators until text is.
     // Kept up to date as the walk goes.
-    virtual const Folian::COS::Content::KeywordFilter* SkimFilter();
+    virtual const Folian::DAL::KeywordFilter* SkimFilter();
 
 private:
     // The forms of one page: the bytes found and the path being walked.
@@ -88,7 +87,7 @@ private:
     int renderMode_ = 0;
     bool convertInvisibleText_ = false;
     MCStack mcStack_;
-    Folian::COS::Content::KeywordFilter filter_;
+    Folian::DAL::KeywordFilter filter_;
     // The bits still to find that filter_ was made for.
     std::uint8_t filterFor_ = 0xFF;
     Forms ownForms_;

@@ -20,7 +20,7 @@
 #include "vexel/core/pdf/testing/EngineTesting.h"
 #include "vexel/core/testing/Frames.h"
 #include "vexel/core/testing/Scratch.h"
-#include "vexel/drawing/pdf/testing/PageFixture.h"
+#include "vexel/core/testing/PageFixture.h"
 #include "vexel/options/Options.h"
 #include "vexel/util/testing/Oracle.h"
 
@@ -302,7 +302,7 @@ TEST_F(PdfDocument, ContentAnalysisFilterChangesNothing)
 {
     struct Unfiltered : BasicContentAnalyzer {
         using BasicContentAnalyzer::BasicContentAnalyzer;
-        const Folian::COS::Content::KeywordFilter* SkimFilter() override { return nullptr; }
+        const Folian::DAL::KeywordFilter* SkimFilter() override { return nullptr; }
     };
     const char* const pieces[] = {
         "q", "Q", "0.5 w", "1 0 0 RG", "1 0 0 1 5 5 cm", "0 0 m", "10 10 l", "0 0 10 10 re", "S", "s", "f",

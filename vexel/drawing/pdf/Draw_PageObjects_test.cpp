@@ -20,7 +20,7 @@
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/drawing/pdf/testing/DrawerTest.h"
-#include "vexel/drawing/pdf/testing/PageFixture.h"
+#include "vexel/core/testing/PageFixture.h"
 #include "vexel/drawing/pdf/testing/RunTool.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/BitmapToken.h"

@@ -19,7 +19,7 @@
 #include "vexel/drawing/DrawerFactories.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/drawing/pdf/Font.h"
-#include "vexel/drawing/pdf/testing/PageFixture.h"
+#include "vexel/core/testing/PageFixture.h"
 #include "vexel/options/Options.h"
 #include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"

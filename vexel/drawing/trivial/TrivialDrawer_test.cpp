@@ -13,7 +13,7 @@
 #include "vexel/core/pdf/Document.h"
 #include "vexel/core/pdf/Page.h"
 #include "vexel/drawing/pdf/testing/DrawerTest.h"
-#include "vexel/drawing/pdf/testing/PageFixture.h"
+#include "vexel/core/testing/PageFixture.h"
 #include "vexel/options/Options.h"
 
 namespace Zorvane::Vexel::PDF {
