@@ -233,6 +233,18 @@
 //   and 58 MB. A fresh 4 KiB page costs about 13 us of system time on this
 //   machine (a touch loop over 400 MB), so the memory the conversion
 //   touches is a large part of the gap that instruction counts do not show.
+//   2026-12-17 17:30-17:34 UTC, main 3013861 (the line passes and the
+//   body's blocks in), the same quiet machine (uptime load 0.8-1.0),
+//   repetitions interleaved, CPU ms:
+//     EngineConvert/1 (cad_big)   4,328 4,096 3,441 2,768 2,258 (median 3,441)
+//     MutoolDrawCadBig            2,025 2,674 2,823 1,978 2,735 (median 2,674)
+//     1.29 x by the medians, 1.14 x by the fastest runs: NOT met.
+//     EngineConvertThreads/0      894 867 863 863 990 (median 867)
+//     EngineConvertThreads/1      1,028 1,005 970 1,012 1,015 (median 1,012)
+//     1.17 x in one process; each alone in a fresh process under perf
+//     stat: /1 1,015 and 1,018 ms against /0 952 and 1,019 (4.3 k against
+//     6.5 k faults, about 250 context switches against 10): within 5 %
+//     there, not in the repeated runs. NOT shown.
 //   2026-12-17 16:09-16:20 UTC, load average 35 to 46 (helpers' builds),
 //   EngineConvertThreads's work (100 pages of pages_1000.pdf through the
 //   exports, MultithreadedConversion off or on in the options file), one

@@ -378,3 +378,17 @@ int main(int argc, char** argv)
 // gray; cad_big in RGB 0.88-1.05x; images NOT met (gray 1.81-2.17x, RGB
 // 1.18-1.19x). Linear in operators: the first quarter of cad_big takes
 // 0.28-0.29x (gray) and 0.37x (RGB) of the whole page: met.
+//
+// 2026-12-17 17:34 UTC, main 3013861, the same machine quiet again (uptime
+// load 0.8-0.9), one repetition. Median page, CPU ms:
+//   set                      model   ours     mutool (pnm - bbox)   ratio
+//   pages_1000 1-50          gray    1.99      9.35                 0.21
+//   pages_1000 1-50          rgb     2.55     20.87                 0.12
+//   cad_big                  gray    1,456   1,997                  0.73
+//   cad_big                  rgb     1,250   1,911                  0.65
+//   images.pdf               gray      678     261                  2.60
+//   images.pdf               rgb       385     282                  1.36
+//   corpus text (6 pages)    rgb      8.65    16.10                 0.54
+// (corpus text gray: the peer's difference of two few-ms runs, 3.4 ms, is
+// noise.) Against the goal: met but images (gray 2.60x, RGB 1.36x); the
+// first quarter of cad_big 0.20x (gray) and 0.46x (RGB) of the page.

@@ -475,6 +475,21 @@ int main(int argc, char** argv)
 // (1.3-3.9x); the type-1 exponential page at most 150 ns a pixel: met
 // (406 ms over the 8.7 million pixels of A4 at 300 dpi, 47 ns).
 //
+// 2026-12-17 17:34 UTC, main 3013861 (the tiling cells' repaint in), the
+// same machine quiet again (uptime load 0.8-0.9), one iteration each, CPU
+// ms, ours against mutool:
+//   page            150 dpi                  300 dpi                   300/150
+//   smooth200        79.6 / 129.6   0.61x     248 / 453.1     0.55x     3.1
+//   triangles1e5    179   / 165.8   1.08x     415 / 160.7     2.58x     2.3
+//   patches1000   1,848   /  77.5   23.8x   2,535 / 128.1    19.8x      1.4
+//   hatchedA1       385   / 230.1   1.67x     641 / 436.2     1.47x     1.7
+//   cells4pt         88.0 /  31.6   2.78x     177 /  75.8     2.34x     2.0
+//   type1exp        105   /  35.1   2.99x     417 /  65.3     6.39x     4.0
+//   type1calc       162   /  46.2   3.51x     647 /  67.3     9.61x     4.0
+// Against the goals: at most 1.0x: met by the axial and radial page only;
+// 300 at most 4.4x 150: met; type 1 exponential at most 150 ns a pixel:
+// met (417 ms over 8.7 million pixels, 48 ns).
+//
 // Figures, 2026-12-17 16:13-16:28, the machine at load 16-40 (other
 // helpers' builds); instructions (callgrind, plotmere-render FILE 1 DPI
 // rgb against mutool draw -F pnm -r DPI in the same session, each build's

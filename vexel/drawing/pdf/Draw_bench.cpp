@@ -50,6 +50,39 @@
 // against -F bbox's 8,420 and 0.07 s (40 MB), as /usr/bin/time reports
 // one run each.
 //
+// On the same machine later (2026-12-17 17:29-17:34 UTC, main 3013861: the
+// fonts held across pages, the cad_big line passes, the keyed pictures and
+// the content information's keyword filter in; uptime load 0.7-1.2, nothing
+// else running). CPU ms. Two rounds of three repetitions interleaved, then
+// a round of seven, and then pairs: ours alone in a fresh process
+// (bench_drawing --benchmark_filter='^ROW$'), then the peer's row the same
+// way, one pair after the other:
+//
+//   row                     rounds (medians)          peer medians           ratio
+//   cad_big                 2,856 / 2,131             bbox 966 / 703         2.96 / 3.03
+//     pairs                 2,207 2,146 2,581 2,240   709 1,059 729 678      3.11 2.03 3.54 3.30
+//   images (mode 0)         1,780 / 1,279 / 1,395     pnm 1,510 / 1,159 / 1,182   1.18 / 1.10 / 1.18
+//     pairs                 1,523 1,490 1,433 1,782 1,458 1,512
+//                                                     1,204 1,136 1,140 1,531 1,439 1,142
+//                                                                            1.26 1.31 1.26 1.16 1.01 1.32
+//   content info            203 / 109 / 150           bbox 923 / 677 / 666   0.220 / 0.162 / 0.226
+//     pairs                 168 153 208 155 162 156 212 206
+//                                                     864 727 659 720 911 658 651 642
+//                                                     0.19 0.21 0.32 0.22 0.18 0.24 0.33 0.32 (median 0.23)
+//   pages_1000 raster (20)  580 / 480                 Render alone 365 / 239 1.59 / 2.01
+//   GeoTopo raster (20)     422 / 371                 Render alone 361 / 260 1.17 / 1.43
+//
+// The machine ran in two speeds, a third apart (the peer's bbox runs of
+// pages_1000: 651-666 or 938-973 ms), switching between repetitions, so a
+// median of each row can pair a fast run with a slow one; the pairs above
+// keep the two runs of a ratio close in time. In a fresh process the
+// content information takes 150-210 ms against 106-115 ms in a process
+// that ran it before: a fresh process's first touches and set-up are a
+// third of it. Against the goals: cad_big at most 1.5x bbox: NOT met (about
+// 3x); images at most 1.2x: NOT met by the pairs (median 1.26x; 1.10-1.18x
+// by the medians of rounds); content information at most 0.2x: NOT met by
+// the pairs (median 0.23x; 0.16x in the round of warm processes).
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by

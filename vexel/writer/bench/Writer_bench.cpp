@@ -128,6 +128,19 @@ BENCHMARK_MAIN();
 // time on this machine), where the 1.5 MB body at 10^4 is reused from
 // iteration to iteration.
 //
+// 2026-12-17 17:30 UTC, main 3013861 (the body's 2 MiB blocks in), the
+// same quiet machine (uptime load 0.97-1.0, nothing else running), three
+// repetitions interleaved, CPU time:
+//   N (entities)        ours CPU                  MB/s (median)   us an entity
+//   10^4 (11,000)       3.21 / 2.85 / 3.06 ms     490             0.28
+//   10^5 (110,000)      28.0 / 31.8 / 31.2 ms     474             0.28
+//   10^6 (1,100,000)    525 / 546 / 328 ms        291 (465 best)  0.48 (0.30 best)
+// Peak (BM_WriterPeak): 1.127x the body at 10^5, 0.985x at 10^6. Goals:
+// 150 MB/s: met at every size; linear from 10^4 to 10^6: within 1.7x by
+// the medians and 1.07x by the best runs (the 10^6 body's file pages in
+// the page cache are what spreads); peak at most 1.2x: met; 30x ezdxf:
+// met (ezdxf's 5,586 ms at 10^5 above against 31 ms).
+//
 // 2026-12-17 16:12-16:19 UTC, load average 43-46 (uptime; helpers'
 // builds), RelWithDebInfo, one benchmark a process (--benchmark_filter),
 // the build before this change and after it in turn, /usr/bin/time beside
