@@ -125,12 +125,12 @@ ContentInfo BasicContentAnalyzer::Analyze(const PageHandle& page, const WidgetLi
     return ContentInfo(info_);
 }
 
-ContentInfo BasicContentAnalyzer::AnalyzeForm(const FormHandle& form)
+ContentInfo BasicContentAnalyzer::AnalyzeForm(const FormHandle& form, const ResourcesHandle& inherited)
 {
     info_ = kValid;
     clipPending_ = false;
     FormHandle held = form;
-    resources_ = held->Resources;
+    resources_ = held->Resources ? held->Resources : inherited;
     ScanResources();
     RunContent(&form, nullptr);
     return ContentInfo(info_);
@@ -215,19 +215,22 @@ void BasicContentAnalyzer::DrawXObject(const std::string& name)
             return;
         form = found->second;
     }
+    bool ownResources = false;
     {
         // A reference proxy is passed over, as the drawers do.
         FormHandle held = form;
         const ADP::Memory::AutoLockPtr lock(held);
         if (held->IsReferenceProxy())
             return;
+        ownResources = static_cast<bool>(held->Resources);
     }
     const void* key = form.GetRep();
+    const std::pair<const void*, const void*> doneKey(key, ownResources ? nullptr : resources_.GetRep());
     auto& path = forms_->path;
     // A form drawn inside itself adds nothing it does not already say.
     if (std::find(path.begin(), path.end(), key) != path.end())
         return;
-    const auto done = forms_->done.find(key);
+    const auto done = forms_->done.find(doneKey);
     if (done != forms_->done.end()) {
         info_ = (*this | ContentInfo(done->second)).GetValue();
         return;
@@ -238,13 +241,13 @@ void BasicContentAnalyzer::DrawXObject(const std::string& name)
     ContentInfo found;
     try {
         BasicContentAnalyzer nested(core_, convertInvisibleText_, forms_);
-        found = nested.AnalyzeForm(form);
+        found = nested.AnalyzeForm(form, resources_);
     } catch (...) {
         path.pop_back();
         throw;
     }
     path.pop_back();
-    forms_->done[key] = found.GetValue();
+    forms_->done[doneKey] = found.GetValue();
     info_ = (*this | found).GetValue();
 }
 

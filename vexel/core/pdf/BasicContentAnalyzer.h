@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,7 +49,9 @@ public:
     // raise "Vexel::notEnoughResources". A malformed raw operator counts as
     // absent.
     ContentInfo Analyze(const PageHandle& page, const WidgetList& widgets);
-    ContentInfo AnalyzeForm(const FormHandle& form);
+    // A form without Resources uses those of the content that draws it
+    // (inherited), as the drawers do.
+    ContentInfo AnalyzeForm(const FormHandle& form, const ResourcesHandle& inherited = {});
     // Bit 4 from the current resources: patterns, shadings or a Pattern
     // colour space.
     void ScanResources();
@@ -66,7 +69,8 @@ public:
 private:
     // The forms of one page: the bytes found and the path being walked.
     struct Forms {
-        std::map<const void*, std::uint8_t> done;
+        // By form, and by the resources it inherited when it has none.
+        std::map<std::pair<const void*, const void*>, std::uint8_t> done;
         std::vector<const void*> path;
     };
 

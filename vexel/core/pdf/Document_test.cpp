@@ -294,6 +294,42 @@ TEST_F(PdfDocument, FormsThatRecurse)
     EXPECT_TRUE(Raised([&] { deep->GetPage(1)->GetContentInfo(); }).HasErrors());
 }
 
+// A form without Resources finds its names in the resources of the content
+// that draws it (the page's, or an outer form's), as the drawers do; its
+// byte is kept per form and per those resources.
+TEST_F(PdfDocument, FormsWithoutResourcesUseTheirCallers)
+{
+    // 3 the page's resources: the image and both forms; 7 the outer
+    // form's own: the inner form, no image.
+    Testing::PagePdfWriter pdf;
+    pdf.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Obj(2, "<< /Type /Pages /Kids [8 0 R 10 0 R 12 0 R] /Count 3 >>");
+    pdf.Obj(3, "<< /XObject << /Im1 4 0 R /Fm0 5 0 R /Fm2 6 0 R >> >>");
+    pdf.Stream(4, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+               "abcd");
+    pdf.Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "/Im1 Do");
+    pdf.Stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 7 0 R", "/Fm0 Do");
+    pdf.Obj(7, "<< /XObject << /Fm0 5 0 R >> >>");
+    const char* const contents[] = {"/Fm0 Do", "/Fm2 Do /Fm0 Do", "/Fm2 Do"};
+    for (int n = 0; n < 3; ++n) {
+        pdf.Obj(8 + 2 * n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents " +
+                               std::to_string(9 + 2 * n) + " 0 R >>");
+        pdf.Stream(9 + 2 * n, "", contents[n]);
+    }
+    const std::string path = Testing::ScratchFolder() + "/forms_without_resources.pdf";
+    std::ofstream(path, std::ios::binary) << pdf.Finish("/Size 14 /Root 1 0 R");
+
+    const Document document(Options(), Testing::WidePath(path), "");
+    ASSERT_EQ(document.GetPageCount(), 3u);
+    // The image through the page's names; inside the outer form the inner
+    // one looks in the outer form's resources, which hold no image.
+    const std::uint8_t expected[] = {5, 5, 1};
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(contents[n - 1]);
+        EXPECT_EQ(document.GetPage(n)->GetContentInfo().GetValue(), expected[n - 1]);
+    }
+}
+
 // The raw walk passes over the operators that can no longer change the
 // byte (its keyword filter). On seeded pages of the operators the analysis
 // looks at, malformed ones and marked content among them, it gives the byte

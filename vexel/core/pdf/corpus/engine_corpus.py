@@ -184,11 +184,8 @@ def non_space(value):
 
 
 class Classifier:
-    def __init__(self, invisible_option=False, stop_early=True, inherit=False):
+    def __init__(self, invisible_option=False, stop_early=True):
         self.invisible_option = invisible_option
-        # A form without Resources finds nothing by its names; with inherit
-        # it uses those of the content that draws it, as mutool does.
-        self.inherit = inherit
         # The analysis stops once text, images and vector graphics are all
         # found; without the stop, the reasons see forms drawn after it.
         self.stop_early = stop_early
@@ -243,12 +240,21 @@ class Classifier:
                     elif isinstance(x, pikepdf.Stream) and x.get("/Subtype") != pikepdf.Name.PS:
                         key = x.objgen
                         if key not in path:
-                            if key not in self.done:
-                                inner = x.get("/Resources")
-                                if inner is None and self.inherit:
-                                    inner = resources
-                                self.done[key] = self.walk(x, inner, 1 | self.scan(inner), path + [key])
-                            info |= self.done[key]
+                            # A form without Resources uses those of the
+                            # content that draws it, as mutool does; its
+                            # byte is kept per those resources.
+                            inner = x.get("/Resources")
+                            done = (key, None)
+                            if inner is None:
+                                inner = resources
+                                # Direct resources have no lasting name: not kept.
+                                done = (key, resources.objgen) if resources.is_indirect else None
+                            if done is None:
+                                info |= self.walk(x, inner, 1 | self.scan(inner), path + [key])
+                            else:
+                                if done not in self.done:
+                                    self.done[done] = self.walk(x, inner, 1 | self.scan(inner), path + [key])
+                                info |= self.done[done]
             elif k == "BMC":
                 tag = operands[0] if len(operands) == 1 and isinstance(operands[0], pikepdf.Name) else None
                 stack.append(tag)
@@ -770,8 +776,6 @@ SOFT_MASK_IMAGES = "images only in the soft masks of graphics states"
 IMAGE_WITHOUT_SIZE = "images without a Width and Height (both readers drop them)"
 SHADING_PATTERN_PAINTS = "paths painted only with shading patterns (mutool clips to the path and fills the shading)"
 TYPE3_PATHS = "paths only in Type 3 glyph procedures (mutool traces them as paths)"
-FORM_WITHOUT_RESOURCES = ("paths only drawn by a form without Resources, whose names find nothing (mutool uses the "
-                          "page's)")
 PATTERN_AFTER_STOP = "patterns only in a form drawn after the analysis stopped"
 WIDGET_OUTSIDE_FIELDS = "widget annotations outside the interactive form's field tree"
 
@@ -830,7 +834,7 @@ def vector_reason(page, ours, trace):
         return ""
     if type3_paints(resources):
         return TYPE3_PATHS
-    return FORM_WITHOUT_RESOURCES if Classifier(inherit=True).page(page) & 8 else ""
+    return ""
 
 
 def pattern_reason(page, ours):
