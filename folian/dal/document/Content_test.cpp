@@ -14,6 +14,7 @@
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/DocumentFixtures.h"
 #include "folian/dal/document/Document.h"
+#include "folian/dal/document/RawContent.h"
 #include "quelm/Limits.h"
 #include "quelm/Text.h"
 
@@ -202,6 +203,49 @@ TEST(DalContent, ParsedPageStreamsAreDroppedFromMemory)
 
     const FormHandle form = Handle<ADP::Stream_XObject_Form>(core, 8);
     core.GetContent(form);
+    EXPECT_NE(form.GetRep()->Object, nullptr);
+}
+
+// The raw walk drops the page streams it loaded, as the parse does, and
+// leaves loaded what was loaded before it; a form stays loaded. Walked again,
+// the streams read again with the same operators.
+TEST(DalContent, RawWalkDropsOnlyThePageStreamsItLoaded)
+{
+    struct Keywords : RawConsumer {
+        std::string seen;
+        bool Consume(const RawOperator& op) override
+        {
+            seen += op.Keyword + " ";
+            return true;
+        }
+    };
+    const auto document = OpenContent(
+        Pages({Ref(6), "[7 0 R 8 0 R]", Ref(9)},
+              {S("", "q 1 0 0 1 2 3 cm Q"), S("", "q"), S("", "Q"), S("", "0 0 1 1 re f"),
+               S("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re S")}));
+    Core& core = *document->GetCore();
+    const auto stream = [&](std::int64_t n) { return Handle<ADP::Stream>(core, n); };
+    const ADP::SwapablePtr<ADP::Stream> single = stream(6), first = stream(7), second = stream(8), kept = stream(9);
+    // Loaded before the walk.
+    EXPECT_EQ(kept->data, "0 0 1 1 re f");
+    const std::size_t before = core.GetDocument().GetLoadedCount();
+    const char* const expected[] = {"q cm Q ", "q Q ", "re f "};
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            Keywords walk;
+            EnumerateRawContent(core, core.GetPages()[i], walk);
+            EXPECT_EQ(walk.seen, expected[i]) << "page " << i << ", round " << round;
+        }
+        EXPECT_EQ(single.GetRep()->Object, nullptr);
+        EXPECT_EQ(first.GetRep()->Object, nullptr);
+        EXPECT_EQ(second.GetRep()->Object, nullptr);
+        EXPECT_NE(kept.GetRep()->Object, nullptr);
+        EXPECT_EQ(core.GetDocument().GetLoadedCount(), before);
+    }
+    const FormHandle form = Handle<ADP::Stream_XObject_Form>(core, 10);
+    Keywords walk;
+    EnumerateRawContent(core, form, walk);
+    EXPECT_EQ(walk.seen, "re S ");
     EXPECT_NE(form.GetRep()->Object, nullptr);
 }
 

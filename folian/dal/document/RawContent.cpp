@@ -1,6 +1,7 @@
 #include "folian/dal/document/RawContent.h"
 
 #include <string>
+#include <vector>
 
 #include "folian/ErrorCodes.h"
 #include "folian/adp/core/Document.h"
@@ -24,6 +25,8 @@ void Read(Core& core, const std::string& data, RawConsumer& consumer, const COS:
                                 core.GetDocument().GetFormat().MinorVersion, false);
     reader.Skim(consumer, filter);
 }
+
+bool IsLoaded(const ADP::Memory::RefPtr& handle) { return handle.GetRep() && handle.GetRep()->Object; }
 
 } // namespace
 
@@ -58,12 +61,30 @@ void EnumerateRawContent(Core& core, const ADP::SwapablePtr<ADP::Dictionary_Page
     ADP::SwapablePtr<ADP::Array<ADP::SwapablePtr<ADP::Stream>>> array;
     if (!single)
         array = held->ContentsArray;
+    // Streams this walk loads are dropped after it, as a parsed content
+    // drops them: kept, each page's decoded bytes would stay in memory (up
+    // to the document's stream budget) that a walk over many pages touches
+    // afresh page after page, where dropped its blocks serve the next page.
+    ADP::Document& document = core.GetDocument();
     if (single) {
-        const ADP::Memory::AutoLockPtr lock(single);
-        Read(core, single->data, consumer, filter);
+        const bool loaded = IsLoaded(single);
+        {
+            const ADP::Memory::AutoLockPtr lock(single);
+            Read(core, single->data, consumer, filter);
+        }
+        if (!loaded)
+            document.Unload(single);
     } else if (array) {
         const Streams streams = array->items;
-        Read(core, JoinContentStreams(streams, kFunction, 52), consumer, filter);
+        std::vector<bool> loaded(streams.size());
+        for (std::size_t i = 0; i < streams.size(); ++i)
+            loaded[i] = IsLoaded(streams[i]);
+        const std::string joined = JoinContentStreams(streams, kFunction, 52);
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            if (!loaded[i])
+                document.Unload(streams[i]);
+        }
+        Read(core, joined, consumer, filter);
     }
 }
 

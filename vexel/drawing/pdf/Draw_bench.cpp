@@ -83,6 +83,68 @@
 // by the medians of rounds); content information at most 0.2x: NOT met by
 // the pairs (median 0.23x; 0.16x in the round of warm processes).
 //
+// The content information without fresh memory, and the monitor's own row
+// (2026-12-17 17:40-18:30 UTC; RelWithDebInfo at main 3013861 and this
+// change, the shared 8-core machine at load average 29-64 (uptime), so the
+// figures to read are instructions and page faults; pages_1000.pdf from
+// make_bench_pdfs.py; mutool 1.21.1).
+//
+// Content information (row Timed/pages_1000_content_info). A fresh process
+// paid far more than one that had run the row before, with the same
+// instructions: the raw walk left each page's decoded content stream loaded
+// in the document (up to its 500 streams), so that every page's bytes went
+// into memory touched for the first time (perf record -e page-faults:
+// FlateDecode's copy into the stream's string 42 % of the process's faults).
+// Now the walk drops the page streams it loaded, as the content parse does,
+// and the next page's blocks are the last page's.
+//
+//                           main 3013861     now            mutool -F bbox
+//   minor faults (process)  3,668            1,526          905-912
+//   peak RSS                24.7 MB          16.4 MB
+//   instructions            894.9 M          893.4 M        6,893.8 M (0.130x; main 0.130x)
+//   CPU, own process each   389-845 (453)    247-334 (270)  955-1,444 (1,357)
+//     (5 triples, load 36-41)
+//   CPU, in one process     412-520, then    233-258, then
+//     (3 runs of 3 repetitions, load 29-35: the first, then the later ones)
+//                           219-284          150-177
+//
+// (Faults by /usr/bin/time -v, the bench process alone takes 724 and
+// 12.4 MB; mutool's by perf stat. Instructions by callgrind with
+// --toggle-collect=*ContentInfoFile* (the row), mutool over its whole
+// process, same session. CPU medians in brackets.) By the five
+// triples the ratio is 0.215x median (0.199-0.259) against main's 0.39x in
+// the same runs: goal at most 0.2x, about met at this load; read it again on
+// a quiet machine. What the fresh process still pays once: the installed
+// fonts' listing through fontconfig when the document's font cache takes the
+// process-wide collector at open (69 M of the row's 893 M, and the font
+// registry's listing 36 M), which the open must do as it stands; the file's
+// windows and the streams' reads (pread copies, 17 % of the faults left),
+// the CMYK profile read twice for the colour converter (13 %).
+//
+// Raster mode (rows Timed/*_raster, whole: the walk with the drawer as the
+// renderer's monitor and then the page's tokenization of the collected
+// text; new rows Timed/*_raster_monitor: the same walk, its CPU time up to
+// where the collected glyphs go to the tokenization; Timed/*_render: the
+// renderer alone). First 20 pages. Instructions by callgrind of each row
+// alone (--toggle-collect on the row's function; the monitor rows less
+// CompletePageTokenizationProcess inclusive):
+//
+//                          raster (whole)   raster, monitor   Render alone   monitor / Render
+//   pages_1000  instr.     4,582.6 M        2,612.2 M         2,509.3 M      1.04x
+//               faults     -                12,373-12,390     12,006-12,021  (own process each)
+//               CPU        668-938          382-521 (472)     444-513 (479)  0.99x at load 34-36
+//   GeoTopo     instr.     3,705.5 M        2,929.2 M         3,012.9 M      0.97x
+//               CPU        461-514          488-626 (541)     518-703 (529)  1.02x at load 34-36
+//
+// (Renderer::Render itself, inclusive: with the drawer as monitor 2,147.6 M
+// against 2,052.1 M alone on pages_1000, 2,507.1 M against 2,598.2 M on
+// GeoTopo, where the monitor's answers leave some operators unpainted.
+// CPU: 3 repetitions interleaved in one process; the process's first row,
+// a Render at 1,251 ms with the first-use costs, left out.) Goal at most
+// 1.1x the renderer's own Render (the monitor's cost): met, 1.04x and 0.97x by
+// instructions. The whole raster row is 1.8x and 1.2x by instructions: the
+// rest is the tokenization (1,970 M and 776 M), not the monitor.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
@@ -517,7 +579,30 @@ void ContentInfoFile(const std::string& path)
 // drawer as its monitor, which collects the text) ...
 constexpr std::uint32_t kRasterPages = 20;
 
-void RasterFile(const std::string& path)
+// ... and raster mode's render alone: the same walk, its CPU time up to
+// where the collected glyphs go to the page's tokenization (which the
+// renderer alone does not do), so the row shows what the monitor costs.
+double untimedMs = 0;
+
+class RenderThenStop final : public PDF::Draw {
+public:
+    using PDF::Draw::Draw;
+    double collectedAt = 0;
+
+protected:
+    void OnGlyphsCollected(const PageCharList&) override { collectedAt = ProcessCpuMs(); }
+};
+
+void RasterPage(Draw& draw, const Options& options, const std::shared_ptr<FontTrackers>& fonts)
+{
+    ConversionSwitches switches = ConversionSwitches::FromOptions(options);
+    Bitmap out;
+    DrawPageFlags flags;
+    draw.DrawThePage(out, kDrawModeRaster, &options, fonts, &switches, &flags, nullptr);
+    benchmark::DoNotOptimize(out.GetPixels().data());
+}
+
+void RasterPages(const std::string& path, bool renderOnly)
 {
     Options options;
     Quelm::WString wide;
@@ -526,14 +611,24 @@ void RasterFile(const std::string& path)
     const auto fonts = std::make_shared<FontTrackers>();
     const std::uint32_t pages = std::min(document.GetPageCount(), kRasterPages);
     for (std::uint32_t n = 1; n <= pages; ++n) {
-        const auto draw = document.GetPDFPage(n)->CreateDraw();
-        ConversionSwitches switches = ConversionSwitches::FromOptions(options);
-        Bitmap out;
-        DrawPageFlags flags;
-        draw->DrawThePage(out, kDrawModeRaster, &options, fonts, &switches, &flags, nullptr);
-        benchmark::DoNotOptimize(out.GetPixels().data());
+        if (!renderOnly) {
+            RasterPage(*document.GetPDFPage(n)->CreateDraw(), options, fonts);
+            continue;
+        }
+        double collectedAt = 0;
+        {
+            // The drawer goes with its tokens, in the untimed part.
+            RenderThenStop draw(&document, document.GetPDFPage(n));
+            RasterPage(draw, options, fonts);
+            collectedAt = draw.collectedAt;
+        }
+        if (collectedAt > 0)
+            untimedMs += ProcessCpuMs() - collectedAt;
     }
 }
+
+void RasterFile(const std::string& path) { RasterPages(path, false); }
+void RasterMonitorFile(const std::string& path) { RasterPages(path, true); }
 
 // ... and the same pages through the renderer alone, as raster mode calls
 // it (bitmap, resolution, options, rotation) but without a monitor.
@@ -634,6 +729,7 @@ void Timed(benchmark::State& state, const std::string& path, void (*run)(const s
     }
     double cpu = 0;
     for (auto _ : state) {
+        untimedMs = 0;
         const double start = ProcessCpuMs();
         try {
             run(path);
@@ -641,7 +737,7 @@ void Timed(benchmark::State& state, const std::string& path, void (*run)(const s
             state.SkipWithError("the walk failed");
             return;
         }
-        cpu += ProcessCpuMs() - start;
+        cpu += ProcessCpuMs() - start - untimedMs;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
 }
@@ -874,8 +970,14 @@ BENCHMARK_CAPTURE(Timed, pages_1000_content_info, kPages, &ContentInfoFile)
     ->Iterations(1);
 BENCHMARK_CAPTURE(Mutool, pages_1000_bbox, kPages, std::string("bbox"))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Timed, pages_1000_raster, kPages, &RasterFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, pages_1000_raster_monitor, kPages, &RasterMonitorFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(Timed, pages_1000_render, kPages, &RenderFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Timed, GeoTopo_raster, kGeoTopo, &RasterFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Timed, GeoTopo_raster_monitor, kGeoTopo, &RasterMonitorFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(Timed, GeoTopo_render, kGeoTopo, &RenderFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, monitor_direct, MonitorPage(false))->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Drawer, monitor_turned, MonitorPage(true))->Unit(benchmark::kMillisecond)->Iterations(1);
