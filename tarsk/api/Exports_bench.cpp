@@ -265,6 +265,25 @@
 //   faults; the 100 DXFs of each mode byte for byte those of the build
 //   before. Goal: CPU within 5 %: met by instructions, NOT shown by CPU
 //   time (to be taken on a quiet machine).
+//   2026-12-17 17:44-18:36 UTC, load average 30 to 65 (helpers' builds and
+//   tests), so no CPU times: cad_big.pdf through plotmere-convert,
+//   instructions (callgrind, all threads, one conversion each, the same
+//   session): main 3013861 20,100 M; after 18,095 M (1.11 x fewer);
+//   mutool draw -F pnm -r 150 17,247 M: 1.05 x mutool (main 1.17 x). The
+//   DXF byte for byte the same, and so the 1,176 DXF and DWG files of the
+//   identity inputs and every corpus PDF. Paths of lines only flattened
+//   without AGG's curve converter (FlattenPath 1,089 to 646 M); the path
+//   buffers kept per thread reached through one call a path, not a
+//   thread_local look-up at each use (__tls_get_addr 858 to 189 M;
+//   PreparePath 4,954 to 3,858 M, AddPath 2,018 to 1,697 M); the overlap
+//   scan's walk skipping the runs of tokens too low for any overlap
+//   (ScanOverlaps 1,727 to 1,019 M, AddChar 2,230 to 1,533 M). Left:
+//   MergeSegment 1,929 M (the lines at one position visited for each
+//   segment), InsertShape 1,520 M, EarlySteps 1,511 M, malloc and free
+//   1,372 M, CutCovered 729 M. Memory (/usr/bin/time, one run each, load
+//   65): 83,905 minor faults and 401 MB peak before, 83,926 and 401 MB
+//   after (this change touches no more or less).
+//     Goal: at most 1.0 x mutool: NOT met (1.05 x by instructions).
 
 #include <unistd.h>
 

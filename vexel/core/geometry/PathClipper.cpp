@@ -293,13 +293,25 @@ ClipperLib::PolyFillType ToClipper(FillRule rule)
 void FlattenPath(const Path& path, const PathMatrix* matrix, Path& out)
 {
     PathSource source(path, matrix);
-    agg::conv_curve<PathSource> curves(source);
-    curves.approximation_scale(1.0);
     out.RemoveAll();
     // Room for a path of lines at once; curves grow it further.
     out.Reserve(path.GetVertexCount());
-    curves.rewind(0);
     double x = 0, y = 0;
+    const std::vector<Path::Vertex>& vertices = path.GetVertices();
+    const bool curved = std::any_of(vertices.begin(), vertices.end(), [](const Path::Vertex& v) {
+        return v.command == Path::kCmdCurve3 || v.command == Path::kCmdCurve4;
+    });
+    if (!curved) {
+        // AGG's converter hands every command but a curve's on as the
+        // source gives it: most paths of a plot are lines only.
+        source.rewind(0);
+        for (unsigned cmd = source.vertex(&x, &y); cmd != Path::kCmdStop; cmd = source.vertex(&x, &y))
+            out.AddVertex(x, y, cmd);
+        return;
+    }
+    agg::conv_curve<PathSource> curves(source);
+    curves.approximation_scale(1.0);
+    curves.rewind(0);
     for (unsigned cmd = curves.vertex(&x, &y); cmd != Path::kCmdStop; cmd = curves.vertex(&x, &y))
         out.AddVertex(x, y, cmd);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "quelm/Limits.h"
@@ -108,6 +109,73 @@ TEST(PathClipper, FlatteningIntoAUsedPathReplacesItsVertices)
         }
     }
     EXPECT_EQ(compared, 8);
+}
+
+// Paths of lines only skip AGG's curve converter: seeded paths (moves,
+// lines, closes with their flags, points that are not numbers or lie past
+// the coordinate bound, with and without a matrix) flattened as they are
+// and with a curve after them, which sends the whole path through the
+// converter. The converter's output starts with the same vertices, bit
+// for bit.
+TEST(PathClipper, LinesOnlyFlattenAsTheCurveConverterDoes)
+{
+    std::uint32_t seed = 20261217;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const auto coordinate = [&]() -> double {
+        switch (next(12)) {
+        case 0:
+            return std::nan("");
+        case 1:
+            return next(2) ? 1e300 : -1e300;
+        case 2:
+            return -0.0;
+        default:
+            return (static_cast<double>(next(1u << 20)) - (1u << 19)) / 64.0;
+        }
+    };
+    const auto same = [](const Path::Vertex& a, const Path::Vertex& b) {
+        return a.command == b.command && std::memcmp(&a.x, &b.x, sizeof a.x) == 0 &&
+               std::memcmp(&a.y, &b.y, sizeof a.y) == 0;
+    };
+    std::size_t compared = 0;
+    Path fast, slow;
+    for (int round = 0; round < 3000; ++round) {
+        Path lines;
+        const int n = 1 + static_cast<int>(next(12));
+        for (int i = 0; i < n; ++i) {
+            switch (next(8)) {
+            case 0:
+                lines.MoveTo(coordinate(), coordinate());
+                break;
+            case 1:
+                lines.ClosePolygon();
+                break;
+            case 2:
+                lines.AddVertex(0, 0, Path::kCmdEndPoly | (next(2) ? Path::kFlagCCW : Path::kFlagCW));
+                break;
+            default:
+                lines.LineTo(coordinate(), coordinate());
+                break;
+            }
+        }
+        Path curved = lines;
+        curved.MoveTo(1, 1);
+        curved.Curve4(2, 30, 40, 50, 60, 1);
+        const PathMatrix m{0.24, 0, 0, -0.24, 12.5, 1684};
+        const PathMatrix* matrix = round % 2 ? &m : nullptr;
+        FlattenPath(lines, matrix, fast);
+        FlattenPath(curved, matrix, slow);
+        const std::vector<Path::Vertex>& f = fast.GetVertices();
+        const std::vector<Path::Vertex>& s = slow.GetVertices();
+        ASSERT_GT(s.size(), f.size() + 2) << "round " << round;
+        for (std::size_t i = 0; i < f.size(); ++i)
+            ASSERT_TRUE(same(f[i], s[i])) << "round " << round << ", vertex " << i;
+        compared += f.size();
+    }
+    EXPECT_GT(compared, 10000u);
 }
 
 TEST(PathClipper, IntersectionTable)

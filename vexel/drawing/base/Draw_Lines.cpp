@@ -100,6 +100,20 @@ struct Pass {
     std::vector<std::size_t>& near;
 };
 
+// The vertical pass's points, per thread, reached through a call once per
+// path: the compiler repeats a thread_local's look-up (a call in a shared
+// library) at each use.
+struct VerticalBuffers {
+    std::vector<PlanePoint> points;
+    std::vector<int> types;
+};
+
+[[gnu::noinline]] VerticalBuffers& KeptVertical()
+{
+    thread_local VerticalBuffers kept;
+    return kept;
+}
+
 std::vector<std::size_t>& NearBuffer()
 {
     thread_local std::vector<std::size_t> near;
@@ -413,8 +427,9 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
         return;
     // Single precision, as the vertical pass keeps its points.
     // Reused from path to path on this thread.
-    thread_local std::vector<PlanePoint> points;
-    thread_local std::vector<int> types;
+    VerticalBuffers& kept = KeptVertical();
+    std::vector<PlanePoint>& points = kept.points;
+    std::vector<int>& types = kept.types;
     points.resize(in.count);
     for (std::size_t i = 0; i < in.count; ++i)
         points[i] = {static_cast<float>((*in.points)[i].x), static_cast<float>((*in.points)[i].y)};

@@ -105,6 +105,20 @@ struct ClipBox {
     bool large = false;
 };
 
+// Per thread, reached through a call once per path: the compiler repeats a
+// thread_local's look-up (a call in a shared library) at each use.
+[[gnu::noinline]] ClipBox& KeptClip()
+{
+    thread_local ClipBox clip;
+    return clip;
+}
+
+[[gnu::noinline]] std::vector<PlanePoint>& KeptPolygon()
+{
+    thread_local std::vector<PlanePoint> polygon;
+    return polygon;
+}
+
 // Into box, whose vertex buffer is kept from call to call.
 void MeasureClip(const Path* clip, ClipBox& box)
 {
@@ -379,7 +393,7 @@ void ClipStrokeSegment(VectorRecords& records, const PlanePoint& p, const PlaneP
 void Stroke(VectorRecords& records, const PathInput& in, const ClipBox& clip, const std::vector<PlanePoint>& points,
             const std::vector<int>& types)
 {
-    thread_local std::vector<PlanePoint> polygon;
+    std::vector<PlanePoint>& polygon = KeptPolygon();
     polygon.assign(clip.quad, clip.quad + 4);
     bool convex = false;
     if (clip.subpaths == 1 && clip.vertices.size() > 2) {
@@ -472,7 +486,7 @@ void AddPath(VectorRecords& records, const PathInput& in)
         return;
     // A page paints millions of paths: the clip's buffer is kept per thread,
     // and the steps read the caller's points, no further than count.
-    thread_local ClipBox clip;
+    ClipBox& clip = KeptClip();
     MeasureClip(in.clip, clip);
     const std::vector<PlanePoint>& points = allPoints;
     const std::vector<int>& types = allTypes;

@@ -151,6 +151,28 @@ private:
 
 thread_local IntersectCache fillAreas, lineAreas;
 
+// A path's points on their way to the records, kept per thread. They are
+// reached through a call, once per path: the compiler repeats a
+// thread_local's look-up (a call in a shared library) at each use.
+struct PathBuffers {
+    std::vector<PlanePoint> points, user;
+    std::vector<int> types, userTypes;
+    std::vector<double> widths;
+    Path flat;
+};
+
+[[gnu::noinline]] PathBuffers& PrepareBuffers()
+{
+    thread_local PathBuffers buffers;
+    return buffers;
+}
+
+[[gnu::noinline]] PathBuffers& LineBuffers()
+{
+    thread_local PathBuffers buffers;
+    return buffers;
+}
+
 } // namespace
 
 VectorRecords Draw::Records()
@@ -369,9 +391,10 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
             minY = Box(p.y - 3 - w);
     };
     // Reused from path to path on this thread (a page paints millions).
-    thread_local std::vector<PlanePoint> points;
-    thread_local std::vector<int> types;
-    thread_local std::vector<double> widths;
+    PathBuffers& b = PrepareBuffers();
+    std::vector<PlanePoint>& points = b.points;
+    std::vector<int>& types = b.types;
+    std::vector<double>& widths = b.widths;
     points.clear();
     types.clear();
     widths.clear();
@@ -416,11 +439,11 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
             types.resize(out);
         }
     } else {
-        thread_local std::vector<PlanePoint> user;
-        thread_local std::vector<int> userTypes;
+        std::vector<PlanePoint>& user = b.user;
+        std::vector<int>& userTypes = b.userTypes;
         user.clear();
         userTypes.clear();
-        thread_local Path flat;
+        Path& flat = b.flat;
         FlattenPath(path_, nullptr, flat);
         ToPoints(flat, user, userTypes);
         const double bound = Quelm::GetLimits().pathCoordinate;
@@ -594,8 +617,9 @@ void Draw::AddLines(std::uint32_t bgr, bool clip, bool horizontal, bool vertical
     const PathMatrix& m = gs.ctm;
     const double w = std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) * gs.lineWidth;
     const Path& flat = flatStrokes.Flatten(path_, &m);
-    thread_local std::vector<PlanePoint> points;
-    thread_local std::vector<int> types;
+    PathBuffers& b = LineBuffers();
+    std::vector<PlanePoint>& points = b.points;
+    std::vector<int>& types = b.types;
     points.clear();
     types.clear();
     if (clip)

@@ -12,9 +12,9 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // What an empty run holds: every test rejects it.
-constexpr AnchorBounds kNothing{kInf, -kInf, -kInf, kInf, -kInf};
+constexpr AnchorBounds kNothing{kInf, -kInf, -kInf, kInf, -kInf, kInf};
 // What a token with a value that is not a number holds: no test rejects it.
-constexpr AnchorBounds kAnything{-kInf, kInf, kInf, -kInf, kInf};
+constexpr AnchorBounds kAnything{-kInf, kInf, kInf, -kInf, kInf, -kInf};
 
 AnchorBounds BoundsOf(const Token& t)
 {
@@ -23,16 +23,18 @@ AnchorBounds BoundsOf(const Token& t)
     const float b = t.bottom, top = t.top, H = b - top;
     const float reach = std::max(b - 0.15f * H, b);
     const float mid = (top + b) / 2;
-    if (std::isnan(t.left) || std::isnan(reach) || std::isnan(mid) || std::isnan(b - 0.15f * H))
+    const float rise = std::min({top + 0.1f * H, top + 0.15f * H, b - 0.6f * H});
+    if (std::isnan(t.left) || std::isnan(reach) || std::isnan(mid) || std::isnan(b - 0.15f * H) ||
+        std::isnan(top + 0.1f * H) || std::isnan(top + 0.15f * H) || std::isnan(b - 0.6f * H))
         return kAnything;
-    return AnchorBounds{t.left, t.left, reach, mid, mid};
+    return AnchorBounds{t.left, t.left, reach, mid, mid, rise};
 }
 
 AnchorBounds Join(const AnchorBounds& a, const AnchorBounds& b)
 {
     return AnchorBounds{std::min(a.minLeft, b.minLeft), std::max(a.maxLeft, b.maxLeft),
                         std::max(a.maxReach, b.maxReach), std::min(a.minMid, b.minMid),
-                        std::max(a.maxMid, b.maxMid)};
+                        std::max(a.maxMid, b.maxMid), std::min(a.minRise, b.minRise)};
 }
 
 } // namespace

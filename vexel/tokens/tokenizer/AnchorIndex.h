@@ -12,13 +12,16 @@ class Token;
 // The boxes of a run of tokens as the anchor walks' tests read them: the
 // least and greatest left end, the greatest of bottom and bottom - 0.15
 // height (the overlap scan's lowest reach), the least and greatest vertical
-// middle. A token whose values are not numbers is never left out.
+// middle, the least of top + 0.1 and + 0.15 height and bottom - 0.6 height
+// (the overlap kind's tests of how high the token reaches). A token whose
+// values are not numbers is never left out.
 struct AnchorBounds {
     float minLeft;
     float maxLeft;
     float maxReach;
     float minMid;
     float maxMid;
+    float minRise;
 };
 
 // The tokens on the anchor links behind the newest few, oldest first, with a

@@ -7,6 +7,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vexel/tokens/testing/ChainCheck.h"
 #include "vexel/tokens/testing/GlyphFeeder.h"
@@ -117,6 +119,43 @@ TEST(AnchorIndex, SeededScatterOverFewBaselines)
             const double dy = (pick(random) % 5 == 0) ? (pick(random) % 9) - 4.0 : 0.0;
             s.push_back({kCodes[pick(random) % (sizeof kCodes / 2 - 1)], x, 60 + 14.0 * line + dy, w, h});
             x += (pick(random) % 6 == 0) ? -w * (pick(random) % 3) : w * (1 + (pick(random) % 3 == 0));
+        }
+        ExpectAlike(s, "seed " + std::to_string(seed));
+        if (HasFailure())
+            return;
+    }
+}
+
+// A plot's labels come in no order over the whole page, some drawn again
+// over themselves (exactly, or a little off): the overlap scan's walk meets
+// old tokens above, below and beside each glyph, of many heights.
+TEST(AnchorIndex, SeededLabelsInRandomOrderOverThePage)
+{
+    static constexpr char16_t kCodes[] = u"AB12-_*. x0";
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, 1000000);
+        Stream s;
+        std::vector<std::pair<std::size_t, std::size_t>> labels;
+        for (int label = 0; label < 160; ++label) {
+            if (!labels.empty() && pick(random) % 4 == 0) {
+                // An earlier label again.
+                const auto [from, count] = labels[pick(random) % labels.size()];
+                const double dx = (pick(random) % 3 == 0) ? 0.2 * (pick(random) % 5) : 0.0;
+                const double dy = (pick(random) % 3 == 0) ? 0.5 * (pick(random) % 7) - 1.5 : 0.0;
+                for (std::size_t i = from; i < from + count; ++i) {
+                    const Placed p = s[i];
+                    s.push_back({p.code, p.x + dx, p.y + dy, p.w, p.h});
+                }
+                continue;
+            }
+            static constexpr double kHeights[] = {6, 8, 10, 14, 25};
+            const double h = kHeights[pick(random) % 5];
+            const double x = 20 + pick(random) % 540, y = 40 + pick(random) % 760;
+            const int n = 1 + pick(random) % 8;
+            labels.emplace_back(s.size(), n);
+            for (int i = 0; i < n; ++i)
+                s.push_back({kCodes[pick(random) % (sizeof kCodes / 2 - 1)], x + 0.55 * h * i, y, 0.55 * h, h});
         }
         ExpectAlike(s, "seed " + std::to_string(seed));
         if (HasFailure())

@@ -169,11 +169,24 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
         return false;
     };
     // The index leaves out the runs that fail step 1's box tests: all left
-    // ends past the glyph, or all bottoms above its reach.
+    // ends past the glyph, or all bottoms above its reach. It also leaves
+    // out the runs that lie too low for any overlap kind but 0 (step 3):
+    // every form of its low test fails, and no middle is above the
+    // asterisk's band. A little slack keeps the skip on the safe side of
+    // the tests' rounding.
     const float right = g.x + 0.5f * g.w;
     const float reach = std::min({g.y - 0.5f * g.h, g.y - 0.51f * g.h, g.y - 0.85f * g.h});
+    const float lowest = std::max({g.y - std::min(0.4f * g.h, 7.0f), g.y - std::min(0.5f * g.h, 7.0f),
+                                   g.y - std::min(0.3f * g.h, 7.0f), g.y - 0.15f * g.h});
+    const float band = g.y - 0.85f * g.h;
+    const float slack = 1e-3f * (1.0f + std::max(std::fabs(lowest), std::fabs(band)));
     WalkAnchors(
-        c, [&](const AnchorBounds& b) { return b.minLeft > right || b.maxReach <= reach; }, visit);
+        c,
+        [&](const AnchorBounds& b) {
+            return b.minLeft > right || b.maxReach <= reach ||
+                   (b.minRise >= lowest + slack && b.minMid >= band + slack);
+        },
+        visit);
     return outcome;
 }
 
