@@ -11,6 +11,7 @@
 #include "folian/adp/graphics/Stream_ICC_Profile.h"
 #include "folian/dal/colors/Colors.h"
 #include "folian/dal/colors/ColorsChain.h"
+#include "folian/dal/colors/GrayLevels.h"
 #include "folian/dal/colors/Samples.h"
 #include "quelm/Format.h"
 
@@ -25,6 +26,10 @@ std::uint64_t Magnitude(std::int32_t stride) { return stride < 0 ? -static_cast<
 // Rows of tint and process-colour images go through an intermediate image
 // of this many rows at a time.
 constexpr std::uint32_t kBandRows = 64;
+
+// Below this many pixels the tables of gray levels cost more than the
+// transform they spare.
+constexpr std::uint64_t kTableLevelPixels = 2048;
 
 bool IsDefault(const std::vector<double>& decode, std::size_t pairs)
 {
@@ -477,21 +482,66 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
     const std::uint32_t cc = job.columnCount;
     // Flat areas (paper, fills, screenshots) come as runs of equal pixels,
     // which go through the transform once.
+    const auto convertRow = [&](std::uint32_t i, std::vector<double>& in, std::vector<double>& out,
+                                std::vector<std::uint32_t>& runs) {
+        std::size_t size = 0;
+        const std::uint8_t* row = job.Row(job.firstRow + i, size);
+        Helpers::SamplesIntToDouble(job.width, 1, job.firstColumn, cc, 0, 1, static_cast<std::uint8_t>(n),
+                                    decodeVector, sourceRanges, job.bits, job.sourceStride, row, size, in.data(),
+                                    in.size());
+        const std::size_t kept = PackRuns(in.data(), cc, n, runs.data());
+        cmsDoTransform(transform.Get(), in.data(), out.data(), static_cast<cmsUInt32Number>(kept));
+        SpreadRuns(out.data(), kept, targetColour, runs.data());
+        Helpers::SamplesDoubleToInt(cc, 1, targetColour, targetRanges, out.data(), out.size(), job.targetBits,
+                                    job.targetStride, job.target + i * Magnitude(job.targetStride), targetRow);
+    };
+    // 8-bit device RGB into 8-bit gray, the transform's own levels from
+    // tables: only the few pixels whose luminance lies at a level's edge
+    // go through the transform. Worth its tables from a few rows on.
+    if (family == ADP::ColorSpace::DeviceRGB && (job.kind == Gray18 || job.kind == Gray22) && job.bits == 8 &&
+        job.targetBits == 8 && decodeVector.empty() && std::uint64_t(cc) * job.rowCount >= kTableLevelPixels) {
+        const GrayLevels levels(source, target);
+        if (levels.Usable()) {
+            ForEachRow(job.rowCount, Threads(), [&] {
+                return [&, in = std::vector<double>(std::uint64_t(cc) * n), out = std::vector<double>(cc),
+                        runs = std::vector<std::uint32_t>(cc), edge = std::vector<std::uint32_t>(),
+                        edgeLevels = std::vector<std::uint8_t>()](std::uint32_t i) mutable {
+                    std::size_t size = 0;
+                    const std::uint8_t* row = job.Row(job.firstRow + i, size);
+                    // A row cut short by the data reads zeros past it.
+                    if (size < (std::uint64_t(job.firstColumn) + cc) * 3)
+                        return convertRow(i, in, out, runs);
+                    const std::uint8_t* samples = row + std::size_t(job.firstColumn) * 3;
+                    std::uint8_t* levelRow = job.target + i * Magnitude(job.targetStride);
+                    edge.clear();
+                    for (std::uint32_t x = 0; x < cc; ++x) {
+                        const int level = levels.Level(samples + std::size_t(x) * 3);
+                        if (level < 0)
+                            edge.push_back(x);
+                        else
+                            levelRow[x] = static_cast<std::uint8_t>(level);
+                    }
+                    if (edge.empty())
+                        return;
+                    const std::size_t count = edge.size();
+                    for (std::size_t e = 0; e < count; ++e)
+                        for (unsigned c = 0; c < 3; ++c)
+                            in[3 * e + c] = samples[std::size_t(edge[e]) * 3 + c] / 255.0;
+                    cmsDoTransform(transform.Get(), in.data(), out.data(), static_cast<cmsUInt32Number>(count));
+                    edgeLevels.resize(count);
+                    Helpers::SamplesDoubleToInt(static_cast<std::uint32_t>(count), 1, 1, {}, out.data(), count, 8,
+                                                static_cast<std::int32_t>(count), edgeLevels.data(), count);
+                    for (std::size_t e = 0; e < count; ++e)
+                        levelRow[edge[e]] = edgeLevels[e];
+                };
+            });
+            return;
+        }
+    }
     ForEachRow(job.rowCount, Threads(), [&] {
         return [&, in = std::vector<double>(std::uint64_t(cc) * n),
                 out = std::vector<double>(std::uint64_t(cc) * targetColour),
-                runs = std::vector<std::uint32_t>(cc)](std::uint32_t i) mutable {
-            std::size_t size = 0;
-            const std::uint8_t* row = job.Row(job.firstRow + i, size);
-            Helpers::SamplesIntToDouble(job.width, 1, job.firstColumn, cc, 0, 1, static_cast<std::uint8_t>(n),
-                                        decodeVector, sourceRanges, job.bits, job.sourceStride, row, size, in.data(),
-                                        in.size());
-            const std::size_t kept = PackRuns(in.data(), cc, n, runs.data());
-            cmsDoTransform(transform.Get(), in.data(), out.data(), static_cast<cmsUInt32Number>(kept));
-            SpreadRuns(out.data(), kept, targetColour, runs.data());
-            Helpers::SamplesDoubleToInt(cc, 1, targetColour, targetRanges, out.data(), out.size(), job.targetBits,
-                                        job.targetStride, job.target + i * Magnitude(job.targetStride), targetRow);
-        };
+                runs = std::vector<std::uint32_t>(cc)](std::uint32_t i) mutable { convertRow(i, in, out, runs); };
     });
 }
 

@@ -298,6 +298,47 @@ TEST(ColorsImage, RunsOfEqualPixelsAsEachPixel)
     }
 }
 
+// 8-bit RGB into 8-bit gray over thousands of pixels takes the table
+// levels: the bytes are those of the transform, which the same pixels take
+// a row at a time. Whole rows, a window of columns and rows, and data that
+// ends inside a row.
+TEST(ColorsImage, RgbIntoGrayAsInSmallPieces)
+{
+    Converter c;
+    const ColorSpacePtr rgb = Space(ColorSpace::DeviceRGB);
+    const std::uint32_t width = 173, height = 31, stride = 3 * width;
+    const Bytes whole = Random(std::size_t(stride) * height, 63);
+    Bytes cut = whole;
+    cut.resize(std::size_t(stride) * 20 + 100);
+    const struct {
+        std::uint32_t column, columns, row, rows;
+        const Bytes* source;
+        int threads;
+    } cases[] = {
+        {0, width, 0, height, &whole, 1},
+        {0, width, 0, height, &whole, 3},
+        {5, 150, 3, 25, &whole, 1},
+        {0, width, 0, height, &cut, 1},
+    };
+    for (const std::int32_t kind : {Gray18, Gray22})
+        for (const auto& k : cases) {
+            c.colors.SetThreadCount(k.threads);
+            LookupTable table;
+            Bytes image(std::size_t(k.columns) * k.rows, 0xEE);
+            c.colors.ConvertImage(width, height, k.column, k.columns, k.row, k.rows, rgb, 0, {}, 8,
+                                  std::int32_t(stride), k.source->data(), k.source->size(), kind, false, 8,
+                                  std::int32_t(k.columns), image.data(), image.size(), {}, {}, table);
+            // One row at a time is below the tables' threshold.
+            Bytes pieces(image.size(), 0xEE);
+            for (std::uint32_t y = 0; y < k.rows; ++y)
+                c.colors.ConvertImage(width, height, k.column, k.columns, k.row + y, 1, rgb, 0, {}, 8,
+                                      std::int32_t(stride), k.source->data(), k.source->size(), kind, false, 8,
+                                      std::int32_t(k.columns), pieces.data() + std::size_t(y) * k.columns,
+                                      k.columns, {}, {}, table);
+            ASSERT_EQ(image, pieces) << kind << " " << k.column << " " << k.row << " " << k.threads;
+        }
+}
+
 // The row loops give the same result on one thread and on several.
 TEST(ColorsImage, ThreadsAgree)
 {

@@ -392,3 +392,49 @@ int main(int argc, char** argv)
 // (corpus text gray: the peer's difference of two few-ms runs, 3.4 ms, is
 // noise.) Against the goal: met but images (gray 2.60x, RGB 1.36x); the
 // first quarter of cad_big 0.20x (gray) and 0.46x (RGB) of the page.
+//
+// 2026-12-17 18:20-18:45 UTC, images.pdf in gray, uptime load 25-54 (the
+// shared machine busy). The gray target's extra cost was the colour
+// conversion of the 8-bit RGB samples (pages 1 and 2) into gray: lcms2's
+// float pipeline for every sample, 19.07 G instructions of main's 29.22 G
+// on the four pages. Now the gray levels come from tables (the channels'
+// luminances against the luminances where a level changes), and only the
+// pixels within 1e-5 of such a change (0.13-0.15% of all 2^24 colours) go
+// through the transform; checked on every colour of the six device pairs
+// (sRGB, Adobe RGB, Apple RGB into gray 1.8 and 2.2): no level differs.
+// By instructions (callgrind on this benchmark, --benchmark_filter, the
+// colour conversions on one thread, RenderLeaf collected alone, the sum of
+// the four pages; mutool 1.21.1 pnm less bbox page by page, summed, in the
+// same session):
+//   model   main 3013861   now        mutool     ratio now (main)
+//   gray    29,217 M       11,549 M   7,430 M    1.55x (3.93x)
+//   rgb      7,187 M        7,187 M   8,463 M    0.85x (unchanged)
+// mutool page by page, pnm less bbox, M: gray 1,477 / 1,421 / 3,475 /
+// 1,058; RGB 1,915 / 1,780 / 3,580 / 1,189. Our conversion into gray went
+// from 19.07 G to 1.40 G; what is left in gray is the filtered gray span
+// (WindowSums<1>, 6.50 G of the span generator's 8.90 G) and the image
+// decoding (1.68 G).
+// Minor page faults, one page a process (/usr/bin/time, plotmere-render at
+// 150 dpi; mutool pnm; the same before and after, so main's are not
+// repeated):
+//   page   gray: ours   mutool      RGB: ours   mutool
+//   1           16,509  14,712          23,937  15,962
+//   2           16,390  10,159          21,379  12,634
+//   3           26,218  26,336          34,732  34,844
+//   4           13,376   8,738          15,849  11,016
+// perf record -e page-faults on page 1 in RGB: 37% of the faults are the
+// image cache's band, the identity conversion of DeviceRGB samples into
+// the RGB target (SamplesIntToInt's memmove, 36 MB); at 13 us a fresh page
+// that is about 0.1 s, the whole RGB gap by CPU.
+// CPU, median page, five runs in turn at load 24-37 (mutool's own figure
+// moves from 0.26 s quiet to 0.8-1.5 s here, so the ratios say little):
+//   main: gray 1,531 / 1,745 ms against 1,518 / 1,047 (1.01x / 1.67x)
+//         RGB  1,185 / 1,084 ms against 1,267 / 1,243 (0.94x / 0.87x)
+//   now:  gray   931 / 973 / 963 ms against 1,032 / 1,249 / 778
+//         (0.90x / 0.78x / 1.24x)
+//         RGB  1,040 / 1,072 / 1,076 ms against 982 / 1,225 / 987
+//         (1.06x / 0.88x / 1.09x)
+// Against the goal (1.0x mutool, median page): gray not met by
+// instructions (1.55x on the four pages' sum); RGB met by instructions
+// (0.85x), not by CPU on the quiet machine (1.36x), where the band's
+// faults count.
