@@ -425,6 +425,18 @@ TEST(SpanGenerators, KeptWeightsSurviveWindowsTooLargeToKeep)
     EXPECT_EQ(cases, 24);
 }
 
+// Seeded samples of a one-component picture, rows padded to bytes, and the
+// band hint its turn gives.
+std::uint32_t SeededOneComponent(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                 const agg::trans_affine& toImage, std::uint32_t& seed, Bytes& samples)
+{
+    samples.resize(std::size_t((width * bits + 7) / 8) * height);
+    for (std::uint8_t& b : samples)
+        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
+    return (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+}
+
 // One-component samples filtered as keys give the filter's bytes over
 // their converted colours: 1 to 8 bits, Decode [1 0], a two-colour palette,
 // into RGB and CMYK, at random turns and scales (quarter turns through
@@ -438,13 +450,10 @@ int KeyedAgainstColours(Converter& c, const DAL::ColorSpacePtr& space, std::uint
     DAL::Rendering::SampleKeys keys;
     if (!DAL::Rendering::FindSampleKeys(c.colors, space, decode, bits, kind, ColorChannels<Color>::count, keys))
         return -1;
-    const std::uint32_t stride = (width * bits + 7) / 8;
-    Bytes samples(std::size_t(stride) * height);
-    for (std::uint8_t& b : samples)
-        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
-    const ImagePixelFormat source(samples.data(), samples.size(), width, height, std::int32_t(stride), 1, bits);
-    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
-    const std::uint32_t hint = (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+    Bytes samples;
+    const std::uint32_t hint = SeededOneComponent(width, height, bits, toImage, seed, samples);
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height,
+                                  std::int32_t(samples.size() / height), 1, bits);
     Cache colours(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
     DAL::Rendering::ImageCacheGray keyed(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
     keyed.UseKeys(keys.key, keys.identity);
@@ -600,13 +609,10 @@ int TableAgainstCache(Converter& c, const DAL::ColorSpacePtr& space, std::uint8_
     Bytes colours;
     if (!DAL::Rendering::SampleColours(c.colors, space, decode, bits, kind, channels, colours))
         return -1;
-    const std::uint32_t stride = (width * bits + 7) / 8;
-    Bytes samples(std::size_t(stride) * height);
-    for (std::uint8_t& b : samples)
-        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
-    const ImagePixelFormat source(samples.data(), samples.size(), width, height, std::int32_t(stride), 1, bits);
-    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
-    const std::uint32_t hint = (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+    Bytes samples;
+    const std::uint32_t hint = SeededOneComponent(width, height, bits, toImage, seed, samples);
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height,
+                                  std::int32_t(samples.size() / height), 1, bits);
     Cache cache(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
     image_accessor_cache<Cache, Color> cached(source, cache);
     image_accessor_table<Color> table(source, colours.data());
