@@ -238,9 +238,10 @@ private:
     std::uint8_t value_ = 0;
 };
 
-// The converted colours of one-component samples of up to 8 bits read
-// straight from the samples, one table entry by value: nearest sampling
-// needs no band of converted pixels. Every row must lie in the data.
+// The converted colours of one-component samples of 1, 2, 4 or 8 bits (none
+// across a byte) read straight from the samples, one table entry by value:
+// nearest sampling needs no band of converted pixels. Every row must lie in
+// the data.
 template <class Color> class image_accessor_table : public clamped_walk<image_accessor_table<Color>> {
     using base = clamped_walk<image_accessor_table<Color>>;
     friend base;
