@@ -362,7 +362,9 @@
 // the scan) read their colour from a table of the sample values, straight
 // from the samples, with no band of converted pixels (RGB bands of 89 MB
 // each for the fax, the whole image at 45 degrees). Same bytes: the
-// label's CRC of all 18 rows equals main 3013861's build after each step.
+// label's CRC of all 18 rows equals main 3013861's build after each step,
+// and the samples the typed layer decodes equal mutool's decode (show -b)
+// by CRC: the scan's 140,000,000 bytes and the fax's 8,713,872.
 // The machine was loaded throughout (uptime 35-66), so CPU times are noisy;
 // faults and peaks are not. One benchmark a process, OMP_NUM_THREADS=1,
 // main's build and this one alternated, /usr/bin/time: minor faults, peak
