@@ -396,6 +396,8 @@
 //   copy out of the scratch buffer counted almost nothing; against
 //   mutool's 8.667 the row is 1.00x (was 0.99x). On the machine that fill
 //   is about 10 ms, the copy and its 34,000 faults were about 0.45 s.
+//   scan quarter-turned 150 dpi: draw 5.283 (as before), decode 3.586;
+//   against mutool's 8.701 1.02x (was 1.01x), the same fill.
 // Against the goals:
 // - Peak RSS (without the target) at most samples + two bands + 64 MB:
 //   the scan upright at 150 dpi 204 MiB against 255 (was 337), turned 227
