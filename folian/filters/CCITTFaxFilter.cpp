@@ -77,9 +77,24 @@ void CCITTFaxDecode(std::string& data, Object& stream, const ObjectPtr& params, 
     if (columns < 1 || columns > Quelm::GetLimits().ccittColumns)
         Raise(ERR_PDF_OBJECT_DAMAGED, kCCITTFaxDecode, 1414, ToWString(static_cast<long long>(columns)));
 
+    const auto decode = [&](FilterOutput& out) {
+        return DecodeCcittFax(reinterpret_cast<const unsigned char*>(data.data()), data.size(), values, width,
+                              height, out);
+    };
+    // The rows go straight into the string that becomes the data, unless
+    // the block the codec asks for (rows of Width or of Columns, whichever
+    // is wider) is beyond the scratch buffer's ceiling, which then refuses it
+    // as before.
+    const std::uint64_t widest = std::uint64_t(std::max<std::int64_t>(width, columns));
+    const std::uint64_t block = (widest + 7) / 8 * std::uint64_t(height);
+    if (block <= Quelm::GetLimits().scratchBufferCeiling) {
+        StringOutput out;
+        const std::size_t written = decode(out);
+        data = out.Take(written);
+        return;
+    }
     ScratchOutput out;
-    const std::size_t written =
-        DecodeCcittFax(reinterpret_cast<const unsigned char*>(data.data()), data.size(), values, width, height, out);
+    const std::size_t written = decode(out);
     data = out.Copy(written);
 }
 

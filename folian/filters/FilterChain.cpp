@@ -105,6 +105,80 @@ ObjectPtr FindEntry(const Object& stream, std::string_view key, DocPtr doc)
 
 std::size_t CountOf(const ObjectPtr& value) { return value && value->IsArray() ? value->Elements.Size() : 0; }
 
+// A whole number given directly under `key` (`absent` without the key),
+// else -1.
+std::int64_t DirectInt(const Dictionary& entries, std::string_view key, std::int64_t absent)
+{
+    const ObjectPtr value = entries.Get(key);
+    std::int64_t n = absent;
+    if (value && (value->IsNotNumber() || value->Text.find('.') != std::string::npos || !value->TryToInt(n)))
+        return -1;
+    return n;
+}
+
+// The components of a colour space given directly, else 0.
+std::uint64_t DirectComponents(const ObjectPtr& space)
+{
+    if (!space)
+        return 0;
+    std::string_view family;
+    if (space->IsName())
+        family = space->Text;
+    else if (space->IsArray() && space->Elements.Size() > 0 && space->Elements[0] && space->Elements[0]->IsName())
+        family = space->Elements[0]->Text;
+    if (family == "DeviceGray" || family == "G" || family == "CalGray" || family == "Indexed" ||
+        family == "I" || family == "Separation")
+        return 1;
+    if (family == "DeviceRGB" || family == "RGB" || family == "CalRGB" || family == "Lab")
+        return 3;
+    if (family == "DeviceCMYK" || family == "CMYK")
+        return 4;
+    if (family == "DeviceN" && space->IsArray() && space->Elements.Size() > 1 && space->Elements[1] &&
+        space->Elements[1]->IsArray())
+        return space->Elements[1]->Elements.Size();
+    return 0;
+}
+
+// The bytes a lone Flate filter should inflate to when the stream is an image
+// whose size, bits and colour space its dictionary gives directly (rows
+// padded to bytes, with the PNG predictors' tag byte a row), else 0. Only a
+// guess for where to inflate: held within what the input can inflate to.
+std::size_t ExpectedInflatedSize(const Object& stream, const ObjectPtr& params)
+{
+    const Dictionary& entries = stream.Entries;
+    const ObjectPtr subtype = entries.Get("Subtype");
+    if (!subtype || subtype->IsNotName() || subtype->Text != "Image")
+        return 0;
+    const std::int64_t width = DirectInt(entries, "Width", -1), height = DirectInt(entries, "Height", -1);
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return 0;
+    const ObjectPtr mask = entries.Get("ImageMask");
+    const bool stencil = mask && mask->IsBoolean() && mask->ToBoolean();
+    const std::int64_t bits = stencil ? 1 : DirectInt(entries, "BitsPerComponent", -1);
+    const std::uint64_t components = stencil ? 1 : DirectComponents(entries.Get("ColorSpace"));
+    if (bits <= 0 || bits > 16 || components == 0 || components > 32)
+        return 0;
+    std::uint64_t rowBytes = (std::uint64_t(width) * components * std::uint64_t(bits) + 7) / 8;
+    if (params && params->IsDictionary()) {
+        const std::int64_t predictor = DirectInt(params->Entries, "Predictor", 1);
+        if (predictor < 0)
+            return 0;
+        if (predictor >= 10) {
+            const std::int64_t colors = DirectInt(params->Entries, "Colors", 1);
+            const std::int64_t bpc = DirectInt(params->Entries, "BitsPerComponent", 8);
+            const std::int64_t columns = DirectInt(params->Entries, "Columns", 1);
+            if (colors <= 0 || colors > 32 || bpc <= 0 || bpc > 16 || columns <= 0 || columns > INT32_MAX)
+                return 0;
+            rowBytes = (std::uint64_t(columns) * std::uint64_t(colors) * std::uint64_t(bpc) + 7) / 8 + 1;
+        }
+    }
+    // Deflate inflates at most 1032 bytes from one.
+    const std::uint64_t most = std::uint64_t(stream.Text.size()) * 1032;
+    if (rowBytes > most / std::uint64_t(height))
+        return 0;
+    return std::size_t(rowBytes * std::uint64_t(height));
+}
+
 class ChainDecoder final : public StreamDecoder {
 public:
     bool DecodeStream(Object& stream, ObjectSource* source) const override
@@ -171,7 +245,7 @@ bool DecodeIndirectObject(Object& stream, DocPtr doc)
         if (!row)
             Raise(ERR_PDF_SYNTAX, kDecodeIndirectObject, 4307);
         if (i == 0 && row->Id == FilterId::Flate) {
-            FlateDecode(stream.Text, work.Text);
+            FlateDecode(stream.Text, work.Text, count == 1 ? ExpectedInflatedSize(stream, param) : 0);
             PredictorDecode(work.Text, param, doc);
             continue;
         }

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "folian/cos/Object.h"
 #include "folian/cos/Reader.h"
+#include "folian/cos/ScratchBuffer.h"
 #include "folian/cos/StreamDecoder.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/ObjectDump.h"
@@ -18,6 +21,7 @@
 #include "folian/filters/DCTFilter.h"
 #include "folian/filters/FlateFilter.h"
 #include "folian/filters/testing/FakeSource.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
 namespace {
@@ -117,6 +121,121 @@ TEST(FilterChainTest, ImageFiltersReadTheStreamsOwnDictionary)
         EXPECT_TRUE(DecodeIndirectObject(stream, nullptr));
         EXPECT_EQ(stream.Text, samples);
         EXPECT_FALSE(stream.Entries.Get("Filter"));
+    }
+}
+
+// An image's dictionary tells the size its Flate samples should inflate
+// to, and the decode writes them straight into a string of that size; the
+// bytes must be those of the plain decode whether the dictionary is right,
+// short, long, predicted or not read at all (seeded cases, each above the
+// size that takes that way). Where the size told holds the data, the
+// scratch buffer is held meanwhile: the sized way must not need it.
+TEST(FilterChainTest, ImageSamplesSizedByTheirDictionaryDecodeAsThePlainWay)
+{
+    std::mt19937 random(4401);
+    const struct {
+        const char* space;
+        int components;
+        bool told; // the dictionary tells the size
+    } spaces[] = {{"/DeviceGray", 1, true},
+                  {"/DeviceRGB", 3, true},
+                  {"/DeviceCMYK", 4, true},
+                  {"[/Indexed /DeviceRGB 1 <000000FFFFFF>]", 1, true},
+                  {"[/DeviceN [/A /B] /DeviceRGB 0 0 R]", 2, true},
+                  {"[/ICCBased 7 0 R]", 3, false},
+                  {nullptr, 1, true}};
+    const int depths[] = {1, 2, 4, 8, 16};
+    int sized = 0;
+    for (int i = 0; i < 32; ++i) {
+        const auto& space = spaces[random() % std::size(spaces)];
+        const int bits = space.space ? depths[random() % std::size(depths)] : 1;
+        const std::uint32_t width = 64 + random() % 3000;
+        const std::uint64_t rowBytes = (std::uint64_t(width) * space.components * bits + 7) / 8;
+        const std::uint32_t height = std::uint32_t((std::uint64_t(1) << 20) / rowBytes + 1 + random() % 400);
+        const int predictor = int(random() % 3); // none, PNG, TIFF
+        const std::uint64_t coded = rowBytes + (predictor == 1 ? 1 : 0);
+        // The data's rows against the dictionary's: as many, fewer, more, one
+        // byte more.
+        const int fit = int(random() % 4);
+        std::uint64_t rows = height;
+        if (fit == 1)
+            rows = height - 1 - random() % (height / 2);
+        else if (fit == 2)
+            rows = height + 1 + random() % 50;
+        std::string plain(rows * coded + (fit == 3 ? 1 : 0), '\0');
+        std::uint32_t noise = random();
+        for (std::size_t k = 0; k < plain.size(); ++k) {
+            noise = noise * 1664525u + 1013904223u;
+            plain[k] = char(k / 7 % 3 == 0 ? noise >> 24 : (k * 31 / 1000) & 0xFF);
+        }
+        if (predictor == 1)
+            for (std::uint64_t r = 0; r * coded < plain.size(); ++r)
+                plain[r * coded] = char(random() % 5);
+        std::ostringstream dictionary;
+        dictionary << "<< /Type /XObject /Subtype /Image /Width " << width << " /Height " << height;
+        if (space.space)
+            dictionary << " /BitsPerComponent " << bits << " /ColorSpace " << space.space;
+        else
+            dictionary << " /ImageMask true";
+        dictionary << " /Filter /FlateDecode";
+        if (predictor)
+            dictionary << " /DecodeParms << /Predictor " << (predictor == 1 ? 15 : 2) << " /Colors "
+                       << space.components << " /BitsPerComponent " << bits << " /Columns " << width << " >>";
+        dictionary << " >>";
+        SCOPED_TRACE(dictionary.str() + " rows " + std::to_string(rows) + " fit " + std::to_string(fit));
+        Object stream = ChainStreamOf(dictionary.str(), Flate(plain));
+        std::string expected = stream.Text;
+        FlateDecode(expected);
+        PredictorDecode(expected, stream.Entries.Get("DecodeParms"), nullptr);
+        if (space.told && fit <= 1) {
+            ScratchBuffer held;
+            ASSERT_TRUE(DecodeIndirectObject(stream, nullptr));
+            ++sized;
+        } else {
+            ASSERT_TRUE(DecodeIndirectObject(stream, nullptr));
+        }
+        EXPECT_TRUE(stream.Text == expected) << "differs from the plain decode";
+    }
+    EXPECT_GE(sized, 8);
+}
+
+// The scratch buffer's ceiling and the stream limit hold for images as for
+// other streams, whatever size their dictionaries tell: over the buffer's
+// present size (it cannot grow under this ceiling) or over the limit.
+TEST(FilterChainTest, ImageSamplesStayWithinTheLimits)
+{
+    std::uint64_t size = 0;
+    {
+        ScratchBuffer buffer;
+        size = buffer.Size();
+    }
+    const std::string flate = Flate(std::string(size + 1, 'z'));
+    const auto image = [](std::uint64_t bytes) {
+        return "<< /Subtype /Image /Width " + std::to_string(bytes) +
+               " /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode >>";
+    };
+    const struct {
+        const char* name;
+        std::uint64_t told, ceiling, decoded;
+        const char* function;
+    } cases[] = {
+        {"the size told, over the ceiling", size + 1, size, 4 * size, "Zorvane::Folian::COS::ReAllocateBuffer"},
+        {"a smaller size told, under the ceiling", size / 2, size, 4 * size, "Zorvane::Folian::COS::ReAllocateBuffer"},
+        {"the size told, over the limit", size + 1, 4 * size, size / 2,
+         "Zorvane::Folian::COS::Filter::FilterOutput::Grow"},
+        {"a smaller size told, under the limit", size / 4, 4 * size, size / 2,
+         "Zorvane::Folian::COS::Filter::FilterOutput::Grow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quelm::Limits limits = Quelm::GetLimits();
+        limits.scratchBufferCeiling = c.ceiling;
+        limits.streamDecodedSize = c.decoded;
+        Quelm::ScopedLimits scoped(limits);
+        Object stream = ChainStreamOf(image(c.told), flate);
+        EXPECT_TRUE(RaisesFrame([&] { DecodeIndirectObject(stream, nullptr); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+                                c.function, 0));
+        EXPECT_EQ(stream.Text, flate);
     }
 }
 

@@ -1,14 +1,57 @@
 #include "folian/filters/FlateFilter.h"
 
+#include <algorithm>
+
 #include "folian/cos/Object.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/FlateCodec.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
 
 namespace {
 
 const unsigned char* Bytes(const std::string& data) { return reinterpret_cast<const unsigned char*>(data.data()); }
+
+// Below this the scratch buffer, warm from earlier decodes, is cheaper than
+// a string of its own.
+constexpr std::size_t kOwnBlockSize = std::size_t(1) << 20;
+
+struct BeyondExpected {};
+
+// A string of its own reserved at the expected size, grown inside that room
+// (its pages touched only as it grows over them); output beyond the expected
+// size leaves by BeyondExpected.
+class ExpectedOutput final : public FilterOutput {
+public:
+    explicit ExpectedOutput(std::size_t expected) : expected_(expected)
+    {
+        block_.reserve(expected);
+        Update();
+    }
+
+    std::string Take(std::size_t count)
+    {
+        block_.resize(count);
+        // Far less than expected (a stream cut short): the room goes back.
+        if (block_.capacity() / 2 > count)
+            block_.shrink_to_fit();
+        return std::move(block_);
+    }
+
+private:
+    void Reserve(std::size_t bytes, bool) override
+    {
+        if (block_.size() >= expected_)
+            throw BeyondExpected{};
+        block_.resize(std::min(std::max(bytes, block_.size() * 2), expected_));
+        data_ = reinterpret_cast<unsigned char*>(block_.data());
+        size_ = block_.size();
+    }
+
+    std::string block_;
+    std::size_t expected_;
+};
 
 } // namespace
 
@@ -21,11 +64,26 @@ void FlateEncode(std::string& data)
 
 void FlateDecode(std::string& data) { FlateDecode(data, data); }
 
-void FlateDecode(const std::string& input, std::string& output)
+void FlateDecode(const std::string& input, std::string& output, std::size_t expected)
 {
     if (input.empty()) {
         output.clear();
         return;
+    }
+    // An expected size worth a string of its own: inflated straight into
+    // it, not into the scratch buffer and then copied (for an image's
+    // samples, two blocks of them held and touched at once). Within the
+    // limits the scratch buffer has, and when the guess proves short, the
+    // scratch buffer's way runs after all, with its limits.
+    const Quelm::Limits& limits = Quelm::GetLimits();
+    if (expected >= kOwnBlockSize && expected <= limits.streamDecodedSize && expected <= limits.scratchBufferCeiling) {
+        try {
+            ExpectedOutput out(expected);
+            const std::size_t written = Inflate(Bytes(input), input.size(), out);
+            output = out.Take(written);
+            return;
+        } catch (const BeyondExpected&) {
+        }
     }
     ScratchOutput out;
     const std::size_t written = Inflate(Bytes(input), input.size(), out);

@@ -23,8 +23,10 @@ void FlateEncode(std::string& data);
 // the scratch-buffer lock.
 void FlateDecode(std::string& data);
 // The same from `input` into `output`, which takes the inflated bytes only
-// on success; `input` is left as it is.
-void FlateDecode(const std::string& input, std::string& output);
+// on success; `input` is left as it is. `expected`, when not 0, is the size
+// the inflated bytes are thought to have (an image's samples), a guess that
+// changes where they are written, never what they are.
+void FlateDecode(const std::string& input, std::string& output, std::size_t expected = 0);
 
 // Undoes the TIFF (2) or PNG (10-15) predictor that the parameters name
 // ("Predictor", "Colors", "BitsPerComponent", "Columns"); no parameters or

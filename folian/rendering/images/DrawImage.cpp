@@ -168,6 +168,22 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
         }
     }
 
+    // Nearest samples of one component need no band: each takes its value's
+    // converted colour from a table. Rows missing from the data are left to
+    // the colour conversion, as above.
+    const bool withinBytes = p.bits == 1 || p.bits == 2 || p.bits == 4 || p.bits == 8; // no sample across two
+    if (!filtered && !r.wholeImage && n == 1 && withinBytes && size / std::uint64_t(stride) >= p.height) {
+        constexpr int channels = ColorChannels<Color>::count;
+        const std::int32_t kind = channels == 1 ? colors.bestGray : channels == 3 ? colors.bestRGB : colors.bestCMYK;
+        std::vector<std::uint8_t> colours;
+        if (SampleColours(colors, p.space, p.decode, p.bits, kind, channels, colours)) {
+            image_accessor_table<Color> accessor(source, colours.data());
+            typename Family::template nearest<image_accessor_table<Color>> g(accessor, interpolator);
+            drawColour(g);
+            return;
+        }
+    }
+
     std::vector<std::uint8_t>* holder = nullptr;
     std::uint64_t held = 0;
     if (r.wholeImage) {

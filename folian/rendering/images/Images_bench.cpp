@@ -351,6 +351,66 @@
 //   row run.
 // - Bands: as before (photo 1, fax 3, scan 5 upright; 2, 4, 4 quarter
 //   turned; one whole conversion at 45 degrees).
+//
+// Figures, 2026-12-17 (fifth round, 18:00-18:40 UTC), after an image's Flate
+// samples inflate straight into a string of the size its dictionary tells
+// (they went into the scratch buffer, grown by doubling to 200 MiB for the
+// scan, and were then copied out: massif's peak of main's scan row, 569 MB
+// of heap, held the grown buffer 210 MB, the raw stream 62 MB and the copy
+// 140 MB at once), fax rows decode into the string that becomes the data,
+// and nearest samples of one component (the 300 dpi rows of the fax and
+// the scan) read their colour from a table of the sample values, straight
+// from the samples, with no band of converted pixels (RGB bands of 89 MB
+// each for the fax, the whole image at 45 degrees). Same bytes: the
+// label's CRC of all 18 rows equals main 3013861's build after each step,
+// and the samples the typed layer decodes equal mutool's decode (show -b)
+// by CRC: the scan's 140,000,000 bytes and the fax's 8,713,872.
+// The machine was loaded throughout (uptime 35-66), so CPU times are noisy;
+// faults and peaks are not. One benchmark a process, OMP_NUM_THREADS=1,
+// main's build and this one alternated, /usr/bin/time: minor faults, peak
+// RSS (MiB, the target included, and FindImage's read of the raw stream
+// before the clock), CPU ms of the timed loop (decode in brackets), load:
+//   input turn dpi   faults main -> ours     peak main -> ours  target   CPU main -> ours          load
+//   fax     0  150      34,501 ->  32,378      139 ->  131       50    1563 ( 397) ->  1184 ( 199)   57
+//   fax     0  300     101,890 ->  56,114      402 ->  223      199    3761 ( 397) ->   839 ( 299)   60
+//   fax    90  300      89,074 ->  56,110      352 ->  223      199    3518 ( 351) ->   940 ( 299)   62
+//   fax    45  300     163,440 -> 110,270      642 ->  435      411    5457 ( 578) ->  1246 ( 442)   64
+//   scan    0  150     139,768 -> 105,588      437 ->  304      100    8354 (6860) ->  5144 (3819)   66
+//   scan   90  150     145,602 -> 111,421      437 ->  327      100    7335 (5464) ->  6034 (3556)   63
+//   scan    0  300     246,033 -> 167,907      737 ->  604      401   11136 (6680) ->  4634 (3644)   60
+//   scan   45  300     413,272 -> 276,553     1372 -> 1027      824   15201 (6153) ->  7881 (5359) 43-55
+// (the target's pages, 25,600 for the scan at 150 dpi and 51,000 for the
+// fax at 300, and the 15,000 of the peek are faulted before the clock.)
+// mutool in the same hour (pnm, then bbox; faults and peak): the fax at
+// 150 dpi 26,337 and 109 MB, at 300 dpi 34,791 and 142 MB, at 45 degrees
+// 52,844 and 213 MB; the scan at 150 dpi 66,924 and 267 MB (bbox 15,558
+// and 66 MB: it reads the raw stream too).
+// By instructions (callgrind, OMP_NUM_THREADS=1, same session), G:
+//   fax upright 300 dpi: draw 7.442 -> 6.979 (70 instructions a pixel in
+//   the nearest generator and its table read, 24 in the blending), decode
+//   0.349 -> 0.357; mutool pnm 12.094 less bbox 0.017 = 12.077, so the row
+//   is 0.61x (was 0.65x).
+//   scan upright 150 dpi: draw 5.113 -> 5.113 (the same code), decode
+//   3.457 -> 3.586: the string's zero fill as it grows over the samples,
+//   which callgrind counts a byte an instruction (rep stosb), where the
+//   copy out of the scratch buffer counted almost nothing; against
+//   mutool's 8.667 the row is 1.00x (was 0.99x). On the machine that fill
+//   is about 10 ms, the copy and its 34,000 faults were about 0.45 s.
+//   scan quarter-turned 150 dpi: draw 5.283 (as before), decode 3.586;
+//   against mutool's 8.701 1.02x (was 1.01x), the same fill.
+// Against the goals:
+// - Peak RSS (without the target) at most samples + two bands + 64 MB:
+//   the scan upright at 150 dpi 204 MiB against 255 (was 337), turned 227
+//   against 278 (was 337): met. The rest of the scan's peak is the decode:
+//   the raw stream (59 MiB) and the samples (134 MiB) at once. The fax at
+//   300 dpi 24 MiB without its target (was 203).
+// - 300 dpi at most 4.4x 150 dpi, the decode aside: the fax upright by
+//   instructions 6.979 / 2.322 = 3.0x (was 3.2x; 150 dpi the fourth
+//   round's count, the same code); by CPU at load 57-60
+//   0.55x (540 against 985 ms; main's 2.9x at that load): its 300 dpi draw
+//   no longer converts 209 MB of RGB bands.
+// - Bands: none at 300 dpi for the fax and the scan (conversions 0), the
+//   whole-image conversion at 45 degrees gone with them; 150 dpi as before.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -20,11 +20,12 @@ struct SampleKeys {
     bool uniform = false;  // every channel has the same a and b
 };
 
-// The keys of `bits`-bit samples (at most 8) of a one-component `space`
-// converted into `kind` as the image cache converts them; false when the
-// colours are not of that form.
-inline bool FindSampleKeys(Colors& colors, const ColorSpacePtr& space, const std::vector<double>& decode,
-                           std::uint8_t bits, std::int32_t kind, int channels, SampleKeys& out)
+// The colours of every value of `bits`-bit samples (at most 8) of a
+// one-component `space`, `channels` bytes each by value, converted into
+// `kind` as the image cache converts them; false when the conversion
+// fails (the image's own conversion reports it).
+inline bool SampleColours(Colors& colors, const ColorSpacePtr& space, const std::vector<double>& decode,
+                          std::uint8_t bits, std::int32_t kind, int channels, std::vector<std::uint8_t>& colours)
 {
     if (bits < 1 || bits > 8 || channels < 1 || channels > 4)
         return false;
@@ -35,15 +36,28 @@ inline bool FindSampleKeys(Colors& colors, const ColorSpacePtr& space, const std
         const std::uint32_t bit = v * bits;
         row[bit / 8] |= std::uint8_t(v << (8 - bits - bit % 8));
     }
-    std::vector<std::uint8_t> colours(std::size_t(count) * channels);
+    colours.assign(std::size_t(count) * channels, 0);
     LookupTable table;
     try {
         colors.ConvertImage(count, 1, 0, count, 0, 1, space, 0, decode, bits, std::int32_t(row.size()), row.data(),
                             row.size(), kind, false, 8, std::int32_t(colours.size()), colours.data(), colours.size(),
                             {}, {}, table);
     } catch (...) {
-        return false; // the image's own conversion reports it
+        return false;
     }
+    return true;
+}
+
+// The keys of `bits`-bit samples (at most 8) of a one-component `space`
+// converted into `kind` as the image cache converts them; false when the
+// colours are not of that form.
+inline bool FindSampleKeys(Colors& colors, const ColorSpacePtr& space, const std::vector<double>& decode,
+                           std::uint8_t bits, std::int32_t kind, int channels, SampleKeys& out)
+{
+    std::vector<std::uint8_t> colours;
+    if (!SampleColours(colors, space, decode, bits, kind, channels, colours))
+        return false;
+    const std::uint32_t count = 1u << bits;
     const auto colour = [&](std::uint32_t v, int c) { return std::int32_t(colours[std::size_t(v) * channels + c]); };
     // Two values key themselves; more take the first channel that varies.
     int varying = -1;

@@ -238,6 +238,47 @@ private:
     std::uint8_t value_ = 0;
 };
 
+// The converted colours of one-component samples of 1, 2, 4 or 8 bits (none
+// across a byte) read straight from the samples, one table entry by value:
+// nearest sampling needs no band of converted pixels. Every row must lie in
+// the data.
+template <class Color> class image_accessor_table : public clamped_walk<image_accessor_table<Color>> {
+    using base = clamped_walk<image_accessor_table<Color>>;
+    friend base;
+
+public:
+    using color_type = Color;
+    using order_type = typename CacheOrder<Color>::type;
+    using value_type = std::uint8_t;
+    enum { pix_width = ColorChannels<Color>::count };
+
+    // `colours`: pix_width bytes for each of the 2^bits sample values.
+    image_accessor_table(const DAL::Rendering::ImagePixelFormat& image, const std::uint8_t* colours)
+        : base(image), colours_(colours), bits_(image.bits()), stride_(std::abs(image.stride()))
+    {
+    }
+    std::uint32_t width() const { return base::picture_->width(); }
+    std::uint32_t height() const { return base::picture_->height(); }
+
+private:
+    const std::uint8_t* Read(int x, int y, bool)
+    {
+        const std::uint8_t* row = base::picture_->data() + std::size_t(y) * stride_;
+        unsigned v;
+        if (bits_ == 8) {
+            v = row[x];
+        } else {
+            const std::size_t bit = std::size_t(x) * bits_;
+            v = (row[bit / 8] >> (8 - bits_ - bit % 8)) & ((1u << bits_) - 1);
+        }
+        return colours_ + v * pix_width;
+    }
+
+    const std::uint8_t* colours_;
+    unsigned bits_;
+    std::size_t stride_;
+};
+
 // The weights of one filter window, by its first taps: along a device row
 // of an upright picture the vertical phase stays, and of a quarter-turned
 // one the horizontal phase, so each phase of the other is worked out once.

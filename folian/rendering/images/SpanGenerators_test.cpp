@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "folian/dal/colors/testing/ColorFixtures.h"
@@ -424,6 +425,18 @@ TEST(SpanGenerators, KeptWeightsSurviveWindowsTooLargeToKeep)
     EXPECT_EQ(cases, 24);
 }
 
+// Seeded samples of a one-component picture, rows padded to bytes, and the
+// band hint its turn gives.
+std::uint32_t SeededOneComponent(std::uint32_t width, std::uint32_t height, std::uint8_t bits,
+                                 const agg::trans_affine& toImage, std::uint32_t& seed, Bytes& samples)
+{
+    samples.resize(std::size_t((width * bits + 7) / 8) * height);
+    for (std::uint8_t& b : samples)
+        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
+    return (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+}
+
 // One-component samples filtered as keys give the filter's bytes over
 // their converted colours: 1 to 8 bits, Decode [1 0], a two-colour palette,
 // into RGB and CMYK, at random turns and scales (quarter turns through
@@ -437,13 +450,10 @@ int KeyedAgainstColours(Converter& c, const DAL::ColorSpacePtr& space, std::uint
     DAL::Rendering::SampleKeys keys;
     if (!DAL::Rendering::FindSampleKeys(c.colors, space, decode, bits, kind, ColorChannels<Color>::count, keys))
         return -1;
-    const std::uint32_t stride = (width * bits + 7) / 8;
-    Bytes samples(std::size_t(stride) * height);
-    for (std::uint8_t& b : samples)
-        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
-    const ImagePixelFormat source(samples.data(), samples.size(), width, height, std::int32_t(stride), 1, bits);
-    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
-    const std::uint32_t hint = (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+    Bytes samples;
+    const std::uint32_t hint = SeededOneComponent(width, height, bits, toImage, seed, samples);
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height,
+                                  std::int32_t(samples.size() / height), 1, bits);
     Cache colours(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
     DAL::Rendering::ImageCacheGray keyed(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
     keyed.UseKeys(keys.key, keys.identity);
@@ -582,6 +592,92 @@ TEST(SpanGenerators, KeyedSpansAlongOneAxisEqualTheColourCache)
                 compared += cmyk == 0;
             }
     EXPECT_EQ(compared, 14 * 2 * 3);
+}
+
+// Nearest samples of one component read through the table of their
+// values' colours give the bytes read through the colour cache: 1 to 8
+// bits, Decode [1 0], a palette, a separation, into gray, RGB and CMYK,
+// magnified and minified, turned, mirrored, through bands of rows and of
+// columns, and past the picture's edges (clamped).
+template <class Cache, class Color>
+int TableAgainstCache(Converter& c, const DAL::ColorSpacePtr& space, std::uint8_t bits,
+                      const std::vector<double>& decode, std::uint32_t width, std::uint32_t height,
+                      const agg::trans_affine& toImage, int deviceWidth, int deviceHeight, std::uint32_t& seed)
+{
+    constexpr int channels = ColorChannels<Color>::count;
+    const std::int32_t kind = channels == 1 ? c.colors.bestGray : channels == 3 ? c.colors.bestRGB : c.colors.bestCMYK;
+    Bytes colours;
+    if (!DAL::Rendering::SampleColours(c.colors, space, decode, bits, kind, channels, colours))
+        return -1;
+    Bytes samples;
+    const std::uint32_t hint = SeededOneComponent(width, height, bits, toImage, seed, samples);
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height,
+                                  std::int32_t(samples.size() / height), 1, bits);
+    Cache cache(source, bits, space, decode, c.colors, width, height, hint, false, nullptr);
+    image_accessor_cache<Cache, Color> cached(source, cache);
+    image_accessor_table<Color> table(source, colours.data());
+    agg::trans_affine m = toImage;
+    Interpolator a(m), b(m);
+    typename ImageFamily<Color>::template nearest<decltype(cached)> g(cached, a);
+    typename ImageFamily<Color>::template nearest<decltype(table)> h(table, b);
+    std::vector<Color> expected(static_cast<std::size_t>(deviceWidth)), got(expected.size());
+    int differ = 0;
+    for (int y = 0; y < deviceHeight; ++y) {
+        g.generate(expected.data(), 0, y, unsigned(deviceWidth));
+        h.generate(got.data(), 0, y, unsigned(deviceWidth));
+        differ += SpanBytes(got) != SpanBytes(expected);
+    }
+    return differ;
+}
+
+TEST(SpanGenerators, NearestTableSpansEqualTheColourCache)
+{
+    Converter c;
+    const DAL::ColorSpacePtr gray = Space(ADP::ColorSpace::DeviceGray);
+    const DAL::ColorSpacePtr palette = DAL::Testing::IndexedSpace(Space(ADP::ColorSpace::DeviceRGB), 2,
+                                                             std::string("\xC8\x20\x10\x10\x40\xF0\x05\x99\x77", 9));
+    const DAL::ColorSpacePtr separation = DAL::Testing::SeparationSpace(
+        "Spot", Space(ADP::ColorSpace::DeviceCMYK), DAL::Testing::Exponential({0, 0, 0, 0}, {0.1, 0.7, 0.2, 0.05}));
+    struct Row {
+        DAL::ColorSpacePtr space;
+        std::uint8_t bits;
+        std::vector<double> decode;
+    };
+    const Row rows[] = {{gray, 1, {}},       {gray, 1, {1, 0}},    {gray, 2, {}},          {gray, 4, {}},
+                        {gray, 8, {}},       {gray, 8, {1, 0}},    {palette, 2, {}},        {palette, 8, {}},
+                        {separation, 4, {}}, {separation, 8, {}}};
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int compared = 0;
+    for (const Row& row : rows)
+        for (int trial = 0; trial < 9; ++trial) {
+            const std::uint32_t width = 37 + next() % 60, height = 29 + next() % 60;
+            const double scale = 0.3 + (next() % 1000) / 400.0;
+            const double turn = trial < 4 ? trial * 90 : double(next() % 360);
+            agg::trans_affine toImage = agg::trans_affine_rotation(turn * M_PI / 180);
+            toImage *= agg::trans_affine_scaling(scale, trial == 5 ? -scale : scale);
+            toImage *= agg::trans_affine_translation(width / 2.0 + (next() % 100) / 50.0, height / 2.0);
+            toImage.premultiply(agg::trans_affine_translation(-40, -40));
+            const auto against = [&](auto cache, auto colour) {
+                return TableAgainstCache<typename decltype(cache)::type, decltype(colour)>(
+                    c, row.space, row.bits, row.decode, width, height, toImage, 80, 80, seed);
+            };
+            using namespace DAL::Rendering;
+            const int d = trial % 3 == 0   ? against(std::type_identity<ImageCacheGray>{}, gray8{})
+                          : trial % 3 == 1 ? against(std::type_identity<ImageCacheRgb>{}, rgba8{})
+                                           : against(std::type_identity<ImageCacheCmyk>{}, cmyka8{});
+            EXPECT_EQ(d, 0) << "trial " << trial << ", " << int(row.bits) << " bits";
+            compared += d == 0;
+        }
+    EXPECT_EQ(compared, 10 * 9);
+    // Bands of rows and of columns, walked through.
+    for (bool turned : {false, true}) {
+        const agg::trans_affine toImage =
+            turned ? agg::trans_affine(0, 0.9, 0.9, 0, 0.3, 0.45) : agg::trans_affine(0.9, 0, 0, 0.9, 0.3, 0.45);
+        EXPECT_EQ((TableAgainstCache<DAL::Rendering::ImageCacheRgb, rgba8>(
+                      c, gray, 1, {}, turned ? 6100 : 24, turned ? 24 : 6100, toImage, 30, 6780, seed)),
+                  0);
+    }
 }
 
 // Edges the oracle's random cases rarely reach.
