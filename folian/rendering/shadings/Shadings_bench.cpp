@@ -529,12 +529,12 @@ int main(int argc, char** argv)
 //   cells4pt 212/152 -> 123/150, 322/245 -> 293/366.
 // What changed, every render's bytes unchanged (md5 of the seven bench
 // pages at 72, 150 and 300 dpi and the corpus's shading and pattern pages
-// at 72 and 150 dpi, gray and RGB, against main's build; in CMYK the
+// at 72 and 150 dpi, gray and RGB, against main's build: 142 renders, the
+// 137 that write a page all equal, the same 5 failing in both; in CMYK the
 // triangle page at 150 and 300 dpi and the patch page at 72, byte for
-// byte): the gray, RGB and CMYK
-// Gouraud generators are one, AGG's constants and integer steps with the
-// channels of a pixel in the lanes of one SSE2 register (five channels in
-// plain integers); a triangle's cover products with the area's rows go to
+// byte): the gray, RGB and CMYK Gouraud generators are one, AGG's
+// constants and integer steps with the channels of a pixel in the lanes
+// of one SSE2 register (five channels in plain integers); a triangle's cover products with the area's rows go to
 // the scanline a run at a time instead of a cell at a time, and the
 // triangle keeps its scanline (it allocated two arrays a triangle); a
 // replayed tiling cell sets only its matrix and clip before the recorded
