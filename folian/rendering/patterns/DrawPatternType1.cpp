@@ -151,9 +151,17 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     Walk walk{options, document, cellResources, nullptr};
     const std::uint64_t budget = Quelm::GetLimits().pageOperators;
     // The recorded paints under this cell's matrix and clip, and the state
-    // the content leaves.
-    const auto repaint = [&] {
-        const PipelineState here = state;
+    // the content leaves (only after the last cell: the next cell starts
+    // from its own state before anything reads this one).
+    const auto repaint = [&](bool last) {
+        struct Placement {
+            double ctm[6];
+            PathStorage clipPath;
+            bool clipActive, clipIsBox;
+            double clipBox[4];
+        } here{{}, state.clipPath, state.clipActive, state.clipIsBox, {}};
+        std::copy(state.ctm, state.ctm + 6, here.ctm);
+        std::copy(state.clipBox, state.clipBox + 4, here.clipBox);
         const auto place = [&] {
             std::copy(here.ctm, here.ctm + 6, state.ctm);
             state.clipPath = here.clipPath;
@@ -172,8 +180,10 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
             currentPath.remove_all();
             pathUnderConstruction = false;
         }
-        state = paints.end;
-        place();
+        if (last) {
+            state = paints.end;
+            place();
+        }
         solidStroke = paints.endStroke;
         solidFill = paints.endFill;
         strokeColorSpaceName = paints.endStrokeName;
@@ -182,7 +192,17 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     };
     for (double j = std::trunc(j0); j <= std::trunc(j1); ++j) {
         for (double i = std::trunc(i0); i <= std::trunc(i1); ++i) {
-            state = cellState;
+            // A cell the operator budget would stop partway runs its
+            // content, which fails where it should.
+            const bool replay = recorded && operatorsRun + operators.size() <= budget;
+            // A replayed cell reads only its matrix and clip before each
+            // paint puts its own state back, so only those start afresh.
+            if (replay) {
+                state.clipIsBox = cellState.clipIsBox;
+                std::copy(cellState.clipBox, cellState.clipBox + 4, state.clipBox);
+            } else {
+                state = cellState;
+            }
             strokeColorSpaceName = fillColorSpaceName = names[family];
             const double step[6] = {1, 0, 0, 1, i * p.XStep, j * p.YStep};
             double cell[6];
@@ -191,11 +211,9 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
             state.clipPath = area;
             state.clipActive = true;
             ApplyClipPath(bbox, false);
-            // A cell the operator budget would stop partway runs its
-            // content, which fails where it should.
-            if (recorded && operatorsRun + operators.size() <= budget) {
+            if (replay) {
                 operatorsRun += operators.size();
-                repaint();
+                repaint(j == std::trunc(j1) && i == std::trunc(i1));
                 ++repainted;
             } else if (recordable) {
                 recordable = false;

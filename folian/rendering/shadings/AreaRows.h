@@ -85,10 +85,18 @@ public:
             const int len = span->len < 0 ? -span->len : span->len;
             const bool solid = span->len < 0;
             Overlap(y, span->x, len, [&](int x, int count, const std::uint8_t* covers) {
-                for (int i = 0; i < count; ++i) {
-                    const unsigned c1 = solid ? *span->covers : span->covers[x - span->x + i];
-                    const unsigned c = c1 * covers[i];
-                    out.add_cell(x + i, c == 255 * 255 ? 255 : c >> 8);
+                // The products in runs, handed to the scanline a run at a
+                // time: add_cells joins runs as add_cell joins cells.
+                std::uint8_t products[256];
+                const std::uint8_t* own = span->covers + (solid ? 0 : x - span->x);
+                for (int done = 0; done < count;) {
+                    const int run = std::min(count - done, int(sizeof products));
+                    for (int i = 0; i < run; ++i) {
+                        const unsigned c = unsigned(solid ? *own : own[done + i]) * covers[done + i];
+                        products[i] = std::uint8_t(c == 255 * 255 ? 255 : c >> 8);
+                    }
+                    out.add_cells(x + done, unsigned(run), products);
+                    done += run;
                 }
             });
         }

@@ -3,8 +3,6 @@
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
-#include <agg_span_gouraud_gray.h>
-#include <agg_span_gouraud_rgba.h>
 #include <agg_trans_affine.h>
 
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "folian/rendering/shadings/AreaRows.h"
 #include "folian/rendering/shadings/ColorTable.h"
 #include "folian/rendering/shadings/GouraudCmyka.h"
+#include "folian/rendering/shadings/GouraudLanes.h"
 #include "folian/rendering/shadings/Patches.h"
 
 // The four mesh types: the packed records read only inside the data,
@@ -59,10 +58,10 @@ namespace MeshDetail {
 
 template <class Color> struct Gouraud;
 template <> struct Gouraud<AGG::gray8> {
-    using type = agg::span_gouraud_gray<AGG::gray8>;
+    using type = AGG::span_gouraud_lanes<AGG::gray8>;
 };
 template <> struct Gouraud<AGG::rgba8> {
-    using type = agg::span_gouraud_rgba<AGG::rgba8>;
+    using type = AGG::span_gouraud_lanes<AGG::rgba8>;
 };
 template <> struct Gouraud<AGG::cmyka8> {
     using type = AGG::span_gouraud_cmyka;
@@ -108,11 +107,10 @@ public:
         agg::renderer_scanline_aa<Base, agg::span_allocator<Color>, typename Gouraud<Color>::type> ren(base_, alloc_,
                                                                                                        gen);
         ren.prepare();
-        agg::scanline_u8 sl;
-        sl.reset(ras_.min_x(), ras_.max_x());
+        sl_.reset(ras_.min_x(), ras_.max_x());
         out_.reset(ras_.min_x(), ras_.max_x());
-        while (ras_.sweep_scanline(sl))
-            mc_.rows.RenderIntersected(sl, out_, ren);
+        while (ras_.sweep_scanline(sl_))
+            mc_.rows.RenderIntersected(sl_, out_, ren);
     }
 
 private:
@@ -120,7 +118,8 @@ private:
     const MeshContext& mc_;
     Rasterizer ras_;
     agg::span_allocator<Color> alloc_;
-    agg::scanline_u8 out_;
+    // Kept across triangles: a scanline allocates its arrays on reset.
+    agg::scanline_u8 sl_, out_;
 };
 
 constexpr std::size_t kBatch = 4096;

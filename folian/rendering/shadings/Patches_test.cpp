@@ -7,6 +7,7 @@
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_rasterizer_sl_clip.h>
 #include <agg_scanline_bin.h>
+#include <agg_span_gouraud_gray.h>
 #include <agg_span_gouraud_rgba.h>
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include <cstring>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "folian/rendering/shadings/GouraudCmyka.h"
+#include "folian/rendering/shadings/GouraudLanes.h"
 #include "folian/rendering/shadings/Patches.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -67,6 +70,138 @@ TEST(GouraudCmyka, EqualsAggRgbaSpans)
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// Seeded triangles through AGG's generator and the lane one: the pixels
+// compared and how many differ in any byte. Colours take any alpha;
+// one triangle in ten lies on one row, and the spans reach past the
+// triangle on both sides, where the edges clamp.
+template <class Theirs, class Ours>
+std::pair<std::size_t, std::size_t> LaneDifferences(unsigned seed, double from, double to, int count)
+{
+    using Color = typename Ours::color_type;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> position(from, to);
+    std::uniform_int_distribution<int> channel(0, 255), flat(0, 9);
+    std::size_t pixels = 0, differing = 0;
+    for (int t = 0; t < count; ++t) {
+        double p[6];
+        for (double& v : p)
+            v = position(random);
+        if (flat(random) == 0)
+            p[3] = p[5] = p[1];
+        Color c[3];
+        for (Color& k : c)
+            for (unsigned i = 0; i < sizeof(Color); ++i)
+                reinterpret_cast<std::uint8_t*>(&k)[i] = std::uint8_t(channel(random));
+        Theirs theirs;
+        Ours ours;
+        theirs.colors(c[0], c[1], c[2]);
+        ours.colors(c[0], c[1], c[2]);
+        theirs.triangle(p[0], p[1], p[2], p[3], p[4], p[5], 1.0);
+        ours.triangle(p[0], p[1], p[2], p[3], p[4], p[5], 1.0);
+        theirs.prepare();
+        ours.prepare();
+        const int y0 = int(std::floor(std::min({p[1], p[3], p[5]}))) - 2;
+        const int y1 = int(std::ceil(std::max({p[1], p[3], p[5]}))) + 2;
+        const int x0 = int(std::floor(std::min({p[0], p[2], p[4]}))) - 3;
+        const unsigned len = unsigned(std::ceil(std::max({p[0], p[2], p[4]})) - x0) + 6;
+        std::vector<Color> a(len), b(len);
+        for (int y = y0; y <= y1; ++y) {
+            // Spans from inside the triangle too, as clipped rows start.
+            const unsigned skip = unsigned(y - y0) % 4 == 3 ? len / 3 : 0;
+            theirs.generate(a.data(), x0 + int(skip), y, len - skip);
+            ours.generate(b.data(), x0 + int(skip), y, len - skip);
+            for (unsigned i = 0; i < len - skip; ++i)
+                differing += std::memcmp(&a[i], &b[i], sizeof(Color)) != 0;
+            pixels += len - skip;
+        }
+    }
+    return {pixels, differing};
+}
+
+TEST(GouraudLanes, EqualAggSpans)
+{
+    struct Case {
+        const char* name;
+        unsigned seed;
+        double from, to;
+        int count;
+    };
+    // Small triangles as meshes have them, and long spans, where the
+    // increments are small and the rolled-back start is far.
+    const Case cases[] = {{"small", 4418, -20, 120, 3000}, {"wide", 4419, -300, 300, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto gray = LaneDifferences<agg::span_gouraud_gray<agg::gray8>, AGG::span_gouraud_lanes<AGG::gray8>>(
+            c.seed, c.from, c.to, c.count);
+        const auto rgba = LaneDifferences<agg::span_gouraud_rgba<agg::rgba8>, AGG::span_gouraud_lanes<AGG::rgba8>>(
+            c.seed, c.from, c.to, c.count);
+        EXPECT_GT(gray.first, 100000u);
+        EXPECT_EQ(gray.second, 0u);
+        EXPECT_GT(rgba.first, 100000u);
+        EXPECT_EQ(rgba.second, 0u);
+    }
+}
+
+// A renderer that keeps each cell of the scanlines it is given.
+struct CellList {
+    std::vector<std::tuple<int, int, int>> cells; // y, x, cover
+    void prepare() {}
+    void render(const agg::scanline_u8& sl)
+    {
+        auto span = sl.begin();
+        for (unsigned n = sl.num_spans(); n; --n, ++span)
+            for (int i = 0; i < std::abs(int(span->len)); ++i)
+                cells.emplace_back(sl.y(), span->x + i, span->covers[span->len < 0 ? 0 : i]);
+    }
+};
+
+// Seeded triangles over an area with full rows, partial edges and holes:
+// the intersected scanlines, their full runs taken whole, equal the cell
+// by cell product with the stored row.
+TEST(AreaRows, IntersectedScanlinesEqualCellProducts)
+{
+    Rasterizer area;
+    area.filling_rule(agg::fill_even_odd);
+    const double outline[][2] = {{3.3, 2.6}, {96.7, 8.1}, {88.2, 91.4}, {6.1, 97.9}};
+    for (int i = 0; i < 4; ++i)
+        i == 0 ? area.move_to_d(outline[i][0], outline[i][1]) : area.line_to_d(outline[i][0], outline[i][1]);
+    const double hole[][2] = {{40.5, 30.25}, {60.75, 45.5}, {35.2, 70.1}};
+    for (int i = 0; i < 3; ++i)
+        i == 0 ? area.move_to_d(hole[i][0], hole[i][1]) : area.line_to_d(hole[i][0], hole[i][1]);
+    AreaRows rows;
+    agg::scanline_u8 sl;
+    agg::render_scanlines(area, sl, rows);
+    std::mt19937 random(4420);
+    std::uniform_real_distribution<double> position(-10, 110);
+    std::size_t compared = 0, differing = 0;
+    for (int t = 0; t < 300; ++t) {
+        Rasterizer ras;
+        ras.move_to_d(position(random), position(random));
+        ras.line_to_d(position(random), position(random));
+        ras.line_to_d(position(random), position(random));
+        if (!ras.rewind_scanlines())
+            continue;
+        agg::scanline_u8 in, out;
+        in.reset(ras.min_x(), ras.max_x());
+        out.reset(ras.min_x(), ras.max_x());
+        CellList got, want;
+        while (ras.sweep_scanline(in)) {
+            rows.RenderIntersected(in, out, got);
+            auto span = in.begin();
+            for (unsigned n = in.num_spans(); n; --n, ++span)
+                for (int i = 0; i < std::abs(int(span->len)); ++i)
+                    rows.Overlap(in.y(), span->x + i, 1, [&](int x, int, const std::uint8_t* c) {
+                        const unsigned p = unsigned(span->covers[span->len < 0 ? 0 : i]) * c[0];
+                        want.cells.emplace_back(in.y(), x, p == 255 * 255 ? 255 : p >> 8);
+                    });
+        }
+        compared += want.cells.size();
+        differing += got.cells != want.cells;
+    }
+    EXPECT_GT(compared, 100000u);
+    EXPECT_EQ(differing, 0u);
 }
 
 // Counts pieces' spans instead of painting.

@@ -521,3 +521,54 @@ int main(int argc, char** argv)
 // the cut, the BBox clip (a fresh clip path a cell) and the state copies
 // set the floor, about 19,000 instructions a 4-pt cell at 150 dpi against
 // mutool's 1,700, which draws one cell and copies it.
+//
+// Figures, 2026-12-17 17:40-18:45 UTC, the machine at load 29-44 (other
+// helpers' builds, profiles and corpus runs); instructions (callgrind,
+// plotmere-render FILE 1 DPI rgb against mutool draw -q -F pnm -o
+// /dev/null -r DPI, all in this session, each build's empty A4 page at the
+// same resolution taken off: 105.6 M and 8.9 M at 150 dpi, 145.0 M and
+// 15.5 M at 300 dpi; hatchedA1 as the earlier rows, less the A4 page):
+//   input          dpi  before     now        mutool   ratio now (before)
+//   triangles1e5   150  2,336.9 M  2,097.0 M  603.4 M  3.48x (3.87x)
+//   triangles1e5   300  4,251.2 M  3,634.3 M  833.7 M  4.36x (5.10x)
+//   cells4pt (A4)  150    388.0 M    354.8 M   54.3 M  6.53x (7.15x)
+//   hatchedA1      150  1,646.0 M  1,583.8 M  296.9 M  5.33x (5.54x)
+// ("before" is main 3013861's build, which has the cell repaint.)
+// Minor page faults at 300 dpi (/usr/bin/time -v, load 40), triangles1e5:
+// 12,719 before, 12,715 now, mutool 5,378; peak RSS 52 MB against 24.6 MB.
+// CPU ms, one iteration each, main's bench then this one back to back at
+// load 32-36 then 29-32, ours against mutool's (which moved by up to 50 %
+// between the runs, so only the instruction counts are to be read):
+//   triangles1e5 296/470 -> 300/474 (150 dpi), 825/555 -> 793/646 (300);
+//   hatchedA1 783/481 -> 706/527, 1457/1350 -> 1122/1262;
+//   cells4pt 212/152 -> 123/150, 322/245 -> 293/366.
+// What changed, every render's bytes unchanged (md5 of the seven bench
+// pages at 72, 150 and 300 dpi and the corpus's shading and pattern pages
+// at 72 and 150 dpi, gray and RGB, against main's build: 142 renders, the
+// 137 that write a page all equal, the same 5 failing in both; in CMYK the
+// triangle page at 150 and 300 dpi and the patch page at 72, byte for
+// byte): the gray, RGB and CMYK Gouraud generators are one, AGG's
+// constants and integer steps with the channels of a pixel in the lanes
+// of one SSE2 register (five channels in plain integers); a triangle's cover products with the area's rows go to
+// the scanline a run at a time instead of a cell at a time, and the
+// triangle keeps its scanline (it allocated two arrays a triangle); a
+// replayed tiling cell sets only its matrix and clip before the recorded
+// paints put their states back, and the content's end state is copied
+// after the last cell only (three whole-state copies a cell before, one
+// now).
+// Against the goals: 1.0x mutool is met by none of these rows.
+// Where triangles1e5 stands, at 300 dpi: 100,352 triangles in 1,829,087
+// spans of about 16.5 million pixels (1.9 a page pixel: each triangle is
+// grown by a pixel for the seams and blended on its own); per pixel, the
+// blend 46 instructions, the colour steps 21 plus about 200 a span for
+// the edge set-up, the cover products and the scanline 38; per triangle
+// about 4,000 in AGG's cells, sort and sweep. The rules do not set a floor
+// above 1.0x here: at 20 instructions a pixel (colour step, product, copy)
+// and 3,000 a triangle the page is about 630 M, 0.75x mutool; what is left
+// is the blend's per-pixel weight and branch, the per-pixel scanline
+// product and AGG's per-triangle rasterizer pass.
+// Where the cells stand: 354.8 M over the 31,950 cells of A4 at 150 dpi is
+// 11,100 instructions a cell against mutool's 1,700; the BBox clip is
+// 62.2 M of it (17 %, 27 M of that the clip path's vector growing from one
+// vertex to five), the outline's move, cut and rounding and the
+// rasterizer pass most of the rest, which the earlier section explains.
