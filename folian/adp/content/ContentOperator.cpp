@@ -51,6 +51,36 @@ void* OperatorArena::Grow(std::size_t size)
 
 } // namespace Detail
 DrawingOperator::~DrawingOperator() = default;
+
+void DrawingOperator::SetDrawingMatrix(const DrawingMatrix& matrix)
+{
+    if (own_)
+        *own_ = matrix;
+    else
+        own_ = std::make_unique<DrawingMatrix>(matrix);
+    matrix_ = own_.get();
+}
+
+// The source's record may live in an arena that goes before the copy.
+DrawingOperator::DrawingOperator(const DrawingOperator& other)
+{
+    if (other.matrix_ != &kIdentityDrawingMatrix)
+        SetDrawingMatrix(*other.matrix_);
+}
+
+DrawingOperator& DrawingOperator::operator=(const DrawingOperator& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.matrix_ == &kIdentityDrawingMatrix) {
+        matrix_ = &kIdentityDrawingMatrix;
+        own_.reset();
+    } else {
+        SetDrawingMatrix(*other.matrix_);
+    }
+    return *this;
+}
+
 TextDrawingOperator::~TextDrawingOperator() = default;
 
 void Operator_Null::SaveSerialize(COS::Content::Operator& target) const

@@ -260,11 +260,28 @@ struct DrawingMatrix {
     void DecomposeDrawingMatrix();
 };
 
+inline constexpr DrawingMatrix kIdentityDrawingMatrix{};
+
 // Second base of every painting operator; found by a run-time cross-cast.
+// A page has millions of painting operators and few matrices, so the
+// content reader points every operator of one matrix at one record in the
+// list's arena; a copy or a set matrix is held by the operator itself.
 class DrawingOperator {
 public:
     virtual ~DrawingOperator();
-    DrawingMatrix drawingMatrix;
+    const DrawingMatrix& GetDrawingMatrix() const { return *matrix_; }
+    void SetDrawingMatrix(const DrawingMatrix& matrix);
+
+protected:
+    DrawingOperator() = default;
+    DrawingOperator(const DrawingOperator& other);
+    DrawingOperator& operator=(const DrawingOperator& other);
+
+private:
+    friend class Reader;
+    // own_, the identity, or a record that outlives this operator.
+    const DrawingMatrix* matrix_ = &kIdentityDrawingMatrix;
+    std::unique_ptr<DrawingMatrix> own_;
 };
 
 // Second base of the text-showing operator.

@@ -1,5 +1,9 @@
 #include "folian/adp/content/ContentStream.h"
 
+#include <cstring>
+#include <new>
+#include <type_traits>
+
 #include "folian/ErrorCodes.h"
 #include "folian/adp/content/GraphicsStateOperators.h"
 #include "folian/cos/ContentReader.h"
@@ -112,17 +116,8 @@ bool Reader::Deliver()
         default:
             break;
         }
-        if (DrawingOperator* drawing = AsDrawing(*typed)) {
-            DrawingMatrix& stamp = drawing->drawingMatrix;
-            stamp = DrawingMatrix();
-            stamp.a = ctm.a;
-            stamp.b = ctm.b;
-            stamp.c = ctm.c;
-            stamp.d = ctm.d;
-            stamp.e = ctm.e;
-            stamp.f = ctm.f;
-            stamp.DecomposeDrawingMatrix();
-        }
+        if (DrawingOperator* drawing = AsDrawing(*typed))
+            drawing->matrix_ = Stamp();
         if (adoptingList_) {
             // Same answer as Operators::Consume, without the copy.
             adoptingList_->Adopt(std::move(typed));
@@ -132,6 +127,42 @@ bool Reader::Deliver()
         }
     }
     return any;
+}
+
+namespace {
+
+// Bit for bit, so that -0 and NaN get records of their own.
+bool SameBits(const ADP::Matrix& x, const ADP::Matrix& y)
+{
+    const double a[6] = {x.a, x.b, x.c, x.d, x.e, x.f};
+    const double b[6] = {y.a, y.b, y.c, y.d, y.e, y.f};
+    return std::memcmp(a, b, sizeof a) == 0;
+}
+
+} // namespace
+
+const DrawingMatrix* Reader::Stamp()
+{
+    if (stamp_ && SameBits(stampedCtm_, ctm))
+        return stamp_;
+    DrawingMatrix stamp;
+    stamp.a = ctm.a;
+    stamp.b = ctm.b;
+    stamp.c = ctm.c;
+    stamp.d = ctm.d;
+    stamp.e = ctm.e;
+    stamp.f = ctm.f;
+    stamp.DecomposeDrawingMatrix();
+    if (adoptingList_) {
+        static_assert(std::is_trivially_destructible_v<DrawingMatrix>);
+        static_assert(alignof(DrawingMatrix) <= Detail::OperatorArena::kAlignment);
+        stamp_ = new (adoptingList_->arena_.Allocate(sizeof(DrawingMatrix))) DrawingMatrix(stamp);
+    } else {
+        lentStamp_ = stamp;
+        stamp_ = &lentStamp_;
+    }
+    stampedCtm_ = ctm;
+    return stamp_;
 }
 
 bool Reader::TakePlain(std::string_view keyword, const COS::Content::PlainOperand* operands, std::size_t count,

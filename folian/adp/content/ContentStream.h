@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <typeinfo>
@@ -39,11 +39,12 @@ public:
 
 // The operators of one content stream in order, owned. Walked directly,
 // front to back, by type code. Its operators (the clones it appends and
-// those the content reader makes for it) and its nodes live in the list's
-// arena.
+// those the content reader makes for it), the blocks of its sequence and
+// the reader's matrix records live in the list's arena. A deque: 8 bytes an
+// operator where a list node took 24, and nothing is ever put in between.
 class Operators : public Consumer, public Container {
 public:
-    using List = std::list<std::unique_ptr<Operator>, Detail::ArenaAllocator<std::unique_ptr<Operator>>>;
+    using List = std::deque<std::unique_ptr<Operator>, Detail::ArenaAllocator<std::unique_ptr<Operator>>>;
 
     Operators() : list_(List::allocator_type(arena_)) {}
     Operators(const Operators&) = delete;
@@ -110,6 +111,9 @@ private:
     DrawingOperator* AsDrawing(Operator& op);
     // Tracks the matrix over created_, stamps it and hands each operator on.
     bool Deliver();
+    // The record of the matrix in force: the last one while ctm is the
+    // same, else a new one (in the list's arena when there is a list).
+    const DrawingMatrix* Stamp();
 
     struct CastAnswer {
         const std::type_info* type = nullptr;
@@ -122,6 +126,10 @@ private:
     // arena.
     Operators* adoptingList_ = nullptr;
     OperatorList created_;
+    const DrawingMatrix* stamp_ = nullptr;
+    ADP::Matrix stampedCtm_;
+    // The record lent with an operator when there is no list to hold one.
+    DrawingMatrix lentStamp_;
     // By the low byte of the type code; the class is checked on every use.
     std::array<CastAnswer, 256> castAnswers_{};
 };

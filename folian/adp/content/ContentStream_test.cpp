@@ -1,6 +1,8 @@
 #include "folian/adp/content/ContentStream.h"
 
 #include <cfloat>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ std::string Codes(const Operators& list)
     return out;
 }
 
-const DrawingMatrix& Stamp(const Operator& op) { return dynamic_cast<const DrawingOperator&>(op).drawingMatrix; }
+const DrawingMatrix& Stamp(const Operator& op) { return dynamic_cast<const DrawingOperator&>(op).GetDrawingMatrix(); }
 
 TEST(ContentReaderTest, Stamps)
 {
@@ -290,7 +292,7 @@ TEST(OperatorListTest, ListStorageGivesTheHeapOperators)
         const auto* drawing = dynamic_cast<const DrawingOperator*>(&op);
         if (!drawing)
             return std::string("-");
-        const DrawingMatrix& m = drawing->drawingMatrix;
+        const DrawingMatrix& m = drawing->GetDrawingMatrix();
         std::string out;
         for (double v : {m.a, m.b, m.c, m.d, m.e, m.f, m.translateX, m.translateY, m.scaleX, m.scaleY, m.rotation})
             out += std::to_string(v) + " ";
@@ -395,6 +397,99 @@ TEST(ContentWriterTest, RoundTrip)
     EXPECT_EQ(written.find("Tj"), std::string::npos);
     EXPECT_EQ(written.find(" TD"), std::string::npos);
     EXPECT_NE(written.find("/ActualText (x) /Lang (en)"), std::string::npos) << written;
+}
+
+// Painting operators under one matrix share one record: each must read
+// what a record made for it alone would say (the matrix tracked here over
+// q, Q and cm, split by DecomposeDrawingMatrix), bit for bit, on seeded
+// streams of nested q, cm with right-angle turns, -0 and unbalanced Q. A
+// new matrix, even one equal in value (-0), gets a record of its own.
+TEST(ContentReaderTest, SharedStampsEqualTheirOwnOnSeededStreams)
+{
+    const char* turns[] = {"1 0 0 1", "0 1 -1 0", "-1 0 0 -1", "0 -1 1 0", "2 0 0 -0.5", "1 0.5 0.25 1", "-0 0 0 1"};
+    const double turnValues[][4] = {{1, 0, 0, 1},  {0, 1, -1, 0},      {-1, 0, 0, -1}, {0, -1, 1, 0},
+                                    {2, 0, 0, -0.5}, {1, 0.5, 0.25, 1}, {-0.0, 0, 0, 1}};
+    const char* painters[] = {"S", "s", "f", "f*", "B", "b*", "n", "/X Do", "BT (a) Tj ET"};
+    auto bits = [](const DrawingMatrix& m) {
+        std::string out(sizeof m, '\0');
+        std::memcpy(out.data(), &m, sizeof m);
+        return out;
+    };
+    std::size_t compared = 0, shared = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::string content;
+        ADP::Matrix ctm;
+        std::vector<ADP::Matrix> saved;
+        std::vector<std::string> expected; // one per painting operator
+        std::vector<bool> sameAsBefore;    // its matrix's bits equal the last painted one's
+        ADP::Matrix lastPainted;
+        for (int step = 0; step < 120; ++step) {
+            const unsigned pick = rng() % 10;
+            if (pick < 2) {
+                content += "q ";
+                saved.push_back(ctm);
+            } else if (pick < 4) {
+                content += "Q ";
+                if (!saved.empty()) {
+                    ctm = saved.back();
+                    saved.pop_back();
+                }
+            } else if (pick < 5) {
+                const std::size_t t = rng() % std::size(turns);
+                const double e = static_cast<int>(rng() % 41) - 20, f = (rng() % 9) * 0.25;
+                content += std::string(turns[t]) + " " + std::to_string(static_cast<int>(e)) + " " +
+                           std::to_string(f) + " cm ";
+                const double* m = turnValues[t];
+                ctm = ADP::Matrix(m[0] * ctm.a + m[1] * ctm.c, m[0] * ctm.b + m[1] * ctm.d, m[2] * ctm.a + m[3] * ctm.c,
+                                  m[2] * ctm.b + m[3] * ctm.d, e * ctm.a + f * ctm.c + ctm.e,
+                                  e * ctm.b + f * ctm.d + ctm.f);
+            } else {
+                content += std::string(painters[rng() % std::size(painters)]) + " ";
+                DrawingMatrix own;
+                own.a = ctm.a;
+                own.b = ctm.b;
+                own.c = ctm.c;
+                own.d = ctm.d;
+                own.e = ctm.e;
+                own.f = ctm.f;
+                own.DecomposeDrawingMatrix();
+                const double now[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.e, ctm.f};
+                const double before[6] = {lastPainted.a, lastPainted.b, lastPainted.c,
+                                          lastPainted.d, lastPainted.e, lastPainted.f};
+                sameAsBefore.push_back(!expected.empty() && std::memcmp(now, before, sizeof now) == 0);
+                expected.push_back(bits(own));
+                lastPainted = ctm;
+            }
+        }
+        Operators list;
+        StoppingConsumer heap;
+        Parse(content, list);
+        Parse(content, heap);
+        std::vector<const DrawingMatrix*> records;
+        for (const auto& op : list)
+            if (const auto* drawing = dynamic_cast<const DrawingOperator*>(op.get()))
+                records.push_back(&drawing->GetDrawingMatrix());
+        std::vector<const DrawingMatrix*> lent;
+        for (const auto& op : heap.received)
+            if (const auto* drawing = dynamic_cast<const DrawingOperator*>(op.get()))
+                lent.push_back(&drawing->GetDrawingMatrix());
+        ASSERT_EQ(records.size(), expected.size());
+        ASSERT_EQ(lent.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(bits(*records[i]), expected[i]) << "painting operator " << i;
+            EXPECT_EQ(bits(*lent[i]), expected[i]) << "painting operator " << i;
+            if (i > 0)
+                EXPECT_EQ(records[i] == records[i - 1], sameAsBefore[i]) << "painting operator " << i;
+            shared += i > 0 && records[i] == records[i - 1];
+        }
+        compared += expected.size();
+    }
+    // The streams reach both sides of the sharing.
+    EXPECT_GT(compared, 10000u);
+    EXPECT_GT(shared, compared / 4);
+    EXPECT_LT(shared, compared - compared / 8);
 }
 
 } // namespace

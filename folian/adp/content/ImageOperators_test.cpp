@@ -101,12 +101,14 @@ TEST(ImageOperatorsTest, FieldsCloneAndExpectedSize)
     EXPECT_EQ(high->colorSpace->HighValue, 0);
 
     // The clone shares the colour space and copies the rest.
-    image->drawingMatrix.translateX = 3;
+    DrawingMatrix stamp;
+    stamp.translateX = 3;
+    image->SetDrawingMatrix(stamp);
     std::unique_ptr<Operator> copy = image->Clone();
     auto& cloned = static_cast<Operator_BI_ID_EI&>(*copy);
     EXPECT_TRUE(cloned.colorSpace == image->colorSpace);
     EXPECT_EQ(cloned.data, "xxxx");
-    EXPECT_EQ(cloned.drawingMatrix.translateX, 3);
+    EXPECT_EQ(cloned.GetDrawingMatrix().translateX, 3);
 
     struct Case {
         const char* content;

@@ -116,13 +116,15 @@ TEST(OperatorFactoryTest, Clone)
 
     // A stamped painting operator keeps its stamp.
     Operator_S stroke(Tokenize("S"), 7, false);
-    stroke.drawingMatrix.translateX = 5;
-    stroke.drawingMatrix.rotation = 90;
+    DrawingMatrix stamp;
+    stamp.translateX = 5;
+    stamp.rotation = 90;
+    stroke.SetDrawingMatrix(stamp);
     std::unique_ptr<Operator> copy = stroke.Clone();
     auto* drawing = dynamic_cast<DrawingOperator*>(copy.get());
     ASSERT_NE(drawing, nullptr);
-    EXPECT_EQ(drawing->drawingMatrix.translateX, 5);
-    EXPECT_EQ(drawing->drawingMatrix.rotation, 90);
+    EXPECT_EQ(drawing->GetDrawingMatrix().translateX, 5);
+    EXPECT_EQ(drawing->GetDrawingMatrix().rotation, 90);
 }
 
 } // namespace

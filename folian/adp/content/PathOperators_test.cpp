@@ -91,7 +91,7 @@ TEST(PathOperatorsTest, FieldsAndDirectCalls)
                                              "Zorvane::Folian::ADP::Content::Operator_b::Operator_b", 1421));
     // A painting operator starts with the identity stamp.
     auto f = CreateAs<Operator_f>("f");
-    const DrawingMatrix& m = f->drawingMatrix;
+    const DrawingMatrix& m = f->GetDrawingMatrix();
     EXPECT_EQ(m.a + m.d + m.scaleX + m.scaleY, 4);
     EXPECT_EQ(m.b + m.c + m.e + m.f + m.translateX + m.translateY + m.rotation, 0);
 }

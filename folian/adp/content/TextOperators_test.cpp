@@ -100,12 +100,14 @@ TEST(TextOperatorsTest, Fields)
                                              "Zorvane::Folian::ADP::Content::Operator_TJ::Item::AsAdjTS", 1687));
 
     // A copy owns its items.
-    tj->drawingMatrix.e = 7;
+    DrawingMatrix stamp;
+    stamp.e = 7;
+    tj->SetDrawingMatrix(stamp);
     tj->extraFlag = true;
     Operator_TJ copy(*tj);
     copy.items[0].bytes = "Z";
     EXPECT_EQ(tj->items[0].bytes, "A");
-    EXPECT_EQ(copy.drawingMatrix.e, 7);
+    EXPECT_EQ(copy.GetDrawingMatrix().e, 7);
     EXPECT_TRUE(copy.extraFlag);
 }
 

@@ -488,7 +488,7 @@ TEST(ContentTraceCorpusTest, StampsEqualTheTransformsOfMutoolTrace)
                 continue;
             Stamp s;
             s.type = op->type;
-            const Matrix6 m = Recomposed(drawing->drawingMatrix);
+            const Matrix6 m = Recomposed(drawing->GetDrawingMatrix());
             s.m = Times(m, base);
             s.image = Times(Times(Matrix6{1, 0, 0, -1, 0, 1}, m), base);
             if (const auto* x = dynamic_cast<const Operator_Do*>(op.get()))

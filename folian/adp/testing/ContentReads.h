@@ -118,7 +118,7 @@ inline std::string ExactOperator(const Operator& op)
     }
     }
     if (const auto* drawing = dynamic_cast<const DrawingOperator*>(&op)) {
-        const DrawingMatrix& d = drawing->drawingMatrix;
+        const DrawingMatrix& d = drawing->GetDrawingMatrix();
         line += " @" + Exact(d.a) + Exact(d.b) + Exact(d.c) + Exact(d.d) + Exact(d.e) + Exact(d.f) +
                 Exact(d.translateX) + Exact(d.translateY) + Exact(d.scaleX) + Exact(d.scaleY) + Exact(d.rotation);
     }

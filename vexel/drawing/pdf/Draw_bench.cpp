@@ -145,6 +145,40 @@
 // instructions. The whole raster row is 1.8x and 1.2x by instructions: the
 // rest is the tokenization (1,970 M and 776 M), not the monitor.
 //
+// The parsed content made smaller (2026-12-17 18:07-18:33 UTC;
+// RelWithDebInfo, main 3013861 and this change, the shared 8-core machine
+// at load average 32-50 (uptime), so the CPU times say little). Memory by
+// /usr/bin/time -v of one process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big'), two runs each, beside
+// mutool 1.21.1 draw -F bbox -o /dev/null in the same session; instructions
+// by valgrind --tool=callgrind over the same whole process, one run each:
+//
+//                        main 3013861      now               mutool -F bbox
+//   minor page faults    60,198 / 60,202   43,918 / 43,903   8,415 / 8,418
+//   peak RSS (KB)        219,796 / 219,652 154,680 / 154,712 39,740 / 39,952
+//   system time          1.23 / 1.01 s     0.91 / 0.84 s     0.18 / 0.31 s
+//   instructions         12,312 M          12,281 M          5,813 M (2.11x)
+//     content parse      1,790 M           1,753 M
+//
+// (vexel_drawing_dump of cad_big: 61,830 -> 45,546 faults, peak 222,568 ->
+// 158,240 KB.) The faults: 27 % fewer, still 5.2x mutool's; the
+// instructions hardly move (a matrix split once a matrix instead of once
+// an operator). Goal, cad_big at most 1.5x bbox: NOT met (2.11x by
+// instructions). What changed, with the same glyphs, tokens, lines,
+// rectangles and shapes on all 344 corpus files and cad_big.pdf (849
+// pages, vexel_drawing_dump of main's build and of this change, 0
+// differences): the operator list is a deque in its arena (8 bytes an
+// operator; the list's nodes were 24, and cad_big has 2 million), and a
+// painting operator points at a matrix record that the reader shares among
+// all operators under the same matrix (a stroke was 112 bytes, now 40).
+// Where the faults are now (perf record -e page-faults, every 4th fault):
+// the path operators themselves 29 % (m and l, 32 bytes each), the decoded
+// stream's copy out of the filters' scratch 16 % and the inflate into that
+// scratch 13 % (27 MB each; the scratch shrinks after every large stream),
+// the strokes 11 %, the tokenizer's tokens 7 %, and the raw stream read
+// twice, 5 % each (the page's look at its Contents at the document's open
+// reads the stream's data too).
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
