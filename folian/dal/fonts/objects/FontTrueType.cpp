@@ -70,7 +70,10 @@ FontTrueType::FontTrueType(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::D
             // A missing glyph shows as a dot.
             if (glyph == 0)
                 glyph = SymbolIndex(face, 0xB7);
-        } else if (hasEncoding) {
+        } else if (hasEncoding || (!faceFromEmbedded_ && !name.empty())) {
+            // A substitute face knows nothing of the font's codes: without an
+            // Encoding they are the standard encoding's names (0xF1 "ae"),
+            // not the codes of the face's Mac Roman charmap.
             std::uint16_t unit = 0;
             // A name that only spells its value (uni0032) counts where the
             // tables and the font's own names lack it.

@@ -253,6 +253,36 @@ TEST(FontTrueType, SpelledNames)
     EXPECT_EQ(Text(*macRoman, 201), u"\u00A4");
 }
 
+// A font without Encoding on a substitute face: its codes are the standard
+// encoding's names, found through the face's (1,0) charmap by Mac OS Roman
+// and by the face's own names, not Mac Roman codes ("AE" at 0xE1, where
+// the face's (1,0) has its periodcentered).
+TEST(FontTrueType, SubstituteWithoutEncodingByStandardNames)
+{
+    const Quelm::WString plain = FixturePath("Plain.ttf");
+    FontTrueTypeFixture f({{3, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}});
+    const auto font = f.Make<FontTrueType>(3, plain);
+    ASSERT_FALSE(font->IsFaceFromEmbedded());
+    ASSERT_TRUE(font->GetFace()->CharmapEncodingIs(FreeType::kCharmapMacRoman));
+    const std::uint32_t dot = GlyphNamed(plain, "periodcentered");
+    ASSERT_NE(dot, 0u);
+    const struct {
+        int code;
+        std::uint32_t glyph;
+        std::u16string text;
+    } cases[] = {
+        {0x41, GlyphNamed(plain, "A"), u"A"},
+        {0xB4, dot, u"\u00B7"},
+        {0xA8, GlyphNamed(plain, "currency"), u"\u00A4"},
+        {0xE1, 0, u"\u00C6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(font->GetGID(Code(c.code)), c.glyph);
+        EXPECT_EQ(Text(*font, c.code), c.text);
+    }
+}
+
 TEST(FontTrueType, NoCharmap)
 {
     FontTrueTypeFixture f({
