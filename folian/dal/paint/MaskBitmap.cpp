@@ -100,12 +100,15 @@ void GenerateMaskBitmap(const ADP::SwapablePtr<ADP::Stream_XObject_Image>& image
     const std::string* source = nullptr;
     if (picture.Mask) {
         // A stencil mask: sample 1 (through its Decode) masks the image out.
+        // A 1-bit image given as the mask without being declared an image
+        // mask reads as coverage (sample 1 shows the image), as other
+        // readers take it.
         const ADP::Stream_XObject_Image& stencil = *picture.Mask.operator->();
         w = stencil.Width;
         h = stencil.Height;
         depth = 1;
         decode = stencil.Decode;
-        invert = true;
+        invert = stencil.ImageMask;
         source = &stencil.data;
     } else if (!picture.MaskColorKey.empty()) {
         if (!picture.ColorSpace)

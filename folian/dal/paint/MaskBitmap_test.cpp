@@ -47,17 +47,21 @@ TEST(MaskBitmap, StencilMaskThroughItsDecode)
     // 0xA5 = 1010 0101, a row of 8 samples.
     const Bytes plain{0, 255, 0, 255, 255, 0, 255, 0};
     const Bytes swapped{255, 0, 255, 0, 0, 255, 0, 255};
+    // A 1-bit mask not declared an image mask: sample 1 shows the image.
     const struct {
+        bool imageMask;
         std::vector<double> decode;
         Bytes expected;
-    } cases[] = {{{}, plain}, {{0, 1}, plain}, {{1, 0}, swapped}};
+    } cases[] = {{true, {}, plain},    {true, {0, 1}, plain},  {true, {1, 0}, swapped},
+                 {false, {}, swapped}, {false, {0, 1}, swapped}, {false, {1, 0}, plain}};
     for (const auto& k : cases) {
         ImagePtr image = Base(8, 1);
         image->Mask = MaskBitmapStencil(8, 1, "\xA5", k.decode);
+        image->Mask->ImageMask = k.imageMask;
         const Mask m = Generate(image);
         EXPECT_EQ(m.width, 8u);
         EXPECT_EQ(m.height, 1u);
-        EXPECT_EQ(m.bytes, k.expected) << k.decode.size();
+        EXPECT_EQ(m.bytes, k.expected) << k.imageMask << " " << k.decode.size();
     }
 }
 

@@ -33,6 +33,23 @@
 //            its Differences name uni0032 for code 53, which the font
 //            objects do not decode (they show "56789:;" for "2345678").
 //   150 dpi, the pypdf-samples pages only: gray 21 of 24, RGB 23 of 24.
+// After glyph names spelling their value (uni0032) were read, a 1-bit /Mask
+// not declared an image mask was taken as coverage, and TrueType fonts
+// without Encoding on a substitute face found glyphs by standard names,
+// 2026-12-17 18:19-18:40 UTC, the whole 72 dpi run (load 35 to 55); 838
+// renders of 419 pages md5-compared with the earlier build, 6 differ (these
+// three pages):
+//   72 dpi:  gray 308 of 335 (91.9%), RGB 311 of 335 (92.8%): not met.
+//            bug1132849 shows "2345678" (o 0.947 to 0.978, now anti-aliasing);
+//            issue6621 shows the seal (o 0.879 to 0.936 gray, 0.967 RGB;
+//            r 0.960, not counted); issue7580 shows its ae and oslash (o 0.924
+//            to 0.935, font substitution). One page fewer has r >= 0.98 than
+//            in the run before; the renders of all other pages are unchanged.
+//   Font substitution: both references draw the standard 14 fonts (and
+//   ArialMT) on the URW faces (Nimbus Roman, Nimbus Sans), the renderer on
+//   the Liberation faces its Windows-name mapping picks. With only the URW
+//   faces installed, issue6151 reaches 0.993 and issue1055r 0.987 (72 dpi
+//   gray), bug1020858 0.956.
 
 #include <gtest/gtest.h>
 

@@ -70,25 +70,42 @@ FontTrueType::FontTrueType(UseClock clock, CMaps& cmaps, ADP::SwapablePtr<ADP::D
             // A missing glyph shows as a dot.
             if (glyph == 0)
                 glyph = SymbolIndex(face, 0xB7);
-        } else if (hasEncoding) {
+        } else if (hasEncoding || (!faceFromEmbedded_ && !name.empty())) {
+            // A substitute face knows nothing of the font's codes: without an
+            // Encoding they are the standard encoding's names (0xF1 "ae"),
+            // not the codes of the face's Mac Roman charmap.
             std::uint16_t unit = 0;
+            // A name that only spells its value (uni0032) counts where the
+            // tables and the font's own names lack it.
+            std::uint32_t value = 0;
+            const bool spelled = !name.empty() && SingleUnicodeOfName(name, value);
             if (face.CharmapEncodingIs(kCharmapWinUnicode)) {
                 // A value found is final, even a glyph 0.
                 if (name.empty())
                     glyph = 0;
                 else if (FindGlyphCode(GlyphTable::GlyphList, name, unit))
                     glyph = face.GetCharIndex(unit);
-                else
-                    glyph = face.GetNameIndex(name);
+                else if ((glyph = face.GetNameIndex(name)) == 0 && spelled)
+                    glyph = face.GetCharIndex(value);
             } else if (face.CharmapEncodingIs(kCharmapMacRoman)) {
                 if (name.empty())
                     glyph = 0;
                 else if (FindGlyphCode(GlyphTable::MacOSRoman, name, unit))
                     glyph = face.GetCharIndex(unit);
-                else
-                    glyph = face.GetNameIndex(name);
+                else if ((glyph = face.GetNameIndex(name)) == 0 && spelled && value < 0x10000) {
+                    // Back to Mac OS Roman through the value's own name.
+                    const char* listed = FindGlyphName(GlyphTable::GlyphList, std::uint16_t(value));
+                    if (listed && FindGlyphCode(GlyphTable::MacOSRoman, listed, unit))
+                        glyph = face.GetCharIndex(unit);
+                }
             } else {
-                glyph = face.GetCharIndex(code);
+                // Without a base encoding the first charmap may be a Unicode
+                // one, where a spelled value names the glyph better than the
+                // code does.
+                if (spelled && face.CharmapEncodingIs(kCharmapUnicode))
+                    glyph = face.GetCharIndex(value);
+                if (glyph == 0)
+                    glyph = face.GetCharIndex(code);
             }
         } else {
             glyph = face.GetCharIndex(code);

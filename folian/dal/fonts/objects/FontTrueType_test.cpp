@@ -150,9 +150,10 @@ TEST(FontTrueType, EncodedByName)
     EXPECT_NE(win->GetGID(Code(200)), 0u);
     // Its text spells the parts.
     EXPECT_EQ(Text(*win, 200), u"fi");
-    // "uni0041" is no table's name: neither a glyph nor "A".
-    EXPECT_EQ(win->GetGID(Code(201)), 0u);
-    EXPECT_EQ(Text(*win, 201), u"\u00C9");
+    // "uni0041" is no table's name nor the font's: the value it spells.
+    EXPECT_EQ(win->GetGID(Code(201)), GlyphUnder(plain, FreeType::kCharmapWinUnicode, 0x41));
+    EXPECT_NE(win->GetGID(Code(201)), 0u);
+    EXPECT_EQ(Text(*win, 201), u"A");
     // "bullet" above 32 under WinAnsiEncoding; the face lacks it and the
     // value found stays.
     EXPECT_EQ(win->GetGID(Code(129)), 0u);
@@ -193,6 +194,93 @@ TEST(FontTrueType, EncodedByName)
     const auto bare = f.Make<FontTrueType>(6);
     EXPECT_TRUE(bare->GetFace()->CharmapEncodingIs(FreeType::kCharmapMacRoman));
     EXPECT_EQ(bare->GetGID(Code(0x8E)), GlyphNamed(plain, "eacute"));
+}
+
+// Differences naming glyphs by their values (uni0032, u00E9): without a
+// base encoding the first charmap, (0,3), is Unicode, and the code alone
+// would show another letter; under (1,0) the value goes back through its
+// glyph-list name. Malformed spellings keep the code's glyph.
+TEST(FontTrueType, SpelledNames)
+{
+    const Quelm::WString plain = FixturePath("Plain.ttf");
+    const Quelm::WString mac = FixturePath("MacRomanNoNames.ttf");
+    FontTrueTypeFixture f({
+        {10, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontFile2 11 0 R >>"},
+        {11, StreamBody(FixtureBytes("Plain.ttf"))},
+        {12, "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontFile2 13 0 R >>"},
+        {13, StreamBody(FixtureBytes("MacRomanNoNames.ttf"))},
+        {3, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 10 0 R /Encoding << /Differences "
+            "[65 /uni0042 /u00E9 /uni00e9 /uni0042.sc /u0000042 /uniD842 /u1F600 /uni00420041] >> >>"},
+        {4, "<< /Type /Font /Subtype /TrueType /BaseFont /F /FontDescriptor 12 0 R "
+            "/Encoding << /BaseEncoding /MacRomanEncoding /Differences [200 /uni00E9 /uni00A4] >> >>"},
+    });
+    const auto font = f.Make<FontTrueType>(3);
+    EXPECT_EQ(font->GetFace()->GetCharmapNo(), 0);
+    ASSERT_TRUE(font->GetFace()->CharmapEncodingIs(FreeType::kCharmapUnicode));
+    const std::uint32_t b = GlyphUnder(plain, FreeType::kCharmapUnicode, 0x42);
+    const std::uint32_t eacute = GlyphUnder(plain, FreeType::kCharmapUnicode, 0xE9);
+    ASSERT_NE(b, 0u);
+    ASSERT_NE(eacute, 0u);
+    const struct {
+        int code;
+        std::uint32_t glyph;
+        std::u16string text;
+    } cases[] = {
+        {65, b, u"B"},
+        {66, eacute, u"\u00E9"},
+        // Lower-case digits, a suffix, seven digits, a surrogate: not
+        // values, so the code's glyph ("C" is not in the font).
+        {67, 0, u"C"},
+        {68, 0, u"B"}, // the suffix's base spells B for the text
+        {69, 0, u"E"},
+        {70, 0, u"F"},
+        // A value past the font, and two values: text only.
+        {71, 0, u"\U0001F600"},
+        {72, 0, u"BA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(font->GetGID(Code(c.code)), c.glyph ? c.glyph : GlyphUnder(plain, FreeType::kCharmapUnicode, c.code));
+        EXPECT_EQ(Text(*font, c.code), c.text);
+    }
+
+    const auto macRoman = f.Make<FontTrueType>(4);
+    ASSERT_TRUE(macRoman->GetFace()->CharmapEncodingIs(FreeType::kCharmapMacRoman));
+    EXPECT_EQ(macRoman->GetGID(Code(200)), GlyphUnder(mac, FreeType::kCharmapMacRoman, 0x8E));
+    EXPECT_NE(macRoman->GetGID(Code(200)), 0u);
+    // U+00A4 is "currency", which Mac OS Roman lacks.
+    EXPECT_EQ(macRoman->GetGID(Code(201)), 0u);
+    EXPECT_EQ(Text(*macRoman, 201), u"\u00A4");
+}
+
+// A font without Encoding on a substitute face: its codes are the standard
+// encoding's names, found through the face's (1,0) charmap by Mac OS Roman
+// and by the face's own names, not Mac Roman codes ("AE" at 0xE1, where
+// the face's (1,0) has its periodcentered).
+TEST(FontTrueType, SubstituteWithoutEncodingByStandardNames)
+{
+    const Quelm::WString plain = FixturePath("Plain.ttf");
+    FontTrueTypeFixture f({{3, "<< /Type /Font /Subtype /TrueType /BaseFont /F >>"}});
+    const auto font = f.Make<FontTrueType>(3, plain);
+    ASSERT_FALSE(font->IsFaceFromEmbedded());
+    ASSERT_TRUE(font->GetFace()->CharmapEncodingIs(FreeType::kCharmapMacRoman));
+    const std::uint32_t dot = GlyphNamed(plain, "periodcentered");
+    ASSERT_NE(dot, 0u);
+    const struct {
+        int code;
+        std::uint32_t glyph;
+        std::u16string text;
+    } cases[] = {
+        {0x41, GlyphNamed(plain, "A"), u"A"},
+        {0xB4, dot, u"\u00B7"},
+        {0xA8, GlyphNamed(plain, "currency"), u"\u00A4"},
+        {0xE1, 0, u"\u00C6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(font->GetGID(Code(c.code)), c.glyph);
+        EXPECT_EQ(Text(*font, c.code), c.text);
+    }
 }
 
 TEST(FontTrueType, NoCharmap)
@@ -267,7 +355,7 @@ TEST(FontType1, GlyphChain)
         // A non-embedded Helvetica on the URW face: names under Adobe
         // standard.
         {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
-            "/Encoding << /Differences [1 /Cdblstruck /C0065 /Check /Cross /zz9] >> >>"},
+            "/Encoding << /Differences [1 /Cdblstruck /C0065 /Check /Cross /zz9 /uni00C9] >> >>"},
         // WinAnsiEncoding on a face without glyph names: by Unicode under
         // the Unicode charmap.
         {4, "<< /Type /Font /Subtype /Type1 /BaseFont /F /Encoding /WinAnsiEncoding >>"},
@@ -289,6 +377,11 @@ TEST(FontType1, GlyphChain)
     EXPECT_DOUBLE_EQ(helvetica->GetWidth(Code(5)), nimbus.GetGlyphHorAdvance(5));
     // The charmap searches leave the choice selected.
     EXPECT_TRUE(helvetica->GetFace()->CharmapEncodingIs(FreeType::kCharmapAdobeStandard));
+    // A name the face and the lists lack, spelling its value: found under
+    // the Unicode charmap.
+    EXPECT_EQ(helvetica->GetGID(Code(6)), GlyphNamed(kNimbusSans, "Eacute"));
+    EXPECT_NE(helvetica->GetGID(Code(6)), 0u);
+    EXPECT_EQ(Text(*helvetica, 6), u"\u00C9");
 
     const Quelm::WString noNames = FixturePath("PlainNoNames.ttf");
     const auto win = f.Make<FontType1>(4, noNames);
@@ -309,6 +402,10 @@ TEST(FontType1, LigatureAndVariantNames)
     } cases[] = {
         {"f_f_i", u"ffi"}, {"T_h", u"Th"},    {"oacute.sc", u"\u00F3"}, {"f_l.alt", u"fl"},
         {"f_zz9", u"\u0001"}, {"_a", u"\u0001"}, {"a__b", u"\u0001"},   {".sc", u"\u0001"},
+        // Values spelled the glyph list's way, alone, as parts or several.
+        {"uni00F3", u"\u00F3"}, {"u1D400", u"\U0001D400"}, {"uni0066_uni0069", u"fi"},
+        {"uni00660069.alt", u"fi"}, {"uni006", u"\u0001"}, {"uniDC00", u"\u0001"}, {"u110000", u"\u0001"},
+        {"uni00f3", u"\u0001"}, {"uXYZW", u"\u0001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

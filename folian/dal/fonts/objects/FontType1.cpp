@@ -118,6 +118,10 @@ std::uint32_t FontType1::FindNameUnderCharmaps(const std::string& name) const
         if (found) {
             if (const std::uint32_t glyph = face.GetCharIndex(code))
                 return glyph;
+        } else if (std::uint32_t value = 0; unicode && SingleUnicodeOfName(name, value)) {
+            // A name the lists lack may spell its value (uni0032).
+            if (const std::uint32_t glyph = face.GetCharIndex(value))
+                return glyph;
         }
     }
     return 0;

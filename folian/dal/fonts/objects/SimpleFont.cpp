@@ -165,15 +165,30 @@ Quelm::WString SimpleFont::UnicodeStep(std::uint8_t code, const std::string& nam
         if (text.find(u'\0') != Quelm::WString::npos)
             text.clear();
     }
-    const auto lookUp = [&](std::string_view glyph, std::uint16_t& unit) {
-        return (isZapfDingbats_ && FindGlyphCode(GlyphTable::ZapfDingbatsUnicode, glyph, unit)) ||
-               FindGlyphCode(GlyphTable::GlyphList, glyph, unit) ||
-               FindGlyphCode(GlyphTable::MathAlternates, glyph, unit) ||
-               FindGlyphCode(GlyphTable::ExtraGlyphNames, glyph, unit);
+    // The tables first; a name they lack may spell its values (uni0032).
+    const auto lookUp = [&](std::string_view glyph, Quelm::WString& out) {
+        std::uint16_t unit = 0;
+        if ((isZapfDingbats_ && FindGlyphCode(GlyphTable::ZapfDingbatsUnicode, glyph, unit)) ||
+            FindGlyphCode(GlyphTable::GlyphList, glyph, unit) ||
+            FindGlyphCode(GlyphTable::MathAlternates, glyph, unit) ||
+            FindGlyphCode(GlyphTable::ExtraGlyphNames, glyph, unit)) {
+            out.push_back(static_cast<Quelm::WChar>(unit));
+            return true;
+        }
+        const std::u32string values = UnicodeOfName(glyph);
+        for (const char32_t value : values) {
+            if (value < 0x10000) {
+                out.push_back(static_cast<Quelm::WChar>(value));
+            } else {
+                out.push_back(static_cast<Quelm::WChar>(0xD800 + ((value - 0x10000) >> 10)));
+                out.push_back(static_cast<Quelm::WChar>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+            }
+        }
+        return !values.empty();
     };
     if (text.empty() && !name.empty() && name != ".notdef") {
         std::uint16_t unit = 0;
-        if (lookUp(name, unit) || (type1 && IsFiveCharacterCode(name, unit)))
+        if (!lookUp(name, text) && type1 && IsFiveCharacterCode(name, unit))
             text.assign(1, static_cast<Quelm::WChar>(unit));
     }
     // A name the tables lack may still name its letters the glyph-list way:
@@ -186,12 +201,10 @@ Quelm::WString SimpleFont::UnicodeStep(std::uint8_t code, const std::string& nam
             std::size_t start = 0;
             for (;;) {
                 const std::size_t end = std::min(base.find('_', start), base.size());
-                std::uint16_t unit = 0;
-                if (end == start || !lookUp(base.substr(start, end - start), unit)) {
+                if (end == start || !lookUp(base.substr(start, end - start), parts)) {
                     parts.clear();
                     break;
                 }
-                parts.push_back(static_cast<Quelm::WChar>(unit));
                 if (end == base.size())
                     break;
                 start = end + 1;
