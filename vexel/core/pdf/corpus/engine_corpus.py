@@ -63,8 +63,23 @@ TEXT_FLOOR = 97.5
 TEXT_PAGES_AT_LEAST = 800
 
 
-def limit_cpu():
-    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
+def limit_cpu(pid):
+    try:
+        resource.prlimit(pid, resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
+    except OSError:
+        pass  # ended already
+
+
+# The limit is set on the started child, not in a preexec_fn: with one,
+# Python forks its whole address space for every child (page tables copied,
+# every page it then writes faulted afresh) instead of a vfork.
+def run(args, input=None):
+    """subprocess.run(args, input=input, capture_output=True) under the CPU limit."""
+    with subprocess.Popen(args, stdin=subprocess.PIPE if input is not None else None, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE) as child:
+        limit_cpu(child.pid)
+        out, err = child.communicate(input)
+    return subprocess.CompletedProcess(args, child.returncode, out, err)
 
 
 # pdffonts' type column, which follows the name.
@@ -75,7 +90,7 @@ FONT_TYPE = re.compile(r"^(\S.*?)\s+(?:Type 1C? \(OT\)|Type 1C?|Type 3|TrueType 
 def list_fonts(path, password):
     """The font names pdffonts lists (unnamed fonts left out), or None."""
     args = ["pdffonts"] + (["-upw", password] if password else []) + [str(path)]
-    done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu)
+    done = run(args)
     if done.returncode != 0:
         return None
     names = []
@@ -89,7 +104,7 @@ def list_fonts(path, password):
 def run_probe(probe, libdir, path, password, fonts):
     args = [probe, "--fonts", libdir, str(path)] + ([password] if password else [])
     stdin = "".join(name + "\n" for name in fonts or []).encode("latin-1")
-    done = subprocess.run(args, input=stdin, capture_output=True, preexec_fn=limit_cpu)
+    done = run(args, input=stdin)
     return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
 
 
@@ -372,8 +387,7 @@ def run_pdfinfo(path, password, extra):
     """pdfinfo's output (bytes decoded as UTF-8), or None when it fails."""
     tries = [[]] if not password else [["-upw", password], ["-opw", password]]
     for credentials in tries:
-        done = subprocess.run(["pdfinfo"] + extra + credentials + [str(path)], capture_output=True,
-                              preexec_fn=limit_cpu)
+        done = run(["pdfinfo"] + extra + credentials + [str(path)])
         if done.returncode == 0:
             return done.stdout.decode("utf-8", "replace")
     return None
@@ -502,8 +516,7 @@ def run_pdftotext(path, password):
     """The text of each page (pdftotext ends every page with a form feed), or None."""
     tries = [[]] if not password else [["-upw", password], ["-opw", password]]
     for credentials in tries:
-        done = subprocess.run(["pdftotext"] + credentials + ["-enc", "UTF-8", str(path), "-"], capture_output=True,
-                              preexec_fn=limit_cpu)
+        done = run(["pdftotext"] + credentials + ["-enc", "UTF-8", str(path), "-"])
         if done.returncode == 0:
             return done.stdout.decode("utf-8", "replace").split("\f")[:-1]
     return None
@@ -520,7 +533,7 @@ def traced_glyphs(path, password, number):
     """The glyphs of the page's own content in `mutool trace` (page space, y
     down) and the page's width and height, or None when the trace fails."""
     args = ["mutool", "trace"] + (["-p", password] if password else []) + [str(path), str(number)]
-    done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu)
+    done = run(args)
     if done.returncode != 0:
         return None
     pages = trace_glyphs.parse_trace(done.stdout.decode("utf-8", "replace"))
@@ -591,8 +604,7 @@ def blank_without_annotations(path, password, number):
             del pdf.Root["/AcroForm"]
         copy = pathlib.Path(folder) / "copy.pdf"
         pdf.save(copy, encryption=False)
-        done = subprocess.run(["pdftotext", "-f", str(number), "-l", str(number), "-enc", "UTF-8", str(copy), "-"],
-                              capture_output=True, preexec_fn=limit_cpu)
+        done = run(["pdftotext", "-f", str(number), "-l", str(number), "-enc", "UTF-8", str(copy), "-"])
         return done.returncode == 0 and not readable(done.stdout.decode("utf-8", "replace"))
 
 
@@ -655,8 +667,7 @@ def run_pdfimages(path, password):
     """Page number to the image types `pdfimages -list` lists on it, or None."""
     tries = [[]] if not password else [["-upw", password], ["-opw", password]]
     for credentials in tries:
-        done = subprocess.run(["pdfimages", "-list"] + credentials + [str(path)], capture_output=True,
-                              preexec_fn=limit_cpu)
+        done = run(["pdfimages", "-list"] + credentials + [str(path)])
         if done.returncode == 0:
             pages = {}
             for line in done.stdout.decode("latin-1").splitlines()[2:]:
@@ -679,7 +690,8 @@ def run_trace_events(path, password):
     set_default_colorspaces the elements are those of annotations."""
     args = ["mutool", "trace"] + (["-p", password] if password else []) + [str(path)]
     pages, page, defaults = {}, None, 0
-    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=limit_cpu) as tool:
+    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as tool:
+        limit_cpu(tool.pid)
         for raw in tool.stdout:
             line = raw.decode("latin-1")
             m = TRACE_LINE.match(line)
@@ -1003,7 +1015,10 @@ def check_file(job):
             report["text_pages"], report["text_equal"], report["text_rows"] = text_differences(
                 path, rel, password, pages, ours, texts)
         report["bits"] = bit_differences(path, rel, password, pdf, pages, ours, notes)
-        boxes = run_pdfinfo(path, password, ["-box", "-f", "1", "-l", str(max(1, len(pages)))])
+        # One run gives both: the information in UTF-8 with ISO dates, and
+        # every page's boxes.
+        boxes = fields = run_pdfinfo(path, password, ["-isodates", "-enc", "UTF-8", "-box", "-f", "1", "-l",
+                                                      str(max(1, len(pages)))])
         if boxes is None:
             notes.append("pdfinfo -box fails on it")
         else:
@@ -1015,7 +1030,6 @@ def check_file(job):
         if ours["info"] is not None:
             keys = ("Title", "Author", "Subject", "Keywords", "Creator", "Producer")
             got = ours["info"][:6]
-            fields = run_pdfinfo(path, password, ["-isodates", "-enc", "UTF-8"])
             report["with_info"] = int(isinstance(info, pikepdf.Dictionary))
             if not isinstance(info, pikepdf.Dictionary):
                 # No information dictionary: the library's default, which
