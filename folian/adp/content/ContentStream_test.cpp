@@ -1,5 +1,6 @@
 #include "folian/adp/content/ContentStream.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <random>
@@ -408,14 +409,14 @@ TEST(ContentReaderTest, SharedStampsEqualTheirOwnOnSeededStreams)
 {
     const char* turns[] = {"1 0 0 1", "0 1 -1 0", "-1 0 0 -1", "0 -1 1 0", "2 0 0 -0.5", "1 0.5 0.25 1", "-0 0 0 1"};
     const double turnValues[][4] = {{1, 0, 0, 1},  {0, 1, -1, 0},      {-1, 0, 0, -1}, {0, -1, 1, 0},
-                                    {2, 0, 0, -0.5}, {1, 0.5, 0.25, 1}, {-0.0, 0, 0, 1}};
+                                    {2, 0, 0, -0.5}, {1, 0.5, 0.25, 1}, {0, 0, 0, 1}}; // "-0" is the integer 0
     const char* painters[] = {"S", "s", "f", "f*", "B", "b*", "n", "/X Do", "BT (a) Tj ET"};
     auto bits = [](const DrawingMatrix& m) {
         std::string out(sizeof m, '\0');
         std::memcpy(out.data(), &m, sizeof m);
         return out;
     };
-    std::size_t compared = 0, shared = 0;
+    std::size_t compared = 0, shared = 0, signsOnly = 0;
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -459,6 +460,9 @@ TEST(ContentReaderTest, SharedStampsEqualTheirOwnOnSeededStreams)
                 const double before[6] = {lastPainted.a, lastPainted.b, lastPainted.c,
                                           lastPainted.d, lastPainted.e, lastPainted.f};
                 sameAsBefore.push_back(!expected.empty() && std::memcmp(now, before, sizeof now) == 0);
+                // Equal in value, other in bits: a zero's sign from the products.
+                signsOnly += !expected.empty() && !sameAsBefore.back() &&
+                             std::equal(std::begin(now), std::end(now), std::begin(before));
                 expected.push_back(bits(own));
                 lastPainted = ctm;
             }
@@ -490,6 +494,7 @@ TEST(ContentReaderTest, SharedStampsEqualTheirOwnOnSeededStreams)
     EXPECT_GT(compared, 10000u);
     EXPECT_GT(shared, compared / 4);
     EXPECT_LT(shared, compared - compared / 8);
+    EXPECT_GT(signsOnly, 0u);
 }
 
 } // namespace
