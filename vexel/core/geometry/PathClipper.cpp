@@ -296,24 +296,25 @@ void FlattenPath(const Path& path, const PathMatrix* matrix, Path& out)
     out.RemoveAll();
     // Room for a path of lines at once; curves grow it further.
     out.Reserve(path.GetVertexCount());
-    double x = 0, y = 0;
+    const auto copy = [&out](auto& from) {
+        double x = 0, y = 0;
+        from.rewind(0);
+        for (unsigned cmd = from.vertex(&x, &y); cmd != Path::kCmdStop; cmd = from.vertex(&x, &y))
+            out.AddVertex(x, y, cmd);
+    };
     const std::vector<Path::Vertex>& vertices = path.GetVertices();
     const bool curved = std::any_of(vertices.begin(), vertices.end(), [](const Path::Vertex& v) {
         return v.command == Path::kCmdCurve3 || v.command == Path::kCmdCurve4;
     });
+    // AGG's converter hands every command but a curve's on as the source
+    // gives it: most paths of a plot are lines only.
     if (!curved) {
-        // AGG's converter hands every command but a curve's on as the
-        // source gives it: most paths of a plot are lines only.
-        source.rewind(0);
-        for (unsigned cmd = source.vertex(&x, &y); cmd != Path::kCmdStop; cmd = source.vertex(&x, &y))
-            out.AddVertex(x, y, cmd);
+        copy(source);
         return;
     }
     agg::conv_curve<PathSource> curves(source);
     curves.approximation_scale(1.0);
-    curves.rewind(0);
-    for (unsigned cmd = curves.vertex(&x, &y); cmd != Path::kCmdStop; cmd = curves.vertex(&x, &y))
-        out.AddVertex(x, y, cmd);
+    copy(curves);
 }
 
 Path FlattenPath(const Path& path, const PathMatrix* matrix)

@@ -7,6 +7,7 @@
 #include "folian/ErrorCodes.h"
 #include "folian/dal/cmaps/ToUnicodeCMap.h"
 #include "folian/dal/fonts/faces/Face.h"
+#include "quelm/Text.h"
 
 namespace Zorvane::Folian::DAL::Helpers {
 
@@ -175,16 +176,14 @@ Quelm::WString SimpleFont::UnicodeStep(std::uint8_t code, const std::string& nam
             out.push_back(static_cast<Quelm::WChar>(unit));
             return true;
         }
+        // Scalar values only, so the conversion cannot refuse them.
         const std::u32string values = UnicodeOfName(glyph);
-        for (const char32_t value : values) {
-            if (value < 0x10000) {
-                out.push_back(static_cast<Quelm::WChar>(value));
-            } else {
-                out.push_back(static_cast<Quelm::WChar>(0xD800 + ((value - 0x10000) >> 10)));
-                out.push_back(static_cast<Quelm::WChar>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-            }
-        }
-        return !values.empty();
+        if (values.empty())
+            return false;
+        Quelm::WString units;
+        Quelm::U32ToU16(values, units);
+        out += units;
+        return true;
     };
     if (text.empty() && !name.empty() && name != ".notdef") {
         std::uint16_t unit = 0;
