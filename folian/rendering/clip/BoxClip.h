@@ -97,8 +97,11 @@ private:
         }
         if (contour.size() >= 3) {
             if (!Inside(contour)) {
+                // A side every point keeps would give the contour back as
+                // it is, so only the sides some point crosses cut.
                 for (int side = 0; side < 4 && contour.size() >= 3; ++side)
-                    Cut(contour, side);
+                    if (!InsideSide(contour, side))
+                        Cut(contour, side);
             }
             if (contour.size() >= 3) {
                 out_.push_back({contour[0].x, contour[0].y, agg::path_cmd_move_to});
@@ -118,6 +121,17 @@ private:
         return true;
     }
 
+    bool InsideSide(const std::vector<Point>& contour, int side) const
+    {
+        const double edge = box_[side];
+        for (const Point& p : contour) {
+            const double v = side == 0 || side == 2 ? p.x : p.y;
+            if (!(side < 2 ? v >= edge : v <= edge))
+                return false;
+        }
+        return true;
+    }
+
     // side 0 keeps x >= x1, 1 y >= y1, 2 x <= x2, 3 y <= y2.
     void Cut(std::vector<Point>& contour, int side)
     {
@@ -134,7 +148,7 @@ private:
         scratch_.reserve(2 * n);
         for (std::size_t i = 0; i < n; ++i) {
             const Point& a = contour[i];
-            const Point& b = contour[(i + 1) % n];
+            const Point& b = contour[i + 1 == n ? 0 : i + 1];
             const bool ina = in(a), inb = in(b);
             if (ina)
                 scratch_.push_back(a);

@@ -300,6 +300,7 @@ void Renderer::ApplyClipPath(const PathStorage& path, bool evenOdd)
         if (x1 < x2 && y1 < y2) {
             const double a = double(x1) / kClipperScale, b = double(y1) / kClipperScale;
             const double c = double(x2) / kClipperScale, d = double(y2) / kClipperScale;
+            state.clipPath.reserve(5);
             state.clipPath.move_to(c, b);
             state.clipPath.line_to(c, d);
             state.clipPath.line_to(a, d);

@@ -71,22 +71,18 @@ public:
         }
     }
 
-    // The coverage of an anti-aliased scanline times the stored row's,
-    // through `renderer` (AGG's scanline renderers).
-    template <class Scanline, class Renderer>
-    void RenderIntersected(const Scanline& sl, agg::scanline_u8& out, Renderer& renderer) const
+    // The coverage of an anti-aliased scanline times the stored row's, in
+    // runs of at most 256 pixels: f(x, y, len, covers) for each, in order.
+    template <class Scanline, class F> void IntersectRuns(const Scanline& sl, F&& f) const
     {
         const int y = sl.y();
         if (y < y0_ || y > MaxY())
             return;
-        out.reset_spans();
         auto span = sl.begin();
         for (unsigned n = sl.num_spans(); n; --n, ++span) {
             const int len = span->len < 0 ? -span->len : span->len;
             const bool solid = span->len < 0;
             Overlap(y, span->x, len, [&](int x, int count, const std::uint8_t* covers) {
-                // The products in runs, handed to the scanline a run at a
-                // time: add_cells joins runs as add_cell joins cells.
                 std::uint8_t products[256];
                 const std::uint8_t* own = span->covers + (solid ? 0 : x - span->x);
                 for (int done = 0; done < count;) {
@@ -95,13 +91,22 @@ public:
                         const unsigned c = unsigned(solid ? *own : own[done + i]) * covers[done + i];
                         products[i] = std::uint8_t(c == 255 * 255 ? 255 : c >> 8);
                     }
-                    out.add_cells(x + done, unsigned(run), products);
+                    f(x + done, y, unsigned(run), static_cast<const std::uint8_t*>(products));
                     done += run;
                 }
             });
         }
+    }
+
+    // The same products as one scanline through `renderer` (AGG's scanline
+    // renderers): add_cells joins runs as add_cell joins cells.
+    template <class Scanline, class Renderer>
+    void RenderIntersected(const Scanline& sl, agg::scanline_u8& out, Renderer& renderer) const
+    {
+        out.reset_spans();
+        IntersectRuns(sl, [&](int x, int, unsigned len, const std::uint8_t* covers) { out.add_cells(x, len, covers); });
         if (out.num_spans()) {
-            out.finalize(y);
+            out.finalize(sl.y());
             renderer.render(out);
         }
     }

@@ -3,6 +3,10 @@
 #include <agg_basics.h>
 #include <agg_rendering_buffer.h>
 
+#include <cstdint>
+
+#include "folian/rendering/agg/PixelFormats.h"
+
 namespace Zorvane::Folian::DAL::Rendering {
 
 // A pixel format that goes through the pattern mask adaptor only inside a
@@ -87,8 +91,30 @@ public:
     {
         if (masked_)
             adaptor_.blend_color_hspan(x, y, len, colors, covers, cover);
+        else if (covers)
+            BlendColors(pixfmt_.pix_ptr(x, y), len, colors, covers);
         else
-            pixfmt_.blend_color_hspan(x, y, len, colors, covers, covers ? cover : cover_type(agg::cover_full));
+            pixfmt_.blend_color_hspan(x, y, len, colors, covers, cover_type(agg::cover_full));
+    }
+    // The format's span blend, with the weight of an opaque colour (all a
+    // mesh paints) taken as its cover: (255 (c + 1)) >> 8 is c for every
+    // cover c.
+    static void BlendColors(std::uint8_t* p, unsigned len, const color_type* colors, const cover_type* covers)
+    {
+        using Blender = typename PixFmt::blender_type;
+        using Channels = AGG::ColorChannels<color_type>;
+        std::uint8_t s[Blender::channels];
+        for (unsigned n = 0; n < len; ++n, p += Blender::pix_width) {
+            const color_type& c = colors[n];
+            const unsigned w = c.a == 255 ? covers[n] : AGG::BlendMath::Weight(c.a, covers[n]);
+            if (w == 0)
+                continue;
+            Channels::Get(c, s);
+            if (w == 255)
+                Blender::Copy(p, s);
+            else
+                Blender::Blend(p, s, w);
+        }
     }
     void blend_color_vspan(int x, int y, unsigned len, const color_type* colors, const cover_type* covers,
                            cover_type cover = agg::cover_full)

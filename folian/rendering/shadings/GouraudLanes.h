@@ -95,7 +95,22 @@ private:
                 k = 0.0;
             if (k > 1.0)
                 k = 1.0;
-            for (int i = 0; i < lanes; ++i)
+            int i = 0;
+#if defined(__SSE2__)
+            // agg::iround two lanes at a time: v + 0.5 or v - 0.5 by the
+            // sign of v, truncated, in the same double operations.
+            const __m128d vk = _mm_set1_pd(k), zero = _mm_setzero_pd();
+            const __m128d half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
+            for (; i + 1 < lanes; i += 2) {
+                const __m128d v =
+                    _mm_mul_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_dv + i))), vk);
+                const __m128d h = _mm_or_pd(half, _mm_and_pd(_mm_cmplt_pd(v, zero), sign));
+                const __m128i r = _mm_add_epi32(_mm_cvttpd_epi32(_mm_add_pd(v, h)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_v1 + i)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(m_v + i), r);
+            }
+#endif
+            for (; i < lanes; ++i)
                 m_v[i] = m_v1[i] + agg::iround(m_dv[i] * k);
             m_x = agg::iround((m_x1 + m_dx * k) * double(subpixel_scale));
         }

@@ -5,22 +5,9 @@
 
 namespace Zorvane::Folian::DAL::Rendering {
 
-std::uint32_t MeshReader::Raw(std::int64_t from, unsigned width) const
+std::uint32_t MeshReader::Fields(std::int64_t from, unsigned width) const
 {
-    if (width == 0 || from < 0 || from + width > bits_)
-        return 0;
-    return ReadBitField(reinterpret_cast<const unsigned char*>(s_.data.data()), from, from + std::int64_t(width));
-}
-
-double MeshReader::Value(std::int64_t from, unsigned width, std::size_t pair) const
-{
-    double low = 0, high = 1;
-    if (s_.Decode.size() >= 2 * pair + 2) {
-        low = s_.Decode[2 * pair];
-        high = s_.Decode[2 * pair + 1];
-    }
-    const double max = double((std::uint64_t(1) << width) - 1);
-    return low + Raw(from, width) * (high - low) / max;
+    return ReadBitField(data_, from, from + std::int64_t(width));
 }
 
 void MeshDetail::ConvertRecords(const MeshContext& mc, const std::vector<double>& inputs, std::size_t count,

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,15 +44,52 @@ struct MeshContext {
 // The packed fields of the data, never read past its end.
 class MeshReader {
 public:
-    MeshReader(const ADP::Shading& s) : s_(s), bits_(std::int64_t(s.data.size()) * 8) {}
+    MeshReader(const ADP::Shading& s) : MeshReader(s.data, s.Decode) {}
+    MeshReader(const std::string& data, const std::vector<double>& decode)
+        : data_(reinterpret_cast<const unsigned char*>(data.data())), bytes_(std::int64_t(data.size())),
+          bits_(bytes_ * 8)
+    {
+        for (std::size_t i = 0; i + 1 < decode.size(); i += 2)
+            decode_.push_back({decode[i], decode[i + 1] - decode[i]});
+    }
     std::int64_t Bits() const { return bits_; }
-    std::uint32_t Raw(std::int64_t from, unsigned width) const;
+    std::uint32_t Raw(std::int64_t from, unsigned width) const
+    {
+        if (width == 0 || from < 0 || from + width > bits_)
+            return 0;
+        // Every vertex reads several fields: one big-endian load of the
+        // eight bytes from the field's first, where they are all inside.
+        const std::int64_t first = from >> 3;
+        if (width <= 32 && first + 8 <= bytes_) {
+            std::uint64_t word;
+            std::memcpy(&word, data_ + first, 8);
+            word = __builtin_bswap64(word);
+            return std::uint32_t((word << (from & 7)) >> (64 - width));
+        }
+        return Fields(from, width);
+    }
     // The field decoded with Decode pair `pair` ([0 1] when it is missing).
-    double Value(std::int64_t from, unsigned width, std::size_t pair) const;
+    double Value(std::int64_t from, unsigned width, std::size_t pair) const
+    {
+        double low = 0, range = 1;
+        if (pair < decode_.size()) {
+            low = decode_[pair].low;
+            range = decode_[pair].range;
+        }
+        const double max = double((std::uint64_t(1) << width) - 1);
+        return low + Raw(from, width) * range / max;
+    }
 
 private:
-    const ADP::Shading& s_;
-    std::int64_t bits_;
+    // The bit-by-byte read of a field (ReadBitField).
+    std::uint32_t Fields(std::int64_t from, unsigned width) const;
+
+    struct Pair {
+        double low, range;
+    };
+    const unsigned char* data_;
+    std::int64_t bytes_, bits_;
+    std::vector<Pair> decode_;
 };
 
 namespace MeshDetail {
@@ -85,6 +123,24 @@ struct Vertex {
 void ConvertRecords(const MeshContext& mc, const std::vector<double>& inputs, std::size_t count, bool useFunctions,
                     std::vector<double>& out);
 
+// One Gouraud triangle (its outline already in `ras`) through the area's
+// rows: each run of products is generated and blended as it comes. A
+// pixel's colour depends on its x only, not on where its span starts, so
+// the runs need not be joined into one scanline first.
+template <class Base, class Generator>
+void PaintRuns(Rasterizer& ras, agg::scanline_u8& sl, const AreaRows& rows, Generator& gen, Base& base,
+               agg::span_allocator<typename Base::color_type>& alloc)
+{
+    gen.prepare();
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl))
+        rows.IntersectRuns(sl, [&](int x, int y, unsigned len, const std::uint8_t* covers) {
+            typename Base::color_type* colors = alloc.allocate(len);
+            gen.generate(colors, x, y, len);
+            base.blend_color_hspan(x, y, int(len), colors, covers, *covers);
+        });
+}
+
 template <class Base> class TrianglePainter {
 public:
     using Color = typename Base::color_type;
@@ -104,13 +160,7 @@ public:
         ras_.add_path(gen);
         if (!ras_.rewind_scanlines())
             return;
-        agg::renderer_scanline_aa<Base, agg::span_allocator<Color>, typename Gouraud<Color>::type> ren(base_, alloc_,
-                                                                                                       gen);
-        ren.prepare();
-        sl_.reset(ras_.min_x(), ras_.max_x());
-        out_.reset(ras_.min_x(), ras_.max_x());
-        while (ras_.sweep_scanline(sl_))
-            mc_.rows.RenderIntersected(sl_, out_, ren);
+        PaintRuns(ras_, sl_, mc_.rows, gen, base_, alloc_);
     }
 
 private:
@@ -119,7 +169,7 @@ private:
     Rasterizer ras_;
     agg::span_allocator<Color> alloc_;
     // Kept across triangles: a scanline allocates its arrays on reset.
-    agg::scanline_u8 sl_, out_;
+    agg::scanline_u8 sl_;
 };
 
 constexpr std::size_t kBatch = 4096;

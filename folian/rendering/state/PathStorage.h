@@ -54,6 +54,9 @@ public:
             Mutable().push_back({0, 0, EndPolyClose});
     }
     void add_vertex(double x, double y, unsigned command) { Mutable().push_back({x, y, command}); }
+    // Room for n vertices before a path of known size is built (a tiling
+    // cell's clip box of five, once a cell: one allocation, not four).
+    void reserve(std::size_t n) { Mutable().reserve(n); }
 
     void rewind(unsigned) const { position_ = 0; }
     unsigned vertex(double* x, double* y) const

@@ -1,0 +1,250 @@
+// The mesh data's field reads, the span blend of the shadings' pixel
+// format and the triangles' run-by-run painting, each against the plain
+// code it stands in for.
+
+#include <gtest/gtest.h>
+
+#include <agg_pixfmt_amask_adaptor.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "folian/dal/functions/Functions.h"
+#include "folian/rendering/agg/PixelFormats.h"
+#include "folian/rendering/shadings/CellMask.h"
+#include "folian/rendering/shadings/Meshes.h"
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+// Seeded data of every length up to 40 bytes, every field width and
+// offsets inside, across and past the end: the reader's fields equal the
+// bit-by-byte read, and its decoded values the Decode mapping, bit for bit.
+TEST(MeshFields, WordReadsEqualTheBitRead)
+{
+    std::mt19937 random(4646);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_real_distribution<double> bound(-1000, 1000);
+    const unsigned widths[] = {1, 2, 4, 8, 12, 16, 24, 32, 3, 5, 7, 13, 31};
+    std::size_t words = 0, tails = 0, outside = 0;
+    for (int length = 0; length <= 40; ++length) {
+        std::string data;
+        for (int i = 0; i < length; ++i)
+            data.push_back(char(byte(random)));
+        // Decode arrays with and without pairs for the fields read, one of
+        // odd length.
+        const std::vector<std::vector<double>> decodes = {
+            {}, {bound(random), bound(random)}, {bound(random), bound(random), bound(random)},
+            {bound(random), bound(random), bound(random), bound(random), 0, 1, bound(random), bound(random)}};
+        for (const std::vector<double>& decode : decodes) {
+            const MeshReader reader(data, decode);
+            const std::int64_t bits = std::int64_t(length) * 8;
+            ASSERT_EQ(reader.Bits(), bits);
+            for (const unsigned width : widths)
+                for (std::int64_t from = -2; from <= bits + 1; ++from) {
+                    std::uint32_t expected = 0;
+                    if (from < 0 || from + width > bits)
+                        ++outside;
+                    else {
+                        expected = ReadBitField(reinterpret_cast<const unsigned char*>(data.data()), from,
+                                                from + std::int64_t(width));
+                        ++((from >> 3) + 8 <= length ? words : tails);
+                    }
+                    ASSERT_EQ(reader.Raw(from, width), expected) << length << ' ' << width << ' ' << from;
+                    for (std::size_t pair = 0; pair < 5; ++pair) {
+                        double low = 0, high = 1;
+                        if (decode.size() >= 2 * pair + 2) {
+                            low = decode[2 * pair];
+                            high = decode[2 * pair + 1];
+                        }
+                        const double value =
+                            low + expected * (high - low) / double((std::uint64_t(1) << width) - 1);
+                        const double got = reader.Value(from, width, pair);
+                        ASSERT_EQ(std::memcmp(&got, &value, sizeof value), 0)
+                            << length << ' ' << width << ' ' << from << ' ' << pair;
+                    }
+                }
+        }
+    }
+    // Both reads and the bounds were met, many times.
+    EXPECT_GT(words, 50000u);
+    EXPECT_GT(tails, 10000u);
+    EXPECT_GT(outside, 1000u);
+}
+
+// The span blend CellMasked uses outside tiling cells against the format's
+// own, in all six formats: seeded spans of mostly opaque colours (as
+// meshes paint) with some transparent and partly transparent ones, covers
+// of 0, 255 and anything between, over seeded pixels.
+template <class PixFmt> std::size_t BlendDifferences(unsigned seed, std::size_t& changed)
+{
+    using Color = typename PixFmt::color_type;
+    using Masked = CellMasked<PixFmt, agg::pixfmt_amask_adaptor<PixFmt, agg::amask_no_clip_gray8>>;
+    constexpr int width = 97;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 9), spanLength(1, width);
+    std::vector<std::uint8_t> plain(std::size_t(width) * PixFmt::pix_width), fast;
+    agg::rendering_buffer buffer(plain.data(), width, 1, int(plain.size()));
+    PixFmt format(buffer);
+    std::size_t differences = 0;
+    for (int round = 0; round < 2000; ++round) {
+        for (std::uint8_t& b : plain)
+            b = std::uint8_t(byte(random));
+        fast = plain;
+        const int len = spanLength(random);
+        const int x = std::uniform_int_distribution<int>(0, width - len)(random);
+        std::vector<Color> colors(static_cast<std::size_t>(len));
+        std::vector<std::uint8_t> covers(static_cast<std::size_t>(len));
+        for (int i = 0; i < len; ++i) {
+            std::uint8_t channels[4];
+            for (std::uint8_t& c : channels)
+                c = std::uint8_t(byte(random));
+            const int k = kind(random);
+            const unsigned alpha = k < 7 ? 255 : k == 7 ? 0 : unsigned(byte(random));
+            colors[std::size_t(i)] = AGG::ColorChannels<Color>::Make(channels, alpha);
+            const int c = kind(random);
+            covers[std::size_t(i)] = std::uint8_t(c < 3 ? 255 : c < 5 ? 0 : byte(random));
+        }
+        format.blend_color_hspan(x, 0, unsigned(len), colors.data(), covers.data(), 0);
+        Masked::BlendColors(fast.data() + std::size_t(x) * PixFmt::pix_width, unsigned(len), colors.data(),
+                            covers.data());
+        for (std::size_t i = 0; i < plain.size(); i += PixFmt::pix_width) {
+            const bool same = std::equal(plain.begin() + std::ptrdiff_t(i),
+                                         plain.begin() + std::ptrdiff_t(i + PixFmt::pix_width),
+                                         fast.begin() + std::ptrdiff_t(i));
+            differences += same ? 0 : 1;
+        }
+        // Pixels the blend changed, so the comparison saw paint.
+        for (int i = 0; i < len; ++i)
+            changed += covers[std::size_t(i)] && colors[std::size_t(i)].a ? 1 : 0;
+    }
+    return differences;
+}
+
+TEST(ShadingSpans, OpaqueBlendEqualsTheFormats)
+{
+    struct Case {
+        const char* name;
+        std::size_t (*run)(unsigned, std::size_t&);
+    };
+    const Case cases[] = {{"gray with alpha", BlendDifferences<AGG::pixfmt_alpha_blend_graya>},
+                          {"gray", BlendDifferences<AGG::pixfmt_alpha_blend_gray>},
+                          {"RGB with alpha", BlendDifferences<AGG::pixfmt_alpha_blend_rgba>},
+                          {"RGB", BlendDifferences<AGG::pixfmt_alpha_blend_rgb>},
+                          {"CMYK with alpha", BlendDifferences<AGG::pixfmt_alpha_blend_cmyka>},
+                          {"CMYK", BlendDifferences<AGG::pixfmt_alpha_blend_cmyk>}};
+    unsigned seed = 460;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t changed = 0;
+        EXPECT_EQ(c.run(seed++, changed), 0u);
+        EXPECT_GT(changed, 40000u);
+    }
+}
+
+// Seeded Gouraud triangles, some far larger than the area and some off
+// it, over an area with partial edges and a hole, painted run by run and
+// through the joined scanline the AGG renderer takes: the same bytes.
+template <class PixFmt, class Generator> std::pair<std::size_t, std::size_t> RunDifferences(unsigned seed)
+{
+    using Color = typename PixFmt::color_type;
+    using Base = agg::renderer_base<PixFmt>;
+    Rasterizer area;
+    area.filling_rule(agg::fill_even_odd);
+    const double outline[][2] = {{3.3, 2.6}, {116.7, 8.1}, {108.2, 111.4}, {6.1, 117.9}};
+    for (int i = 0; i < 4; ++i)
+        i == 0 ? area.move_to_d(outline[i][0], outline[i][1]) : area.line_to_d(outline[i][0], outline[i][1]);
+    const double hole[][2] = {{40.5, 30.25}, {70.75, 45.5}, {35.2, 80.1}};
+    for (int i = 0; i < 3; ++i)
+        i == 0 ? area.move_to_d(hole[i][0], hole[i][1]) : area.line_to_d(hole[i][0], hole[i][1]);
+    AreaRows rows;
+    agg::scanline_u8 sweep;
+    agg::render_scanlines(area, sweep, rows);
+
+    constexpr int side = 120;
+    std::vector<std::uint8_t> joined(std::size_t(side) * side * PixFmt::pix_width, 0x5A), runs = joined;
+    const std::vector<std::uint8_t> blank = joined;
+    agg::rendering_buffer joinedBuffer(joined.data(), side, side, side * PixFmt::pix_width);
+    agg::rendering_buffer runsBuffer(runs.data(), side, side, side * PixFmt::pix_width);
+    PixFmt joinedFormat(joinedBuffer), runsFormat(runsBuffer);
+    Base joinedBase(joinedFormat), runsBase(runsFormat);
+    agg::span_allocator<Color> alloc;
+    agg::scanline_u8 sl, out;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> small(-10, 130), large(-400, 500);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int t = 0; t < 400; ++t) {
+        std::uniform_real_distribution<double>& at = t % 10 == 0 ? large : small;
+        double p[6];
+        for (double& v : p)
+            v = at(random);
+        Color c[3];
+        for (Color& color : c) {
+            std::uint8_t channels[4];
+            for (std::uint8_t& b : channels)
+                b = std::uint8_t(byte(random));
+            color = AGG::ColorChannels<Color>::Make(channels, 255);
+        }
+        Generator gen;
+        gen.colors(c[0], c[1], c[2]);
+        gen.triangle(p[0], p[1], p[2], p[3], p[4], p[5], 1.0);
+        Rasterizer ras;
+        ras.clip_box(0, 0, side, side);
+        ras.add_path(gen);
+        if (!ras.rewind_scanlines())
+            continue;
+        agg::renderer_scanline_aa<Base, agg::span_allocator<Color>, Generator> ren(joinedBase, alloc, gen);
+        ren.prepare();
+        sl.reset(ras.min_x(), ras.max_x());
+        out.reset(ras.min_x(), ras.max_x());
+        while (ras.sweep_scanline(sl))
+            rows.RenderIntersected(sl, out, ren);
+        ras.reset();
+        ras.add_path(gen);
+        if (!ras.rewind_scanlines()) {
+            ADD_FAILURE() << "the second sweep found no cells";
+            continue;
+        }
+        MeshDetail::PaintRuns(ras, sl, rows, gen, runsBase, alloc);
+    }
+    std::size_t painted = 0, differing = 0;
+    for (std::size_t i = 0; i < joined.size(); i += PixFmt::pix_width) {
+        const auto at = std::ptrdiff_t(i), end = std::ptrdiff_t(i + PixFmt::pix_width);
+        painted += std::equal(joined.begin() + at, joined.begin() + end, blank.begin() + at) ? 0 : 1;
+        differing += std::equal(joined.begin() + at, joined.begin() + end, runs.begin() + at) ? 0 : 1;
+    }
+    return {painted, differing};
+}
+
+TEST(ShadingSpans, TriangleRunsEqualTheJoinedScanline)
+{
+    struct Case {
+        const char* name;
+        std::pair<std::size_t, std::size_t> (*run)(unsigned);
+    };
+    const Case cases[] = {
+        {"gray", RunDifferences<AGG::pixfmt_alpha_blend_gray, AGG::span_gouraud_lanes<AGG::gray8>>},
+        {"RGB with alpha", RunDifferences<AGG::pixfmt_alpha_blend_rgba, AGG::span_gouraud_lanes<AGG::rgba8>>},
+        {"CMYK", RunDifferences<AGG::pixfmt_alpha_blend_cmyk, AGG::span_gouraud_cmyka>}};
+    unsigned seed = 4610;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [painted, differing] = c.run(seed++);
+        // Nearly all of the area's 11,000 pixels were painted over.
+        EXPECT_GT(painted, 9000u);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering
