@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "folian/ErrorCodes.h"
@@ -19,7 +21,9 @@ class AreaRows {
 public:
     struct Span {
         std::int32_t x, len;
+        // The first cover's place in the covers, or a solid run's cover.
         std::size_t covers;
+        bool solid;
     };
 
     void prepare() {}
@@ -35,15 +39,33 @@ public:
         row.first = spans_.size();
         auto span = sl.begin();
         for (unsigned n = sl.num_spans(); n; --n, ++span) {
-            const std::int32_t len = span->len < 0 ? -span->len : span->len;
-            spans_.push_back({span->x, len, covers_.size()});
-            if (span->len < 0)
-                covers_.insert(covers_.end(), std::size_t(len), *span->covers);
-            else
-                covers_.insert(covers_.end(), span->covers, span->covers + len);
-            ++row.count;
+            if (span->len < 0) {
+                Solid(row, span->x, -span->len, *span->covers);
+                continue;
+            }
+            // Long runs of one cover (the inside of an area) are kept as
+            // that cover alone: a page-wide area would be a byte a pixel.
+            const std::uint8_t* c = span->covers;
+            const int len = span->len;
+            int literal = 0;
+            for (int i = 0; i < len;) {
+                int j = i + 1;
+                std::uint64_t word, same = 0x0101010101010101ull * c[i];
+                while (j + 8 <= len && (std::memcpy(&word, c + j, 8), word == same))
+                    j += 8;
+                while (j < len && c[j] == c[i])
+                    ++j;
+                if (j - i >= kMinSolid) {
+                    Literal(row, span->x + literal, i - literal, c + literal);
+                    Solid(row, span->x + i, j - i, c[i]);
+                    literal = j;
+                }
+                i = j;
+            }
+            Literal(row, span->x + literal, len - literal, c + literal);
         }
-        const std::uint64_t bytes = covers_.size() + spans_.size() * sizeof(Span) + rows_.size() * sizeof(Row);
+        const std::uint64_t bytes = covers_.size() + spans_.size() * sizeof(Span) + rows_.size() * sizeof(Row) +
+                                    blocks_ * std::uint64_t(kSolidRun);
         if (bytes > Quelm::GetLimits().shadingMeshBytes)
             Folian::Raise(ERR_NOT_ENOUGH_RESOURCES, "Zorvane::Folian::DAL::Rendering::Renderer::DrawShading", 2,
                           u"shadingMeshBytes");
@@ -66,8 +88,13 @@ public:
             const std::int64_t a = std::max<std::int64_t>(x, s.x), b = std::min<std::int64_t>(end, std::int64_t(s.x) + s.len);
             if (s.x >= end)
                 break;
-            if (a < b)
-                f(int(a), int(b - a), covers_.data() + s.covers + (a - s.x));
+            if (!s.solid) {
+                if (a < b)
+                    f(int(a), int(b - a), covers_.data() + s.covers + (a - s.x));
+                continue;
+            }
+            for (std::int64_t at = a; at < b; at += kSolidRun)
+                f(int(at), int(std::min<std::int64_t>(b - at, kSolidRun)), solid_[s.covers].get());
         }
     }
 
@@ -112,11 +139,38 @@ public:
     }
 
 private:
+    struct Row;
+    void Literal(Row& row, int x, int len, const std::uint8_t* covers)
+    {
+        if (len <= 0)
+            return;
+        spans_.push_back({x, len, covers_.size(), false});
+        covers_.insert(covers_.end(), covers, covers + len);
+        ++row.count;
+    }
+    void Solid(Row& row, int x, int len, std::uint8_t cover)
+    {
+        if (!solid_[cover]) {
+            solid_[cover].reset(new std::uint8_t[kSolidRun]);
+            std::fill_n(solid_[cover].get(), kSolidRun, cover);
+            ++blocks_;
+        }
+        spans_.push_back({x, len, cover, true});
+        ++row.count;
+    }
+
     struct Row {
         std::size_t first;
         std::uint32_t count;
     };
+    // Solid runs are handed over in pieces of at most this many pixels,
+    // each with a block of their cover.
+    static constexpr std::int64_t kSolidRun = 65536;
+    // Runs this long or longer are kept as their cover.
+    static constexpr int kMinSolid = 32;
     int y0_ = 0;
+    std::unique_ptr<std::uint8_t[]> solid_[256];
+    std::size_t blocks_ = 0;
     std::vector<Row> rows_;
     std::vector<Span> spans_;
     std::vector<std::uint8_t> covers_;

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -149,6 +151,78 @@ TEST(ShadingSpans, OpaqueBlendEqualsTheFormats)
         std::size_t changed = 0;
         EXPECT_EQ(c.run(seed++, changed), 0u);
         EXPECT_GT(changed, 40000u);
+    }
+}
+
+// Keeps every cell of the scanlines it is given, by row.
+struct AreaCells {
+    std::map<int, std::map<int, int>> covers; // y, x, cover
+    void prepare() {}
+    void render(const agg::scanline_u8& sl)
+    {
+        auto span = sl.begin();
+        for (unsigned n = sl.num_spans(); n; --n, ++span) {
+            for (int i = 0; i < std::abs(int(span->len)); ++i)
+                covers[sl.y()][span->x + i] = span->covers[span->len < 0 ? 0 : i];
+        }
+    }
+};
+
+// Areas of long runs of one cover (whole rows, a wide frame, interiors)
+// and partial edges: the stored rows give back every cover of the area's
+// scanlines, asked a pixel at a time and a whole row at a time, and
+// nothing outside.
+TEST(AreaRows, StoredRowsGiveTheAreasCovers)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<double, double>>> contours;
+        bool evenOdd;
+    };
+    const Case cases[] = {
+        {"page", {{{0, 0}, {3000, 0}, {3000, 40}, {0, 40}}}, false},
+        {"frame", {{{10.5, 3.25}, {2990.75, 3.25}, {2990.75, 60.5}, {10.5, 60.5}}, {{100, 20}, {2000, 20}, {2000, 30}, {100, 30}}}, true},
+        {"turned", {{{50.3, 2.6}, {296.7, 38.1}, {188.2, 191.4}, {6.1, 97.9}}, {{140.5, 60.25}, {160.75, 85.5}, {95.2, 110.1}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rasterizer area;
+        area.filling_rule(c.evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+        for (const auto& contour : c.contours)
+            for (std::size_t i = 0; i < contour.size(); ++i)
+                i == 0 ? area.move_to_d(contour[i].first, contour[i].second)
+                       : area.line_to_d(contour[i].first, contour[i].second);
+        AreaRows rows;
+        AreaCells want;
+        agg::scanline_u8 sl;
+        agg::render_scanlines(area, sl, rows);
+        agg::render_scanlines(area, sl, want);
+        std::size_t compared = 0, full = 0, differing = 0;
+        for (int y = rows.MinY() - 1; y <= rows.MaxY() + 1; ++y) {
+            const auto row = want.covers.find(y);
+            std::map<int, int> whole;
+            rows.Overlap(y, -10, 3100, [&](int x, int len, const std::uint8_t* covers) {
+                for (int i = 0; i < len; ++i)
+                    whole[x + i] = covers[i];
+            });
+            const std::map<int, int> none;
+            differing += whole != (row == want.covers.end() ? none : row->second);
+            for (int x = -2; x < 3002; ++x) {
+                int got = 0;
+                rows.Overlap(y, x, 1, [&](int, int, const std::uint8_t* covers) { got = covers[0]; });
+                int expected = 0;
+                if (row != want.covers.end()) {
+                    const auto cell = row->second.find(x);
+                    expected = cell == row->second.end() ? 0 : cell->second;
+                }
+                differing += got != expected;
+                compared += expected != 0;
+                full += expected == 255;
+            }
+        }
+        EXPECT_GT(compared, 10000u);
+        EXPECT_GT(full, 5000u);
+        EXPECT_EQ(differing, 0u);
     }
 }
 

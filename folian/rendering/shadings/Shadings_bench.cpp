@@ -572,3 +572,90 @@ int main(int argc, char** argv)
 // 62.2 M of it (17 %, 27 M of that the clip path's vector growing from one
 // vertex to five), the outline's move, cut and rounding and the
 // rasterizer pass most of the rest, which the earlier section explains.
+//
+// Figures, 2026-12-17 20:15-21:10 UTC, the machine at load 26-36 (eight
+// engineers' builds, tests and profiles), so instructions and page faults
+// are the figures to read. Instructions: callgrind, plotmere-render FILE 1
+// DPI rgb against mutool draw -q -F pnm -o /dev/null -r DPI, all in this
+// session, each build's empty A4 page at the same resolution taken off
+// (105.5 M and 8.9 M at 150 dpi, 144.7 M and 15.5 M at 300; hatchedA1 as
+// the earlier rows, less the A4 page); "before" is main b9add76's build,
+// "step 1" the first commit of this section, "now" both:
+//   input          dpi  before     step 1     now        mutool   ratio now (before)
+//   triangles1e5   150  2,097.1 M  1,817.2 M  1,841.5 M  603.5 M  3.05x (3.48x)
+//   triangles1e5   300  3,634.5 M  3,157.4 M  3,214.5 M  833.7 M  3.86x (4.36x)
+//   cells4pt (A4)  150    355.9 M    348.0 M      -       54.3 M  6.41x (6.55x)
+//   hatchedA1      150  1,591.4 M  1,559.5 M      -      296.9 M  5.25x (5.36x)
+// (the second step touches only the mesh rows.)
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process):
+//   triangles1e5 300 dpi  12,725 -> 8,137 faults, 52.2 -> 43.3 MB (mutool 5,379, 25.0 MB)
+//   triangles1e5 150 dpi   4,399 -> 3,320 faults, 25.7 -> 24.0 MB (mutool 3,787, 18.4 MB)
+//   patches1000  300 dpi  12,100 -> 7,520 faults, 49.8 -> 40.9 MB (mutool 2,892, 17.4 MB)
+//   cells4pt     150 dpi   3,045 -> 3,044 faults
+// At about 13 us of system time a fresh page on this machine, the 4,588
+// faults fewer are about 60 ms of the triangles' 300 dpi row, against the
+// second step's 57 M more instructions (about 20 ms).
+// CPU ms, one iteration each, main's bench then this one back to back, three
+// pairs at load 28-33 (mutool's own runs of one row moved 363-522 ms, so
+// these say little):
+//   triangles1e5 150: 252/193, 371/308, 287/272; 300: 615/443, 735/636, 731/625
+//   cells4pt     150: 116/82, 178/88, 135/93;    300: 209/159, 201/188, 203/203
+//   hatchedA1    150: 544/507, 729/776, 659/424; 300: 1081/820, 1436/1449, 1265/1021
+// What changed, every render's bytes unchanged (md5 of the seven bench
+// pages at 72, 150 and 300 dpi and the corpus's shading and pattern pages,
+// pdfjs issue17065, issue9017_reduced, issue6769_no_matrix, issue8565,
+// issue17848, mesh_shading_empty, coons-allflags-withfunction,
+// tiling-pattern-large-steps, tiling_patterns_variations and the three
+// knockout pages at 72 and 150 dpi, GeoTopo pages 1-3 at 72 and 150 dpi and
+// bug1703683_page2_reduced at 72 dpi, each in gray, RGB and CMYK: 156
+// renders against main's build after each step, all written, 0 differ):
+// - a mesh's fields are read by one big-endian load of eight bytes where
+//   they lie inside the data, and the Decode pairs are taken once (the
+//   bit-by-byte read and the pair look-up were 10 % of the triangle page);
+// - a triangle's runs of cover products are generated and blended as they
+//   come, not gathered into a second scanline first (a pixel's colour
+//   depends on its x only);
+// - the shadings' span blend takes an opaque colour's cover as its weight
+//   ((255 (c + 1)) >> 8 is c) and skips the zero-alpha test;
+// - the Gouraud edges round their channels two lanes at a time (SSE2, the
+//   same double operations as agg::iround);
+// - a tiling cell's clip box reserves its five vertices (one allocation, not
+//   four), and the box cut skips the sides no point crosses;
+// - the area rows keep a run of 32 or more equal covers as that cover: a
+//   page-wide area was a byte a pixel, grown by doubling (8.7 MB at 300
+//   dpi, touched afresh for every mesh).
+// Against the goals: 1.0x mutool is met by none of these rows. 300 dpi at
+// most 4.4x 150 dpi: met (triangles 1.7x by instructions).
+// Where triangles1e5 stands at 150 dpi (100,352 triangles, 1,043,519 spans,
+// about 6.4 million pixels blended): AGG's rasterizer pass about 690 M
+// (6,900 a triangle: the dilated outline's cells 310 M, their sort 150 M,
+// the sweep 230 M), the cover products and the row look-up about 280 M
+// (270 a span), the Gouraud generator 310 M (about 190 a span for the
+// edges and steps, 18 a pixel), the blend 255 M (40 a pixel), the decode
+// and conversion about 100 M. The rules set no floor above 1.0x here (the
+// last section's estimate, about 0.75x, stands): what is left is AGG's
+// rasterizer pass per triangle, which only a rasterizer of our own giving
+// AGG's cells would cut.
+// The cells' floor under the rules they follow (every cell outlined, cut
+// to its box, rounded to 1/256 pixel and rasterized on its own, since two
+// cells a whole number of pixels apart can round a point differently): a
+// 4-pt cell at 150 dpi needs at least its stroke's four points moved and
+// rounded (about 40 operations), the cut by the box's four sides, which
+// the stroke's butt ends cross at two corners (about 8 points a side at
+// 10 operations: 300), AGG's cells for the outline's edges over about 8
+// pixels (about 30 cells at 40 instructions: 1,200) and their sort (300),
+// and the sweep and blend of about 24 pixels (30 each: 720): about 2,600
+// instructions a cell, 83 M for the 31,950 cells, 1.5x mutool's 54.3 M,
+// which draws one cell and copies it. So cells4pt cannot reach 1.0x
+// while each cell is its own pass; it is at 10,900 a cell now.
+// hatchedA1 by the same count sets no floor above 1.0x: an 18 x 12 pt area
+// meets about (18/8 + 1)(12/8 + 1) = 8.1 cells of 8 pt, 40,600 cells for
+// the 5,000 areas; a cell of 16.7 pixels at 150 dpi needs about 4,800
+// instructions (cells of the outline 2,400, sort 600, sweep and blend of
+// about 50 pixels 1,500, points and cut 340), and each area's own fill
+// about 5,000: about 220 M, 0.74x mutool's 296.9 M. It is at 312,000 an
+// area now (1,559.5 M): the cells' strokes 934 M, Clipper under the cells'
+// stamps 227 M of it, and malloc and free about 16 % of the page.
+// patches1000: only the mesh reads and the area rows changed for it (its
+// faults above); its instructions were not taken again (about 30 G under
+// callgrind at this load), and its floor stays the one computed earlier.
