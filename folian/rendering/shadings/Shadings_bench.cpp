@@ -594,10 +594,16 @@ int main(int argc, char** argv)
 //   cells4pt     150 dpi   3,045 -> 3,044 faults
 // At about 13 us of system time a fresh page on this machine, the 4,588
 // faults fewer are about 60 ms of the triangles' 300 dpi row, against the
-// second step's 57 M more instructions (about 20 ms).
-// CPU ms, one iteration each, main's bench then this one back to back, three
-// pairs at load 28-33 (mutool's own runs of one row moved 363-522 ms, so
-// these say little):
+// second step's 57 M more instructions (about 20 ms). Under this load a
+// fresh page costs far more: CPU ms of both steps, main's bench then this
+// one, two pairs at load 42-43, ours (mutool's in the same runs):
+//   triangles1e5 150: 391 (503) -> 216 (341), 450 (309) -> 194 (518)
+//   triangles1e5 300: 738 (589) -> 310 (709), 847 (411) -> 290 (464)
+//   patches1000  150: 3359 (193) -> 2331 (187), 3022 (161) -> 2361 (163)
+//   patches1000  300: 4221 (422) -> 3180 (343), 3519 (363) -> 3066 (287)
+// CPU ms of the first step, one iteration each, main's bench then this
+// one back to back, three pairs at load 28-33 (mutool's own runs of one
+// row moved 363-522 ms, so these say little):
 //   triangles1e5 150: 252/193, 371/308, 287/272; 300: 615/443, 735/636, 731/625
 //   cells4pt     150: 116/82, 178/88, 135/93;    300: 209/159, 201/188, 203/203
 //   hatchedA1    150: 544/507, 729/776, 659/424; 300: 1081/820, 1436/1449, 1265/1021
