@@ -534,6 +534,7 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
     std::vector<std::uint8_t> pixels(std::size_t(tw) * th * 3);
     std::uint64_t conversions = 0;
     double decodeSeconds = 0;
+    unsigned long samplesCrc = 0;
     // Found once, before the clock: peeking reads every stream's raw bytes,
     // which the drawing itself does not do.
     COS::ObjID id;
@@ -542,6 +543,8 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
                                nullptr);
         id = FindImage(document, input.width, input.height);
     }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         const std::clock_t start = std::clock();
         std::fill(pixels.begin(), pixels.end(), 255);
@@ -574,12 +577,21 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
         const Testing::PictureReport report = Testing::DrawPicture(renderer, colors, picture);
         conversions = report.conversions;
         benchmark::DoNotOptimize(pixels.data());
+        // The decoded samples' CRC, off the clock: equal to another
+        // decoder's output (mutool show -b) when the decode is right.
+        state.PauseTiming();
+        samplesCrc = crc32(0, picture.data, uInt(picture.dataSize));
+        state.ResumeTiming();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    // Minor faults of the timed loop alone: the find's peek, the process's
+    // start and the target (zeroed where it is allocated) stay out.
+    state.counters["minor_faults"] = double(usage.ru_minflt - before.ru_minflt);
     // The drawn pixels' CRC: a change that keeps the bytes keeps it.
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "crc %08lx", crc32(0, pixels.data(), uInt(pixels.size())));
+    char crc[40];
+    std::snprintf(crc, sizeof crc, "crc %08lx samples %08lx", crc32(0, pixels.data(), uInt(pixels.size())),
+                  samplesCrc);
     state.SetLabel(crc);
     state.counters["conversions"] = double(conversions);
     state.counters["decode_cpu_s"] = decodeSeconds;
