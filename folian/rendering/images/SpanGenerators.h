@@ -1161,6 +1161,18 @@ public:
         const auto along = [&](auto rows, int from, int to, int fixed) {
             ++axisSpans_;
             const int last = decltype(rows)::value ? lastX : lastY;
+            // One sample a pixel (the line steps by exactly one sample, as
+            // AGG's line does when the ends lie len samples apart), all
+            // inside: no line and no clamping.
+            const int first = from >> shift, end = first + (to > from ? 1 : -1) * (int(len) - 1);
+            if (std::abs(std::int64_t(to) - from) == std::int64_t(len) * scale && std::min(first, end) >= 0 &&
+                std::max(first, end) <= last) {
+                const int step = to > from ? 1 : -1;
+                for (int i = 0, moving = first; i < int(len); ++i, moving += step)
+                    span[i] = ColorChannels<Color>::Make(
+                        decltype(rows)::value ? source.Colour(moving, fixed) : source.Colour(fixed, moving), 255);
+                return;
+            }
             agg::dda2_line_interpolator line(from, to, int(len));
             do {
                 const int moving = std::clamp(line.y() >> shift, 0, last);

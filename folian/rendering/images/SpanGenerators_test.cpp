@@ -650,10 +650,12 @@ template <class Color> void TableAxisSpansAgainstTheWalk(std::uint32_t& seed, st
         Bytes colours;
         ASSERT_TRUE(DAL::Rendering::SampleColours(c.colors, gray, {}, bits, kind, channels, colours));
         const std::uint32_t width = 5 + next() % 150, height = 5 + next() % 150;
-        const double s = 0.25 + (next() % 1000) / 250.0, t = (trial / 4) % 2 ? -s : s;
+        // A third at one sample a pixel, whole or half a sample off.
+        const double s = trial % 3 == 0 ? 1 : 0.25 + (next() % 1000) / 250.0, t = (trial / 4) % 2 ? -s : s;
         // Upright, quarter, half and three-quarter turns, and 30 degrees.
         const int turn = (trial / 8) % 5;
-        const double ox = (next() % 1000) / 97.0, oy = (next() % 1000) / 89.0;
+        const double ox = trial % 6 == 0 ? double(next() % 9) : (next() % 1000) / 97.0;
+        const double oy = trial % 6 == 3 ? double(next() % 9) + 0.5 : (next() % 1000) / 89.0;
         agg::trans_affine turned = agg::trans_affine_rotation(M_PI / 6) * agg::trans_affine_scaling(s, t);
         turned *= agg::trans_affine_translation(width / 2.0 + ox, oy);
         const agg::trans_affine toImage = turn == 0   ? agg::trans_affine(s, 0, 0, t, ox, oy)
