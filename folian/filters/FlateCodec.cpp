@@ -33,6 +33,11 @@ public:
         if (inflateInit(&stream_) != Z_OK)
             Raise(ERR_PDF_STREAM_CORRUPTED, kFlateDecode, 119);
         active_ = true;
+        // A wrong Adler-32 trailer is accepted anyway, so it is not
+        // computed: zlib still parses the header and reads the trailer's
+        // four bytes, and the output is the same (a sixth of a large
+        // image's inflate went to the sum).
+        inflateValidate(&stream_, 0);
     }
     ~Inflater()
     {
@@ -176,7 +181,8 @@ std::size_t Inflate(const unsigned char* input, std::size_t length, FilterOutput
         }
         total += produced;
         // Producers get the Adler-32 trailer wrong now and then; the data
-        // before it is complete, and every reader of note accepts it.
+        // before it is complete, and every reader of note accepts it. (The
+        // sum is off, see Inflater; this holds should a zlib check anyway.)
         if (result == Z_STREAM_END || (result == Z_DATA_ERROR && zs.msg && std::strcmp(zs.msg, kBadChecksum) == 0))
             break;
         if (result != Z_OK && result != Z_BUF_ERROR)

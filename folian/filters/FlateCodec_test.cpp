@@ -1,11 +1,14 @@
 #include "folian/filters/FlateCodec.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "folian/cos/testing/RaisesFrame.h"
 #include "folian/filters/FilterOutput.h"
@@ -118,6 +121,141 @@ TEST(InflateTest, CorruptDataRaisesTheDecodeFrame)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(RaisesFrame([&] { Decompress(c.data); }, "Folian::ERR_PDF_STREAM_CORRUPTED", kFlateDecode, 135));
     }
+}
+
+// What zlib's inflater gives with its checksum computed and compared, as
+// Inflate read streams before it skipped the sum: a wrong trailer accepted,
+// a stream cut short giving what it held, any other error refused.
+struct FlateCheckedResult {
+    bool refused = false;
+    bool wrongSum = false;
+    Bytes data;
+};
+
+FlateCheckedResult FlateCheckedInflate(const Bytes& packed)
+{
+    FlateCheckedResult result;
+    if (packed.empty())
+        return result;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        ADD_FAILURE() << "inflateInit";
+    zs.next_in = const_cast<unsigned char*>(packed.data());
+    zs.avail_in = static_cast<uInt>(packed.size());
+    result.data.resize(4096);
+    for (;;) {
+        if (zs.total_out == result.data.size())
+            result.data.resize(result.data.size() * 2);
+        zs.next_out = result.data.data() + zs.total_out;
+        zs.avail_out = static_cast<uInt>(result.data.size() - zs.total_out);
+        const int code = inflate(&zs, Z_NO_FLUSH);
+        if (code == Z_STREAM_END)
+            break;
+        if (code == Z_DATA_ERROR && zs.msg && std::strcmp(zs.msg, "incorrect data check") == 0) {
+            result.wrongSum = true;
+            break;
+        }
+        if (code != Z_OK && code != Z_BUF_ERROR) {
+            result.refused = true;
+            break;
+        }
+        if (zs.avail_out != 0)
+            break; // the input is used up
+    }
+    result.data.resize(zs.total_out);
+    inflateEnd(&zs);
+    return result;
+}
+
+// zlib streams of every level, window and strategy, whole or damaged (the
+// trailer wrong, cut or followed by garbage, the stream cut anywhere, the
+// body edited): Inflate, which leaves the checksum uncomputed, gives the
+// bytes or the refusal that the checking inflater gives.
+TEST(InflateTest, SeededStreamsDecodeAsWithTheChecksumComputed)
+{
+    Testing::InputMutator mutator(20261217);
+    std::mt19937& random = mutator.Random();
+    int whole = 0, wrongSums = 0, refused = 0, cut = 0;
+    for (int i = 0; i < 800; ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t n = random() % 3 == 0 ? random() % 64 : random() % 24000;
+        Bytes plain = FlateCodecPattern(n, unsigned(i));
+        if (i % 5 == 1)
+            for (std::size_t k = 0; k < n; ++k)
+                plain[k] = static_cast<unsigned char>("ink paper "[(k * 7 + k / 90) % 10]);
+        const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+        z_stream ds{};
+        ASSERT_EQ(deflateInit2(&ds, int(random() % 10), Z_DEFLATED, 9 + int(random() % 7), 1 + int(random() % 9),
+                               strategies[random() % 5]),
+                  Z_OK);
+        Bytes packed(deflateBound(&ds, uLong(n)) + 16);
+        ds.next_in = plain.data();
+        ds.avail_in = uInt(n);
+        ds.next_out = packed.data();
+        ds.avail_out = uInt(packed.size());
+        ASSERT_EQ(deflate(&ds, Z_FINISH), Z_STREAM_END);
+        packed.resize(ds.total_out);
+        deflateEnd(&ds);
+
+        switch (i % 8) {
+        case 0: // whole
+            break;
+        case 1: // one trailer byte wrong
+            packed[packed.size() - 1 - random() % 4] ^= static_cast<unsigned char>(1 + random() % 255);
+            break;
+        case 2: // the trailer cut short
+            packed.resize(packed.size() - 1 - random() % 4);
+            break;
+        case 3: // a wrong trailer, then garbage
+            packed[packed.size() - 4] ^= 0x80;
+            for (int k = 0; k < 9; ++k)
+                packed.push_back(static_cast<unsigned char>(random()));
+            break;
+        case 4: // cut anywhere
+            packed.resize(random() % packed.size());
+            break;
+        case 5: // a body byte changed
+            if (packed.size() > 6)
+                packed[2 + random() % (packed.size() - 6)] ^= static_cast<unsigned char>(1 + random() % 255);
+            break;
+        default: { // edited at random, the header included
+            const std::string edited = mutator.Mutate(std::string(packed.begin(), packed.end()), 4);
+            packed.assign(edited.begin(), edited.end());
+            break;
+        }
+        }
+
+        const FlateCheckedResult expected = FlateCheckedInflate(packed);
+        bool raised = false;
+        Bytes got;
+        try {
+            HeapOutput out(1 + random() % 8192);
+            const std::size_t written = Inflate(packed.data(), packed.size(), out);
+            got.assign(out.Data(), out.Data() + written);
+        } catch (const Quelm::Errors& errors) {
+            raised = true;
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors.back().Code, "Folian::ERR_PDF_STREAM_CORRUPTED");
+        }
+        ASSERT_EQ(raised, expected.refused);
+        if (raised) {
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(got, expected.data);
+        if (expected.wrongSum)
+            ++wrongSums;
+        else if (got == plain)
+            ++whole;
+        else
+            ++cut;
+    }
+    // Every kind of outcome was reached, wrong checksums above all.
+    EXPECT_GE(whole, 100);
+    EXPECT_GE(wrongSums, 150);
+    EXPECT_GE(refused, 50);
+    EXPECT_GE(cut, 50);
+    std::printf("whole %d, wrong checksum %d, refused %d, cut or edited %d\n", whole, wrongSums, refused, cut);
 }
 
 TEST(InflateTest, OutputStopsAtTheDecodedSizeLimit)

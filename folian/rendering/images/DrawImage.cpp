@@ -178,7 +178,7 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
         std::vector<std::uint8_t> colours;
         if (SampleColours(colors, p.space, p.decode, p.bits, kind, channels, colours)) {
             image_accessor_table<Color> accessor(source, colours.data());
-            typename Family::template nearest<image_accessor_table<Color>> g(accessor, interpolator);
+            span_image_table_nn<Color> g(accessor, interpolator);
             drawColour(g);
             return;
         }

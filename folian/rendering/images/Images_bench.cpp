@@ -411,6 +411,74 @@
 //   no longer converts 209 MB of RGB bands.
 // - Bands: none at 300 dpi for the fax and the scan (conversions 0), the
 //   whole-image conversion at 45 degrees gone with them; 150 dpi as before.
+//
+// Figures, 2026-12-17 (sixth round, 20:15-21:25 UTC, from main b9add76),
+// after zlib's Adler-32 is no longer computed (a wrong trailer was accepted
+// anyway; zlib still reads the header and the trailer's bytes), and the
+// nearest table generator walks a device span that keeps to one picture
+// row or column along that coordinate alone, clamping only it, and reads
+// consecutive samples with no line at all where the span's ends lie one
+// sample a pixel apart inside the picture (the scan at 300 dpi). This
+// benchmark now also gives the timed loop's minor faults and the decoded
+// samples' CRC. Same bytes: the label's CRC of all 18 rows equals main's
+// code (b9add76 built with only those two counters) after each of the
+// three steps, 0 of 18 differ each time; the samples' CRC equals that of
+// mutool show -b on every row: scan a8fad0ad (140,000,000 bytes), fax
+// b905828f (8,713,872), photo a6687887 (36,000,000).
+// All 18 rows and the peer's in one session (callgrind, OMP_NUM_THREADS=1,
+// three at a time, uptime load 26-50). Ours: the typed load (decode) plus
+// DrawPicture, inclusive; mutool: pnm less bbox, whole runs. After: the
+// rows whose draw changed counted again (* on the last step's build, + on
+// the second step's, whose path the fax takes unchanged: 9933.08 device
+// pixels to 9933 samples is no whole step); the other rows draw through
+// unchanged code (equal CRCs), with the scan's decode as counted after.
+// Faults: ours the timed loop's (decode and draw; the target, zeroed where
+// the benchmark allocates it, stays out, its pages beside); mutool's pnm
+// less bbox, page buffers included (at 300 dpi its peak, 142 MB for the
+// fax, is under one RGB page of 209 MB, so it holds no whole page). CPU
+// ms: ours the benchmark's process time, one process a row, before at load
+// 28-33 and after at load 23-32; mutool's user + system, pnm less bbox, in
+// the callgrind session (load 26-50): read them as the load's.
+//   input turn  dpi  instructions G, ours before -> after   mutool  ratio       faults, ours target mutool  CPU before after mutool
+//                    (decode + draw after)
+//   photo   0  150   1.349 ->  1.349 (0.315 +  1.034)   1.477  0.91 -> 0.91   18389   3187  13859    878   921   900
+//   photo  90  150   1.379 ->  1.379 (0.315 +  1.064)   1.482  0.93 -> 0.93   18386   3187  13859   1016  1394   970
+//   photo  45  150   1.487 ->  1.487 (0.315 +  1.172)   2.172  0.68 -> 0.68   18389   6570  15001    873  1028  1170
+//   photo   0  300   1.976 ->  1.976 (0.315 +  1.661)   3.632  0.54 -> 0.54   18390  12746  16019    794  1183  1360
+//   photo  90  300   3.280 ->  3.280 (0.315 +  2.965)   3.632  0.90 -> 0.90   18387  12746  16020   1430  1400   950
+//   photo  45  300   2.522 ->  2.522 (0.315 +  2.207)   4.017  0.63 -> 0.63   18386  26271  20522   1122  1271  1500
+//   fax     0  150   2.679 ->  2.679 (0.357 +  2.322)   3.475  0.77 -> 0.77   17353  12762  25585   1144  1027  2190
+//   fax    90  150   2.718 ->  2.718 (0.357 +  2.361)   3.493  0.78 -> 0.78   13077  12762  25580   1068   988  2050
+//   fax    45  150   3.322 ->  3.322 (0.357 +  2.965)   6.369  0.52 -> 0.52   20094  26306  30105   1902  1924  3220
+//   fax     0  300   7.336 ->  4.548 (0.357 +  4.191)* 12.077  0.61 -> 0.38    2805  51048  34041    570   470  3280
+//   fax    90  300   7.062 ->  4.203 (0.357 +  3.846)+ 12.077  0.58 -> 0.35    2799  51048  34036    607   599  2510
+//   fax    45  300   6.799 ->  6.799 (0.357 +  6.442)  13.409  0.51 -> 0.51    2801 105205  52091    895   818  3420
+//   scan    0  150   8.699 ->  8.199 (3.086 +  5.113)   8.667  1.00 -> 0.95   64256  25638  51363   5417  6099  4620
+//   scan   90  150   8.869 ->  8.369 (3.086 +  5.283)   8.701  1.02 -> 0.96   70090  25638  51364   5530  5031  5110
+//   scan   45  150   9.976 ->  9.476 (3.086 +  6.390)  14.375  0.69 -> 0.66   84486  52743  60406   6460  7100  6240
+//   scan    0  300  16.339 ->  8.839 (3.086 +  5.753)*  6.316  2.59 -> 1.40   49667 102546  68369   4611  5093  4530
+//   scan   90  300  16.337 ->  8.697 (3.086 +  5.611)*  6.455  2.53 -> 1.35   49613 102546  68370   5173  6083  7460
+//   scan   45  300  15.253 -> 14.754 (3.086 + 11.667)  36.676  0.42 -> 0.40   49909 210948 138817   5421  5513 11340
+// Where the scan's upright 300 dpi draw goes now (5.75 G, 140 M pixels):
+// the blending into the target 3.36 G (24 instructions a pixel), the table
+// generator 2.24 G (16 a pixel), the scanline the rest; its decode, 3.09 G,
+// is zlib's inflate 2.85 G and 0.24 G besides, the zero fills of the raw
+// read's and the samples' strings among it (both left: a std::string is
+// zeroed as it is sized).
+// Against the goals:
+// - 1.0x the peer by instructions: met by 16 of 18 rows (the scan upright
+//   and quarter-turned at 150 dpi now 0.95x and 0.96x, were 1.00x and
+//   1.02x); not met by the scan upright and quarter-turned at 300 dpi,
+//   1.40x and 1.35x (were 2.59x and 2.53x). By faults the photo and the
+//   scan at 150 dpi fault more than mutool even without their target
+//   (18.4 k against 13.9 k; 64 k against 51 k: the raw stream's 15 k, the
+//   key bands' 15 k); the fax and the scan at 300 dpi fewer without it.
+// - 300 dpi at most 4.4x 150 dpi, the decode aside, by instructions: fax
+//   upright 4.191 / 2.322 = 1.8x (was 3.0x), scan upright 5.753 / 5.113 =
+//   1.1x (was 2.5x): met.
+// - Peak RSS: unchanged on every row (equal before and after within 2 MB;
+//   the scan at 150 dpi 304 MB, 204 MiB without the target, as before).
+// - Bands: unchanged.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -534,6 +602,7 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
     std::vector<std::uint8_t> pixels(std::size_t(tw) * th * 3);
     std::uint64_t conversions = 0;
     double decodeSeconds = 0;
+    unsigned long samplesCrc = 0;
     // Found once, before the clock: peeking reads every stream's raw bytes,
     // which the drawing itself does not do.
     COS::ObjID id;
@@ -542,6 +611,8 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
                                nullptr);
         id = FindImage(document, input.width, input.height);
     }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         const std::clock_t start = std::clock();
         std::fill(pixels.begin(), pixels.end(), 255);
@@ -574,12 +645,21 @@ void DrawInput(benchmark::State& state, const Input& input, double angle, double
         const Testing::PictureReport report = Testing::DrawPicture(renderer, colors, picture);
         conversions = report.conversions;
         benchmark::DoNotOptimize(pixels.data());
+        // The decoded samples' CRC, off the clock: equal to another
+        // decoder's output (mutool show -b) when the decode is right.
+        state.PauseTiming();
+        samplesCrc = crc32(0, picture.data, uInt(picture.dataSize));
+        state.ResumeTiming();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    // Minor faults of the timed loop alone: the find's peek, the process's
+    // start and the target (zeroed where it is allocated) stay out.
+    state.counters["minor_faults"] = double(usage.ru_minflt - before.ru_minflt);
     // The drawn pixels' CRC: a change that keeps the bytes keeps it.
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "crc %08lx", crc32(0, pixels.data(), uInt(pixels.size())));
+    char crc[40];
+    std::snprintf(crc, sizeof crc, "crc %08lx samples %08lx", crc32(0, pixels.data(), uInt(pixels.size())),
+                  samplesCrc);
     state.SetLabel(crc);
     state.counters["conversions"] = double(conversions);
     state.counters["decode_cpu_s"] = decodeSeconds;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "folian/rendering/agg/PixelFormats.h"
@@ -260,8 +261,8 @@ public:
     std::uint32_t width() const { return base::picture_->width(); }
     std::uint32_t height() const { return base::picture_->height(); }
 
-private:
-    const std::uint8_t* Read(int x, int y, bool)
+    // The colour of pixel (x, y), which must lie inside the picture.
+    const std::uint8_t* Colour(int x, int y) const
     {
         const std::uint8_t* row = base::picture_->data() + std::size_t(y) * stride_;
         unsigned v;
@@ -273,6 +274,9 @@ private:
         }
         return colours_ + v * pix_width;
     }
+
+private:
+    const std::uint8_t* Read(int x, int y, bool) { return Colour(x, y); }
 
     const std::uint8_t* colours_;
     unsigned bits_;
@@ -1126,6 +1130,70 @@ template <> struct ImageFamily<cmyka8> {
     using bitmap = BitmapCmykA;
     template <class Source> using bitmap_nn = span_image_filter_cmyka_nn<Source>;
     static cmyka8 background() { return cmyka8(0, 0, 0, 0, 0); }
+};
+
+// Nearest samples through the table of their values' colours. A device
+// span that keeps to one picture row (upright, mirrored) or one column
+// (quarter turned) steps only the coordinate that moves, along the line
+// the interpolator would walk, and clamps only that one; other spans take
+// the family's nearest generator.
+template <class Color>
+class span_image_table_nn : public ImageFamily<Color>::template nearest<image_accessor_table<Color>> {
+    using base = typename ImageFamily<Color>::template nearest<image_accessor_table<Color>>;
+
+public:
+    span_image_table_nn(image_accessor_table<Color>& source, Interpolator& interpolator) : base(source, interpolator) {}
+
+    void generate(Color* span, int x, int y, unsigned len)
+    {
+        // The ends begin() would find.
+        double x1 = x + base::filter_dx_dbl(), y1 = y + base::filter_dy_dbl(), x2 = x1 + len, y2 = y1;
+        const agg::trans_affine& toImage = base::interpolator().transformer();
+        toImage.transform(&x1, &y1);
+        toImage.transform(&x2, &y2);
+        constexpr int scale = Interpolator::subpixel_scale, shift = agg::image_subpixel_shift;
+        const int ax = agg::iround(x1 * scale), ay = agg::iround(y1 * scale);
+        const int bx = agg::iround(x2 * scale), by = agg::iround(y2 * scale);
+        image_accessor_table<Color>& source = base::source();
+        const int lastX = int(source.width()) - 1, lastY = int(source.height()) - 1;
+        // Along a row (rows true) or a column fixed at `fixed`, clamped to
+        // the picture as the walk clamps.
+        const auto along = [&](auto rows, int from, int to, int fixed) {
+            ++axisSpans_;
+            const int last = decltype(rows)::value ? lastX : lastY;
+            // One sample a pixel (the line steps by exactly one sample, as
+            // AGG's line does when the ends lie len samples apart), all
+            // inside: no line and no clamping.
+            const int first = from >> shift, end = first + (to > from ? 1 : -1) * (int(len) - 1);
+            if (std::abs(std::int64_t(to) - from) == std::int64_t(len) * scale && std::min(first, end) >= 0 &&
+                std::max(first, end) <= last) {
+                const int step = to > from ? 1 : -1;
+                for (int i = 0, moving = first; i < int(len); ++i, moving += step)
+                    span[i] = ColorChannels<Color>::Make(
+                        decltype(rows)::value ? source.Colour(moving, fixed) : source.Colour(fixed, moving), 255);
+                return;
+            }
+            agg::dda2_line_interpolator line(from, to, int(len));
+            do {
+                const int moving = std::clamp(line.y() >> shift, 0, last);
+                const std::uint8_t* colour =
+                    decltype(rows)::value ? source.Colour(moving, fixed) : source.Colour(fixed, moving);
+                *span++ = ColorChannels<Color>::Make(colour, 255);
+                ++line;
+            } while (--len);
+        };
+        if (ay == by)
+            return along(std::true_type{}, ax, bx, std::clamp(ay >> shift, 0, lastY));
+        if (ax == bx)
+            return along(std::false_type{}, ay, by, std::clamp(ax >> shift, 0, lastX));
+        base::generate(span, x, y, len);
+    }
+
+    // For tests and measurements: the spans read along one axis.
+    std::uint64_t AxisSpans() const { return axisSpans_; }
+
+private:
+    std::uint64_t axisSpans_ = 0;
 };
 
 // The bilinear table every filtered generator uses (radius 1, normalised).

@@ -619,7 +619,7 @@ int TableAgainstCache(Converter& c, const DAL::ColorSpacePtr& space, std::uint8_
     agg::trans_affine m = toImage;
     Interpolator a(m), b(m);
     typename ImageFamily<Color>::template nearest<decltype(cached)> g(cached, a);
-    typename ImageFamily<Color>::template nearest<decltype(table)> h(table, b);
+    span_image_table_nn<Color> h(table, b);
     std::vector<Color> expected(static_cast<std::size_t>(deviceWidth)), got(expected.size());
     int differ = 0;
     for (int y = 0; y < deviceHeight; ++y) {
@@ -628,6 +628,92 @@ int TableAgainstCache(Converter& c, const DAL::ColorSpacePtr& space, std::uint8_
         differ += SpanBytes(got) != SpanBytes(expected);
     }
     return differ;
+}
+
+// Spans of the table generator that keep to one picture row or column step
+// one coordinate alone; every span must still give
+// the bytes of the family's nearest generator walking the same table
+// accessor with clamping. Seeded pictures of 1 to 8 bits, upright,
+// mirrored, half and quarter turned, magnified and minified, with spans
+// starting and ending inside, across the edges and outside.
+template <class Color> void TableAxisSpansAgainstTheWalk(std::uint32_t& seed, std::uint64_t& axis, std::uint64_t& all)
+{
+    Converter c;
+    constexpr int channels = ColorChannels<Color>::count;
+    const std::int32_t kind = channels == 1 ? c.colors.bestGray : channels == 3 ? c.colors.bestRGB : c.colors.bestCMYK;
+    const DAL::ColorSpacePtr gray = Space(ADP::ColorSpace::DeviceGray);
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int trial = 0; trial < 160; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::uint8_t bitsOf[] = {1, 2, 4, 8};
+        const std::uint8_t bits = bitsOf[trial % 4];
+        Bytes colours;
+        ASSERT_TRUE(DAL::Rendering::SampleColours(c.colors, gray, {}, bits, kind, channels, colours));
+        const std::uint32_t width = 5 + next() % 150, height = 5 + next() % 150;
+        // A third at one sample a pixel, whole or half a sample off.
+        const double s = trial % 3 == 0 ? 1 : 0.25 + (next() % 1000) / 250.0, t = (trial / 4) % 2 ? -s : s;
+        // Upright, quarter, half and three-quarter turns, and 30 degrees.
+        const int turn = (trial / 8) % 5;
+        const double ox = trial % 6 == 0 ? double(next() % 9) : (next() % 1000) / 97.0;
+        const double oy = trial % 6 == 3 ? double(next() % 9) + 0.5 : (next() % 1000) / 89.0;
+        agg::trans_affine turned = agg::trans_affine_rotation(M_PI / 6) * agg::trans_affine_scaling(s, t);
+        turned *= agg::trans_affine_translation(width / 2.0 + ox, oy);
+        const agg::trans_affine toImage = turn == 0   ? agg::trans_affine(s, 0, 0, t, ox, oy)
+                                          : turn == 1 ? agg::trans_affine(0, t, s, 0, ox, oy)
+                                          : turn == 2 ? agg::trans_affine(-s, 0, 0, -t, width + ox, height + oy)
+                                          : turn == 3 ? agg::trans_affine(0, -t, -s, 0, height + ox, width + oy)
+                                                      : turned;
+        Bytes samples;
+        SeededOneComponent(width, height, bits, toImage, seed, samples);
+        const ImagePixelFormat source(samples.data(), samples.size(), width, height,
+                                      std::int32_t(samples.size() / height), 1, bits);
+        image_accessor_table<Color> walked(source, colours.data()), stepped(source, colours.data());
+        agg::trans_affine m = toImage;
+        Interpolator a(m), b(m);
+        typename ImageFamily<Color>::template nearest<image_accessor_table<Color>> g(walked, a);
+        span_image_table_nn<Color> h(stepped, b);
+        // The picture's box on the device; spans start a little before it
+        // and end a little after it, or inside.
+        agg::trans_affine toDevice = toImage;
+        toDevice.invert();
+        double xs[4] = {0, double(width), double(width), 0}, ys[4] = {0, 0, double(height), double(height)};
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (int i = 0; i < 4; ++i) {
+            toDevice.transform(&xs[i], &ys[i]);
+            x0 = std::min(x0, xs[i]), x1 = std::max(x1, xs[i]), y0 = std::min(y0, ys[i]), y1 = std::max(y1, ys[i]);
+        }
+        const int left = int(std::floor(x0)) - 3, across = int(x1 - x0) + 7;
+        const int top = int(std::floor(y0)) - 2, down = int(y1 - y0) + 5;
+        std::vector<Color> expected(std::size_t(across) + 8), got(expected.size());
+        for (int k = 0; k < 60; ++k) {
+            const int x = left + int(next() % std::uint32_t(across)), y = top + int(next() % std::uint32_t(down));
+            const unsigned len = 1 + next() % unsigned(left + across - x + 1);
+            g.generate(expected.data(), x, y, len);
+            h.generate(got.data(), x, y, len);
+            expected.resize(len);
+            got.resize(len);
+            ASSERT_EQ(SpanBytes(got), SpanBytes(expected)) << "span " << k << " at " << x << ", " << y << ", " << len
+                                                            << " pixels, " << int(bits) << " bits, turn " << turn;
+            expected.resize(std::size_t(across) + 8);
+            got.resize(expected.size());
+        }
+        axis += h.AxisSpans();
+        all += 60;
+    }
+}
+
+TEST(SpanGenerators, TableSpansAlongOneAxisEqualTheWalk)
+{
+    std::uint32_t seed = 17;
+    std::uint64_t axis = 0, all = 0;
+    TableAxisSpansAgainstTheWalk<gray8>(seed, axis, all);
+    TableAxisSpansAgainstTheWalk<rgba8>(seed, axis, all);
+    TableAxisSpansAgainstTheWalk<cmyka8>(seed, axis, all);
+    // Both ways were taken often (a fifth of the pictures are turned 30
+    // degrees).
+    EXPECT_GE(axis, all / 2);
+    EXPECT_LE(axis, all - all / 10);
+    std::printf("%llu of %llu spans along one axis\n", (unsigned long long)axis, (unsigned long long)all);
 }
 
 TEST(SpanGenerators, NearestTableSpansEqualTheColourCache)
