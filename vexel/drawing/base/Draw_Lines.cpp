@@ -15,21 +15,6 @@
 
 namespace Zorvane::Vexel {
 
-namespace {
-
-// The inside of an upright quad, less the margin, where the winding test
-// can only find a point inside and needs no angles for it: made once for a
-// path's quad. Coordinates are kept moderate, so that the test's
-// differences stay exact enough.
-struct DeepBox {
-    bool usable = false;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    bool Holds(const PlanePoint& p) const
-    {
-        return usable && p.x > left && p.x < right && p.y > top && p.y < bottom;
-    }
-};
-
 DeepBox DeepBoxOf(const PlanePoint* quad, double t)
 {
     const bool upright = (quad[0].y == quad[1].y && quad[1].x == quad[2].x && quad[2].y == quad[3].y &&
@@ -41,11 +26,15 @@ DeepBox DeepBoxOf(const PlanePoint* quad, double t)
     const double margin = std::max(1.0, 4 * t);
     const double left = std::min(quad[0].x, quad[2].x), right = std::max(quad[0].x, quad[2].x);
     const double top = std::min(quad[0].y, quad[2].y), bottom = std::max(quad[0].y, quad[2].y);
+    // Coordinates are kept moderate, so that the winding test's differences
+    // stay exact enough.
     constexpr double kModerate = 1e9;
     if (!(left > -kModerate && right < kModerate && top > -kModerate && bottom < kModerate))
         return {};
     return {true, left + margin, top + margin, right - margin, bottom - margin};
 }
+
+namespace {
 
 bool ClipSegment(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t, const DeepBox& deep)
 {
