@@ -284,6 +284,37 @@
 //   65): 83,905 minor faults and 401 MB peak before, 83,926 and 401 MB
 //   after (this change touches no more or less).
 //     Goal: at most 1.0 x mutool: NOT met (1.05 x by instructions).
+//   2026-12-17 20:14-21:16 UTC, load average 25 to 42 (eight engineers'
+//   builds, tests and callgrind runs), so no CPU times: cad_big.pdf through
+//   plotmere-convert, instructions (valgrind --tool=callgrind, all threads,
+//   one conversion each, the same session): main b9add76 18,087 M; after
+//   the line index below 17,837 M, and after the stroke clip's box 17,686 M
+//   (401 M, 2.2 % fewer); mutool draw -F pnm -o /dev/null -r 150 17,247 M:
+//   1.025 x mutool (main 1.049 x). The DXF byte for byte the same after
+//   each step, and so the 1,176 DXF and DWG files of the identity inputs
+//   (cad_big, the three CAD plots, pages 1-100 of pages_1000, plain and
+//   coloured, DXF and DWG; every corpus PDF as DXF) and their exit codes.
+//   A line index's bucket keeps its lines by start, with the longest
+//   length it has held, so that a segment's match and a fill's cut walk
+//   only the lines that reach their stretch of the row, not the row
+//   (AddVGHL 2,609 to 2,312 M; MergeSegment 1,929 to 1,655 M, its walk
+//   914 M of that: cad_big's 2.2 M segments are mostly under 3 units
+//   long and match nothing, so the seven buckets' look-ups a segment, not
+//   the lines visited, are now its cost). The clip shortcut's box (a
+//   point well inside an upright clip needs no winding test) is made once
+//   a path, not for every point tested, in the line passes and in the
+//   stroke clip (AddPath 1,748 to 1,603 M; main 1,697 M). Dearer:
+//   the merges keep the index's ends (Reshape) and Keep moves 16-byte
+//   entries (merges 657 to 736 M, Keep 398 to 480 M). Tried and backed
+//   out: the pieces by position as well (CutCovered 738 to 959 M: each
+//   drop renumbers the page's pieces after it, as dear as the scan it
+//   saves) and, measured only together with it, Keep renumbering just the
+//   buckets that hold later slots (Keep 1,083 M with both).
+//   Memory (/usr/bin/time, one run each, load 42): 67,636 minor faults and
+//   337.0 MB peak before, 67,854 and 337.7 MB after the line index,
+//   67,855 and 337.8 MB after the clip box (load 22); mutool 12,723 and
+//   57.7 MB.
+//     Goal: at most 1.0 x mutool: NOT met (1.025 x by instructions).
 
 #include <unistd.h>
 

@@ -15,29 +15,30 @@
 
 namespace Zorvane::Vexel {
 
-// The winding test can only find such a point inside, and needs no angles
-// for it. Coordinates are kept moderate, so that the test's differences
-// stay exact enough.
-bool DeepInsideUpright(const PlanePoint& p, const PlanePoint* quad, double t)
+DeepBox DeepBoxOf(const PlanePoint* quad, double t)
 {
     const bool upright = (quad[0].y == quad[1].y && quad[1].x == quad[2].x && quad[2].y == quad[3].y &&
                           quad[3].x == quad[0].x) ||
                          (quad[0].x == quad[1].x && quad[1].y == quad[2].y && quad[2].x == quad[3].x &&
                           quad[3].y == quad[0].y);
     if (!upright)
-        return false;
+        return {};
     const double margin = std::max(1.0, 4 * t);
     const double left = std::min(quad[0].x, quad[2].x), right = std::max(quad[0].x, quad[2].x);
     const double top = std::min(quad[0].y, quad[2].y), bottom = std::max(quad[0].y, quad[2].y);
+    // Coordinates are kept moderate, so that the winding test's differences
+    // stay exact enough.
     constexpr double kModerate = 1e9;
     if (!(left > -kModerate && right < kModerate && top > -kModerate && bottom < kModerate))
-        return false;
-    return p.x > left + margin && p.x < right - margin && p.y > top + margin && p.y < bottom - margin;
+        return {};
+    return {true, left + margin, top + margin, right - margin, bottom - margin};
 }
 
-bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t)
+namespace {
+
+bool ClipSegment(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t, const DeepBox& deep)
 {
-    if (DeepInsideUpright(a, quad, t) && DeepInsideUpright(b, quad, t))
+    if (deep.Holds(a) && deep.Holds(b))
         return true;
     const int ra = LocatePointInPolygon(a, quad, 4, t, true);
     const int rb = LocatePointInPolygon(b, quad, 4, t, true);
@@ -75,6 +76,18 @@ bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, dou
     return false;
 }
 
+} // namespace
+
+bool DeepInsideUpright(const PlanePoint& p, const PlanePoint* quad, double t)
+{
+    return DeepBoxOf(quad, t).Holds(p);
+}
+
+bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t)
+{
+    return ClipSegment(a, b, quad, t, DeepBoxOf(quad, t));
+}
+
 namespace {
 
 // Coordinates along (u) and across (v) the lines of one pass.
@@ -98,6 +111,11 @@ struct Pass {
     bool extended = false;
     // The slots a step picked, reused from path to path on this thread.
     std::vector<std::size_t>& near;
+    DeepBox deep;
+    // The page keeps the indexes: lines are found by position and along
+    // it. A path's own index is walked by position only (as the plain code
+    // does).
+    bool along = false;
 };
 
 // The vertical pass's points, per thread, reached through a call once per
@@ -186,17 +204,21 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
         return Near(line.position, mean, tol) && line.start - tol <= extent.end && extent.start <= line.end + tol;
     };
     // Only lines within 3 units can match (the widest tolerance): the
-    // window holds those and meets no key beyond them. A line's match
-    // depends on itself and the segment only, so the matching ones are
-    // picked first (many lines share a position), then changed. Most lines
-    // near the position lie elsewhere along it: the widest tolerance turns
-    // them away before the exact test.
+    // window holds those and meets no key beyond them, and along it only
+    // the lines that reach the segment by that much. A line's match depends
+    // on itself and the segment only, so the matching ones are picked first
+    // (many lines share a position), then changed, in any order.
     pass.near.clear();
-    pass.index.ForEachWithin(mean, 3, [&](std::size_t slot) {
+    const auto pick = [&](std::size_t slot) {
         const VGLine& line = pass.lines[slot];
         if (line.start - 3 <= extent.end && extent.start <= line.end + 3 && matches(line))
             pass.near.push_back(slot);
-    });
+    };
+    const double slack = 1e-9 * (1 + std::fabs(extent.start) + std::fabs(extent.end));
+    if (pass.along)
+        pass.index.ForEachAlongWithin(mean, 3, extent.start - 3 - slack, extent.end + 3 + slack, pick);
+    else
+        pass.index.ForEachWithin(mean, 3, pick);
     for (const std::size_t slot : pass.near) {
         VGLine& line = pass.lines[slot];
         const double len = line.end - line.start;
@@ -239,7 +261,7 @@ void Extract(Pass& pass, const std::vector<PlanePoint>& points, std::size_t firs
 {
     const Axis& ax = pass.axis;
     const auto segment = [&](PlanePoint a, PlanePoint b) {
-        if (!ClipSegmentToQuad(a, b, pass.in.quad, pass.records.accuracy))
+        if (!ClipSegment(a, b, pass.in.quad, pass.records.accuracy, pass.deep))
             return;
         if (!(std::fabs(ax.V(a) - ax.V(b)) < 3))
             return;
@@ -271,10 +293,15 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
     std::erase_if(pass.pieces, [&](const VGLine& l) { return covers(l) && within(l); });
     pass.index.PiecesChanged(pass.pieces);
     std::vector<VGLine> added;
-    // Only lines across the area can be covered; they are taken in list
-    // order, as the pieces left over are added in it.
+    // Only lines across the area and reaching along into it can be covered;
+    // they are taken in list order, as the pieces left over are added in it.
     pass.near.clear();
-    pass.index.ForEach(across0 + 2, across1 - 2, [&](std::size_t slot) { pass.near.push_back(slot); });
+    const auto pick = [&](std::size_t slot) { pass.near.push_back(slot); };
+    const double slack = 1e-9 * (1 + std::fabs(lo) + std::fabs(hi));
+    if (pass.along)
+        pass.index.ForEachAlong(across0 + 2, across1 - 2, lo + 2 - slack, hi - 2 + slack, pick);
+    else
+        pass.index.ForEach(across0 + 2, across1 - 2, pick);
     std::sort(pass.near.begin(), pass.near.end());
     std::vector<char>& keep = pass.index.KeepBuffer();
     bool dropping = false;
@@ -369,7 +396,8 @@ void AddVGHL(VectorRecords& records, const LineInput& in, bool)
     const std::vector<int>& types = *in.types;
     LineIndex local;
     LineIndex& index = IndexOf(records.hLineIndex, local, *records.hLines, *records.hPieces);
-    Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces, index, false, NearBuffer()};
+    Pass pass{records, in, Axis{false}, *records.hLines, *records.hPieces, index, false, NearBuffer(),
+              DeepBoxOf(in.quad, records.accuracy), records.hLineIndex != nullptr};
     std::size_t first = 0;
     while (first < in.count) {
         bool closed = false, moved = false;
@@ -449,7 +477,8 @@ void AddVGVL(VectorRecords& records, const LineInput& in, bool useFilledRectBord
     local.types = &types;
     LineIndex localIndex;
     LineIndex& index = IndexOf(records.vLineIndex, localIndex, *records.vLines, *records.vPieces);
-    Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces, index, false, NearBuffer()};
+    Pass pass{records, local, Axis{true}, *records.vLines, *records.vPieces, index, false, NearBuffer(),
+              DeepBoxOf(in.quad, records.accuracy), records.vLineIndex != nullptr};
     std::size_t first = 0;
     while (first < in.count) {
         bool closed = false, moved = false;

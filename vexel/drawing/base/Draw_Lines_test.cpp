@@ -195,6 +195,60 @@ TEST(VectorLines, IndexesKeptAcrossPathsChangeNothing)
     EXPECT_GT(kept.vLines.size(), 100u);
 }
 
+// Strokes that run back and forth along a row (their pieces grow at both
+// ends within the path) among fills that cut lines and pieces: the page's
+// indexes, which find lines and pieces by position and along it, leave
+// every list as the plain walks over a path's own index do.
+TEST(VectorLines, PiecesGrownAlongAPathAreCutAsThePlainWalksCutThem)
+{
+    std::mt19937 random(1812);
+    std::uniform_real_distribution<double> at(40, 360), unit(0, 1), run(6, 30), hair(-0.3, 0.3);
+    VectorStore kept, fresh;
+    std::size_t cutPieces = 0;
+    for (int k = 1; k <= 2500; ++k) {
+        FlatPath path;
+        const double x = at(random), y = at(random);
+        const double what = unit(random);
+        bool fill = false;
+        if (what < 0.5) {
+            const bool vertical = unit(random) < 0.5;
+            double u = x, dir = 1;
+            const int n = std::uniform_int_distribution<int>(3, 6)(random);
+            for (int i = 0; i < n; ++i) {
+                const double v = y + hair(random);
+                path.points.push_back(vertical ? PlanePoint{v, u} : PlanePoint{u, v});
+                path.types.push_back(i == 0 ? kPointFirst : kPointNext);
+                u += dir * run(random);
+                dir = -dir * (unit(random) < 0.7 ? 1 : -1);
+            }
+        } else if (what < 0.75) {
+            fill = true;
+            const double w = 4 + 60 * unit(random), h = 4 + 60 * unit(random);
+            path.Ring({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+        } else {
+            path.Ring({{x, y}, {x + run(random), y + hair(random)}}, false);
+        }
+        const std::size_t before = kept.hPieces.size() + kept.vPieces.size();
+        VectorRecords a = kept.Records(), b = fresh.Records();
+        b.hLineIndex = nullptr;
+        b.vLineIndex = nullptr;
+        AddVGHL(a, Lines(path, fill, 1, k), false);
+        AddVGVL(a, Lines(path, fill, 1, k), false);
+        AddVGHL(b, Lines(path, fill, 1, k), false);
+        AddVGVL(b, Lines(path, fill, 1, k), false);
+        ASSERT_EQ(kept.hLines, fresh.hLines) << "path " << k;
+        ASSERT_EQ(kept.vLines, fresh.vLines) << "path " << k;
+        ASSERT_EQ(kept.hPieces, fresh.hPieces) << "path " << k;
+        ASSERT_EQ(kept.vPieces, fresh.vPieces) << "path " << k;
+        if (fill)
+            cutPieces += before - (kept.hPieces.size() + kept.vPieces.size());
+    }
+    // Enough happened to tell.
+    EXPECT_GT(cutPieces, 100u);
+    EXPECT_GT(kept.hLines.size(), 100u);
+    EXPECT_GT(kept.vLines.size(), 100u);
+}
+
 TEST(ClipSegmentToQuad, PiecesInsideTheQuad)
 {
     const PlanePoint quad[4] = {{0, 100}, {100, 100}, {100, 0}, {0, 0}};

@@ -292,10 +292,16 @@ bool IsConvex(const std::vector<PlanePoint>& polygon, double t)
 // segment starts where one ended.
 class InsideMemo {
 public:
+    // For the path's clip polygon and t, which every Test passes.
+    InsideMemo(const std::vector<PlanePoint>& polygon, double t)
+        : deep_(polygon.size() == 4 ? DeepBoxOf(polygon.data(), t) : DeepBox{})
+    {
+    }
+
     bool Test(const PlanePoint& p, const PlanePoint* polygon, std::size_t count, double t)
     {
         // Well inside a rectangle (a page's clip, mostly) needs no test.
-        if (count == 4 && DeepInsideUpright(p, polygon, t))
+        if (count == 4 && deep_.Holds(p))
             return true;
         for (const Entry& e : entries_) {
             if (e.set && std::memcmp(&e.p, &p, sizeof p) == 0)
@@ -313,6 +319,7 @@ private:
         bool inside = false;
         bool set = false;
     };
+    DeepBox deep_;
     Entry entries_[2];
     int next_ = 0;
 };
@@ -401,7 +408,7 @@ void Stroke(VectorRecords& records, const PathInput& in, const ClipBox& clip, co
         convex = IsConvex(polygon, records.accuracy);
     }
     const bool whole = !records.useClippingPath || !clip.large;
-    InsideMemo memo;
+    InsideMemo memo(polygon, records.accuracy);
     PlanePoint start = points[0];
     if (in.scratch)
         *in.scratch = start;

@@ -173,6 +173,7 @@ void MergeLinesRestarting(std::vector<VGLine>& lines, LineIndex& index)
             const std::size_t keep = Length(lines[i]) >= Length(lines[j]) ? i : j;
             const std::size_t drop = keep == i ? j : i;
             Absorb(lines[keep], lines[drop]);
+            index.Reshape(lines, keep);
             index.Kill(drop);
             if (keep == i) {
                 row = i;
@@ -231,6 +232,7 @@ void MergeLinesContinuing(std::vector<VGLine>& lines, LineIndex& index)
                 index.Touch(lines, i);
             }
             Absorb(lines[i], lines[j]);
+            index.Reshape(lines, i);
             grew = true;
         }
         if (grew)

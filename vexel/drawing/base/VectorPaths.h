@@ -176,6 +176,15 @@ void AddVGVL(VectorRecords& records, const LineInput& input, bool useFilledRectB
 // LocatePointInPolygon of the quad can only answer inside (1).
 bool DeepInsideUpright(const PlanePoint& p, const PlanePoint* quad, double t);
 
+// That inside, made once for a quad and t that many points are tested
+// against (a path's clip): Holds(p) is DeepInsideUpright(p, quad, t).
+struct DeepBox {
+    bool usable = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool Holds(const PlanePoint& p) const { return usable && p.x > left && p.x < right && p.y > top && p.y < bottom; }
+};
+DeepBox DeepBoxOf(const PlanePoint* quad, double t);
+
 // The piece of a-b inside the quad, within t; false when there is none.
 bool ClipSegmentToQuad(PlanePoint& a, PlanePoint& b, const PlanePoint* quad, double t);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace Zorvane::Vexel {
 
@@ -14,7 +15,7 @@ std::int64_t LineIndex::Key(double position)
     return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
 }
 
-std::vector<std::uint32_t>& LineIndex::Bucket(std::int64_t key)
+LineIndex::Bucket& LineIndex::BucketOf(std::int64_t key)
 {
     if (key < kDenseLow || key >= kDenseLow + kDenseKeys)
         return far_[key];
@@ -24,12 +25,47 @@ std::vector<std::uint32_t>& LineIndex::Bucket(std::int64_t key)
     return dense_[at];
 }
 
-void LineIndex::Insert(std::size_t slot, double position)
+double LineIndex::SortStart(const VGLine& line)
+{
+    return std::isnan(line.start) ? -std::numeric_limits<double>::infinity() : line.start;
+}
+
+double LineIndex::Reach(const VGLine& line, double start)
+{
+    // A hair more than the length, for the rounding of the walks' tests.
+    const double length = line.end - start;
+    if (!(length < std::numeric_limits<double>::infinity()))
+        return std::isnan(length) || length > 0 ? std::numeric_limits<double>::infinity() : 0;
+    return std::max(0.0, length) * (1 + 1e-12) + 1e-9 * (1 + std::fabs(line.end) + std::fabs(start));
+}
+
+// Kept in single precision, rounded up (infinity stays).
+float LineIndex::ReachUp(double reach)
+{
+    float up = static_cast<float>(reach);
+    if (static_cast<double>(up) < reach)
+        up = std::nextafter(up, std::numeric_limits<float>::infinity());
+    return up;
+}
+
+void LineIndex::Enter(std::size_t slot)
+{
+    const Slot& s = slots_[slot];
+    std::vector<Entry>& entries = BucketOf(s.key).entries;
+    const auto at = std::upper_bound(entries.begin(), entries.end(), s.start,
+                                     [](double v, const Entry& e) { return v < e.start; });
+    entries.insert(at, Entry{s.start, static_cast<std::uint32_t>(slot)});
+}
+
+void LineIndex::Insert(std::size_t slot, const VGLine& line)
 {
     Slot& s = slots_[slot];
-    s.key = Key(position);
+    s.key = Key(line.position);
+    s.start = SortStart(line);
     s.indexed = true;
-    Bucket(s.key).push_back(static_cast<std::uint32_t>(slot));
+    Bucket& bucket = BucketOf(s.key);
+    bucket.reach = std::max(bucket.reach, ReachUp(Reach(line, s.start)));
+    Enter(slot);
 }
 
 void LineIndex::Remove(std::size_t slot)
@@ -38,11 +74,33 @@ void LineIndex::Remove(std::size_t slot)
     if (!s.indexed)
         return;
     s.indexed = false;
-    std::vector<std::uint32_t>& bucket = Bucket(s.key);
-    *std::find(bucket.begin(), bucket.end(), static_cast<std::uint32_t>(slot)) = bucket.back();
-    bucket.pop_back();
-    if (bucket.empty() && (s.key < kDenseLow || s.key >= kDenseLow + kDenseKeys))
-        far_.erase(s.key);
+    Bucket& bucket = BucketOf(s.key);
+    std::vector<Entry>& entries = bucket.entries;
+    auto it = std::lower_bound(entries.begin(), entries.end(), s.start,
+                               [](const Entry& e, double v) { return e.start < v; });
+    while (it->slot != slot)
+        ++it;
+    entries.erase(it);
+    if (entries.empty()) {
+        bucket.reach = 0;
+        if (s.key < kDenseLow || s.key >= kDenseLow + kDenseKeys)
+            far_.erase(s.key);
+    }
+}
+
+// Takes up the line's position and ends.
+void LineIndex::Place(std::size_t slot, const VGLine& line)
+{
+    Slot& s = slots_[slot];
+    if (!std::isfinite(line.position)) {
+        Remove(slot);
+    } else if (!s.indexed || s.key != Key(line.position) || s.start != SortStart(line)) {
+        Remove(slot);
+        Insert(slot, line);
+    } else {
+        Bucket& bucket = BucketOf(s.key);
+        bucket.reach = std::max(bucket.reach, ReachUp(Reach(line, s.start)));
+    }
 }
 
 void LineIndex::Attach(const std::vector<VGLine>& lines)
@@ -57,7 +115,7 @@ void LineIndex::Attach(const std::vector<VGLine>& lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // Not finite: never within half a unit of anything.
         if (std::isfinite(lines[i].position))
-            Insert(i, lines[i].position);
+            Insert(i, lines[i]);
         slots_[i].touched = true;
         touched_.push_back(static_cast<std::uint32_t>(i));
     }
@@ -67,18 +125,18 @@ void LineIndex::Touch(const std::vector<VGLine>& lines, std::size_t slot)
 {
     if (slot == slots_.size())
         slots_.emplace_back();
-    const double position = lines[slot].position;
-    Slot& s = slots_[slot];
-    if (!std::isfinite(position))
-        Remove(slot);
-    else if (!s.indexed || s.key != Key(position)) {
-        Remove(slot);
-        Insert(slot, position);
-    }
+    Place(slot, lines[slot]);
     if (!slots_[slot].touched) {
         slots_[slot].touched = true;
         touched_.push_back(static_cast<std::uint32_t>(slot));
     }
+}
+
+void LineIndex::Reshape(const std::vector<VGLine>& lines, std::size_t slot)
+{
+    if (slot == slots_.size())
+        slots_.emplace_back();
+    Place(slot, lines[slot]);
 }
 
 void LineIndex::Kill(std::size_t slot)
@@ -124,9 +182,9 @@ void LineIndex::Keep(const std::vector<char>& keep)
         for (std::size_t i = from; i < n; ++i) {
             if (!slots_[i].indexed)
                 continue;
-            std::vector<std::uint32_t>& bucket = Bucket(slots_[i].key);
-            bucket.erase(std::remove_if(bucket.begin(), bucket.end(), [&](std::uint32_t slot) { return slot >= limit; }),
-                         bucket.end());
+            std::vector<Entry>& entries = BucketOf(slots_[i].key).entries;
+            entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.slot >= limit; }),
+                          entries.end());
         }
     }
     std::vector<std::uint32_t>& moved = moved_;
@@ -138,22 +196,26 @@ void LineIndex::Keep(const std::vector<char>& keep)
             slots_[out] = slots_[i];
             slots_[out].dead = false;
             if (tail && slots_[out].indexed)
-                Bucket(slots_[out].key).push_back(static_cast<std::uint32_t>(out));
+                Enter(out);
             ++out;
         }
     }
     if (!tail) {
-        const auto renumber = [&](std::vector<std::uint32_t>& bucket) {
+        // In place: the order by start stays.
+        const auto renumber = [&](Bucket& bucket) {
+            std::vector<Entry>& entries = bucket.entries;
             std::size_t kept = 0;
-            for (const std::uint32_t slot : bucket) {
-                if (slot < limit)
-                    bucket[kept++] = slot;
-                else if (keep[slot])
-                    bucket[kept++] = moved[slot];
+            for (const Entry& e : entries) {
+                if (e.slot < limit)
+                    entries[kept++] = e;
+                else if (keep[e.slot])
+                    entries[kept++] = Entry{e.start, moved[e.slot]};
             }
-            bucket.resize(kept);
+            entries.resize(kept);
+            if (kept == 0)
+                bucket.reach = 0;
         };
-        for (std::vector<std::uint32_t>& bucket : dense_)
+        for (Bucket& bucket : dense_)
             renumber(bucket);
         for (auto& [key, bucket] : far_)
             renumber(bucket);
@@ -161,7 +223,7 @@ void LineIndex::Keep(const std::vector<char>& keep)
     slots_.resize(out);
     dead_ = 0;
     for (auto it = far_.begin(); it != far_.end();)
-        it = it->second.empty() ? far_.erase(it) : std::next(it);
+        it = it->second.entries.empty() ? far_.erase(it) : std::next(it);
     std::size_t kept = 0;
     for (const std::uint32_t t : touched_) {
         if (keep[t])

@@ -16,14 +16,22 @@
 namespace Zorvane::Vexel {
 
 // A list's lines by position (unit buckets), with the lines touched since
-// the last merge. Every change to a listed line goes through Touch or Keep;
-// a list whose length the index did not see (another page, or lines added
-// elsewhere) is taken up anew with every line touched.
+// the last merge. Every change to a listed line goes through Touch, Reshape
+// or Keep; a list whose length the index did not see (another page, or lines
+// added elsewhere) is taken up anew with every line touched.
+//
+// A bucket keeps its lines ordered by start, with the longest length it has
+// held, so that a walk along a crowded row visits only the lines that may
+// reach a stretch of it. So every change of an end must reach the index,
+// not only a change of position.
 class LineIndex {
 public:
     void Attach(const std::vector<VGLine>& lines);
     // After lines[slot] changed, or was appended (slot == the old length).
     void Touch(const std::vector<VGLine>& lines, std::size_t slot);
+    // After only the ends of lines[slot] changed, or after it was appended:
+    // taken up without marking the line touched (a merge's own joins).
+    void Reshape(const std::vector<VGLine>& lines, std::size_t slot);
     // The slots `keep` says yes to, in their order: the list was compacted
     // the same way.
     void Keep(const std::vector<char>& keep);
@@ -36,35 +44,48 @@ public:
     template <class F>
     void ForEach(double lo, double hi, F f) const
     {
-        if (!(lo <= hi))
+        ForEachBucket(lo, hi, [&](const Bucket& bucket) {
+            for (const Entry& e : bucket.entries)
+                f(static_cast<std::size_t>(e.slot));
+        });
+    }
+
+    // As ForEach, and only among the lines that may have start <= uhi and
+    // end >= ulo (each line that has is walked; a few others may be). A
+    // line whose ends are not numbers may be walked anywhere.
+    template <class F>
+    void ForEachAlong(double lo, double hi, double ulo, double uhi, F f) const
+    {
+        if (!(ulo <= uhi)) {
+            // The ends' tests cannot both pass but for lines whose ends are
+            // not numbers; such windows are not the callers'.
+            ForEach(lo, hi, f);
             return;
-        const std::int64_t first = Key(lo), last = Key(hi);
-        const std::int64_t denseEnd = kDenseLow + static_cast<std::int64_t>(dense_.size());
-        for (std::int64_t key = std::max(first, kDenseLow); key <= last && key < denseEnd; ++key) {
-            for (const std::uint32_t slot : dense_[static_cast<std::size_t>(key - kDenseLow)])
-                f(static_cast<std::size_t>(slot));
         }
-        if (far_.empty() || (first >= kDenseLow && last < kDenseLow + kDenseKeys))
-            return;
-        if (static_cast<std::uint64_t>(last - first) >= far_.size()) {
-            // A wide window: every far bucket is fewer steps than every key.
-            for (const auto& [key, bucket] : far_) {
-                if (key >= first && key <= last) {
-                    for (const std::uint32_t slot : bucket)
-                        f(static_cast<std::size_t>(slot));
+        ForEachBucket(lo, hi, [&](const Bucket& bucket) {
+            const Entry* first = bucket.entries.data();
+            const Entry* last = first + bucket.entries.size();
+            if (first == last)
+                return;
+            if (first->start > uhi)
+                return;
+            // A line reaching ulo starts no earlier than ulo less the
+            // bucket's longest length (and the rounding of both).
+            const double from = ulo - bucket.reach - 1e-9 * (1 + std::fabs(ulo) + bucket.reach);
+            const Entry* e = first;
+            if (from > first->start) {
+                // Most buckets hold a few lines: a walk is cheaper than a
+                // search there.
+                if (last - first <= 16) {
+                    while (e != last && e->start < from)
+                        ++e;
+                } else {
+                    e = std::lower_bound(first, last, from, [](const Entry& x, double v) { return x.start < v; });
                 }
             }
-            return;
-        }
-        for (std::int64_t key = first; key <= last; ++key) {
-            if (key >= kDenseLow && key < kDenseLow + kDenseKeys)
-                continue;
-            const auto it = far_.find(key);
-            if (it == far_.end())
-                continue;
-            for (const std::uint32_t slot : it->second)
-                f(static_cast<std::size_t>(slot));
-        }
+            for (; e != last && e->start <= uhi; ++e)
+                f(static_cast<std::size_t>(e->slot));
+        });
     }
 
     // f(slot) for each slot whose position p may pass fabs(p - center) <=
@@ -76,6 +97,14 @@ public:
     {
         const double room = 4e-15 * (1 + std::fabs(center) + distance);
         ForEach(center - distance - room, center + distance + room, f);
+    }
+
+    // ForEachWithin among the lines ForEachAlong(ulo, uhi) walks.
+    template <class F>
+    void ForEachAlongWithin(double center, double distance, double ulo, double uhi, F f) const
+    {
+        const double room = 4e-15 * (1 + std::fabs(center) + distance);
+        ForEachAlong(center - distance - room, center + distance + room, ulo, uhi, f);
     }
 
     std::size_t Size() const { return slots_.size(); }
@@ -99,24 +128,73 @@ public:
     std::pair<std::size_t, std::size_t> PiecesOfOrder(const std::vector<VGLine>& pieces, std::int32_t order) const;
 
 private:
+    // A slot in its bucket, by the start it had when last taken up (never
+    // NaN: such a start sorts first).
+    struct Entry {
+        double start = 0;
+        std::uint32_t slot = 0;
+    };
+    struct Bucket {
+        // Ordered by start.
+        std::vector<Entry> entries;
+        // At least end - start of every line it holds, or has held since it
+        // was last empty (infinite for ends that are not numbers).
+        float reach = 0;
+    };
     struct Slot {
         std::int64_t key = 0;
+        double start = 0;
         bool indexed = false;
         bool touched = false;
         bool dead = false;
     };
 
     static std::int64_t Key(double position);
-    void Insert(std::size_t slot, double position);
+    static double SortStart(const VGLine& line);
+    static double Reach(const VGLine& line, double start);
+    static float ReachUp(double reach);
+    void Insert(std::size_t slot, const VGLine& line);
     void Remove(std::size_t slot);
+    void Place(std::size_t slot, const VGLine& line);
+    // Puts the slot back into its bucket at its start (the key and start
+    // already in slots_).
+    void Enter(std::size_t slot);
+
+    template <class F>
+    void ForEachBucket(double lo, double hi, F f) const
+    {
+        if (!(lo <= hi))
+            return;
+        const std::int64_t first = Key(lo), last = Key(hi);
+        const std::int64_t denseEnd = kDenseLow + static_cast<std::int64_t>(dense_.size());
+        for (std::int64_t key = std::max(first, kDenseLow); key <= last && key < denseEnd; ++key)
+            f(dense_[static_cast<std::size_t>(key - kDenseLow)]);
+        if (far_.empty() || (first >= kDenseLow && last < kDenseLow + kDenseKeys))
+            return;
+        if (static_cast<std::uint64_t>(last - first) >= far_.size()) {
+            // A wide window: every far bucket is fewer steps than every key.
+            for (const auto& [key, bucket] : far_) {
+                if (key >= first && key <= last)
+                    f(bucket);
+            }
+            return;
+        }
+        for (std::int64_t key = first; key <= last; ++key) {
+            if (key >= kDenseLow && key < kDenseLow + kDenseKeys)
+                continue;
+            const auto it = far_.find(key);
+            if (it != far_.end())
+                f(it->second);
+        }
+    }
 
     // The keys of a page's positions index a vector (no hashing on the
     // merges' many look-ups); others, far off the page, a map.
     static constexpr std::int64_t kDenseLow = -4096;
     static constexpr std::int64_t kDenseKeys = std::int64_t{1} << 16;
-    std::vector<std::uint32_t>& Bucket(std::int64_t key);
-    std::vector<std::vector<std::uint32_t>> dense_;
-    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> far_;
+    Bucket& BucketOf(std::int64_t key);
+    std::vector<Bucket> dense_;
+    std::unordered_map<std::int64_t, Bucket> far_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> touched_;
     std::vector<std::uint32_t> moved_;

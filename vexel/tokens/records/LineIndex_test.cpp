@@ -57,6 +57,24 @@ void ExpectWindowsHoldTheirLines(const LineIndex& index, const std::vector<VGLin
     }
 }
 
+// Drops lines from the list and the index alike: past a first run kept
+// whole, or (tail) only among the last three.
+void DropSomeLines(std::vector<VGLine>& lines, LineIndex& index, std::mt19937& random, bool tail)
+{
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<char> keep(lines.size(), 1);
+    std::vector<VGLine> kept;
+    const double share = unit(random);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        keep[i] = tail ? i + 3 < lines.size() || unit(random) < 0.5
+                       : static_cast<double>(i) < share * static_cast<double>(lines.size()) || unit(random) < 0.7;
+        if (keep[i])
+            kept.push_back(lines[i]);
+    }
+    lines = kept;
+    index.Keep(keep);
+}
+
 TEST(LineIndex, WindowsFindEveryLineThroughMovesAndDrops)
 {
     std::mt19937 random(20261217);
@@ -79,16 +97,7 @@ TEST(LineIndex, WindowsFindEveryLineThroughMovesAndDrops)
                 index.Touch(lines, slot);
             } else if (what < 0.95) {
                 // Drops that leave a first run untouched, or none at all.
-                std::vector<char> keep(lines.size(), 1);
-                std::vector<VGLine> kept;
-                const double share = unit(random);
-                for (std::size_t i = 0; i < lines.size(); ++i) {
-                    keep[i] = static_cast<double>(i) < share * static_cast<double>(lines.size()) || unit(random) < 0.7;
-                    if (keep[i])
-                        kept.push_back(lines[i]);
-                }
-                lines = kept;
-                index.Keep(keep);
+                DropSomeLines(lines, index, random, false);
             } else {
                 // Another list of another length is taken up anew.
                 lines.resize(lines.size() / 2);
@@ -100,6 +109,165 @@ TEST(LineIndex, WindowsFindEveryLineThroughMovesAndDrops)
         }
     }
     EXPECT_GT(compared, 10000u);
+}
+
+// Ends around the same places, and ones that are not numbers.
+double SomeEnd(std::mt19937& random, double from)
+{
+    std::uniform_int_distribution<int> which(0, 40);
+    std::uniform_real_distribution<double> length(0, 40);
+    const int k = which(random);
+    if (k == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (k == 1)
+        return std::numeric_limits<double>::infinity();
+    if (k == 2)
+        return -std::numeric_limits<double>::infinity();
+    if (k < 6)
+        return from + length(random) * 100;
+    return from + length(random);
+}
+
+VGLine SomeLine(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> along(-50, 250);
+    VGLine l;
+    // Most on a few crowded positions, so that the walks along them count.
+    l.position = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? SomePosition(random)
+                                                                       : std::floor(along(random) / 60) * 1.5;
+    l.start = std::uniform_int_distribution<int>(0, 30)(random) == 0 ? SomeEnd(random, 0) : along(random);
+    l.end = SomeEnd(random, l.start);
+    return l;
+}
+
+// After every change, each walk along a window names every line positioned
+// in it whose ends pass start <= uhi and end >= ulo, each once, and only
+// lines ForEach names. Adds to `named` how many lines the walks named.
+void ExpectAlongWindowsHoldTheirLines(const LineIndex& index, const std::vector<VGLine>& lines, std::mt19937& random,
+                                      int step, std::size_t& named)
+{
+    std::uniform_real_distribution<double> width(0, 8), along(-80, 280), stretch(0, 30);
+    for (int w = 0; w < 6; ++w) {
+        const double lo = w < 3 ? std::floor(along(random) / 60) * 1.5 - width(random) / 2 : SomePosition(random);
+        const double hi = std::isfinite(lo) ? lo + width(random) : lo;
+        const double ulo = w == 5 ? SomeEnd(random, 0) : along(random);
+        const double uhi = ulo + stretch(random);
+        std::vector<int> seen(lines.size(), 0), all(lines.size(), 0);
+        index.ForEach(lo, hi, [&](std::size_t slot) { ++all[slot]; });
+        index.ForEachAlong(lo, hi, ulo, uhi, [&](std::size_t slot) {
+            ASSERT_LT(slot, lines.size());
+            ++seen[slot];
+            ++named;
+        });
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const VGLine& l = lines[i];
+            ASSERT_LE(seen[i], all[i]) << "step " << step << ", slot " << i;
+            if (std::isfinite(l.position) && l.position >= lo && l.position <= hi && l.start <= uhi && l.end >= ulo)
+                ASSERT_EQ(seen[i], 1) << "step " << step << ", slot " << i << ": " << l.start << " to " << l.end
+                                      << " at " << l.position << ", window " << ulo << " to " << uhi;
+        }
+    }
+}
+
+// The walks along a row against the plain test of every line, through
+// appends, moves, ends that grow (as the segment merges and the joins grow
+// them), ends cut back (as fills cut lines), drops and lists taken up anew.
+TEST(LineIndex, WalksAlongFindEveryLineThroughGrowthCutsAndDrops)
+{
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<double> unit(0, 1), grow(0, 30);
+    std::size_t compared = 0, named = 0;
+    for (int page = 0; page < 30; ++page) {
+        std::vector<VGLine> lines;
+        LineIndex index;
+        index.Attach(lines);
+        for (int step = 0; step < 300; ++step) {
+            const double what = unit(random);
+            const std::size_t slot =
+                lines.empty() ? 0 : std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random);
+            if (what < 0.4 || lines.empty()) {
+                // Appended through Touch, or through Reshape (as pieces are).
+                lines.push_back(SomeLine(random));
+                if (unit(random) < 0.3)
+                    index.Reshape(lines, lines.size() - 1);
+                else
+                    index.Touch(lines, lines.size() - 1);
+            } else if (what < 0.5) {
+                lines[slot].position = unit(random) < 0.8 ? lines[slot].position + grow(random) / 10 - 1.5
+                                                          : SomePosition(random);
+                index.Touch(lines, slot);
+            } else if (what < 0.7) {
+                // Grown at the start, the end or both; through Reshape half
+                // the time.
+                const int ends = std::uniform_int_distribution<int>(1, 3)(random);
+                if (ends & 1)
+                    lines[slot].start = std::min(lines[slot].start, lines[slot].start - grow(random));
+                if (ends & 2)
+                    lines[slot].end = std::max(lines[slot].end, lines[slot].end + grow(random) * (unit(random) < 0.1 ? 50 : 1));
+                if (unit(random) < 0.5)
+                    index.Reshape(lines, slot);
+                else
+                    index.Touch(lines, slot);
+            } else if (what < 0.8) {
+                // Cut back, or the ends swapped with another line's.
+                if (unit(random) < 0.5) {
+                    const double mid = (lines[slot].start + lines[slot].end) / 2;
+                    (unit(random) < 0.5 ? lines[slot].start : lines[slot].end) = mid;
+                    index.Touch(lines, slot);
+                } else {
+                    const std::size_t other = std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random);
+                    std::swap(lines[slot], lines[other]);
+                    index.Touch(lines, slot);
+                    index.Touch(lines, other);
+                }
+            } else if (what < 0.98) {
+                // Drops anywhere, or only among the last few lines (the
+                // index renumbers only the buckets that hold later slots).
+                DropSomeLines(lines, index, random, unit(random) < 0.8);
+            } else {
+                lines.resize(lines.size() / 2);
+                index.Attach(lines);
+            }
+            ASSERT_EQ(index.Size(), lines.size());
+            ExpectAlongWindowsHoldTheirLines(index, lines, random, step, named);
+            if (HasFatalFailure())
+                return;
+            ExpectWindowsHoldTheirLines(index, lines, random, step);
+            compared += lines.size();
+        }
+    }
+    EXPECT_GT(compared, 10000u);
+    EXPECT_GT(named, 2000u);
+}
+
+// A row crowded with short lines end to end: a walk along a short stretch
+// of it names the few lines there, not the row.
+TEST(LineIndex, WalksAlongACrowdedRowNameOnlyTheLinesNearTheStretch)
+{
+    std::vector<VGLine> lines;
+    for (int k = 0; k < 2000; ++k) {
+        VGLine l;
+        l.position = 100.25 + (k % 3) * 0.25;
+        l.start = k * 2.0;
+        l.end = k * 2.0 + 3;
+        lines.push_back(l);
+    }
+    // One long line in another bucket of the window.
+    VGLine border;
+    border.position = 98.5;
+    border.start = 0;
+    border.end = 5000;
+    lines.push_back(border);
+    LineIndex index;
+    index.Attach(lines);
+    std::vector<std::size_t> named;
+    index.ForEachAlongWithin(100.5, 3, 1000, 1010, [&](std::size_t slot) { named.push_back(slot); });
+    std::sort(named.begin(), named.end());
+    std::vector<std::size_t> expected;
+    for (std::size_t k = 499; k <= 505; ++k)
+        expected.push_back(k);
+    expected.push_back(2000);
+    EXPECT_EQ(named, expected);
 }
 
 // The distance windows of the segment match (3 units) and of the merges'
