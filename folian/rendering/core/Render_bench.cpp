@@ -14,7 +14,10 @@
 // /dev/null -r 150 -c gray|rgb FILE PAGE, CPU time of the child (its
 // start-up included; -F bbox of the same page taken off as its start and
 // parse, which loads the page's fonts and lays out its glyphs). Counters:
-// the median page of each, and their ratio.
+// the median page of each, and their ratio. The corpus text pages take a
+// few ms, less than a child run's CPU moves, so each is drawn 20 times on
+// both sides (ours in the open document; mutool with the page listed 20
+// times, pnm and bbox alike) and the means compared.
 // Goal: at most 1.0x mutool on each set (median page), cad_big linear in
 // its operators.
 //
@@ -71,6 +74,10 @@ struct Set {
     std::vector<std::pair<std::string, int>> pages; // file, page (1 on)
     // Only this share of each page's operators (cad_big's first quarter).
     double share = 1;
+    // Pages of a few ms are drawn this many times and the mean taken, on
+    // both sides: a single child run's CPU moves by more than such a page
+    // costs.
+    int repeat = 1;
 };
 
 // Our CPU seconds for one page, or a negative value when it failed. The
@@ -112,7 +119,7 @@ double Ours(const std::string& file, int page, bool gray, double share, DAL::Ren
     return CpuNow() - start;
 }
 
-double Mutool(const std::string& file, int page, bool gray, const char* format)
+double Mutool(const std::string& file, int page, bool gray, const char* format, int repeat)
 {
     // The bbox device refuses -c gray (exit 1); it draws no colour, so it
     // runs without -c.
@@ -122,7 +129,11 @@ double Mutool(const std::string& file, int page, bool gray, const char* format)
         command.push_back(gray ? "gray" : "rgb");
     }
     command.push_back(file);
-    command.push_back(std::to_string(page));
+    // mutool draws a page listed twice twice, its fonts kept between.
+    std::string pages = std::to_string(page);
+    for (int i = 1; i < repeat; ++i)
+        pages += "," + std::to_string(page);
+    command.push_back(pages);
     const auto end = DAL::Rendering::Testing::RunTool(command, 600);
     return end.Exited && end.Code == 0 ? end.CpuSeconds : -1;
 }
@@ -135,12 +146,17 @@ void RunSet(benchmark::State& state, const Set& set, bool gray)
         std::string openFile;
         std::shared_ptr<DAL::Document> document;
         for (const auto& [file, page] : set.pages) {
-            const double o = Ours(file, page, gray, set.share, raster, openFile, document);
-            const double full = Mutool(file, page, gray, "pnm"), start = Mutool(file, page, gray, "bbox");
+            double o = 0;
+            for (int i = 0; i < set.repeat && o >= 0; ++i) {
+                const double one = Ours(file, page, gray, set.share, raster, openFile, document);
+                o = one < 0 ? -1 : o + one;
+            }
+            const double full = Mutool(file, page, gray, "pnm", set.repeat),
+                         start = Mutool(file, page, gray, "bbox", set.repeat);
             if (o >= 0)
-                ours.push_back(o);
+                ours.push_back(o / set.repeat);
             if (full >= 0 && start >= 0)
-                peer.push_back(full - start);
+                peer.push_back((full - start) / set.repeat);
         }
         const double a = Median(ours), b = Median(peer);
         state.counters["ours_ms"] = a * 1000;
@@ -176,6 +192,7 @@ int main(int argc, char** argv)
         images.pages.push_back({(bench / "images.pdf").string(), p});
     sets.push_back(images);
     Set text{"corpus text", {}};
+    text.repeat = 20;
     for (const char* f : {"pypdf-samples/GeoTopo-komprimiert.pdf", "pdfjs/160F-2019.pdf",
                           "pypdf-samples/pdflatex-4-pages.pdf", "pypdf-samples/google-doc-document.pdf",
                           "pypdf-samples/crazyones-pdfa.pdf", "pypdf-samples/multicolumn.pdf"})
