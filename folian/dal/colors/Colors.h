@@ -59,6 +59,12 @@ public:
                          std::uint8_t* target, std::size_t targetRowSize, FunctionPtr f1, FunctionPtr f2,
                          LookupTable& table);
 
+    // Whether ConvertImage gives samples of the space back unchanged in the
+    // kind (no extra channels, no alpha): a device family into its own kind,
+    // the same depth, no Decode but the default one.
+    bool CopiesSamples(const ColorSpacePtr& space, std::int32_t kind, const std::vector<double>& decode,
+                       std::uint8_t bits, std::uint8_t targetBits) const;
+
     // Worker threads of the whole-image loops; 0 (the default) means
     // omp_get_num_procs. For measurements and tests.
     void SetThreadCount(int threads) { threads_ = threads; }
@@ -72,6 +78,9 @@ private:
     class ImageJob;
 
     cmsHPROFILE TargetProfile(std::int32_t kind) const;
+    // A device family into its own kind: samples are repacked, not
+    // colour-managed.
+    bool OwnKind(std::int32_t family, std::int32_t kind) const;
     void Convert(ColorSpacePtr space, const std::vector<double>& color, std::int32_t kind,
                  std::vector<double>& output, Chain& chain);
     void ConvertArray(ColorSpacePtr space, const double* input, std::size_t count, std::int32_t kind,

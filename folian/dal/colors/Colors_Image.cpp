@@ -158,6 +158,20 @@ public:
     }
 };
 
+bool Colors::OwnKind(std::int32_t family, std::int32_t kind) const
+{
+    return (family == ADP::ColorSpace::DeviceGray && kind == bestGray) ||
+           (family == ADP::ColorSpace::DeviceRGB && kind == bestRGB) ||
+           (family == ADP::ColorSpace::DeviceCMYK && kind == bestCMYK);
+}
+
+bool Colors::CopiesSamples(const ColorSpacePtr& space, std::int32_t kind, const std::vector<double>& decode,
+                           std::uint8_t bits, std::uint8_t targetBits) const
+{
+    return space && OwnKind(space->family, kind) && bits == targetBits && (bits == 8 || bits == 16) &&
+           (decode.empty() || (decode.size() == 2u * GetCompNum(space) && IsDefault(decode, GetCompNum(space))));
+}
+
 int Colors::Threads() const { return threads_ > 0 ? threads_ : omp_get_num_procs(); }
 
 bool Colors::ConvertImage(std::uint32_t width, std::uint32_t height, std::uint32_t firstColumn,
@@ -245,10 +259,7 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
         Raise(ERR_SMALL_BUFFER, kImage, 240, ToWString(static_cast<std::uint64_t>(job.targetSize)));
 
     const std::int32_t family = space->family;
-    const bool direct = (family == ADP::ColorSpace::DeviceGray && job.kind == bestGray) ||
-                        (family == ADP::ColorSpace::DeviceRGB && job.kind == bestRGB) ||
-                        (family == ADP::ColorSpace::DeviceCMYK && job.kind == bestCMYK);
-    if (direct) {
+    if (OwnKind(family, job.kind)) {
         // Extra channels are carried over only into as many target ones.
         if (n != m)
             Raise(ERR_WRONG_PARAM, kImage, 249, ToWString(job.extra));

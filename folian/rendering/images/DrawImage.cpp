@@ -159,6 +159,7 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
             ImageCacheGray cache(source, p.bits, p.space, p.decode, colors, p.width, p.height, report.hint, false,
                                  nullptr, 0, report.span);
             cache.UseKeys(keys.key, keys.identity);
+            cache.SpareMemory();
             using KeyAccessor = image_accessor_cache<ImageCacheGray, gray8>;
             KeyAccessor accessor(source, cache);
             span_image_resample_keyed<KeyAccessor, Color> g(accessor, interpolator, BilinearFilter(), keys);
@@ -200,6 +201,7 @@ void Draw(Renderer& r, FR& fr, Colors& colors, const Picture& p, const Renderer:
     using Cache = typename Family::cache;
     Cache cache(source, p.bits, p.space, p.decode, colors, p.width, p.height, report.hint, r.wholeImage, holder, held,
                 report.span);
+    cache.SpareMemory();
     using Accessor = image_accessor_cache<Cache, Color>;
     Accessor accessor(source, cache);
     using Nearest = typename Family::template nearest<Accessor>;

@@ -85,11 +85,19 @@ inline void WithinLimit(std::uint64_t bytes, std::uint64_t held)
 // whole image goes into the renderer's holder instead, converted once for
 // every cell. Over a format with alpha (a transparency group's buffer into
 // another family) the source carries an alpha byte after its colour and the
-// converted pixels keep it.
+// converted pixels keep it. SpareMemory lets a cache read samples that are
+// their own conversion in place, and keep smaller bands of keys.
 template <class TargetPixFmt, class Source = ImagePixelFormat> class ImageCache {
 public:
     enum { bpp = TargetPixFmt::pix_width, withAlpha = TargetPixFmt::has_alpha };
     static constexpr std::uint32_t kBandSize = 3000;
+    // Under SpareMemory, the most bytes a band of keys takes (unless the
+    // span needs more), and the fewest rows (or columns) it holds.
+    static constexpr std::uint64_t kKeyBandBytes = std::uint64_t(4) << 20;
+    static constexpr std::uint32_t kKeyBandMinimum = 64;
+    // ... and the rows by which such bands overlap: a filter window of up
+    // to one more row then never straddles two bands.
+    static constexpr std::uint32_t kKeySeam = 32;
 
     // `hint` 1: rows run along device rows (row bands); 0: columns do.
     // `span`: the most image rows (hint 1) or columns (hint 0) one device
@@ -100,7 +108,8 @@ public:
                Colors& colors, std::uint32_t width, std::uint32_t height, std::uint32_t hint, bool wholeImage,
                std::vector<std::uint8_t>* holder, std::uint64_t heldBytes = 0, std::uint32_t span = 0)
         : source_(&source), bits_(bits), space_(std::move(space)), decode_(std::move(decode)), colors_(&colors),
-          width_(width), height_(height), hint_(hint), wholeImage_(wholeImage && holder), holder_(holder)
+          width_(width), height_(height), hint_(hint), wholeImage_(wholeImage && holder), holder_(holder),
+          span_(span)
     {
         using namespace ImageCacheDetail;
         kind_ = TargetPixFmt::channels == 1   ? colors.bestGray
@@ -136,12 +145,55 @@ public:
         allocated_ = band * bands;
     }
 
+    // Before the first access, after UseKeys: when
+    // the samples already are the converted pixels (8-bit device samples
+    // into their own family without a Decode, or 8-bit keys that are their
+    // samples) and every row lies in the data, they are read in place and
+    // nothing is converted; otherwise bands of keys, cheap to make again,
+    // hold at most kKeyBandBytes (at least kKeyBandMinimum rows or columns,
+    // and the span) and overlap by kKeySeam. The pixels read are the same
+    // either way.
+    void SpareMemory()
+    {
+        if (wholeImage_ || conversions_ || withAlpha)
+            return;
+        const std::size_t step = std::size_t(std::abs(source_->stride()));
+        const bool copies = keys_ ? identityKeys_ && bits_ == 8
+                                  : colors_->CopiesSamples(space_, kind_, decode_, bits_, 8) &&
+                                        Colors::GetCompNum(space_) == TargetPixFmt::channels;
+        if (copies && step && step >= std::uint64_t(width_) * bpp && source_->size() / step >= height_) {
+            inPlace_ = source_->data();
+            inPlaceStride_ = step;
+            a_ = Band{};
+            b_ = Band{};
+            allocated_ = 0;
+            return;
+        }
+        if (!keys_ || ownWhole_)
+            return;
+        const std::uint64_t across = hint_ == 1 ? width_ : height_;
+        const std::uint64_t byBytes = std::max<std::uint64_t>(kKeyBandBytes / (across * bpp), kKeyBandMinimum);
+        const auto size = std::uint32_t(std::max<std::uint64_t>(std::min<std::uint64_t>(byBytes, bandSize_), span_));
+        const std::uint64_t extent = Extent();
+        const std::uint64_t rows = std::min<std::uint64_t>(size, extent);
+        const std::uint64_t band = rows * across * bpp, bands = extent > rows ? 2 : 1;
+        // Only for at most half the memory: each band more is a seam that
+        // windows cross.
+        if (2 * band * bands > allocated_)
+            return;
+        bandSize_ = size;
+        overlap_ = std::min(kKeySeam, bandSize_ / 4);
+        a_.pixels.reset(new std::uint8_t[band]);
+        b_.pixels.reset(bands == 2 ? new std::uint8_t[band] : nullptr);
+        allocated_ = band * bands;
+    }
+
     // The band order from the first position a generator samples (before
     // clamping): the order starts at the image edge nearest to it, with the
     // aligned band that holds it.
     void Orient(std::int32_t x, std::int32_t y)
     {
-        if (wholeImage_ || ownWhole_)
+        if (wholeImage_ || ownWhole_ || inPlace_)
             return;
         if (hint_ == 1)
             order_ = std::llabs(y) >= std::llabs(std::int64_t(y) - height_) ? 1 : 0;
@@ -156,7 +208,7 @@ public:
     // first, else backward from the last; then the first band is filled.
     void Prepare(int direction)
     {
-        if (!wholeImage_ && !ownWhole_) {
+        if (!wholeImage_ && !ownWhole_ && !inPlace_) {
             order_ = hint_ == 1 ? (direction == 0 ? 0 : 1) : (direction == 0 ? 2 : 3);
             pending_ = direction == 0 ? 0 : std::int64_t(Extent()) - 1;
         }
@@ -166,6 +218,8 @@ public:
     // Converts the first band (or the whole image).
     void Fill()
     {
+        if (inPlace_)
+            return;
         if (wholeImage_) {
             if (!holder_->empty())
                 return;
@@ -188,6 +242,8 @@ public:
     // height; valid until the next call.
     const std::uint8_t* At(std::int32_t x, std::int32_t y)
     {
+        if (inPlace_)
+            return inPlace_ + std::uint64_t(y) * inPlaceStride_ + std::uint32_t(x) * std::uint64_t(bpp);
         if (wholeImage_)
             return holder_->data() + (std::uint64_t(y) * width_ + std::uint32_t(x)) * bpp;
         if (ownWhole_)
@@ -236,11 +292,11 @@ public:
     {
         At(x, y);
         BandView view;
-        if (wholeImage_ || ownWhole_) {
-            view.base = wholeImage_ ? holder_->data() : a_.pixels.get();
+        if (wholeImage_ || ownWhole_ || inPlace_) {
+            view.base = inPlace_ ? inPlace_ : wholeImage_ ? holder_->data() : a_.pixels.get();
             view.first = 0;
             view.last = std::int64_t(height_) - 1;
-            view.stride = std::ptrdiff_t(width_) * bpp;
+            view.stride = inPlace_ ? std::ptrdiff_t(inPlaceStride_) : std::ptrdiff_t(width_) * bpp;
             return view;
         }
         view.rows = RowOrder();
@@ -255,7 +311,7 @@ public:
 
     // Whether the pixels of one image row lie one after the other (row
     // bands and whole images).
-    bool RowsContiguous() const { return wholeImage_ || ownWhole_ || order_ == 0 || order_ == 1; }
+    bool RowsContiguous() const { return wholeImage_ || ownWhole_ || inPlace_ || order_ == 0 || order_ == 1; }
 
     // One byte a pixel, `keys[sample]`, in place of the colour conversion
     // (a cache of one channel over whole one-component samples).
@@ -270,7 +326,8 @@ public:
     std::uint64_t Conversions() const { return conversions_; }
     std::uint64_t AllocatedBytes() const { return allocated_; }
     std::uint32_t BandSize() const { return bandSize_; }
-    bool ConvertsWholeImage() const { return ownWhole_ || wholeImage_; }
+    bool ConvertsWholeImage() const { return ownWhole_ || wholeImage_ || inPlace_; }
+    bool ReadsInPlace() const { return inPlace_ != nullptr; }
     // First index and count of buffer A (0) or B (1).
     std::pair<std::int64_t, std::uint32_t> BandOf(int buffer) const
     {
@@ -291,17 +348,19 @@ private:
 
     // Forward bands start at multiples of the band size, backward ones end
     // that far from the far edge; the one that holds `at` is converted
-    // into A after the old A became B.
+    // into A after the old A became B. Bands that overlap start (or end)
+    // that many rows before `at` instead, so that a window reaching over
+    // the last band's end lies in the new one.
     void Move(std::int64_t at)
     {
         const std::int64_t extent = RowOrder() ? height_ : width_;
         const std::int64_t s = bandSize_;
         std::int64_t first, last;
         if (order_ == 0 || order_ == 2) {
-            first = at / s * s;
+            first = overlap_ ? std::max<std::int64_t>(at - overlap_, 0) : at / s * s;
             last = std::min(first + s, extent) - 1;
         } else {
-            last = extent - 1 - (extent - 1 - at) / s * s;
+            last = overlap_ ? std::min<std::int64_t>(at + overlap_, extent - 1) : extent - 1 - (extent - 1 - at) / s * s;
             first = std::max<std::int64_t>(last - s + 1, 0);
         }
         const auto count = std::uint32_t(last - first + 1);
@@ -426,10 +485,15 @@ private:
     std::uint32_t hint_;
     bool wholeImage_;
     std::vector<std::uint8_t>* holder_;
+    std::uint32_t span_;
     bool ownWhole_ = false;
+    // The samples themselves, read in place, and their row step.
+    const std::uint8_t* inPlace_ = nullptr;
+    std::size_t inPlaceStride_ = 0;
     std::int32_t order_ = 0;
     std::int64_t pending_ = 0;
     std::uint32_t bandSize_ = kBandSize;
+    std::uint32_t overlap_ = 0;
     Band a_, b_;
     LookupTable slot_;
     const std::uint8_t* keys_ = nullptr;

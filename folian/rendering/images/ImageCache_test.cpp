@@ -292,5 +292,183 @@ TEST(ImageCache, MemoryStaysBounded)
         "Folian::ERR_NOT_ENOUGH_RESOURCES", ImageCacheDetail::kConstructor, 0));
 }
 
+// A cache told to spare memory against a plain one over the same samples:
+// every pixel of a walk down and back up, then of `jumps` seeded jumps, the same
+// bytes. Whether it read the samples in place, and the two caches, are
+// left for the caller to look at.
+template <class Cache> struct SparedPair {
+    Cache plain, spared;
+    int differ = 0;
+
+    SparedPair(const ImagePixelFormat& source, std::uint8_t bits, const ColorSpacePtr& space,
+               const std::vector<double>& decode, Colors& colors, std::uint32_t hint, std::uint32_t span,
+               const std::uint8_t* keys, bool identity, int jumps)
+        : plain(source, bits, space, decode, colors, source.width(), source.height(), hint, false, nullptr, 0, span),
+          spared(source, bits, space, decode, colors, source.width(), source.height(), hint, false, nullptr, 0, span)
+    {
+        if (keys) {
+            plain.UseKeys(keys, identity);
+            spared.UseKeys(keys, identity);
+        }
+        spared.SpareMemory();
+        const std::int32_t w = std::int32_t(source.width()), h = std::int32_t(source.height());
+        const bool rows = hint == 1;
+        const std::int32_t extent = rows ? h : w, across = rows ? w : h;
+        for (Cache* c : {&plain, &spared}) {
+            c->Orient(0, 0);
+            c->Fill();
+        }
+        const auto same = [&](std::int32_t x, std::int32_t y) {
+            const std::uint8_t* q = plain.At(x, y);
+            std::uint8_t want[Cache::bpp];
+            std::copy_n(q, int(Cache::bpp), want);
+            const std::uint8_t* p = spared.At(x, y);
+            if (!std::equal(want, want + int(Cache::bpp), p) && ++differ <= 3)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+        };
+        // Down the rows (or columns) a few at a time, each over its width,
+        // then back up, as device rows walk a picture.
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::int32_t i = 0; i < extent; i += 3) {
+                const std::int32_t at = pass ? extent - 1 - i : i;
+                for (std::int32_t k = 0; k < 4 && at + k < extent; ++k)
+                    for (std::int32_t u = 0; u < across; u += std::max(1, across / 97))
+                        rows ? same(u, at + k) : same(at + k, u);
+            }
+        std::uint32_t seed = 7;
+        for (int n = 0; n < jumps; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::int32_t x = std::int32_t((seed >> 8) % std::uint32_t(w));
+            seed = seed * 1664525u + 1013904223u;
+            same(x, std::int32_t((seed >> 8) % std::uint32_t(h)));
+        }
+    }
+};
+
+// Samples that are their own conversion are read in place, and nothing is
+// converted or allocated: 8-bit device samples into their own family with
+// no Decode or the default one. Any other Decode, depth or family, rows
+// short of the data, and keys other than the samples keep their bands.
+TEST(ImageCache, SpareMemoryReadsOwnConversionsInPlace)
+{
+    Fixture f;
+    const std::uint32_t w = 211, h = 97;
+    struct Row {
+        const char* name;
+        std::int32_t family;
+        int target; // 1 gray, 3 RGB, 4 CMYK
+        std::uint8_t bits;
+        std::vector<double> decode;
+        bool shortData, keys, inPlace;
+    };
+    const Row table[] = {
+        {"gray", ColorSpace::DeviceGray, 1, 8, {}, false, false, true},
+        {"gray, default Decode", ColorSpace::DeviceGray, 1, 8, {0, 1}, false, false, true},
+        {"gray, Decode [1 0]", ColorSpace::DeviceGray, 1, 8, {1, 0}, false, false, false},
+        {"gray, a row short", ColorSpace::DeviceGray, 1, 8, {}, true, false, false},
+        {"gray, 4 bits", ColorSpace::DeviceGray, 1, 4, {}, false, false, false},
+        {"gray, 16 bits", ColorSpace::DeviceGray, 1, 16, {}, false, false, false},
+        {"RGB", ColorSpace::DeviceRGB, 3, 8, {}, false, false, true},
+        {"RGB, default Decode", ColorSpace::DeviceRGB, 3, 8, {0, 1, 0, 1, 0, 1}, false, false, true},
+        {"RGB, one channel turned", ColorSpace::DeviceRGB, 3, 8, {0, 1, 1, 0, 0, 1}, false, false, false},
+        {"CMYK", ColorSpace::DeviceCMYK, 4, 8, {}, false, false, true},
+        {"gray into RGB", ColorSpace::DeviceGray, 3, 8, {}, false, false, false},
+        {"RGB into gray", ColorSpace::DeviceRGB, 1, 8, {}, false, false, false},
+        {"keys that are the samples", ColorSpace::DeviceGray, 1, 8, {}, false, true, true},
+        {"keys that are the samples, 1 bit", ColorSpace::DeviceGray, 1, 1, {}, false, true, false},
+    };
+    std::uint8_t identity[256];
+    for (int i = 0; i < 256; ++i)
+        identity[i] = std::uint8_t(i);
+    int inPlace = 0;
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        const ColorSpacePtr space = Space(row.family);
+        const std::uint32_t n = Colors::GetCompNum(space), stride = (w * n * row.bits + 7) / 8;
+        Bytes samples(std::size_t(stride) * h);
+        std::uint32_t seed = 3;
+        for (std::uint8_t& b : samples)
+            b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        const std::size_t size = row.shortData ? samples.size() - stride / 2 : samples.size();
+        const ImagePixelFormat source(samples.data(), size, w, h, std::int32_t(stride), n, row.bits);
+        const std::uint8_t* keys = row.keys ? identity : nullptr;
+        const auto check = [&](auto& pair) {
+            EXPECT_EQ(pair.differ, 0);
+            EXPECT_EQ(pair.spared.ReadsInPlace(), row.inPlace);
+            if (row.inPlace) {
+                EXPECT_EQ(pair.spared.Conversions(), 0u);
+                EXPECT_EQ(pair.spared.AllocatedBytes(), 0u);
+                EXPECT_GT(pair.plain.Conversions(), 0u);
+                ++inPlace;
+            } else {
+                EXPECT_EQ(pair.spared.AllocatedBytes(), pair.plain.AllocatedBytes());
+                EXPECT_EQ(pair.spared.Conversions(), pair.plain.Conversions());
+            }
+        };
+        for (std::uint32_t hint : {0u, 1u}) {
+            if (row.target == 1) {
+                SparedPair<ImageCacheGray> pair(source, row.bits, space, row.decode, f.c.colors, hint, 0, keys, true,
+                                                3000);
+                check(pair);
+            } else if (row.target == 3) {
+                SparedPair<ImageCacheRgb> pair(source, row.bits, space, row.decode, f.c.colors, hint, 0, keys, true,
+                                               3000);
+                check(pair);
+            } else {
+                SparedPair<ImageCacheCmyk> pair(source, row.bits, space, row.decode, f.c.colors, hint, 0, keys, true,
+                                                3000);
+                check(pair);
+            }
+        }
+    }
+    EXPECT_EQ(inPlace, 2 * 6);
+}
+
+// Keys of a picture too wide for two bands of kKeyBandBytes take smaller
+// bands, down the rows or along the columns, that overlap by kKeySeam;
+// the span a device row reaches still sets the least band, and a band that
+// would not halve the memory is kept.
+TEST(ImageCache, SpareMemoryKeepsBandsOfKeysSmall)
+{
+    Fixture f;
+    using Cache = ImageCacheGray;
+    const std::uint8_t keys[256] = {40, 200};
+    struct Row {
+        const char* name;
+        std::uint32_t width, height, hint, span;
+        std::uint32_t band; // the spared band size, 0: as the plain one
+    };
+    const std::uint32_t across = 20000, byBytes = std::uint32_t(Cache::kKeyBandBytes / across);
+    const Row table[] = {
+        {"row bands", across, 1200, 1, 0, byBytes},
+        {"column bands", 1200, across, 0, 0, byBytes},
+        {"the span sets the band", across, 1200, 1, 250, 250},
+        {"a band of the whole picture", across, 150, 1, 0, 0},
+        {"halving would not pay", across, 300, 1, 0, 0},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::uint32_t stride = (row.width + 7) / 8;
+        Bytes bits(std::size_t(stride) * row.height);
+        std::uint32_t seed = 17;
+        for (std::uint8_t& b : bits)
+            b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        const ImagePixelFormat source(bits.data(), bits.size(), row.width, row.height, std::int32_t(stride), 1, 1);
+        // Each jump may convert a band again: a few.
+        SparedPair<Cache> pair(source, 1, f.gray, {}, f.c.colors, row.hint, row.span, keys, false, 40);
+        EXPECT_EQ(pair.differ, 0);
+        EXPECT_FALSE(pair.spared.ReadsInPlace());
+        if (row.band) {
+            EXPECT_EQ(pair.spared.BandSize(), row.band);
+            EXPECT_EQ(pair.spared.AllocatedBytes(), 2ull * row.band * across);
+            EXPECT_LE(pair.spared.AllocatedBytes() * 2, pair.plain.AllocatedBytes());
+            EXPECT_GT(pair.spared.Conversions(), pair.plain.Conversions());
+        } else {
+            EXPECT_EQ(pair.spared.BandSize(), pair.plain.BandSize());
+            EXPECT_EQ(pair.spared.AllocatedBytes(), pair.plain.AllocatedBytes());
+        }
+    }
+}
+
 } // namespace
 } // namespace Zorvane::Folian::DAL::Rendering

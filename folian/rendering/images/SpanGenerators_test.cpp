@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -764,6 +765,171 @@ TEST(SpanGenerators, NearestTableSpansEqualTheColourCache)
                       c, gray, 1, {}, turned ? 6100 : 24, turned ? 24 : 6100, toImage, 30, 6780, seed)),
                   0);
     }
+}
+
+// The device rows of two generators over the same picture, down or up:
+// the number of rows whose bytes differ.
+template <class G, class H> int SparedRowsDiffer(G& g, H& h, int deviceWidth, int deviceHeight, bool upward)
+{
+    g.prepare();
+    h.prepare();
+    std::vector<typename G::color_type> expected(static_cast<std::size_t>(deviceWidth)), got(expected.size());
+    int differ = 0;
+    for (int i = 0; i < deviceHeight; ++i) {
+        const int y = upward ? deviceHeight - 1 - i : i;
+        g.generate(expected.data(), 0, y, unsigned(deviceWidth));
+        h.generate(got.data(), 0, y, unsigned(deviceWidth));
+        differ += SpanBytes(got) != SpanBytes(expected);
+    }
+    return differ;
+}
+
+// 8-bit device samples of the target's family through a plain cache and
+// one that reads them in place, filtered or nearest.
+template <class Color>
+int SparedColoursAgainstPlain(Converter& c, std::int32_t family, std::uint32_t width, std::uint32_t height,
+                              const agg::trans_affine& toImage, bool filtered, bool upward, std::uint32_t& seed)
+{
+    using Cache = typename ImageFamily<Color>::cache;
+    constexpr unsigned n = ColorChannels<Color>::count;
+    Bytes samples(std::size_t(width) * height * n);
+    for (std::uint8_t& b : samples)
+        b = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height, std::int32_t(width * n), n, 8);
+    const double angle = std::atan2(toImage.shy, toImage.sx) * 180 / M_PI;
+    const std::uint32_t hint = (angle >= -135 && angle <= -45) || (angle >= 45 && angle <= 135) ? 0 : 1;
+    const DAL::ColorSpacePtr space = Space(family);
+    Cache plain(source, 8, space, {}, c.colors, width, height, hint, false, nullptr);
+    Cache spared(source, 8, space, {}, c.colors, width, height, hint, false, nullptr);
+    spared.SpareMemory();
+    EXPECT_TRUE(spared.ReadsInPlace());
+    image_accessor_cache<Cache, Color> plainAccess(source, plain), sparedAccess(source, spared);
+    agg::trans_affine m = toImage;
+    Interpolator a(m), b(m);
+    int differ = 0;
+    if (filtered) {
+        typename ImageFamily<Color>::template filtered<decltype(plainAccess)> g(plainAccess, a, BilinearFilter());
+        typename ImageFamily<Color>::template filtered<decltype(sparedAccess)> h(sparedAccess, b, BilinearFilter());
+        differ = SparedRowsDiffer(g, h, 80, 80, upward);
+    } else {
+        typename ImageFamily<Color>::template nearest<decltype(plainAccess)> g(plainAccess, a);
+        typename ImageFamily<Color>::template nearest<decltype(sparedAccess)> h(sparedAccess, b);
+        differ = SparedRowsDiffer(g, h, 80, 80, upward);
+    }
+    EXPECT_EQ(spared.Conversions(), 0u);
+    return differ;
+}
+
+// Keys of one-component samples into RGB through a plain cache and one
+// with small overlapping bands; true when the spared cache made more
+// bands than the plain one (the walk crossed its seams).
+bool SparedKeysAgainstPlain(Converter& c, std::uint8_t bits, std::uint32_t width, std::uint32_t height,
+                            std::uint32_t hint, const agg::trans_affine& toImage, int deviceWidth, int deviceHeight,
+                            bool upward, std::uint32_t& seed, int& differ)
+{
+    const DAL::ColorSpacePtr gray = Space(ADP::ColorSpace::DeviceGray);
+    DAL::Rendering::SampleKeys keys;
+    if (!DAL::Rendering::FindSampleKeys(c.colors, gray, {}, bits, c.colors.bestRGB, 3, keys)) {
+        ADD_FAILURE() << "no keys";
+        return false;
+    }
+    // Four seeded bytes a step: the pictures are large.
+    Bytes samples(std::size_t((width * bits + 7) / 8) * height);
+    for (std::size_t i = 0; i < samples.size(); i += 4) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::uint32_t v = seed ^ (seed >> 13);
+        std::memcpy(samples.data() + i, &v, std::min<std::size_t>(4, samples.size() - i));
+    }
+    const ImagePixelFormat source(samples.data(), samples.size(), width, height,
+                                  std::int32_t(samples.size() / height), 1, bits);
+    using Cache = DAL::Rendering::ImageCacheGray;
+    Cache plain(source, bits, gray, {}, c.colors, width, height, hint, false, nullptr);
+    Cache spared(source, bits, gray, {}, c.colors, width, height, hint, false, nullptr);
+    plain.UseKeys(keys.key, keys.identity);
+    spared.UseKeys(keys.key, keys.identity);
+    spared.SpareMemory();
+    image_accessor_cache<Cache, gray8> plainAccess(source, plain), sparedAccess(source, spared);
+    agg::trans_affine m = toImage;
+    Interpolator a(m), b(m);
+    span_image_resample_keyed<decltype(plainAccess), rgba8> g(plainAccess, a, BilinearFilter(), keys);
+    span_image_resample_keyed<decltype(sparedAccess), rgba8> h(sparedAccess, b, BilinearFilter(), keys);
+    differ = SparedRowsDiffer(g, h, deviceWidth, deviceHeight, upward);
+    return spared.Conversions() > plain.Conversions() + 1;
+}
+
+// Caches told to spare memory give the generators the plain caches' bytes:
+// 8-bit gray, RGB and CMYK read in place, filtered and nearest, at seeded
+// scales and turns, walked down and up; 1- and 8-bit keys of pictures
+// 20,000 samples across, whose small overlapping bands the device rows
+// walk through, down and up, upright, mirrored, half and quarter turned
+// and at seeded small angles, at seeded scales.
+TEST(SpanGenerators, SparedCachesGiveThePlainBytes)
+{
+    Converter c;
+    std::uint32_t seed = 23;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int compared = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::uint32_t width = 37 + next() % 60, height = 29 + next() % 60;
+        const double scale = 0.3 + (next() % 1000) / 300.0;
+        const double turn = trial % 10 < 4 ? (trial % 10) * 90 : double(next() % 360);
+        agg::trans_affine toImage = agg::trans_affine_rotation(turn * M_PI / 180);
+        toImage *= agg::trans_affine_scaling(scale, trial % 10 == 5 ? -scale : scale);
+        toImage *= agg::trans_affine_translation(width / 2.0 + (next() % 100) / 50.0, height / 2.0);
+        toImage.premultiply(agg::trans_affine_translation(-40, -40));
+        const bool filtered = trial % 2 == 0, upward = trial % 4 >= 2;
+        int d = 0;
+        switch (trial % 3) {
+        case 0:
+            d = SparedColoursAgainstPlain<gray8>(c, ADP::ColorSpace::DeviceGray, width, height, toImage, filtered,
+                                                 upward, seed);
+            break;
+        case 1:
+            d = SparedColoursAgainstPlain<rgba8>(c, ADP::ColorSpace::DeviceRGB, width, height, toImage, filtered,
+                                                 upward, seed);
+            break;
+        default:
+            d = SparedColoursAgainstPlain<cmyka8>(c, ADP::ColorSpace::DeviceCMYK, width, height, toImage, filtered,
+                                                  upward, seed);
+        }
+        EXPECT_EQ(d, 0) << "trial " << trial;
+        compared += d == 0;
+    }
+    EXPECT_EQ(compared, 60);
+
+    const std::uint32_t across = 20000, along = 900;
+    int crossed = 0;
+    for (int trial = 0; trial < 8; ++trial) {
+        const std::uint8_t bits = trial % 2 ? 8 : 1;
+        const bool upward = trial % 4 >= 2;
+        // Upright, mirrored, half turn, quarter turn, other quarter, small
+        // angles.
+        const int kind = std::min(trial, 5);
+        const double scale = 1.3 + (next() % 1000) / 500.0;
+        const int deviceWidth = 24, deviceHeight = int(along / scale) + 2;
+        // Where along the long side the narrow device window falls.
+        const double offset = double(next() % (across - 100));
+        const bool quarter = kind == 3 || kind == 4;
+        agg::trans_affine toImage;
+        if (quarter)
+            toImage = kind == 3 ? agg::trans_affine(0, scale, scale, 0, 0.3, offset)
+                                : agg::trans_affine(0, scale, -scale, 0, double(along), offset);
+        else if (kind == 5)
+            toImage = agg::trans_affine_rotation(((next() % 100) / 10.0 - 5) * M_PI / 180) *
+                      agg::trans_affine_scaling(scale) * agg::trans_affine_translation(offset, 0.3);
+        else
+            toImage = agg::trans_affine(kind == 1 ? -scale : kind == 2 ? -scale : scale, 0, 0,
+                                        kind == 2 ? -scale : scale,
+                                        kind == 0 ? offset : offset + deviceWidth * scale,
+                                        kind == 2 ? double(along) : 0.45);
+        int differ = 0;
+        const bool bands = SparedKeysAgainstPlain(c, bits, quarter ? along : across, quarter ? across : along,
+                                                  quarter ? 0 : 1, toImage, deviceWidth, deviceHeight, upward, seed,
+                                                  differ);
+        EXPECT_EQ(differ, 0) << "keyed trial " << trial << ", " << int(bits) << " bits";
+        crossed += bands;
+    }
+    EXPECT_EQ(crossed, 8) << "every keyed walk crossed the spared cache's bands";
 }
 
 // Edges the oracle's random cases rarely reach.

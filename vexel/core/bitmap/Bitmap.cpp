@@ -1,5 +1,6 @@
 #include "vexel/core/bitmap/Bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -43,6 +44,13 @@ Planes SplitAlpha(std::uint32_t width, std::uint32_t stride, std::uint32_t heigh
 } // namespace
 
 Bitmap::Bitmap(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::int32_t colorModel, bool alpha)
+    : Bitmap(width, stride, height, colorModel, alpha, Uncleared{})
+{
+    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t(0));
+}
+
+Bitmap::Bitmap(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::int32_t colorModel, bool alpha,
+               Uncleared)
     : colorModel_(colorModel), alpha_(alpha)
 {
     if (width != 0 && height != 0) {
@@ -59,7 +67,7 @@ Bitmap::Bitmap(std::uint32_t width, std::uint32_t stride, std::uint32_t height, 
         const std::uint64_t bytes = std::uint64_t(stride) * height;
         if (bytes > Quelm::GetLimits().bitmapBytes)
             Raise(notEnoughResources, "Vexel::Bitmap::Bitmap", 458, ToWString(width), ToWString(height));
-        pixels_.assign(static_cast<std::size_t>(bytes), 0);
+        pixels_.resize(static_cast<std::size_t>(bytes));
     }
 }
 

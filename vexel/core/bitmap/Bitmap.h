@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "quelm/Types.h"
@@ -13,6 +16,24 @@ namespace Zorvane::Vexel {
 // one alpha byte. Copies duplicate the pixels; a move takes them over.
 class Bitmap {
 public:
+    // Bytes that a growth of the vector leaves as they are, so that pixels
+    // about to be written whole are not cleared first.
+    template <class T> struct Unset : std::allocator<T> {
+        template <class U> struct rebind {
+            using other = Unset<U>;
+        };
+        Unset() = default;
+        template <class U> Unset(const Unset<U>&) noexcept {}
+        template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A> void construct(U* p, A&&... a)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    using Pixels = std::vector<std::uint8_t, Unset<std::uint8_t>>;
+    // For the constructor whose pixels are left unset.
+    struct Uncleared {};
+
     // Empty: no size, colour model 2, no alpha, no pixels.
     Bitmap() = default;
     // A zero width or height gives a bitmap of no size that keeps the model
@@ -22,6 +43,10 @@ public:
     // "Vexel::notEnoughResources" (Data1-2: width, height) before anything
     // is allocated. Sizes are computed in 64 bits. The pixels start at 0.
     Bitmap(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::int32_t colorModel, bool alpha);
+    // The same, the pixels left unset: for a caller that writes every byte
+    // (a renderer clears its target).
+    Bitmap(std::uint32_t width, std::uint32_t stride, std::uint32_t height, std::int32_t colorModel, bool alpha,
+           Uncleared);
     Bitmap(const Bitmap&) = default;
     Bitmap& operator=(const Bitmap&) = default;
     Bitmap(Bitmap&& other) noexcept;
@@ -62,8 +87,8 @@ public:
     std::uint32_t GetHeight() const { return height_; }
     std::int32_t GetColorModel() const { return colorModel_; }
     bool HasAlpha() const { return alpha_; }
-    std::vector<std::uint8_t>& GetPixels() { return pixels_; }
-    const std::vector<std::uint8_t>& GetPixels() const { return pixels_; }
+    Pixels& GetPixels() { return pixels_; }
+    const Pixels& GetPixels() const { return pixels_; }
 
 private:
     std::uint32_t width_ = 0;
@@ -71,7 +96,7 @@ private:
     std::uint32_t height_ = 0;
     std::int32_t colorModel_ = 2;
     bool alpha_ = false;
-    std::vector<std::uint8_t> pixels_;
+    Pixels pixels_;
 };
 
 } // namespace Zorvane::Vexel

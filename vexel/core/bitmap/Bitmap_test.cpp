@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -42,13 +43,19 @@ TEST(Bitmap, Construction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bitmap b(c.w, c.s, c.h, c.model, c.alpha);
-        EXPECT_EQ(b.GetWidth(), c.width);
-        EXPECT_EQ(b.GetStride(), c.stride);
-        EXPECT_EQ(b.GetHeight(), c.height);
-        EXPECT_EQ(b.GetColorModel(), c.model);
-        EXPECT_EQ(b.GetPixels().size(), c.bytes);
-        EXPECT_EQ(b.IsEmpty(), c.width == 0);
+        // The bitmap whose pixels are left unset is sized and refused alike.
+        for (const Bitmap& b : {Bitmap(c.w, c.s, c.h, c.model, c.alpha),
+                                Bitmap(c.w, c.s, c.h, c.model, c.alpha, Bitmap::Uncleared{})}) {
+            EXPECT_EQ(b.GetWidth(), c.width);
+            EXPECT_EQ(b.GetStride(), c.stride);
+            EXPECT_EQ(b.GetHeight(), c.height);
+            EXPECT_EQ(b.GetColorModel(), c.model);
+            EXPECT_EQ(b.GetPixels().size(), c.bytes);
+            EXPECT_EQ(b.IsEmpty(), c.width == 0);
+        }
+        const Bitmap cleared(c.w, c.s, c.h, c.model, c.alpha);
+        EXPECT_TRUE(std::all_of(cleared.GetPixels().begin(), cleared.GetPixels().end(),
+                                [](std::uint8_t v) { return v == 0; }));
     }
     const Bitmap empty;
     EXPECT_TRUE(empty.IsEmpty());
@@ -68,6 +75,13 @@ TEST(Bitmap, Refusals)
     const Quelm::ScopedLimits scope(small);
     EXPECT_NO_THROW(Bitmap(10, 10, 100, 0, false));
     EXPECT_TRUE(HasFrames(Raised([] { Bitmap(10, 10, 101, 0, false); }),
+                          {Frame{"Vexel::notEnoughResources", "Vexel::Bitmap::Bitmap", u"10", u"101"}}));
+    const Bitmap::Uncleared unset;
+    EXPECT_TRUE(HasFrames(Raised([&] { Bitmap(10, 29, 1, 2, false, unset); }),
+                          {Frame{"Vexel::wrongParam", "Vexel::Bitmap::Bitmap", u"10", u"29", u"2", u"0"}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { Bitmap(1, 5, 1, 5, false, unset); }),
+                          {Frame{"Vexel::inconsistency", "Zorvane::Vexel::GetNumOfColorComponents", u"5"}}));
+    EXPECT_TRUE(HasFrames(Raised([&] { Bitmap(10, 10, 101, 0, false, unset); }),
                           {Frame{"Vexel::notEnoughResources", "Vexel::Bitmap::Bitmap", u"10", u"101"}}));
 }
 

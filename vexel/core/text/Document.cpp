@@ -150,7 +150,7 @@ Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& sc
     bitmap = Bitmap(width, stride, height, colorModel, false);
     const std::vector<double> background(components, 1.0);
     const int kind = Document::GetParserColorModel(colorModel);
-    std::vector<std::uint8_t>& pixels = bitmap.GetPixels();
+    Bitmap::Pixels& pixels = bitmap.GetPixels();
     // Rows run top first in memory; the renderer counts them from the bottom.
     parserPage_->Render(pixels.data(), pixels.size(), static_cast<int>(width), static_cast<int>(height),
                         kind == Parser::kRgbPixels, background, -static_cast<int>(stride), parserRegion, parserRegion,

@@ -253,7 +253,8 @@ Bitmap Draw::RenderImage(const Content::Operator& op, const ResourcesHandle& mer
         w = Pixels(resolution, deviceWidth);
         h = Pixels(resolution, deviceHeight);
     }
-    Bitmap bitmap(w, w * bytesPerPixel, h, model, alpha);
+    // The renderer clears every byte to the paper first.
+    Bitmap bitmap(w, w * bytesPerPixel, h, model, alpha, Bitmap::Uncleared{});
     if (bitmap.IsEmpty())
         return bitmap;
     const bool pageSwitch = tokenizer.GetSwitches().IsSet(ConversionSwitches::kPageRotation);

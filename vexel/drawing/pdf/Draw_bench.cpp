@@ -413,6 +413,50 @@
 // the content's parse 36 %, the intersections 21 % (Clipper's Execute
 // 10 %).
 
+// Images with less fresh memory (2026-12-17 20:14-21:26 UTC; RelWithDebInfo,
+// main b9add76 and this change built side by side, the shared 8-core
+// machine at load average 24-43 (uptime), so the figures to read are page
+// faults and instructions; images.pdf from make_bench_pdfs.py; mutool
+// 1.21.1). One process a run: bench_drawing --benchmark_filter=
+// '^Drawer/images/' and mutool draw -q -r 150 -F pnm -o /dev/null, in turn.
+//
+//                          main b9add76       now                mutool -F pnm -r 150
+//   minor faults           73,425-73,450      43,496-43,506      55,317-55,324
+//   peak RSS               194.3-194.5 MB     142.0-142.5 MB     186.2 MB
+//   instructions           7,505.7 M (1.007x) 7,335.6 M (0.984x) 7,451.5 M
+//
+//   CPU, task-clock (ms), five triples in turn at load 24-30:
+//     now      3,404  4,849  3,137  3,105  3,488
+//     mutool   6,317  5,835  4,014  5,887  5,157
+//     main     7,509  6,665  5,649  6,033  5,511
+//     now / mutool 0.54 0.83 0.78 0.53 0.68 (median 0.68x);
+//     main / mutool 1.19 1.14 1.41 1.02 1.07 (median 1.14x)
+//
+// (Faults and CPU by perf stat -e page-faults,task-clock over the whole
+// process, the bench's start-up alone 724 faults; peak by /usr/bin/time -v.
+// Instructions by valgrind --tool=callgrind, OMP_NUM_THREADS=1, the whole
+// process less the bench's start-up of 56.1 M; mutool over its process.)
+// Where main's faults went (perf record -e page-faults): the bitmaps' zero
+// fill 28 %, the image cache's bands of keys 23 % (the fax page: two bands
+// of 3000 rows of 9,933 keys, 30 MB each), the copy of DeviceRGB samples
+// into their RGB band 21 % (SamplesIntToInt: 36, 20 and 6.75 MB), the
+// decoded streams 21 %. What changed, with every token the same
+// (vexel_drawing_dump, bitmap pixels by MD5: images.pdf's 4 pages and 5
+// bitmaps, and all 344 corpus files, 848 pages, 3,435 bitmaps, 0
+// differences, before and after each step): wherever the renderer draws
+// an image outside a pattern cell, its image cache reads 8-bit device
+// samples of the target's own family in place (they are their
+// conversion), and bands of keys hold at most 4 MB and overlap by 32
+// rows, so that a filter window never straddles two (7,561.8 -> 7,480.7 M over the process; without the
+// overlap the seams' windows went pixel by pixel, +149 M); the drawer's
+// image bitmap is no longer zero-filled before the renderer clears it to
+// the paper (89 M). Now the bitmaps' first touch (in the renderer's clear)
+// is 48 % of the faults, the decoded streams 33 % (DCTDecode 21 %,
+// FlateDecode 11 %), the bands of keys 9 %. Goal at most 1.2x mutool:
+// met at this load in every triple (0.53-0.83x; main 1.02-1.41x in the
+// same runs), by instructions 0.98x, faults 0.79x mutool's; to be read
+// again on a quiet machine.
+
 // Images (2026-12-17 06:55 UTC, load average 70-72 (uptime), images.pdf
 // from make_bench_pdfs.py, 4 pages, mode 0 with the default options, three
 // runs each, mutool 1.21.1 in the same run):

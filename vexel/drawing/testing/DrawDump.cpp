@@ -6,7 +6,8 @@
 //
 // Per page: the glyphs as collected (before reordering), the text tokens,
 // the horizontal and vertical lines, the filled rectangles and the shapes,
-// every number printed exactly.
+// every number printed exactly; a bitmap token's size, model, alpha, fill
+// colour, clip and the MD5 of its pixels.
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "folian/filters/Md5.h"
 #include "quelm/Errors.h"
 #include "quelm/Text.h"
 #include "vexel/core/fonts/FontTrackers.h"
@@ -24,6 +26,7 @@
 #include "vexel/drawing/base/PageCharList.h"
 #include "vexel/drawing/pdf/Draw.h"
 #include "vexel/options/Options.h"
+#include "vexel/tokens/token/BitmapToken.h"
 #include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/ConversionSwitches.h"
 #include "vexel/tokens/tokenizer/Tokenizer.h"
@@ -119,6 +122,20 @@ int main(int argc, char** argv)
                                 std::cout << " q" << Num(q.x0) << ',' << Num(q.y0) << ',' << Num(q.x1) << ','
                                           << Num(q.y1) << ',' << Num(q.x2) << ',' << Num(q.y2);
                         std::cout << " [" << s << ']';
+                    }
+                    if (const auto* b = dynamic_cast<const BitmapToken*>(t)) {
+                        const Bitmap& bm = b->bitmap;
+                        const auto& px = bm.GetPixels();
+                        const std::string digest = Folian::COS::Md5Digest(
+                            std::string_view(reinterpret_cast<const char*>(px.data()), px.size()));
+                        std::cout << " b " << bm.GetWidth() << ' ' << bm.GetStride() << ' ' << bm.GetHeight() << ' '
+                                  << bm.GetColorModel() << ' ' << bm.HasAlpha() << ' ' << b->fillColor << ' '
+                                  << b->clipped << ' ' << b->clipGroup << ' ';
+                        for (unsigned char c : digest) {
+                            char hex[3];
+                            std::snprintf(hex, sizeof hex, "%02x", c);
+                            std::cout << hex;
+                        }
                     }
                     std::cout << '\n';
                 }
