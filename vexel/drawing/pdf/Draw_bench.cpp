@@ -218,6 +218,12 @@
 // 508 M); the line passes of the strokes (AddVGHL, AddVGVL) 4,245 M and
 // the page's tokenization 1,545 M are the largest.
 //
+// CPU, three fresh-process triples at load average 23-28 (21:25-21:27 UTC;
+// main's row, this change's row, then the peer's row, each alone in its
+// process): main 5,436 / 4,301 / 6,116 ms, now 4,997 / 5,669 / 3,844 ms,
+// -F bbox 2,012 / 1,903 / 1,869 ms; at this load the spread of each row is
+// wider than any difference, so no ratio is read from them.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
