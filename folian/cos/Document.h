@@ -127,6 +127,12 @@ public:
     // returned, for the Info id the default Info dictionary; other failures
     // pass through.
     ObjectPtr ReadIndirectObjectByID(const ObjID& id);
+    // The same for a look at the object's kind and dictionary: a stream's
+    // data is found as that read finds it (the same errors) but not copied,
+    // so the stream comes back empty. In an encrypted document, or inside
+    // an object stream, the stream keeps its data, so that every error of
+    // the full read stays.
+    ObjectPtr PeekIndirectObjectByID(const ObjID& id);
     // ReadIndirectObjectByID of the target; an object that is not a
     // Reference raises "Folian::ERR_WRONG_PARAM" with its kind number.
     ObjectPtr ReadIndirectObject(const Object& reference);
@@ -236,7 +242,9 @@ private:
     const CRTEntry* FindObjEntry(const ObjID& id) const;
     bool IsExcluded(std::int64_t number) const;
     void AddExcluded(std::int64_t number);
-    ObjectPtr ReadDirect(const ObjID& id, const CRTEntry& entry, bool syntaxOnly, bool decrypt);
+    ObjectPtr ReadByID(const ObjID& id, bool streamData);
+    ObjectPtr ReadInternal(const ObjID& id, bool excludedAllowed, bool syntaxOnly, bool decrypt, bool streamData);
+    ObjectPtr ReadDirect(const ObjID& id, const CRTEntry& entry, bool syntaxOnly, bool decrypt, bool streamData);
     ObjectPtr ReadCompressed(const ObjID& id, const CRTEntry& entry, bool syntaxOnly);
     bool ReadPairs(ObjectStream& stream, std::size_t index);
     const ObjectStream::Pair* FindPair(ObjectStream& stream, std::int64_t number);

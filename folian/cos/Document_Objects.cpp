@@ -115,10 +115,14 @@ Document::ObjectStream::~ObjectStream() = default;
 
 ObjectPtr Document::GetIndirectObject(const ObjID& id) { return ReadIndirectObjectByID(id); }
 
-ObjectPtr Document::ReadIndirectObjectByID(const ObjID& id)
+ObjectPtr Document::ReadIndirectObjectByID(const ObjID& id) { return ReadByID(id, true); }
+
+ObjectPtr Document::PeekIndirectObjectByID(const ObjID& id) { return ReadByID(id, encrypt_ != nullptr); }
+
+ObjectPtr Document::ReadByID(const ObjID& id, bool streamData)
 {
     try {
-        return ReadIndirectObjectInternal(id, false, false, true);
+        return ReadInternal(id, false, false, true, streamData);
     } catch (const Quelm::Errors& errors) {
         // The two objects a document cannot do without stand in when they
         // are damaged; every other failure is the caller's.
@@ -145,6 +149,12 @@ ObjectPtr Document::ReadIndirectObject(const Object& reference)
 
 ObjectPtr Document::ReadIndirectObjectInternal(const ObjID& id, bool excludedAllowed, bool syntaxOnly, bool decrypt)
 {
+    return ReadInternal(id, excludedAllowed, syntaxOnly, decrypt, true);
+}
+
+ObjectPtr Document::ReadInternal(const ObjID& id, bool excludedAllowed, bool syntaxOnly, bool decrypt,
+                                 bool streamData)
+{
     if (!id.IsValid())
         Raise(ERR_WRONG_PARAM, "Zorvane::Folian::COS::Document::ReadIndirectObjectInternal", 2046);
     if (!excludedAllowed && IsExcluded(id.Number))
@@ -154,13 +164,14 @@ ObjectPtr Document::ReadIndirectObjectInternal(const ObjID& id, bool excludedAll
     const CRTEntry entry = CRTGetObjEntry(id);
     ReadingGuard guard(reading_, id);
     ObjectPtr object = entry.ObjStmNumber != 0 ? ReadCompressed(id, entry, syntaxOnly)
-                                               : ReadDirect(id, entry, syntaxOnly, decrypt);
+                                               : ReadDirect(id, entry, syntaxOnly, decrypt, streamData);
     if (!object->IsReference())
         object->ID = id;
     return object;
 }
 
-ObjectPtr Document::ReadDirect(const ObjID& id, const CRTEntry& entry, bool syntaxOnly, bool decrypt)
+ObjectPtr Document::ReadDirect(const ObjID& id, const CRTEntry& entry, bool syntaxOnly, bool decrypt,
+                               bool streamData)
 {
     if (entry.Location < 0 || entry.Location >= stream_->GetSize())
         Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::COS::Document::ReadIndirectObjectInternal", 2231);
@@ -175,7 +186,7 @@ ObjectPtr Document::ReadDirect(const ObjID& id, const CRTEntry& entry, bool synt
     if (!IsKeyword(reader->Read(), "obj"))
         Raise(ERR_PDF_STRUCTURE, "Zorvane::Folian::COS::Document::ReadIndirectObjectInternal", 2255);
     // "endobj" is neither read nor required.
-    ObjectPtr object = reader->Read(syntaxOnly, true);
+    ObjectPtr object = reader->Read(syntaxOnly, true, streamData);
     RemoveDangling(*object);
     if (decrypt)
         DecryptObjectData(*object, id);

@@ -1,7 +1,9 @@
 #include "folian/cos/Document.h"
 
+#include <functional>
 #include <map>
 #include <new>
+#include <string>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,68 @@ TEST(DocumentObjects, DirectReadFailures)
         EXPECT_TRUE(RaisesFrame([&] { document->ReadIndirectObjectByID(c.id); }, c.code, c.function, c.line));
     }
     EXPECT_EQ(DumpObject(*document, ObjID(7, 0)), "\"seven\"");
+}
+
+// What a read gives, as one text: the object's dump (a stream's data left
+// out when asked), or its error's last frame.
+std::string Outcome(const std::function<ObjectPtr()>& read, bool dropData)
+{
+    try {
+        const ObjectPtr object = read();
+        if (dropData && object->IsStream())
+            object->Text.clear();
+        return Dump(object);
+    } catch (const Quelm::Errors& errors) {
+        return errors.empty() ? std::string("empty error list")
+                              : errors.back().Code + " " + errors.back().Function + ":" +
+                                    std::to_string(errors.back().Line);
+    }
+}
+
+TEST(DocumentObjects, APeekFindsTheStreamAsAReadDoesWithoutItsData)
+{
+    PdfText t;
+    std::map<std::int64_t, std::int64_t> at;
+    const auto raw = [&](std::int64_t number, const std::string& text) {
+        at[number] = t.Size();
+        t.Raw(text);
+    };
+    raw(1, "1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+    raw(2, "2 0 obj\n<< /Type /XObject /Length 12 >>\nstream\nright length\nendstream\nendobj\n");
+    raw(3, "3 0 obj\n<< /Length 400 >>\nstream\ntoo long a Length\nendstream\nendobj\n");
+    raw(4, "4 0 obj\n<< /Length 5 0 R >>\nstream\nindirect\nendstream\nendobj\n");
+    raw(5, "5 0 obj\n8\nendobj\n");
+    raw(6, "6 0 obj\n<< /Length 99 0 R >>\nstream\nmissing Length\nendstream\nendobj\n");
+    raw(7, "7 0 obj\n[1 0 R (text)]\nendobj\n");
+    raw(8, "8 0 obj\n<< /Length 2 >>\nstream\nno end at all\n");
+    const std::int64_t xref = t.Size();
+    t.Raw("xref\n0 1\n" + PdfText::Row(0, 65535, 'f') + "1 8\n");
+    for (std::int64_t n = 1; n <= 8; ++n)
+        t.Raw(PdfText::Row(at[n], 0, 'n'));
+    t.Trailer("/Size 9 /Root 1 0 R").StartXRef(xref);
+    const auto document = OpenDocument(t.Text());
+
+    int streams = 0;
+    int failures = 0;
+    for (std::int64_t n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        const ObjID id(n, 0);
+        const std::string read = Outcome([&] { return document->ReadIndirectObjectByID(id); }, false);
+        const std::string peek = Outcome([&] { return document->PeekIndirectObjectByID(id); }, false);
+        // The same object, or the same error, with the stream's data left out.
+        EXPECT_EQ(peek, Outcome([&] { return document->ReadIndirectObjectByID(id); }, true));
+        if (read.rfind("stream", 0) == 0) {
+            ++streams;
+            EXPECT_EQ(peek.substr(peek.size() - 2), "\"\"");
+            EXPECT_NE(read.substr(read.size() - 2), "\"\"");
+        }
+        if (read.rfind("Folian::", 0) == 0)
+            ++failures;
+        // The reader the two share reads the data again after a peek.
+        EXPECT_EQ(Outcome([&] { return document->ReadIndirectObjectByID(id); }, false), read);
+    }
+    EXPECT_EQ(streams, 4);
+    EXPECT_EQ(failures, 1);
 }
 
 TEST(DocumentObjects, WhatAReadGives)

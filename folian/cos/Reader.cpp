@@ -193,10 +193,11 @@ void Reader::TolerateSyntaxError()
         Raise(ERR_PDF_SYNTAX, "Zorvane::Folian::COS::Reader::TolerateSyntaxError", 880);
 }
 
-ObjectPtr Reader::Read(bool syntaxOnly, bool references)
+ObjectPtr Reader::Read(bool syntaxOnly, bool references, bool streamData)
 {
     if (!streamScope_)
         syntaxErrors_ = 0;
+    streamData_ = streamData;
     try {
         Lexer lx(*stream_, pos_);
         ObjectPtr object = ReadRecursively(lx, syntaxOnly, references, 0);
@@ -216,6 +217,7 @@ ObjectPtr Reader::TryRead()
 {
     if (!streamScope_)
         syntaxErrors_ = 0;
+    streamData_ = true;
     try {
         Lexer lx(*stream_, pos_);
         return ReadRecursively(lx, false, false, 0);
@@ -724,7 +726,7 @@ void Reader::StreamContext(Lexer& lx, Object& stream, bool syntaxOnly)
         next = h + 9;
     }
     stream.Text.clear();
-    if (dataEnd > t) {
+    if (dataEnd > t && streamData_) {
         s.GetChars(t, dataEnd - t, stream.Text);
         lx.Invalidate();
     }

@@ -44,8 +44,10 @@ public:
     // syntaxOnly checks the structure but leaves strings empty and streams
     // without data (the position right behind "stream"); references makes a
     // top-level "n g R" one reference (inside arrays and dictionaries they
-    // are always recognised).
-    ObjectPtr Read(bool syntaxOnly = false, bool references = false);
+    // are always recognised). streamData false finds a stream's data as a
+    // full read does (its Length, the search for "endstream", the same
+    // errors) but leaves the stream empty: for a look at its dictionary.
+    ObjectPtr Read(bool syntaxOnly = false, bool references = false, bool streamData = true);
     // Read with both flags off, giving an empty handle at the end.
     ObjectPtr TryRead();
 
@@ -94,6 +96,7 @@ private:
     std::string scratch_;
     std::uint32_t syntaxErrors_ = 0;
     bool streamScope_ = false;
+    bool streamData_ = true;
 };
 
 } // namespace Zorvane::Folian::COS

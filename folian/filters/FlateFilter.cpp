@@ -53,6 +53,49 @@ private:
     std::size_t expected_;
 };
 
+// Room reserved for a large stream of unknown size (a page's content) as a
+// multiple of its encoded size; the room's pages are touched only as the
+// output reaches them.
+constexpr std::size_t kGuessedRatio = 8;
+
+// A string of its own for output of unknown size: reserved at a guess and
+// grown as a string grows past it. Output beyond the scratch buffer's
+// ceiling leaves by BeyondExpected, so that the scratch buffer's way gives
+// its own error.
+class GuessedOutput final : public FilterOutput {
+public:
+    GuessedOutput(std::size_t guess, std::size_t ceiling) : ceiling_(ceiling)
+    {
+        block_.reserve(std::min(guess, ceiling));
+        Update();
+    }
+
+    std::string Take(std::size_t count)
+    {
+        // The room never written was never touched: no copy to give it back.
+        block_.resize(count);
+        return std::move(block_);
+    }
+
+private:
+    void Reserve(std::size_t bytes, bool exact) override
+    {
+        if (bytes > ceiling_)
+            throw BeyondExpected{};
+        std::size_t size = exact ? bytes : std::max(bytes, block_.size() * 2);
+        // Within the room the doubling stops at its end: the string zeroes
+        // what it grows over.
+        if (bytes <= block_.capacity())
+            size = std::min(size, block_.capacity());
+        block_.resize(std::min(size, ceiling_));
+        data_ = reinterpret_cast<unsigned char*>(block_.data());
+        size_ = block_.size();
+    }
+
+    std::string block_;
+    std::size_t ceiling_;
+};
+
 } // namespace
 
 void FlateEncode(std::string& data)
@@ -83,6 +126,21 @@ void FlateDecode(const std::string& input, std::string& output, std::size_t expe
             output = out.Take(written);
             return;
         } catch (const BeyondExpected&) {
+        }
+    }
+    // Unknown and large: inflated into a string of its own as well, not
+    // into the scratch buffer (grown and touched afresh for such a stream)
+    // and then copied.
+    if (expected == 0 && input.size() >= kOwnBlockSize / kGuessedRatio) {
+        try {
+            const std::size_t ceiling = static_cast<std::size_t>(
+                std::min<std::uint64_t>(limits.scratchBufferCeiling, SIZE_MAX / kGuessedRatio));
+            GuessedOutput out(input.size() * kGuessedRatio, ceiling);
+            const std::size_t written = Inflate(Bytes(input), input.size(), out);
+            output = out.Take(written);
+            return;
+        } catch (const BeyondExpected&) {
+        } catch (const std::bad_alloc&) {
         }
     }
     ScratchOutput out;

@@ -1,5 +1,6 @@
 #include "folian/filters/FlateFilter.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include "folian/cos/Object.h"
 #include "folian/cos/ScratchBuffer.h"
 #include "folian/cos/testing/RaisesFrame.h"
+#include "folian/filters/FilterOutput.h"
+#include "folian/filters/FlateCodec.h"
 #include "folian/filters/testing/FakeSource.h"
 #include "quelm/Limits.h"
 
@@ -93,6 +96,134 @@ TEST(FlateFilterTest, DecompressionBombsEndInNotEnoughMemory)
     EXPECT_TRUE(RaisesFrame([&] { FlateDecode(data); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
                             "Zorvane::Folian::COS::ReAllocateBuffer", 0, &raised));
     EXPECT_EQ(data, before);
+}
+
+// Page-content-like text: path operators with random coordinates (about
+// 3:1 under Flate), with runs of one repeated line among them (far more).
+std::string ContentText(std::mt19937& random, std::size_t size, int repeatPercent)
+{
+    std::uniform_int_distribution<int> coordinate(0, 99999);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::string text;
+    while (text.size() < size) {
+        if (percent(random) < repeatPercent) {
+            for (int i = 0; i < 200; ++i)
+                text += "0 0 m 10 10 l S\n";
+            continue;
+        }
+        text += std::to_string(coordinate(random) / 100.0) + " " + std::to_string(coordinate(random)) + " m " +
+                std::to_string(coordinate(random)) + " " + std::to_string(coordinate(random) / 10.0) + " l S\n";
+    }
+    return text;
+}
+
+// The codec core alone, into a block of its own: the plain way.
+std::string CoreAlone(const std::string& input)
+{
+    HeapOutput out;
+    const std::size_t written =
+        Inflate(reinterpret_cast<const unsigned char*>(input.data()), input.size(), out);
+    return out.Copy(written);
+}
+
+TEST(FlateFilterTest, LargeStreamsOfUnknownSizeEqualTheCoreAlone)
+{
+    // Room up to eight times the input, streams that need less and far
+    // more, cut short, with a bad checksum, and damaged.
+    std::mt19937 random(39);
+    int compared = 0;
+    int beyondTheRoom = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const int repeats[] = {0, 1, 4};
+        const std::size_t size = round % 3 == 2 ? std::size_t(4) << 20 : std::size_t(1) << (20 + round % 2);
+        const std::string plain = ContentText(random, size + random() % 4096, repeats[round % 3]);
+        std::string packed = Packed(plain);
+        ASSERT_GE(packed.size(), std::size_t(128) << 10) << "small streams take the scratch buffer";
+        switch (round % 4) {
+        case 1:
+            packed.resize(packed.size() - 1 - random() % (packed.size() / 2));
+            break;
+        case 2:
+            packed[packed.size() - 1 - random() % 4] ^= 0x5A;
+            break;
+        case 3:
+            packed[2 + random() % (packed.size() / 2)] ^= static_cast<char>(1 + random() % 255);
+            break;
+        default:
+            break;
+        }
+        std::string expected;
+        std::string expectedError;
+        try {
+            expected = CoreAlone(packed);
+        } catch (const Quelm::Errors& errors) {
+            expectedError = errors.back().Code + " " + errors.back().Function;
+        }
+        std::string data = packed;
+        try {
+            // Held here, the scratch buffer would make a decode through it
+            // raise: these streams go into strings of their own.
+            ScratchBuffer held;
+            FlateDecode(data);
+            EXPECT_TRUE(expectedError.empty()) << expectedError;
+            EXPECT_TRUE(data == expected) << data.size() << " bytes against " << expected.size();
+            if (round % 4 == 0)
+                EXPECT_TRUE(data == plain);
+            beyondTheRoom += data.size() > packed.size() * 8;
+            ++compared;
+        } catch (const Quelm::Errors& errors) {
+            EXPECT_EQ(errors.back().Code + " " + errors.back().Function, expectedError);
+            EXPECT_TRUE(data == packed) << "a failure keeps the data";
+        }
+    }
+    EXPECT_GE(compared, 6);
+    EXPECT_GE(beyondTheRoom, 2);
+}
+
+// Past the scratch buffer's ceiling a large stream goes the scratch
+// buffer's way: decoded there when it fits the buffer as it is, else that
+// way's own error.
+TEST(FlateFilterTest, LargeStreamsPastTheScratchCeilingGoTheScratchWay)
+{
+    std::size_t scratch = 0;
+    {
+        ScratchBuffer buffer;
+        scratch = buffer.Size();
+    }
+    std::mt19937 random(39);
+    const std::string fits = ContentText(random, 2 << 20, 0);
+    // Zeros after incompressible bytes: large, and more than the buffer holds.
+    std::string beyond(scratch + (4 << 20), '\0');
+    for (std::size_t i = 0; i < (std::size_t(256) << 10); ++i)
+        beyond[i] = static_cast<char>(random());
+    const struct {
+        const char* name;
+        const std::string& plain;
+        std::size_t ceiling;
+        bool raises;
+    } cases[] = {
+        {"a ceiling below the buffer", fits, 1 << 20, false},
+        {"a stream beyond the buffer", beyond, scratch, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string packed = Packed(c.plain);
+        ASSERT_GE(packed.size(), std::size_t(128) << 10);
+        Quelm::Limits limits = Quelm::GetLimits();
+        limits.scratchBufferCeiling = c.ceiling;
+        limits.streamDecodedSize = std::uint64_t(scratch) * 4;
+        Quelm::ScopedLimits scoped(limits);
+        std::string data = packed;
+        if (c.raises) {
+            EXPECT_TRUE(RaisesFrame([&] { FlateDecode(data); }, "Folian::ERR_NOT_ENOUGH_MEMORY",
+                                    "Zorvane::Folian::COS::ReAllocateBuffer", 291));
+            EXPECT_TRUE(data == packed) << "a failure keeps the data";
+        } else {
+            FlateDecode(data);
+            EXPECT_TRUE(data == c.plain);
+        }
+    }
 }
 
 TEST(PredictorDecodeTest, ReadsItsParameters)

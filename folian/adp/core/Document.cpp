@@ -255,11 +255,25 @@ COS::ObjectPtr Document::CurrentChanged(ObjRep& rep)
 
 Quelm::Errors Document::PeekCOSObject(const COS::Object& reference, COS::ObjectPtr& out)
 {
+    return Peek(reference, out, true);
+}
+
+Quelm::Errors Document::PeekCOSDictionary(const COS::Object& reference, COS::ObjectPtr& out)
+{
+    return Peek(reference, out, false);
+}
+
+Quelm::Errors Document::Peek(const COS::Object& reference, COS::ObjectPtr& out, bool streamData)
+{
     if (!reference.IsReference())
         return Quelm::Errors(MakeErrorData(ERR_WRONG_PARAM), "Zorvane::Folian::ADP::Document::PeekCOSObject", 862);
     try {
         ObjRep* rep = Find(reference.ID);
-        out = rep && rep->Changed ? CurrentChanged(*rep) : file_->ReadIndirectObjectByID(reference.ID);
+        if (rep && rep->Changed)
+            out = CurrentChanged(*rep);
+        else
+            out = streamData ? file_->ReadIndirectObjectByID(reference.ID)
+                             : file_->PeekIndirectObjectByID(reference.ID);
     } catch (const Quelm::Errors& errors) {
         return errors;
     }

@@ -101,6 +101,10 @@ public:
     // The same for a look at the target's dictionary only (type checks): a
     // stream comes with its data as the file holds it, not decoded.
     Quelm::Errors PeekCOSObject(const COS::Object& reference, COS::ObjectPtr& out);
+    // The same when only the target's kind and dictionary count: a stream
+    // read from the file comes without its data (a page's Contents can be
+    // tens of megabytes), with the same errors as PeekCOSObject.
+    Quelm::Errors PeekCOSDictionary(const COS::Object& reference, COS::ObjectPtr& out);
     // The handle factory's test of a reference's target before it shares
     // the record: as PeekCOSObject, but what it reads from the file (no
     // stream) is kept for the load that usually follows, so that a
@@ -159,6 +163,7 @@ private:
     void Swap(Memory::ObjRep* rep);
     // The changed version of a record (serialised, or the swap store's copy).
     COS::ObjectPtr CurrentChanged(Memory::ObjRep& rep);
+    Quelm::Errors Peek(const COS::Object& reference, COS::ObjectPtr& out, bool streamData);
     COS::ObjectPtr ReadFromFile(const COS::ObjID& id);
     // The kept look of PeekForLoad: null when there is none; Take also
     // gives it up, when nobody else holds it, for the load to build from.

@@ -17,6 +17,7 @@
 #include "folian/cos/Object.h"
 #include "folian/cos/TempFile.h"
 #include "folian/cos/testing/DocumentFixtures.h"
+#include "folian/cos/testing/ObjectDump.h"
 #include "folian/cos/testing/RaisesFrame.h"
 #include "quelm/Limits.h"
 
@@ -234,6 +235,16 @@ TEST(TypedDocument, TypeChecksDecodeNothingAndALoadDecodesOnce)
     EXPECT_TRUE(Folian::Testing::HasFrame(doc->PeekCOSObject(COS::Object(COS::ObjectKind::Null), peeked),
                                           "Folian::ERR_WRONG_PARAM", "Zorvane::Folian::ADP::Document::PeekCOSObject",
                                           862));
+    // The look at the dictionary alone: the same entries, no data.
+    COS::ObjectPtr dictionary;
+    ASSERT_FALSE(doc->PeekCOSDictionary(*Ref(4), dictionary).HasErrors());
+    EXPECT_TRUE(dictionary->IsStream());
+    EXPECT_EQ(dictionary->Text, "");
+    peeked->Text.clear();
+    EXPECT_EQ(COS::Testing::Dump(dictionary), COS::Testing::Dump(peeked));
+    EXPECT_TRUE(Folian::Testing::HasFrame(doc->PeekCOSDictionary(COS::Object(COS::ObjectKind::Null), dictionary),
+                                          "Folian::ERR_WRONG_PARAM", "Zorvane::Folian::ADP::Document::PeekCOSObject",
+                                          862));
     EXPECT_EQ(decoder.Decoded, 0);
     EXPECT_EQ(checked->data, "3 atad");
     EXPECT_EQ(decoder.Decoded, 1);
@@ -242,6 +253,8 @@ TEST(TypedDocument, TypeChecksDecodeNothingAndALoadDecodesOnce)
     checked->data = "mine";
     ASSERT_FALSE(doc->PeekCOSObject(*Ref(3), peeked).HasErrors());
     EXPECT_EQ(peeked->Text, "mine");
+    ASSERT_FALSE(doc->PeekCOSDictionary(*Ref(3), dictionary).HasErrors());
+    EXPECT_EQ(dictionary->Text, "mine");
     EXPECT_EQ(decoder.Decoded, 1);
 }
 

@@ -70,7 +70,7 @@ Dictionary_Page::Dictionary_Page(Document* document, const COS::ObjectPtr& objec
         // through a reference; a reference counts as an array only when it
         // leads to one.
         COS::ObjectPtr target = v;
-        if (v->IsReference() && (!document || document->PeekCOSObject(*v, target).HasErrors()))
+        if (v->IsReference() && (!document || document->PeekCOSDictionary(*v, target).HasErrors()))
             target = nullptr;
         if (target && v->IsReference() && Stream::Accepts(document, *target))
             Contents = SwapablePtr<Stream>(document, v, false);

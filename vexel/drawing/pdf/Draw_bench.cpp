@@ -179,6 +179,51 @@
 // twice, 5 % each (the page's look at its Contents at the document's open
 // reads the stream's data too).
 //
+// The page's stream read once and inflated into its own string
+// (2026-12-17 20:15-21:10 UTC; RelWithDebInfo, main b9add76 and this change,
+// the shared 8-core machine at load average 29-38 (uptime), so the CPU times
+// say little). Memory by /usr/bin/time -v of one process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F bbox
+// -o /dev/null in the same session; instructions by valgrind
+// --tool=callgrind over the same whole process, one run each:
+//
+//                        main b9add76      now               mutool -F bbox
+//   minor page faults    43,932 / 43,903   38,812 / 38,804   8,419 / 8,419
+//   peak RSS (KB)        154,764           133,952 / 134,176 40,112 / 40,228
+//   system time          0.84 s            0.67 / 0.74 s     0.16 / 0.12 s
+//   instructions         11,252 M          11,275 M          5,813 M (1.94x)
+//
+// (Faults by perf record -e page-faults -c 1 of the same run: the decoded
+// stream's copy out of the filters' scratch, 6.9 k, and the inflate into
+// that scratch, 6.2 k, are gone; the zeroing of the string the inflate now
+// writes into takes 8.2 k of them back: it is zeroed as it doubles, to
+// 33.5 MB for 27.3 MB of content. The page's look at its Contents no longer
+// reads the 8.5 MB stream: 2.1 k.) The instructions grow by 23 M (0.2 %),
+// the string's zeroing (25 M) against the copy it replaces. Goal, cad_big at
+// most 1.5x bbox: NOT met (1.94x by instructions). What changed, with the
+// same glyphs, tokens, lines, rectangles and shapes on all 344 corpus files
+// and cad_big.pdf (848 pages, vexel_drawing_dump of main's build and of
+// this change, 0 differences, the error texts too): the page dictionary's
+// test of its Contents reads the stream's dictionary and finds its data's
+// end as a full read does (the same errors), without copying the data (not
+// in an encrypted document); a Flate stream of unknown size whose encoded
+// data is 128 KB or more inflates into a string of its own, its room
+// reserved at eight times the input (touched only as written), grown past
+// that as a string grows, and sent the scratch buffer's way (with that
+// way's limits and errors) past the scratch buffer's ceiling. Where the
+// faults are now: the operators' records as the reader makes them 36 %
+// (m and l most), the strokes 14 %, the inflated stream 21 %, the raw
+// stream's one read 5 %, malloc's fresh blocks 11 %, the lines' records 5 %. The parse of the content is 1,753 M instructions of the
+// 11,275 M (its tokenizer 498 M, the numbers 307 M, the typed operators
+// 508 M); the line passes of the strokes (AddVGHL, AddVGVL) 4,245 M and
+// the page's tokenization 1,545 M are the largest.
+//
+// CPU, three fresh-process triples at load average 23-28 (21:25-21:27 UTC;
+// main's row, this change's row, then the peer's row, each alone in its
+// process): main 5,436 / 4,301 / 6,116 ms, now 4,997 / 5,669 / 3,844 ms,
+// -F bbox 2,012 / 1,903 / 1,869 ms; at this load the spread of each row is
+// wider than any difference, so no ratio is read from them.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
