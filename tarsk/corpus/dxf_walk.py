@@ -30,7 +30,6 @@ import hashlib
 import os
 import pathlib
 import re
-import resource
 import shutil
 import subprocess
 import sys
@@ -45,15 +44,14 @@ DXF_CHECK = HERE.parent.parent / "vexel/writer/testing/dxf_check.py"
 CAD_FIDELITY = HERE.parent.parent / "vexel/writer/testing/cad_fidelity.py"
 COLUMNS = ["dxf_files", "dxf_entities", "dxf_audit_errors", "librecad_open"] + dwg_walk.COLUMNS
 
-
-def limit_cpu():
-    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
+sys.path.insert(0, str(HERE.parent.parent / "folian/cos/testing"))
+from corpus_index import run_limited  # noqa: E402
 
 
 def convert(program, path, password, out, extra=()):
     args = [program, *extra] + (["--password", password] if password is not None else []) + [str(path), str(out)]
     try:
-        done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu, timeout=WALL_SECONDS)
+        done = run_limited(args, (CPU_SECONDS, CPU_SECONDS + 5), timeout=WALL_SECONDS)
     except subprocess.TimeoutExpired:
         return "timeout", None, ""
     err = done.stderr.decode("utf-8", "replace")

@@ -17,9 +17,11 @@ import csv
 import os
 import pathlib
 import re
-import resource
 import subprocess
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "folian/cos/testing"))
+from corpus_index import run_limited  # noqa: E402
 
 CPU_SECONDS = 60
 CHILDREN = 3
@@ -31,13 +33,9 @@ KNOWN = {
 }
 
 
-def limit_cpu():
-    resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS + 5))
-
-
 def ours(probe, path, password):
     args = [probe, str(path)] + ([password] if password is not None else [])
-    done = subprocess.run(args, capture_output=True, preexec_fn=limit_cpu)
+    done = run_limited(args, (CPU_SECONDS, CPU_SECONDS + 5))
     if done.returncode != 0:
         return ("exit", done.returncode, done.stderr.decode("utf-8", "replace")[-300:])
     code, count = done.stdout.decode().split()

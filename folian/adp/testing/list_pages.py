@@ -54,15 +54,11 @@ CATEGORIES = ['ExtGState', 'ColorSpace', 'Pattern', 'Shading', 'XObject', 'Font'
 
 
 def boxes(path, lines):
-    info = run_tool(['pdfinfo', path])
-    m = re.search(rb'^Pages:\s+(\d+)', info.stdout, re.M)
-    if info.returncode != 0 or not m:
-        return
-    n = int(m.group(1))
-    if n == 0:
-        return
-    result = run_tool(['pdfinfo', '-f', '1', '-l', str(n), '-box', path], cpu_seconds=120)
-    if result.returncode != 0:
+    # One start of pdfinfo a file: a last page past the end is taken as the
+    # last, and the page count comes in the same output.
+    result = run_tool(['pdfinfo', '-f', '1', '-l', '2147483647', '-box', path], cpu_seconds=120)
+    m = re.search(rb'^Pages:\s+(\d+)', result.stdout, re.M)
+    if result.returncode != 0 or not m or int(m.group(1)) == 0:
         return
     rot = {int(p): int(r) for p, r in ROT.findall(result.stdout)}
     for p, x1, y1, x2, y2 in BOX.findall(result.stdout):

@@ -44,6 +44,29 @@ def open_pdf(path, secrets, **options):
     return None, None
 
 
+def run_limited(args, cpu_limits, timeout=None, **options):
+    """subprocess.run(args, capture_output=True, timeout=timeout) with the
+    child's RLIMIT_CPU at cpu_limits (soft, hard). The limit is set on the
+    started child's pid: with a preexec_fn, Python forks its whole process
+    for every child (page tables copied, every page it then writes faulted
+    afresh) instead of a vfork."""
+    import resource
+    import subprocess
+
+    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options) as tool:
+        try:
+            resource.prlimit(tool.pid, resource.RLIMIT_CPU, cpu_limits)
+        except OSError:
+            pass  # ended already
+        try:
+            out, err = tool.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            tool.kill()
+            tool.communicate()
+            raise
+    return subprocess.CompletedProcess(args, tool.returncode, out, err)
+
+
 def run_tool(args, cpu_seconds=60, **options):
     """subprocess.run of a reference tool, bounded by the CPU time the tool
     uses (other work on the cores slows the clock, not that) and by a
@@ -51,23 +74,12 @@ def run_tool(args, cpu_seconds=60, **options):
     that hangs without using the processor. Past either it raises
     subprocess.TimeoutExpired, as subprocess.run's timeout does. Output is
     captured."""
-    import resource
     import signal
     import subprocess
 
     options.pop('capture_output', None)
     limit = int(cpu_seconds) + 1
-    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options) as tool:
-        try:
-            resource.prlimit(tool.pid, resource.RLIMIT_CPU, (limit, limit))
-        except OSError:
-            pass  # ended already
-        try:
-            out, err = tool.communicate(timeout=max(120, 4 * cpu_seconds))
-        except subprocess.TimeoutExpired:
-            tool.kill()
-            tool.communicate()
-            raise
-    if tool.returncode == -signal.SIGKILL:
-        raise subprocess.TimeoutExpired(args, cpu_seconds, out, err)
-    return subprocess.CompletedProcess(args, tool.returncode, out, err)
+    done = run_limited(args, (limit, limit), timeout=max(120, 4 * cpu_seconds), **options)
+    if done.returncode == -signal.SIGKILL:
+        raise subprocess.TimeoutExpired(args, cpu_seconds, done.stdout, done.stderr)
+    return done

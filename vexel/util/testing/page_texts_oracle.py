@@ -16,9 +16,11 @@ import array
 import pathlib
 import random
 import re
-import resource
 import subprocess
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "folian/cos/testing"))
+from corpus_index import run_limited  # noqa: E402
 
 RUN = re.compile(r"[0-9]+")
 PLACE = "\x00"
@@ -47,14 +49,9 @@ def compare_page_numbers(a, b):
     return sum(x != y for x, y in zip(RUN.findall(a), RUN.findall(b)))
 
 
-def cpu_limit():
-    resource.setrlimit(resource.RLIMIT_CPU, (20, 20))
-
-
 def lines_of(pdf):
     try:
-        done = subprocess.run(["pdftotext", "-q", "-l", "3", "-enc", "UTF-8", str(pdf), "-"],
-                              capture_output=True, timeout=60, preexec_fn=cpu_limit)
+        done = run_limited(["pdftotext", "-q", "-l", "3", "-enc", "UTF-8", str(pdf), "-"], (20, 20), timeout=60)
     except subprocess.TimeoutExpired:
         return None
     if done.returncode != 0:
