@@ -547,3 +547,12 @@ BENCHMARK(EngineConvertThreads)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(b
 } // namespace
 
 BENCHMARK_MAIN();
+
+// Quiet run of the merged tree (2026-12-17 22:06-22:07 UTC, tdec 54868b2,
+// nothing else running, uptime load 0.9-1.0). EngineConvert/1 (process CPU)
+// and MutoolDrawCadBig (its child's CPU), each in its own process, six
+// pairs in turn, ms: ours 3,230 3,204 3,148 3,107 3,970 3,085; mutool 2,181
+// 2,083 2,131 2,126 2,100 2,169: median 3,176 against 2,128, 1.49x. Goal
+// at most 1.0x: NOT met. Main 3013861's binary beside this tree's in the
+// same minutes, alternating: 3,800 3,506 4,534 against 3,523 3,537 3,295,
+// so this window ran both slower than the 19:12 UTC one (2,651 / 1,932).

@@ -455,3 +455,22 @@ int main(int argc, char** argv)
 // instructions (1.55x on the four pages' sum); RGB met by instructions
 // (0.85x), not by CPU on the quiet machine (1.36x), where the band's
 // faults count.
+//
+// 2026-12-17 22:08 UTC, tdec 54868b2, the machine quiet (uptime load 0.85-
+// 0.97), one repetition, the corpus text pages drawn 20 times on both sides
+// (the method above). Median page, CPU ms:
+//   set                      model   ours     mutool (pnm - bbox)   ratio
+//   pages_1000 1-50          gray    2.25     11.11                 0.20
+//   pages_1000 1-50          rgb     3.52     33.48                 0.11
+//   cad_big                  gray    1,578    1,602                 0.98
+//   cad_big                  rgb     1,479    1,215                 1.22
+//   cad_big first quarter    gray      477    (whole page)          0.30 of it
+//   cad_big first quarter    rgb       643    (whole page)          0.43 of it
+//   images.pdf               gray      267      322                 0.83
+//   images.pdf               rgb       184      369                 0.50
+//   corpus text (6 pages)    gray     4.57     3.29                 1.39
+//   corpus text (6 pages)    rgb      6.82     5.82                 1.17
+// Read over 20 draws, the corpus text pages' peer is no longer noise, and
+// it is under ours in both models: NOT met. cad_big in RGB, one run each
+// side, moved from 0.88-0.91x to 1.22x with mutool's run 1,215 ms against
+// 1,911 at 17:34 UTC; cad_big is unchanged in the renderer since.

@@ -705,3 +705,26 @@ int main(int argc, char** argv)
     Folian::ADP::UnInitialize();
     return 0;
 }
+
+// Quiet run of the merged tree (2026-12-17 22:09-22:11 UTC, tdec 54868b2,
+// nothing else running, uptime load 0.9-1.1). Ours: each row's process CPU,
+// one run; the peer: mutool 1.21.1 pnm less bbox of the same page, turn and
+// resolution (/usr/bin/time, user + system), run after all our rows; the
+// scan's rows again, ours and the peer's interleaved row by row. CPU ms:
+//   row             150 dpi: ours / peer (ratio)       300 dpi: ours / peer (ratio)
+//   photo 0           225 /   330 (0.68)                 292 /   420 (0.70)
+//   photo 90          245 /   320 (0.77)                 314 /   380 (0.83)
+//   photo 45          261 /   370 (0.71)                 298 /   490 (0.61)
+//   fax 0             193 /   650 (0.30)                 275 / 1,480 (0.19)
+//   fax 90            320 /   590 (0.54)                 292 / 1,580 (0.18)
+//   fax 45            709 /   770 (0.92)                 443 / 1,930 (0.23)
+//   scan 0          1,925 / 1,490 (1.29)               1,894 / 1,760 (1.08)
+//     again         1,699 / 1,700 (1.00)               1,907 / 2,090 (0.91)
+//   scan 90         1,697 / 2,070 (0.82)               2,460 / 2,660 (0.92)
+//     again         1,873 / 2,000 (0.94)               2,497 / 3,030 (0.82)
+//   scan 45         2,496 / 2,480 (1.01)               2,280 / 4,060 (0.56)
+//     again         2,909 / 1,860 (1.56)               2,728 / 4,220 (0.65)
+// Goal each row at most 1.0x the peer: 15 of 18 rows met in the first run;
+// the scan's rows upright at 150 and 300 dpi and at 45 degrees at 150 dpi
+// stay at or over 1.0x in one of the two runs each: NOT shown. Our scan
+// rows carry the decode (1.14-1.51 s of each).

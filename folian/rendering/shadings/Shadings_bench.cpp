@@ -665,3 +665,22 @@ int main(int argc, char** argv)
 // patches1000: only the mesh reads and the area rows changed for it (its
 // faults above); its instructions were not taken again (about 30 G under
 // callgrind at this load), and its floor stays the one computed earlier.
+//
+// Quiet run of the merged tree (2026-12-17 22:08-22:09 UTC, tdec 54868b2,
+// nothing else running, uptime load 0.9), two rounds of one iteration each,
+// ours / mutool CPU ms (ratio):
+//   smooth200 150     73 / 149 (0.49)     115 / 176 (0.65)
+//   smooth200 300    298 / 604 (0.49)     429 / 710 (0.60)
+//   triangles1e5 150 170 / 150 (1.13)     206 / 180 (1.14)
+//   triangles1e5 300 253 / 185 (1.36)     341 / 228 (1.49)
+//   patches1000 150  2,092 / 94 (22)      2,797 / 82 (34)
+//   patches1000 300  2,727 / 138 (20)     3,611 / 166 (22)
+//   hatchedA1 150    259 / 250 (1.03)     256 / 192 (1.34)
+//   hatchedA1 300    527 / 484 (1.09)     654 / 378 (1.73)
+//   cells4pt 150     55 / 50 (1.11)       84 / 37 (2.28)
+//   cells4pt 300     115 / 79 (1.45)      164 / 63 (2.60)
+//   type1exp 150     83 / 56              121 / 44
+//   type1calc 150    115 / 56             178 / 39
+// (The second round ran in the machine's slower phase for ours.) Against
+// the goal (each at most 1.0x): met by the smooth page only; triangles
+// 1.13-1.49x (the last quiet run 1.39x / 2.09x), hatchedA1 1.03-1.73x.

@@ -1178,3 +1178,18 @@ int main(int argc, char** argv)
     UnInitialize();
     return 0;
 }
+
+// Quiet run of the tree with the images' spared memory, the single read of
+// the page's stream and its own inflate string (2026-12-17 22:05-22:07 UTC,
+// tdec 54868b2, the 8-core machine with nothing else running, uptime load
+// 1.7 falling to 1.0). Fresh-process pairs: our row alone in a process,
+// then the peer's row in another, by each row's cpu_ms, CPU ms:
+//   Drawer/images against Mutool/images_pnm_150, 12 pairs:
+//     ours  1,446 1,581 1,586 1,519 1,564 1,566 1,456 1,450 1,516 1,205 1,178 1,180
+//     peer  1,343 1,371 1,337 1,743 1,718 1,250 1,262 1,409 1,288 1,552 1,395 1,339
+//     pair ratios 0.78-1.25, median 1.05x (medians of the rows 1,483 /
+//     1,366: 1.09x). Goal at most 1.2x: met (the last quiet run, before
+//     these changes: median 1.23x).
+//   Drawer/cad_big against Mutool/cad_big_bbox, 6 pairs:
+//     ours  2,355 1,913 1,903 1,883 1,905 2,700; peer 758 763 745 768 752 763
+//     pair ratios 2.45-3.54, median 2.54x. Goal at most 1.5x: NOT met.
