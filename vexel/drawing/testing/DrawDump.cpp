@@ -7,7 +7,8 @@
 // Per page: the glyphs as collected (before reordering), the text tokens,
 // the horizontal and vertical lines, the filled rectangles and the shapes,
 // every number printed exactly; a bitmap token's size, model, alpha, fill
-// colour, clip and the MD5 of its pixels.
+// colour, clip and a 64-bit FNV-1a digest of its pixels.
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <string>
 
-#include "folian/filters/Md5.h"
 #include "quelm/Errors.h"
 #include "quelm/Text.h"
 #include "vexel/core/fonts/FontTrackers.h"
@@ -126,16 +126,17 @@ int main(int argc, char** argv)
                     if (const auto* b = dynamic_cast<const BitmapToken*>(t)) {
                         const Bitmap& bm = b->bitmap;
                         const auto& px = bm.GetPixels();
-                        const std::string digest = Folian::COS::Md5Digest(
-                            std::string_view(reinterpret_cast<const char*>(px.data()), px.size()));
+                        // The engine sits above the filters, so the digest is its own; two
+                        // builds only need to agree on the same pixels.
+                        std::uint64_t digest = 14695981039346656037ull;
+                        for (unsigned char c : px)
+                            digest = (digest ^ c) * 1099511628211ull;
                         std::cout << " b " << bm.GetWidth() << ' ' << bm.GetStride() << ' ' << bm.GetHeight() << ' '
                                   << bm.GetColorModel() << ' ' << bm.HasAlpha() << ' ' << b->fillColor << ' '
                                   << b->clipped << ' ' << b->clipGroup << ' ';
-                        for (unsigned char c : digest) {
-                            char hex[3];
-                            std::snprintf(hex, sizeof hex, "%02x", c);
-                            std::cout << hex;
-                        }
+                        char hex[17];
+                        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+                        std::cout << hex;
                     }
                     std::cout << '\n';
                 }
