@@ -1193,3 +1193,9 @@ int main(int argc, char** argv)
 //   Drawer/cad_big against Mutool/cad_big_bbox, 6 pairs:
 //     ours  2,355 1,913 1,903 1,883 1,905 2,700; peer 758 763 745 768 752 763
 //     pair ratios 2.45-3.54, median 2.54x. Goal at most 1.5x: NOT met.
+// The images pair taken again at 22:42 UTC (tdec bfa6f73, nothing else
+// running, uptime load 0.61 at the start, 1.09 at the end: the runs' own
+// one process), 12 pairs: ours 1,229 1,384 1,330 1,513 1,541 1,415 1,164
+// 1,523 1,490 1,490 1,440 1,151; peer 1,306 1,607 1,604 1,669 1,695 1,729
+// 1,366 1,671 1,677 1,277 1,687 1,330: pair ratios 0.82-1.17, median
+// 0.88x. Goal at most 1.2x: met.
