@@ -368,7 +368,7 @@ void PutBig32(std::string& bytes, std::size_t at, std::uint32_t value)
 // made jbig2dec allocate and clear about 1 GB (1.9 GB peak, 2.9 s), and the
 // symbol count (as a 1-byte insertion into pdfjs's
 // bitmap-symbol-texthuffrefine.pdf made it) 530 MB of symbol lists.
-TEST(Jbig2CodecTest, HugeClaimsCostNeitherMemoryNorTime)
+TEST(Jbig2CodecCorpusTest, HugeClaimsCostNeitherMemoryNorTime)
 {
     struct Case {
         const char* name;
