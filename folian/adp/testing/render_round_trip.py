@@ -6,7 +6,8 @@ typed corpus tests wrote back losslessly and whose bytes changed (ids of
 the content oracle's index.tsv). For each file, every such page's Contents
 is replaced by those bytes in one copy, and each page is rendered from the
 copy and from the unchanged file (both saved by pikepdf, so that only the
-content differs) with `pdftoppm -r 72 -gray`. `qpdf --check` of the copy
+content differs) with `pdftoppm -r 72 -gray`, one run for each run of
+consecutive pages (page by page where such a run fails). `qpdf --check` of the copy
 must report no content error. Files are worked on in parallel, JOBS at a
 time (the cores this process may use when not given). Writes RESULT, one
 line a page and one a file:
@@ -19,6 +20,8 @@ Usage: render_round_trip.py CORPUS_DIR ORACLE_DIR WRITTEN_DIR RESULT [JOBS]
 
 import multiprocessing
 import os
+import re
+import subprocess
 import sys
 import tempfile
 
@@ -34,6 +37,60 @@ def render(path, page):
     return out.stdout if out.returncode == 0 else None
 
 
+def render_range(path, first, last, folder):
+    """{page: the PGM pdftoppm writes} for pages first to last from one run,
+    or None when the run fails or leaves out a page of the range."""
+    prefix = os.path.join(folder, 'p')
+    try:
+        out = run_tool(['pdftoppm', '-r', '72', '-gray', '-f', str(first + 1), '-l', str(last + 1), path, prefix],
+                       cpu_seconds=120 * (last - first + 1))
+    except subprocess.TimeoutExpired:
+        return None
+    found = {}
+    for name in os.listdir(folder):
+        m = re.match(r'p-0*(\d+)\.pgm$', name)
+        if m:
+            with open(os.path.join(folder, name), 'rb') as f:
+                found[int(m.group(1)) - 1] = f.read()
+            os.remove(os.path.join(folder, name))
+    if out.returncode != 0 or sorted(found) != list(range(first, last + 1)):
+        return None
+    return found
+
+
+def picture(found, path, page):
+    return found[page] if found is not None else render(path, page)
+
+
+# Pages of one pdftoppm run at most, so that a worker holds few pictures.
+RUN_PAGES = 16
+
+
+def outcomes(original, changed, pages, folder):
+    """{page: same|differs|unrendered} for the pages, each rendered from both
+    files: a file's start and parse are most of pdftoppm's cost, so each run
+    of consecutive pages is one pdftoppm run on each file, read page by page
+    as before where such a run fails."""
+    wanted = sorted(set(pages))
+    result = {}
+    start = 0
+    while start < len(wanted):
+        end = start
+        while end + 1 < len(wanted) and wanted[end + 1] == wanted[end] + 1 and end + 1 - start < RUN_PAGES:
+            end += 1
+        first, last = wanted[start], wanted[end]
+        paths = (original, changed)
+        both = [render_range(path, first, last, folder) if last > first else None for path in paths]
+        # The run's last page rendered alone as well: pictures taken for the
+        # wrong pages send the run page by page.
+        both = [found if found is None or picture(found, path, last) == render(path, last) else None
+                for found, path in zip(both, paths)]
+        for page in range(first, last + 1):
+            before, after = [picture(found, path, page) for found, path in zip(both, paths)]
+            # unrendered: pdftoppm cannot render the original page either.
+            result[page] = 'unrendered' if before is None else 'same' if before == after else 'differs'
+        start = end + 1
+    return result
 
 
 def one(job):
@@ -55,11 +112,11 @@ def one(job):
         complaints = [l for l in text.splitlines() if 'content' in l.lower() and
                       ('error' in l.lower() or 'warning' in l.lower())]
         lines.append('qpdf %s %s' % (rel, ' | '.join(complaints)[-300:] if complaints else 'ok'))
+        pictures = os.path.join(tmp, 'pictures')
+        os.mkdir(pictures)
+        outcome = outcomes(original, changed, [page for _, page in pages], pictures)
         for ident, page in pages:
-            before, after = render(original, page), render(changed, page)
-            # unrendered: pdftoppm cannot render the original page either.
-            lines.append('%s %s' % (ident, 'unrendered' if before is None else
-                                    'same' if before == after else 'differs'))
+            lines.append('%s %s' % (ident, outcome[page]))
     return lines
 
 
