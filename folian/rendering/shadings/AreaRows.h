@@ -102,6 +102,25 @@ public:
         }
     }
 
+    // Whether [x, x + len) of row y lies inside one run of full cover,
+    // where a product with the row's cover depends on the other cover
+    // alone.
+    bool Full(int y, int x, int len) const
+    {
+        if (y < y0_ || y > MaxY() || len <= 0)
+            return false;
+        const Row& row = rows_[std::size_t(y - y0_)];
+        const std::int64_t end = std::int64_t(x) + len;
+        for (std::size_t i = row.first; i < row.first + row.count; ++i) {
+            const Span& s = spans_[i];
+            if (s.x > x)
+                return false;
+            if (end <= std::int64_t(s.x) + s.len)
+                return s.solid && s.covers == 255;
+        }
+        return false;
+    }
+
     // The coverage of an anti-aliased scanline times the stored row's, in
     // runs of at most 256 pixels: f(x, y, len, covers) for each, in order.
     template <class Scanline, class F> void IntersectRuns(const Scanline& sl, F&& f) const

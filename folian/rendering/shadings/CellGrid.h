@@ -128,10 +128,11 @@ public:
     }
 
     // Calls run(y, x, len, covers) for each run of pixels whose cover is
-    // not 0, row by row, left to right, and clears the cells.
+    // not 0, row by row, left to right, and clears the cells. The covers
+    // may be read 16 bytes past a run's end.
     template <class Run> void Sweep(Run&& run)
     {
-        alignas(16) std::uint8_t covers[kMaxWidth + 4];
+        alignas(16) std::uint8_t covers[kMaxWidth + 4 + 16];
         for (int r = 0; r < h_; ++r) {
             Cell* row = cells_.get() + r * stride_;
             Covers(row, covers);

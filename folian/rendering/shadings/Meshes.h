@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "folian/adp/graphics/Shading.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/shadings/AreaRows.h"
@@ -177,12 +181,32 @@ bool PaintSmall(CellGrid& grid, Generator& gen, const double* box, const AreaRow
         grid.Line(ix[i], iy[i], ix[j], iy[j]);
     }
     gen.prepare();
+    const auto paint = [&](int px, int py, unsigned count, const std::uint8_t* c) {
+        typename Base::color_type* colors = alloc.allocate(count);
+        gen.generate(colors, px, py, count);
+        base.blend_color_hspan(px, py, int(count), colors, c, *c);
+    };
     grid.Sweep([&](int row, int at, unsigned len, const std::uint8_t* covers) {
-        rows.IntersectRun(row, at, len, covers, false, [&](int px, int py, unsigned count, const std::uint8_t* c) {
-            typename Base::color_type* colors = alloc.allocate(count);
-            gen.generate(colors, px, py, count);
-            base.blend_color_hspan(px, py, int(count), colors, c, *c);
-        });
+        if (!rows.Full(row, at, int(len))) {
+            rows.IntersectRun(row, at, len, covers, false, paint);
+            return;
+        }
+        // Under a full row the product of cover c is c - 1, but 0 and
+        // 255 stay (255 x 255 rounds up).
+        std::uint8_t products[CellGrid::kMaxWidth + 16];
+        unsigned i = 0;
+#if defined(__SSE2__)
+        const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128(), full = _mm_set1_epi8(char(255));
+        for (; i < len; i += 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i));
+            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(c, full));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(products + i), _mm_sub_epi8(c, _mm_andnot_si128(keep, one)));
+        }
+#else
+        for (; i < len; ++i)
+            products[i] = std::uint8_t(covers[i] == 255 || covers[i] == 0 ? covers[i] : covers[i] - 1);
+#endif
+        paint(at, row, len, products);
     });
     return true;
 }

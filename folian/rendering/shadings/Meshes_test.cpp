@@ -411,6 +411,11 @@ template <class PixFmt, class Generator> std::pair<std::size_t, std::size_t> Sma
     const double hole[][2] = {{60.5, 50.25}, {120.75, 75.5}, {55.2, 140.1}};
     for (int i = 0; i < 3; ++i)
         i == 0 ? area.move_to_d(hole[i][0], hole[i][1]) : area.line_to_d(hole[i][0], hole[i][1]);
+    // A slot whose rows end halfway and a quarter down a pixel: long runs
+    // of one partial cover.
+    const double slot[][2] = {{20, 160.5}, {150, 160.5}, {150, 170.25}, {20, 170.25}};
+    for (int i = 0; i < 4; ++i)
+        i == 0 ? area.move_to_d(slot[i][0], slot[i][1]) : area.line_to_d(slot[i][0], slot[i][1]);
     AreaRows rows;
     agg::scanline_u8 sweep;
     agg::render_scanlines(area, sweep, rows);
