@@ -132,12 +132,38 @@ public:
     // may be read 16 bytes past a run's end.
     template <class Run> void Sweep(Run&& run)
     {
-        alignas(16) std::uint8_t covers[kMaxWidth + 4 + 16];
+        alignas(16) std::uint8_t covers[kMaxWidth + 4 + 32];
         for (int r = 0; r < h_; ++r) {
             Cell* row = cells_.get() + r * stride_;
             Covers(row, covers);
             // A closed outline's covers sum to 0 over a row, so the row
             // is 0 before its first cell and after its last.
+#if defined(__SSE2__)
+            // Sixteen covers at a time, 0 past the width so that a run
+            // ends there.
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(covers + w_), zero);
+            const auto zeros = [&](int at) {
+                return unsigned(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + at)), zero)));
+            };
+            for (int c = 0; c < w_;) {
+                const unsigned painted = ~zeros(c) & 0xFFFFu;
+                if (!painted) {
+                    c += 16;
+                    continue;
+                }
+                const int start = c + __builtin_ctz(painted);
+                if (start >= w_)
+                    break;
+                c = start;
+                unsigned ends;
+                while (!(ends = zeros(c)))
+                    c += 16;
+                c += __builtin_ctz(ends);
+                run(y0_ + r, x0_ + start, unsigned(c - start), covers + start);
+            }
+#else
             for (int c = 0; c < w_;) {
                 while (c < w_ && covers[c] == 0)
                     ++c;
@@ -148,6 +174,7 @@ public:
                     ++c;
                 run(y0_ + r, x0_ + start, unsigned(c - start), covers + start);
             }
+#endif
         }
     }
 
