@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -23,6 +24,17 @@ public:
     BoxClip(VertexSource& source, double x1, double y1, double x2, double y2)
         : source_(&source), box_{x1, y1, x2, y2}
     {
+        Take(out_);
+        Take(contour_);
+        Take(scratch_);
+    }
+    BoxClip(const BoxClip&) = default;
+    BoxClip& operator=(const BoxClip&) = default;
+    ~BoxClip()
+    {
+        Give(out_);
+        Give(contour_);
+        Give(scratch_);
     }
 
     void rewind(unsigned)
@@ -57,13 +69,40 @@ private:
         unsigned command;
     };
 
+    // A page cuts an outline a tiling cell or more, each a few points:
+    // the vectors of the cuts that ended are kept for the next ones on the
+    // thread (a cut inside another's delivery takes its own).
+    template <class T> static std::vector<std::vector<T>>& Spare()
+    {
+        static thread_local std::vector<std::vector<T>> spare;
+        return spare;
+    }
+    template <class T> static void Take(std::vector<T>& v)
+    {
+        auto& spare = Spare<T>();
+        if (!spare.empty()) {
+            v.swap(spare.back());
+            spare.pop_back();
+        }
+    }
+    template <class T> static void Give(std::vector<T>& v)
+    {
+        auto& spare = Spare<T>();
+        // Only the small ones: a long outline's room is not held on to.
+        if (v.capacity() == 0 || v.capacity() > 1024 || spare.size() >= 8)
+            return;
+        v.clear();
+        spare.push_back(std::move(v));
+    }
+
     void Build()
     {
         built_ = true;
         source_->rewind(0);
         // Most outlines are a few points (a tiling cell's stroke, a
         // rectangle): one allocation each instead of the growth steps.
-        std::vector<Point> contour;
+        std::vector<Point>& contour = contour_;
+        contour.clear();
         contour.reserve(16);
         out_.reserve(16);
         double x = 0, y = 0;
@@ -172,7 +211,7 @@ private:
     bool built_ = false;
     bool notFinite_ = false;
     std::vector<Out> out_;
-    std::vector<Point> scratch_;
+    std::vector<Point> contour_, scratch_;
     std::size_t position_ = 0;
 };
 

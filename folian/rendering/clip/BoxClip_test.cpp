@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "folian/rendering/clip/BoxClip.h"
@@ -104,6 +107,68 @@ TEST(BoxClipTest, CutsEqualThePlainCutOnSeededOutlines)
     // Vertices were compared, many of them on the box's sides.
     EXPECT_GT(compared, 50000u);
     EXPECT_GT(cut, 5000u);
+}
+
+
+// Cuts that live at the same time, as a cut inside another's delivery
+// does, built in a seeded order and read after the others were built and
+// ended, one batch after another on the same thread and on a fresh one:
+// each equals the plain cut of its own outline.
+TEST(BoxClipTest, CutsAliveAtOnceKeepTheirOwnVertices)
+{
+    const double box[4] = {0, 0, 100, 100};
+    std::mt19937 random(6571);
+    std::uniform_int_distribution<int> pointsOf(3, 12), alive(1, 6);
+    std::uniform_real_distribution<double> at(-50, 150);
+    std::size_t compared = 0;
+    const auto batches = [&](int count) {
+        for (int round = 0; round < count; ++round) {
+            const int n = alive(random);
+            std::vector<std::vector<std::vector<Point>>> contours(static_cast<std::size_t>(n), std::vector<std::vector<Point>>(1));
+            std::vector<PathStorage> paths(static_cast<std::size_t>(n));
+            std::vector<std::unique_ptr<BoxClip<PathStorage>>> clips;
+            for (int k = 0; k < n; ++k) {
+                std::vector<Point>& c = contours[std::size_t(k)][0];
+                c.resize(std::size_t(pointsOf(random)));
+                for (std::size_t i = 0; i < c.size(); ++i) {
+                    c[i] = {at(random), at(random)};
+                    i == 0 ? paths[std::size_t(k)].move_to(c[i].x, c[i].y) : paths[std::size_t(k)].line_to(c[i].x, c[i].y);
+                }
+                paths[std::size_t(k)].close_polygon();
+                clips.push_back(std::make_unique<BoxClip<PathStorage>>(paths[std::size_t(k)], box[0], box[1], box[2], box[3]));
+            }
+            // Built in a seeded order; the first one ends before the rest
+            // are read, and a later batch takes its vectors.
+            std::vector<int> order(static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k)
+                order[std::size_t(k)] = k;
+            std::shuffle(order.begin(), order.end(), random);
+            for (int k : order)
+                clips[std::size_t(k)]->NotFinite();
+            for (int k = n - 1; k >= 0; --k) {
+                const std::vector<PathStorage::Vertex> want = PlainCut(contours[std::size_t(k)], box);
+                BoxClip<PathStorage>& clip = *clips[std::size_t(k)];
+                clip.rewind(0);
+                std::vector<PathStorage::Vertex> got;
+                double x, y;
+                unsigned command;
+                while (!agg::is_stop(command = clip.vertex(&x, &y)))
+                    got.push_back({x, y, command});
+                ASSERT_EQ(got.size(), want.size()) << round << ' ' << k;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_EQ(got[i].command, want[i].command) << round << ' ' << k << ' ' << i;
+                    ASSERT_EQ(std::memcmp(&got[i].x, &want[i].x, sizeof x), 0) << round << ' ' << k << ' ' << i;
+                    ASSERT_EQ(std::memcmp(&got[i].y, &want[i].y, sizeof y), 0) << round << ' ' << k << ' ' << i;
+                }
+                compared += got.size();
+                clips[std::size_t(k)].reset();
+            }
+        }
+    };
+    batches(2000);
+    std::thread fresh([&] { batches(200); });
+    fresh.join();
+    EXPECT_GT(compared, 30000u);
 }
 
 } // namespace

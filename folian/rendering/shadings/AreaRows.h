@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "folian/ErrorCodes.h"
 #include "quelm/Limits.h"
 
@@ -98,6 +102,25 @@ public:
         }
     }
 
+    // Whether [x, x + len) of row y lies inside one run of full cover,
+    // where a product with the row's cover depends on the other cover
+    // alone.
+    bool Full(int y, int x, int len) const
+    {
+        if (y < y0_ || y > MaxY() || len <= 0)
+            return false;
+        const Row& row = rows_[std::size_t(y - y0_)];
+        const std::int64_t end = std::int64_t(x) + len;
+        for (std::size_t i = row.first; i < row.first + row.count; ++i) {
+            const Span& s = spans_[i];
+            if (s.x > x)
+                return false;
+            if (end <= std::int64_t(s.x) + s.len)
+                return s.solid && s.covers == 255;
+        }
+        return false;
+    }
+
     // The coverage of an anti-aliased scanline times the stored row's, in
     // runs of at most 256 pixels: f(x, y, len, covers) for each, in order.
     template <class Scanline, class F> void IntersectRuns(const Scanline& sl, F&& f) const
@@ -107,22 +130,48 @@ public:
             return;
         auto span = sl.begin();
         for (unsigned n = sl.num_spans(); n; --n, ++span) {
-            const int len = span->len < 0 ? -span->len : span->len;
-            const bool solid = span->len < 0;
-            Overlap(y, span->x, len, [&](int x, int count, const std::uint8_t* covers) {
-                std::uint8_t products[256];
-                const std::uint8_t* own = span->covers + (solid ? 0 : x - span->x);
-                for (int done = 0; done < count;) {
-                    const int run = std::min(count - done, int(sizeof products));
-                    for (int i = 0; i < run; ++i) {
-                        const unsigned c = unsigned(solid ? *own : own[done + i]) * covers[done + i];
-                        products[i] = std::uint8_t(c == 255 * 255 ? 255 : c >> 8);
-                    }
-                    f(x + done, y, unsigned(run), static_cast<const std::uint8_t*>(products));
-                    done += run;
-                }
-            });
+            if (span->len < 0)
+                IntersectRun(y, span->x, unsigned(-span->len), span->covers, true, f);
+            else
+                IntersectRun(y, span->x, unsigned(span->len), span->covers, false, f);
         }
+    }
+
+    // The same for one run of covers (`solid`: its one cover throughout).
+    template <class F>
+    void IntersectRun(int y, int x0, unsigned len, const std::uint8_t* covers0, bool solid, F&& f) const
+    {
+        Overlap(y, x0, int(len), [&](int x, int count, const std::uint8_t* covers) {
+            std::uint8_t products[256];
+            const std::uint8_t* own = covers0 + (solid ? 0 : x - x0);
+            for (int done = 0; done < count;) {
+                const int run = std::min(count - done, int(sizeof products));
+                int i = 0;
+#if defined(__SSE2__)
+                // Eight products at a time in 16-bit lanes: 255 x 255 is
+                // the one product whose shift is one short.
+                const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(short(255 * 255));
+                const __m128i same = _mm_set1_epi16(short(*own));
+                for (; i + 8 <= run; i += 8) {
+                    const __m128i mine =
+                        solid ? same
+                              : _mm_unpacklo_epi8(
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(own + done + i)), zero);
+                    const __m128i theirs =
+                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + done + i)), zero);
+                    const __m128i c = _mm_mullo_epi16(mine, theirs);
+                    const __m128i p = _mm_sub_epi16(_mm_srli_epi16(c, 8), _mm_cmpeq_epi16(c, full));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(products + i), _mm_packus_epi16(p, p));
+                }
+#endif
+                for (; i < run; ++i) {
+                    const unsigned c = unsigned(solid ? *own : own[done + i]) * covers[done + i];
+                    products[i] = std::uint8_t(c == 255 * 255 ? 255 : c >> 8);
+                }
+                f(x + done, y, unsigned(run), static_cast<const std::uint8_t*>(products));
+                done += run;
+            }
+        });
     }
 
     // The same products as one scanline through `renderer` (AGG's scanline

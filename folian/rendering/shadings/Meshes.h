@@ -5,15 +5,21 @@
 #include <agg_span_allocator.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "folian/adp/graphics/Shading.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/shadings/AreaRows.h"
+#include "folian/rendering/shadings/CellGrid.h"
 #include "folian/rendering/shadings/ColorTable.h"
 #include "folian/rendering/shadings/GouraudCmyka.h"
 #include "folian/rendering/shadings/GouraudLanes.h"
@@ -141,6 +147,70 @@ void PaintRuns(Rasterizer& ras, agg::scanline_u8& sl, const AreaRows& rows, Gene
         });
 }
 
+// A triangle whose dilated outline lies inside the clip box and a few
+// pixels across: the rasterizer would add the same six lines unclipped, so
+// the grid's cells and covers are its own. False, with nothing painted,
+// for any other triangle.
+template <class Base, class Generator>
+bool PaintSmall(CellGrid& grid, Generator& gen, const double* box, const AreaRows& rows, Base& base,
+                agg::span_allocator<typename Base::color_type>& alloc)
+{
+    constexpr double kScale = agg::poly_subpixel_scale;
+    int ix[6], iy[6], n = 0;
+    double x = 0, y = 0;
+    gen.rewind(0);
+    for (unsigned command; !agg::is_stop(command = gen.vertex(&x, &y)); ++n) {
+        if (n == 6 || !(x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3]))
+            return false;
+        ix[n] = agg::iround(x * kScale);
+        iy[n] = agg::iround(y * kScale);
+    }
+    if (n != 6)
+        return false;
+    int xl = ix[0], xh = ix[0], yl = iy[0], yh = iy[0];
+    for (int i = 1; i < 6; ++i) {
+        xl = std::min(xl, ix[i]);
+        xh = std::max(xh, ix[i]);
+        yl = std::min(yl, iy[i]);
+        yh = std::max(yh, iy[i]);
+    }
+    if (!grid.Reset(xl, yl, xh, yh))
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        const int j = i == 5 ? 0 : i + 1;
+        grid.Line(ix[i], iy[i], ix[j], iy[j]);
+    }
+    gen.prepare();
+    const auto paint = [&](int px, int py, unsigned count, const std::uint8_t* c) {
+        typename Base::color_type* colors = alloc.allocate(count);
+        gen.generate(colors, px, py, count);
+        base.blend_color_hspan(px, py, int(count), colors, c, *c);
+    };
+    grid.Sweep([&](int row, int at, unsigned len, const std::uint8_t* covers) {
+        if (!rows.Full(row, at, int(len))) {
+            rows.IntersectRun(row, at, len, covers, false, paint);
+            return;
+        }
+        // Under a full row the product of cover c is c - 1, but 0 and
+        // 255 stay (255 x 255 rounds up).
+        std::uint8_t products[CellGrid::kMaxWidth + 16];
+        unsigned i = 0;
+#if defined(__SSE2__)
+        const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128(), full = _mm_set1_epi8(char(255));
+        for (; i < len; i += 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i));
+            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(c, full));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(products + i), _mm_sub_epi8(c, _mm_andnot_si128(keep, one)));
+        }
+#else
+        for (; i < len; ++i)
+            products[i] = std::uint8_t(covers[i] == 255 || covers[i] == 0 ? covers[i] : covers[i] - 1);
+#endif
+        paint(at, row, len, products);
+    });
+    return true;
+}
+
 template <class Base> class TrianglePainter {
 public:
     using Color = typename Base::color_type;
@@ -156,6 +226,8 @@ public:
         typename Gouraud<Color>::type gen;
         gen.colors(OpaqueColor(none, a.c), OpaqueColor(none, b.c), OpaqueColor(none, c.c));
         gen.triangle(a.x, a.y, b.x, b.y, c.x, c.y, 1.0);
+        if (PaintSmall(grid_, gen, mc_.clipBox, mc_.rows, base_, alloc_))
+            return;
         ras_.reset();
         ras_.add_path(gen);
         if (!ras_.rewind_scanlines())
@@ -166,6 +238,7 @@ public:
 private:
     Base& base_;
     const MeshContext& mc_;
+    CellGrid grid_;
     Rasterizer ras_;
     agg::span_allocator<Color> alloc_;
     // Kept across triangles: a scanline allocates its arrays on reset.

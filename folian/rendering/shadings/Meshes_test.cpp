@@ -1,6 +1,6 @@
 // The mesh data's field reads, the span blend of the shadings' pixel
-// format and the triangles' run-by-run painting, each against the plain
-// code it stands in for.
+// format, the triangles' run-by-run painting and their cell grid, each
+// against the plain code it stands in for.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -316,6 +318,188 @@ TEST(ShadingSpans, TriangleRunsEqualTheJoinedScanline)
         const auto [painted, differing] = c.run(seed++);
         // Nearly all of the area's 11,000 pixels were painted over.
         EXPECT_GT(painted, 9000u);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+
+// Seeded closed outlines of three to nine points, from under a pixel to
+// past the grid, with points on cell edges, shared coordinates and
+// repeats: the grid's covers are those of AGG's sweep under the non-zero
+// rule, pixel for pixel, and the grid is left cleared for the next one.
+TEST(CellGrid, CoversAreAggsSweep)
+{
+    std::mt19937 random(6517);
+    std::uniform_int_distribution<int> place(-400000, 400000), kind(0, 6), points(3, 9);
+    const int sides[] = {1, 100, 255, 256, 700, 2000, 4000, 9000, 20000};
+    CellGrid grid;
+    std::size_t outlines = 0, pixels = 0, partial = 0, skipped = 0;
+    for (int t = 0; t < 20000; ++t) {
+        const int side = sides[t % 9];
+        std::uniform_int_distribution<int> offset(0, side);
+        const int ox = place(random), oy = place(random), n = points(random);
+        int x[9], y[9];
+        for (int i = 0; i < n; ++i) {
+            x[i] = ox + offset(random);
+            y[i] = oy + offset(random);
+            switch (kind(random)) {
+            case 0: x[i] &= ~255; break;
+            case 1: y[i] &= ~255; break;
+            case 2: if (i) x[i] = x[i - 1]; break;
+            case 3: if (i) y[i] = y[i - 1]; break;
+            case 4: if (i) { x[i] = x[i - 1]; y[i] = y[i - 1]; } break;
+            default: break;
+            }
+        }
+        const auto [xl, xh] = std::minmax_element(x, x + n);
+        const auto [yl, yh] = std::minmax_element(y, y + n);
+        if (!grid.Reset(*xl, *yl, *xh, *yh)) {
+            ++skipped;
+            continue;
+        }
+        Rasterizer ras;
+        for (int i = 0; i < n; ++i) {
+            const int j = i + 1 == n ? 0 : i + 1;
+            grid.Line(x[i], y[i], x[j], y[j]);
+            // Exact in doubles: the rasterizer rounds them back to these.
+            i == 0 ? ras.move_to_d(x[i] / 256.0, y[i] / 256.0) : ras.line_to_d(x[i] / 256.0, y[i] / 256.0);
+        }
+        using Pixel = std::tuple<int, int, int>;
+        std::vector<Pixel> ours, theirs;
+        grid.Sweep([&](int row, int at, unsigned len, const std::uint8_t* covers) {
+            for (unsigned i = 0; i < len; ++i)
+                ours.emplace_back(row, at + int(i), covers[i]);
+        });
+        if (ras.rewind_scanlines()) {
+            agg::scanline_u8 sl;
+            sl.reset(ras.min_x(), ras.max_x());
+            while (ras.sweep_scanline(sl)) {
+                auto span = sl.begin();
+                for (unsigned k = sl.num_spans(); k; --k, ++span)
+                    for (int i = 0; i < span->len; ++i)
+                        theirs.emplace_back(sl.y(), span->x + i, span->covers[i]);
+            }
+        }
+        ASSERT_EQ(ours, theirs) << "outline " << t;
+        ++outlines;
+        pixels += ours.size();
+        for (const Pixel& p : ours)
+            partial += std::get<2>(p) != 255;
+    }
+    // Many outlines fitted and many did not; their pixels were compared,
+    // edges and insides.
+    EXPECT_GT(outlines, 12000u);
+    EXPECT_GT(skipped, 250u);
+    EXPECT_GT(pixels, 500000u);
+    EXPECT_GT(partial, 100000u);
+    EXPECT_GT(pixels - partial, 100000u);
+}
+
+// Seeded Gouraud triangles from under a pixel to larger than the grid,
+// inside the clip box and across it, over an area with partial edges and a
+// hole: painted through the grid where it takes them (and the rasterizer
+// where it does not), the same bytes as all through the rasterizer.
+template <class PixFmt, class Generator> std::pair<std::size_t, std::size_t> SmallDifferences(unsigned seed)
+{
+    using Color = typename PixFmt::color_type;
+    using Base = agg::renderer_base<PixFmt>;
+    Rasterizer area;
+    area.filling_rule(agg::fill_even_odd);
+    const double outline[][2] = {{3.3, 2.6}, {196.7, 8.1}, {188.2, 191.4}, {6.1, 197.9}};
+    for (int i = 0; i < 4; ++i)
+        i == 0 ? area.move_to_d(outline[i][0], outline[i][1]) : area.line_to_d(outline[i][0], outline[i][1]);
+    const double hole[][2] = {{60.5, 50.25}, {120.75, 75.5}, {55.2, 140.1}};
+    for (int i = 0; i < 3; ++i)
+        i == 0 ? area.move_to_d(hole[i][0], hole[i][1]) : area.line_to_d(hole[i][0], hole[i][1]);
+    // A slot whose rows end halfway and a quarter down a pixel: long runs
+    // of one partial cover.
+    const double slot[][2] = {{20, 160.5}, {150, 160.5}, {150, 170.25}, {20, 170.25}};
+    for (int i = 0; i < 4; ++i)
+        i == 0 ? area.move_to_d(slot[i][0], slot[i][1]) : area.line_to_d(slot[i][0], slot[i][1]);
+    AreaRows rows;
+    agg::scanline_u8 sweep;
+    agg::render_scanlines(area, sweep, rows);
+
+    constexpr int side = 200;
+    const double clip[4] = {0, 0, 170.5, 183.25};
+    std::vector<std::uint8_t> plain(std::size_t(side) * side * PixFmt::pix_width, 0x5A), fast = plain;
+    const std::vector<std::uint8_t> blank = plain;
+    agg::rendering_buffer plainBuffer(plain.data(), side, side, side * PixFmt::pix_width);
+    agg::rendering_buffer fastBuffer(fast.data(), side, side, side * PixFmt::pix_width);
+    PixFmt plainFormat(plainBuffer), fastFormat(fastBuffer);
+    Base plainBase(plainFormat), fastBase(fastFormat);
+    agg::span_allocator<Color> alloc;
+    agg::scanline_u8 sl;
+    CellGrid grid;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> position(-20, 220);
+    std::uniform_int_distribution<int> byte(0, 255), size(0, 5);
+    const double sizes[] = {0.3, 2, 6, 15, 40, 300};
+    std::size_t gridded = 0;
+    for (int t = 0; t < 3000; ++t) {
+        const double cx = position(random), cy = position(random), d = sizes[size(random)];
+        std::uniform_real_distribution<double> offset(-d, d);
+        double p[6];
+        for (int i = 0; i < 3; ++i) {
+            p[2 * i] = cx + offset(random);
+            p[2 * i + 1] = cy + offset(random);
+        }
+        // Vertices on whole and half pixels now and then.
+        if (t % 7 == 0)
+            for (double& v : p)
+                v = std::round(v * 2) / 2;
+        Color c[3];
+        for (Color& color : c) {
+            std::uint8_t channels[4];
+            for (std::uint8_t& b : channels)
+                b = std::uint8_t(byte(random));
+            color = AGG::ColorChannels<Color>::Make(channels, 255);
+        }
+        Generator gen;
+        gen.colors(c[0], c[1], c[2]);
+        gen.triangle(p[0], p[1], p[2], p[3], p[4], p[5], 1.0);
+        Rasterizer ras;
+        ras.clip_box(clip[0], clip[1], clip[2], clip[3]);
+        ras.add_path(gen);
+        if (ras.rewind_scanlines())
+            MeshDetail::PaintRuns(ras, sl, rows, gen, plainBase, alloc);
+        if (MeshDetail::PaintSmall(grid, gen, clip, rows, fastBase, alloc)) {
+            ++gridded;
+            continue;
+        }
+        ras.reset();
+        ras.add_path(gen);
+        if (ras.rewind_scanlines())
+            MeshDetail::PaintRuns(ras, sl, rows, gen, fastBase, alloc);
+    }
+    std::size_t painted = 0, differing = 0;
+    for (std::size_t i = 0; i < plain.size(); i += PixFmt::pix_width) {
+        const auto at = std::ptrdiff_t(i), end = std::ptrdiff_t(i + PixFmt::pix_width);
+        painted += std::equal(plain.begin() + at, plain.begin() + end, blank.begin() + at) ? 0 : 1;
+        differing += std::equal(plain.begin() + at, plain.begin() + end, fast.begin() + at) ? 0 : 1;
+    }
+    // Most triangles went through the grid, and some did not.
+    EXPECT_GT(gridded, 1000u);
+    EXPECT_LT(gridded, 2900u);
+    return {painted, differing};
+}
+
+TEST(ShadingSpans, SmallTrianglesPaintWhatTheRasterizerPaints)
+{
+    struct Case {
+        const char* name;
+        std::pair<std::size_t, std::size_t> (*run)(unsigned);
+    };
+    const Case cases[] = {
+        {"gray", SmallDifferences<AGG::pixfmt_alpha_blend_gray, AGG::span_gouraud_lanes<AGG::gray8>>},
+        {"RGB with alpha", SmallDifferences<AGG::pixfmt_alpha_blend_rgba, AGG::span_gouraud_lanes<AGG::rgba8>>},
+        {"CMYK", SmallDifferences<AGG::pixfmt_alpha_blend_cmyk, AGG::span_gouraud_cmyka>}};
+    unsigned seed = 6530;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [painted, differing] = c.run(seed++);
+        // Most of the area's 34,000 pixels were painted over.
+        EXPECT_GT(painted, 20000u);
         EXPECT_EQ(differing, 0u);
     }
 }

@@ -684,3 +684,71 @@ int main(int argc, char** argv)
 // (The second round ran in the machine's slower phase for ours.) Against
 // the goal (each at most 1.0x): met by the smooth page only; triangles
 // 1.13-1.49x (the last quiet run 1.39x / 2.09x), hatchedA1 1.03-1.73x.
+//
+// Figures, 2026-12-17 23:40 - 2026-12-18 00:27 UTC, the machine at load
+// 25-48 (eight helpers' builds, tests and profiles), so instructions and
+// page faults are the figures to read. Instructions: callgrind,
+// plotmere-render FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm
+// -o /dev/null -r DPI, all in this session, each build's empty A4 page at
+// the same resolution taken off (105.6 M ours and 8.9 M mutool at 150 dpi,
+// 144.8 M and 15.5 M at 300; hatchedA1 less the A4 page as the earlier
+// rows); "before" is main b2b47b4's build, "now" this branch's last step:
+//   input          dpi  before     now        mutool   ratio now (before)
+//   triangles1e5   150  1,842.0 M  1,289.7 M  603.4 M  2.14x (3.05x)
+//   triangles1e5   300  3,214.8 M  2,300.3 M  833.7 M  2.76x (3.86x)
+//   cells4pt (A4)  150    340.5 M    323.1 M   54.3 M  5.95x (6.28x)
+//   cells4pt (A4)  300    540.0 M    522.5 M  139.0 M  3.76x (3.88x)
+//   hatchedA1      150  1,554.8 M  1,529.3 M  296.9 M  5.15x (5.24x)
+//   hatchedA1      300  2,442.9 M  2,424.6 M  513.7 M  4.72x (4.76x)
+// (The tiling rows are the box cut's step, the later steps touch only
+// meshes; the pages go to /dev/null, so the before rows sit a little below
+// the last section's, which wrote the file.)
+// The triangle rows by step (150 / 300 dpi): the cell grid and the eight
+// products at a time 1,513.9 / 2,781.0 M; runs under a full row 1,345.6 /
+// 2,455.2 M; the runs found sixteen covers at a time 1,289.7 / 2,300.3 M.
+// 300 dpi over 150 dpi by instructions: triangles 1.78x.
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
+// load 37), before -> now (mutool):
+//   triangles1e5 150  3,417 -> 3,422, 23.6 -> 24.0 MB (3,859, 18.6 MB)
+//   triangles1e5 300  8,234 -> 8,244, 43.0 -> 43.3 MB (5,455, 25.0 MB)
+//   cells4pt     150  3,124 -> 3,120, 22.5 -> 22.6 MB (1,112, 9.6 MB)
+//   cells4pt     300  9,496 -> 9,494, 47.8 -> 47.9 MB (2,707, 16.1 MB)
+// CPU ms, one iteration each, main's bench then this one back to back,
+// ours (mutool's in the same run); at this load mutool's own row moved by
+// up to 50 % between runs, so these say little:
+//   load 32-41, two pairs: triangles1e5 150: 162 (223) -> 123 (212),
+//     155 (211) -> 108 (309); 300: 270 (310) -> 174 (209), 255 (282) ->
+//     220 (317); cells4pt 150: 86 (68) -> 163 (86), 92 (78) -> 70 (86);
+//     300: 131 (191) -> 116 (129), 199 (117) -> 148 (154); hatchedA1 150:
+//     370 (348) -> 264 (310), 312 (253) -> 364 (320); 300: 700 (591) ->
+//     683 (508), 693 (706) -> 955 (910) (the first three steps);
+//   load 28, all steps: triangles1e5 240 (300) -> 151 (325), 403 (424)
+//     -> 252 (383); cells4pt 92 (101) -> 105 (93), 148 (141) -> 246
+//     (139); hatchedA1 467 (421) -> 417 (412), 1175 (911) -> 1052 (693).
+// What changed, every render's bytes unchanged (md5 of the seven bench
+// pages at 72, 150 and 300 dpi, the twelve pdfjs shading and pattern
+// pages and GeoTopo pages 1-3 at 72 and 150 dpi and
+// bug1703683_page2_reduced at 72 dpi, each in gray, RGB and CMYK: 156
+// renders against main's build after each step, all written, 0 differ):
+// - a triangle whose dilated outline lies inside the clip box and whose
+//   cells fit 4,096 sums AGG's cells of its six lines in a dense grid with
+//   AGG's integer steps (no cell store, no sort) and sweeps it four cells
+//   at a time into AGG's covers; the area rows' products go eight at a
+//   time; under a row of full cover a run's products are the covers less
+//   one (0 and 255 kept) without the row look-up; a row's runs are found
+//   sixteen covers at a time;
+// - the box cut keeps the small vectors of ended cuts for the next ones
+//   on the thread (three allocations and frees a tiling cell before).
+// Against the goals: 1.0x mutool is met by none of these rows; 300 dpi at
+// most 4.4x 150 dpi: met.
+// Where triangles1e5 stands at 150 dpi (1,289.7 M): the Gouraud generator
+// 297 M (edges and steps per run, 18 a pixel), the blend 288 M (about 45 a
+// pixel), the grid's lines 181 M (about 1,800 a triangle for six lines
+// over some ten rows), the sweep and the runs 140 M (about 16 a cell),
+// the decode and conversion about 100 M. The earlier estimate of the
+// floor (about 0.75x) stands; what is left is per pixel (the blend's
+// weight and branch, the generator's clamps) and the per-run edge set-up.
+// Where the cells stand: 323.1 M over the 31,950 cells of A4 at 150 dpi is
+// 10,100 instructions a cell (the floor written earlier, about 2,600);
+// the allocations left are the cell's clip path (a shared vector made and
+// freed a cell, in the graphics state's path store) and AGG's rasterizer.
