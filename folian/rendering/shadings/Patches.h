@@ -485,7 +485,7 @@ public:
     }
     // Whether a bit is set in columns xa..xb of rows ya..yb (inclusive),
     // the part outside the rectangle counting as clear.
-    bool Any(int xa, int ya, int xb, int yb) const
+    [[gnu::always_inline]] bool Any(int xa, int ya, int xb, int yb) const
     {
         xa = std::max(xa - x0_, 0);
         xb = std::min(xb - x0_, w_ - 1);
@@ -496,13 +496,16 @@ public:
         const unsigned wa = unsigned(xa) / 64, wb = unsigned(xb) / 64;
         const std::uint64_t first = ~std::uint64_t(0) << (unsigned(xa) % 64);
         const std::uint64_t last = ~std::uint64_t(0) >> (63 - unsigned(xb) % 64);
-        for (int y = ya; y <= yb; ++y) {
-            const std::uint64_t* row = words_.data() + std::size_t(y) * stride_;
-            if (wa == wb) {
-                if (row[wa] & first & last)
+        const std::uint64_t* row = words_.data() + std::size_t(ya) * stride_;
+        if (wa == wb) {
+            // The common case of a small piece: one word a row.
+            const std::uint64_t mask = first & last;
+            for (int y = ya; y <= yb; ++y, row += stride_)
+                if (row[wa] & mask)
                     return true;
-                continue;
-            }
+            return false;
+        }
+        for (int y = ya; y <= yb; ++y, row += stride_) {
             if ((row[wa] & first) || (row[wb] & last))
                 return true;
             for (unsigned i = wa + 1; i < wb; ++i)
@@ -511,7 +514,22 @@ public:
         }
         return false;
     }
-    std::size_t Bytes() const { return words_.size() * sizeof(std::uint64_t); }
+    // Sets columns xa..xb of row y, both inside the rectangle.
+    void SetRun(int xa, int xb, int y)
+    {
+        std::uint64_t* row = words_.data() + std::size_t(y - y0_) * stride_;
+        const unsigned a = unsigned(xa - x0_), b = unsigned(xb - x0_);
+        const unsigned wa = a / 64, wb = b / 64;
+        const std::uint64_t first = ~std::uint64_t(0) << (a % 64), last = ~std::uint64_t(0) >> (63 - b % 64);
+        if (wa == wb) {
+            row[wa] |= first & last;
+            return;
+        }
+        row[wa] |= first;
+        for (unsigned i = wa + 1; i < wb; ++i)
+            row[i] = ~std::uint64_t(0);
+        row[wb] |= last;
+    }
 
 private:
     std::vector<std::uint64_t> words_;
@@ -533,40 +551,62 @@ struct Overpaint {
     PixelBits partial;
     bool anyPartial = false;
 
-    // False when the area is not worth it (partial covers over a fifth of
-    // its pixels) or the maps would pass the mesh's memory limit.
-    bool Build(const AreaRows& rows)
+    // The maps over the area's pixels in columns xa..xb of rows ya..yb,
+    // which must hold every pixel the pieces can reach. False when the
+    // area is not worth it (partial covers over a fifth of its pixels) or
+    // the maps would pass the mesh's memory limit.
+    bool Build(const AreaRows& rows, int xa, int ya, int xb, int yb)
     {
-        if (rows.Empty())
+        if (rows.Empty() || xa > xb)
             return false;
-        constexpr int kFrom = -(1 << 30), kLength = std::numeric_limits<int>::max();
+        const int kFrom = xa, kLength = int(std::min<std::int64_t>(std::int64_t(xb) - xa + 1, std::numeric_limits<int>::max()));
+        const int rowFrom = std::max(ya, rows.MinY()), rowTo = std::min(yb, rows.MaxY());
         int x0 = std::numeric_limits<int>::max(), x1 = std::numeric_limits<int>::min();
         std::uint64_t full = 0, part = 0;
-        for (int y = rows.MinY(); y <= rows.MaxY(); ++y)
+        // Runs of 255, found eight covers at a time, and the covers
+        // between them.
+        const auto runs = [](int len, const std::uint8_t* covers, auto&& solid, auto&& other) {
+            for (int i = 0; i < len;) {
+                if (covers[i] != 255) {
+                    other(i);
+                    ++i;
+                    continue;
+                }
+                int j = i + 1;
+                std::uint64_t word;
+                while (j + 8 <= len && (std::memcpy(&word, covers + j, 8), word == ~std::uint64_t(0)))
+                    j += 8;
+                while (j < len && covers[j] == 255)
+                    ++j;
+                solid(i, j);
+                i = j;
+            }
+        };
+        for (int y = rowFrom; y <= rowTo; ++y)
             rows.Overlap(y, kFrom, kLength, [&](int x, int len, const std::uint8_t* covers) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x + len - 1);
-                for (int i = 0; i < len; ++i) {
-                    full += covers[i] == 255;
-                    part += covers[i] != 255 && covers[i] != 0;
-                }
+                runs(
+                    len, covers, [&](int i, int j) { full += std::uint64_t(j - i); },
+                    [&](int i) { part += covers[i] != 0; });
             });
         if (x0 > x1 || full == 0 || part * 4 > full)
             return false;
-        const std::uint64_t bytes = 2 * ((std::uint64_t(x1 - x0) + 64) / 64) * 8 *
-                                    (std::uint64_t(rows.MaxY() - rows.MinY()) + 1);
+        const std::uint64_t bytes =
+            2 * ((std::uint64_t(x1 - x0) + 64) / 64) * 8 * (std::uint64_t(rowTo - rowFrom) + 1);
         if (bytes > Quelm::GetLimits().shadingMeshBytes)
             return false;
-        open.Reset(x0, rows.MinY(), x1 - x0 + 1, rows.MaxY() - rows.MinY() + 1);
-        partial.Reset(x0, rows.MinY(), x1 - x0 + 1, rows.MaxY() - rows.MinY() + 1);
+        open.Reset(x0, rowFrom, x1 - x0 + 1, rowTo - rowFrom + 1);
+        partial.Reset(x0, rowFrom, x1 - x0 + 1, rowTo - rowFrom + 1);
         anyPartial = part != 0;
-        for (int y = rows.MinY(); y <= rows.MaxY(); ++y)
+        for (int y = rowFrom; y <= rowTo; ++y)
             rows.Overlap(y, kFrom, kLength, [&](int x, int len, const std::uint8_t* covers) {
-                for (int i = 0; i < len; ++i)
-                    if (covers[i] == 255)
-                        open.Set(x + i, y);
-                    else if (covers[i] != 0)
-                        partial.Set(x + i, y);
+                runs(
+                    len, covers, [&](int i, int j) { open.SetRun(x + i, x + j - 1, y); },
+                    [&](int i) {
+                        if (covers[i] != 0)
+                            partial.Set(x + i, y);
+                    });
             });
         return true;
     }
@@ -609,7 +649,15 @@ inline void PaintRun(PatchTarget<Base>& target, int y, int x, int len, const Col
         });
     } else if constexpr (O == Order::kLastFirst) {
         PixelBits& open = target.overpaint->open;
-        if (!open.Any(x, y, x + len - 1, y))
+        // Most spans of a piece are a pixel or two.
+        bool wanted = false;
+        if (len <= 4) {
+            for (int i = 0; i < len; ++i)
+                wanted |= open.Get(x + i, y);
+        } else {
+            wanted = open.Any(x, y, x + len - 1, y);
+        }
+        if (!wanted)
             return;
         target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
             for (int i = 0; i < count;) {
@@ -778,24 +826,40 @@ template <Order O, class Base>
 std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold,
                  Place place)
 {
-    bool flat = Uniform(p, components);
-    if (!flat) {
-        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
-        flat = std::isfinite(ratio) && threshold >= ratio;
-    }
-    // The extent is needed for the pixel test and for what has not carried
-    // over, and, painting last first or the partial pixels alone, to skip a
-    // piece with its quarters where nothing is wanted.
-    const bool unplaced = !flat || !place.tame || !place.inside || !place.near;
-    if (O != Order::kPlain || unplaced) {
-        const Hull hull = HullOf(p, place.tame);
-        if (unplaced)
-            place = PlaceOf(hull, target.clipBox);
-        if constexpr (O != Order::kPlain) {
-            int range[4];
-            if (HullPixels(hull, place, target.clipBox, range) && !Wanted<O>(target, range[0], range[1], range[2], range[3]))
-                return 0;
+    const bool carried = place.tame && place.inside && place.near;
+    bool flat;
+    if constexpr (O == Order::kPlain) {
+        flat = Uniform(p, components);
+        if (!flat) {
+            const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
+            flat = std::isfinite(ratio) && threshold >= ratio;
         }
+        // The extent is needed for the pixel test and for what has not
+        // carried over.
+        if (!flat || !carried) {
+            const Hull hull = HullOf(p, place.tame);
+            place = PlaceOf(hull, target.clipBox);
+            if (!flat)
+                flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+        }
+    } else {
+        // Painting last first or the partial pixels alone, a piece and its
+        // quarters are skipped first where nothing is wanted. The pixels
+        // are those of the place the piece is painted in: its own, or the
+        // carried one where both say inside.
+        const Hull hull = HullOf(p, place.tame);
+        const Place own = PlaceOf(hull, target.clipBox);
+        int range[4];
+        if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
+            !Wanted<O>(target, range[0], range[1], range[2], range[3]))
+            return 0;
+        flat = Uniform(p, components);
+        if (!flat) {
+            const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
+            flat = std::isfinite(ratio) && threshold >= ratio;
+        }
+        if (!flat || !carried)
+            place = own;
         if (!flat)
             flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
     }
@@ -859,8 +923,33 @@ std::size_t FillPatches(const PatchItem* items, std::size_t count, PatchTarget<B
 {
     using PatchDetail::Order;
     std::size_t pieces = 0;
+    // The pixels the pieces can reach: the patches' extent a pixel wider,
+    // and its cut to the clip box a pixel wider (a clipped piece lies on the
+    // box's sides); all the area's when a patch is too far out for that.
+    int window[4] = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+    if (count && ReplacesAtFullCover(target.base)) {
+        PatchDetail::Hull all{0, 0, 0, 0, true};
+        bool bounded = true;
+        for (std::size_t i = 0; i < count && bounded; ++i) {
+            bounded = PatchDetail::Tame(items[i].record);
+            if (!bounded)
+                break;
+            const PatchDetail::Hull h = PatchDetail::HullOf(items[i].record, true);
+            all = i ? PatchDetail::Hull{std::min(all.x0, h.x0), std::max(all.x1, h.x1), std::min(all.y0, h.y0),
+                                        std::max(all.y1, h.y1), true}
+                    : h;
+        }
+        int own[4], cut[4];
+        if (bounded && PatchDetail::HullPixels(all, {true, true, true}, nullptr, own) &&
+            PatchDetail::HullPixels(all, {true, false, true}, target.clipBox, cut)) {
+            window[0] = std::min(own[0] - 1, cut[0]);
+            window[1] = std::min(own[1] - 1, cut[1]);
+            window[2] = std::max(own[2] + 1, cut[2]);
+            window[3] = std::max(own[3] + 1, cut[3]);
+        }
+    }
     PatchDetail::Overpaint overpaint;
-    if (count && ReplacesAtFullCover(target.base) && overpaint.Build(target.rows)) {
+    if (count && ReplacesAtFullCover(target.base) && overpaint.Build(target.rows, window[0], window[1], window[2], window[3])) {
         target.overpaint = &overpaint;
         for (std::size_t i = count; i--;)
             pieces += PatchDetail::Fill<Order::kLastFirst>(items[i].record, target, components, items[i].top,

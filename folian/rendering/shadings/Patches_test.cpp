@@ -599,15 +599,22 @@ TEST(PatchFill, LastPieceFirstEqualsPaintingInTurn)
         unsigned seed;
         int patches;
         double smallest, largest;
+        // Where the patches' centres lie, x (y is three quarters of it).
+        double from, to;
         // The area: a rectangle, or thin slanted strips.
         bool strips;
         bool skips;
     };
     const Case cases[] = {
-        {"large", 8301, 60, 2, 40, false, true},
-        {"small", 8302, 400, 0.4, 4, false, true},
-        {"mixed", 8303, 150, 0.8, 25, false, true},
-        {"strips", 8304, 60, 2, 30, true, false},
+        {"large", 8301, 60, 2, 40, -8, 56, false, true},
+        {"small", 8302, 400, 0.4, 4, -8, 56, false, true},
+        {"mixed", 8303, 150, 0.8, 25, -8, 56, false, true},
+        // A few patches at the corners, across the edges and inside the
+        // area, so the maps cover a part of it only.
+        {"corner", 8305, 40, 3, 9, 40, 47, false, true},
+        {"edges", 8306, 40, 3, 9, -2, 6, false, true},
+        {"inside", 8307, 30, 2, 7, 15, 25, false, true},
+        {"strips", 8304, 60, 2, 30, -8, 56, true, false},
     };
     const double box[4] = {0, 0, 48, 36};
     for (const Case& c : cases) {
@@ -628,7 +635,7 @@ TEST(PatchFill, LastPieceFirstEqualsPaintingInTurn)
             agg::render_scanlines(area, sl, rows);
         }
         std::mt19937 random(c.seed);
-        std::uniform_real_distribution<double> centre(-8, 56), size(c.smallest, c.largest), bend(-0.3, 0.3);
+        std::uniform_real_distribution<double> centre(c.from, c.to), size(c.smallest, c.largest), bend(-0.3, 0.3);
         std::uniform_int_distribution<int> byte(0, 255);
         std::vector<PatchItem> items;
         for (int t = 0; t < c.patches; ++t) {
@@ -659,7 +666,7 @@ TEST(PatchFill, LastPieceFirstEqualsPaintingInTurn)
                 all += FillPatch(item.record, plain, 1, item.top, threshold);
             PatchTarget<GrayTarget> fast{lastFirst, rows, pieceB, box};
             const std::size_t painted = FillPatches(items.data(), items.size(), fast, 1, threshold);
-            EXPECT_GT(all, 10000u);
+            EXPECT_GT(all, 2000u);
             // About a tenth of the pieces where the order is used.
             if (c.skips)
                 EXPECT_LT(painted * 4, all);
