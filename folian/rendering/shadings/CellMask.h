@@ -26,6 +26,10 @@ public:
     {
     }
 
+    // Outside a cell an opaque colour at cover 255 is copied (the format's
+    // span blend); inside, the mask may lower the cover.
+    bool ReplacesAtFullCover() const { return !masked_; }
+
     unsigned width() const { return pixfmt_.width(); }
     unsigned height() const { return pixfmt_.height(); }
     color_type pixel(int x, int y) { return pixfmt_.pixel(x, y); }

@@ -142,6 +142,18 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
     std::vector<Pending> batch;
     std::vector<double> inputs, converted;
     double prevColor[4][4] = {};
+    // Patches are painted in runs (FillPatches may go last first), each
+    // run within a share of the mesh's memory limit.
+    std::vector<PatchItem> items;
+    const std::size_t runLength =
+        std::max<std::size_t>(1, std::size_t(std::min<std::uint64_t>(Quelm::GetLimits().shadingMeshBytes / 4,
+                                                                       std::uint64_t(64) << 20) /
+                                             sizeof(PatchItem)));
+    const auto paint = [&] {
+        std::vector<PatchItem> run;
+        run.swap(items);
+        FillPatches(run.data(), run.size(), target, m, mc.threshold);
+    };
     // The grid position (4r + c) of each point of the stream's order.
     static const int kGrid[16] = {0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6, 10, 9};
 
@@ -192,74 +204,83 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
                     const double v = c[reversed ? reversedOrder[q] : order[q]][k];
                     record.color[q][k] = std::uint8_t(v > 0 ? (v < 1 ? v * 255 : 255) : 0);
                 }
-            const double top = ControlPolygonArea(PatchBoundaryPath(record));
-            FillPatch(record, target, m, top, mc.threshold);
+            items.push_back({record, ControlPolygonArea(PatchBoundaryPath(record))});
         }
         batch.clear();
         inputs.clear();
+        if (items.size() >= runLength)
+            paint();
     };
 
     double prevX[16] = {}, prevY[16] = {};
     bool started = false;
     const std::int64_t total = reader.Bits();
     std::int64_t p = 0;
-    while (p < total) {
-        if (p + bf > total)
-            break;
-        const std::uint32_t flag = reader.Raw(p, bf);
-        const bool full = flag == 0;
-        const int points = full ? (tensor ? 16 : 12) : (tensor ? 12 : 8);
-        const int colours = full ? 4 : 2;
-        const std::int64_t bits = std::int64_t(points) * 2 * bc + std::int64_t(colours) * std::int64_t(values) * bk + bf;
-        if (p + bits > total)
-            break; // a record cut short is dropped
-        if (flag > 3)
-            Folian::Raise(ERR_PDF_SYNTAX, kDraw, 5353);
-        const std::int64_t next = p + (bits + 7) / 8 * 8;
-        if (!started && !full) {
+    // A bad record stops the mesh with the patches before it painted, as
+    // when each was painted on reading.
+    try {
+        while (p < total) {
+            if (p + bf > total)
+                break;
+            const std::uint32_t flag = reader.Raw(p, bf);
+            const bool full = flag == 0;
+            const int points = full ? (tensor ? 16 : 12) : (tensor ? 12 : 8);
+            const int colours = full ? 4 : 2;
+            const std::int64_t bits = std::int64_t(points) * 2 * bc + std::int64_t(colours) * std::int64_t(values) * bk + bf;
+            if (p + bits > total)
+                break; // a record cut short is dropped
+            if (flag > 3)
+                Folian::Raise(ERR_PDF_SYNTAX, kDraw, 5353);
+            const std::int64_t next = p + (bits + 7) / 8 * 8;
+            if (!started && !full) {
+                p = next;
+                continue;
+            }
+            started = true;
+            Pending pd{};
+            pd.flag = flag;
+            if (!full) {
+                static const int kTaken[4][4] = {{0, 0, 0, 0}, {3, 4, 5, 6}, {6, 7, 8, 9}, {9, 10, 11, 0}};
+                for (int i = 0; i < 4; ++i) {
+                    pd.x[i] = prevX[kTaken[flag][i]];
+                    pd.y[i] = prevY[kTaken[flag][i]];
+                }
+            }
+            std::int64_t q = p + bf;
+            for (int i = 0, at = full ? 0 : 4; i < points; ++i, ++at) {
+                double x = reader.Value(q, bc, 0), y = reader.Value(q + bc, bc, 1);
+                q += 2 * std::int64_t(bc);
+                mc.ctm.transform(&x, &y);
+                pd.x[at] = x;
+                pd.y[at] = y;
+            }
+            pd.firstColor = inputs.size() / values;
+            for (int k = 0; k < colours; ++k, q += std::int64_t(values) * bk)
+                ReadColorValues(reader, q, bk, values, inputs);
+            if (!tensor) {
+                // The inner points of a Coons patch from its boundary.
+                for (double* v : {pd.x, pd.y}) {
+                    const double p00 = v[0], p01 = v[1], p02 = v[2], p03 = v[3], p13 = v[4], p23 = v[5], p33 = v[6],
+                                 p32 = v[7], p31 = v[8], p30 = v[9], p20 = v[10], p10 = v[11];
+                    v[12] = (-4 * p00 + 6 * (p01 + p10) - 2 * (p03 + p30) + 3 * (p31 + p13) - p33) / 9;
+                    v[13] = (-4 * p03 + 6 * (p02 + p13) - 2 * (p00 + p33) + 3 * (p32 + p10) - p30) / 9;
+                    v[14] = (-4 * p33 + 6 * (p32 + p23) - 2 * (p30 + p03) + 3 * (p02 + p20) - p00) / 9;
+                    v[15] = (-4 * p30 + 6 * (p31 + p20) - 2 * (p33 + p00) + 3 * (p01 + p23) - p03) / 9;
+                }
+            }
+            std::memcpy(prevX, pd.x, sizeof prevX);
+            std::memcpy(prevY, pd.y, sizeof prevY);
+            batch.push_back(pd);
+            if (inputs.size() / values >= kBatch)
+                flush();
             p = next;
-            continue;
         }
-        started = true;
-        Pending pd{};
-        pd.flag = flag;
-        if (!full) {
-            static const int kTaken[4][4] = {{0, 0, 0, 0}, {3, 4, 5, 6}, {6, 7, 8, 9}, {9, 10, 11, 0}};
-            for (int i = 0; i < 4; ++i) {
-                pd.x[i] = prevX[kTaken[flag][i]];
-                pd.y[i] = prevY[kTaken[flag][i]];
-            }
-        }
-        std::int64_t q = p + bf;
-        for (int i = 0, at = full ? 0 : 4; i < points; ++i, ++at) {
-            double x = reader.Value(q, bc, 0), y = reader.Value(q + bc, bc, 1);
-            q += 2 * std::int64_t(bc);
-            mc.ctm.transform(&x, &y);
-            pd.x[at] = x;
-            pd.y[at] = y;
-        }
-        pd.firstColor = inputs.size() / values;
-        for (int k = 0; k < colours; ++k, q += std::int64_t(values) * bk)
-            ReadColorValues(reader, q, bk, values, inputs);
-        if (!tensor) {
-            // The inner points of a Coons patch from its boundary.
-            for (double* v : {pd.x, pd.y}) {
-                const double p00 = v[0], p01 = v[1], p02 = v[2], p03 = v[3], p13 = v[4], p23 = v[5], p33 = v[6],
-                             p32 = v[7], p31 = v[8], p30 = v[9], p20 = v[10], p10 = v[11];
-                v[12] = (-4 * p00 + 6 * (p01 + p10) - 2 * (p03 + p30) + 3 * (p31 + p13) - p33) / 9;
-                v[13] = (-4 * p03 + 6 * (p02 + p13) - 2 * (p00 + p33) + 3 * (p32 + p10) - p30) / 9;
-                v[14] = (-4 * p33 + 6 * (p32 + p23) - 2 * (p30 + p03) + 3 * (p02 + p20) - p00) / 9;
-                v[15] = (-4 * p30 + 6 * (p31 + p20) - 2 * (p33 + p00) + 3 * (p01 + p23) - p03) / 9;
-            }
-        }
-        std::memcpy(prevX, pd.x, sizeof prevX);
-        std::memcpy(prevY, pd.y, sizeof prevY);
-        batch.push_back(pd);
-        if (inputs.size() / values >= kBatch)
-            flush();
-        p = next;
+        flush();
+    } catch (...) {
+        paint();
+        throw;
     }
-    flush();
+    paint();
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering

@@ -100,26 +100,6 @@ void SplitColours(const PatchRecord& p, PatchRecord q[4])
         std::memcpy(q[i].color, quarter[i], sizeof quarter[i]);
 }
 
-#if defined(__SSE2__)
-// Halve with x and y in the two lanes: the same sums and products per
-// lane as the plain code.
-inline void HalvePairs(const __m128d p[4], __m128d a[4], __m128d b[4])
-{
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d p01 = _mm_mul_pd(_mm_add_pd(p[0], p[1]), half), p12 = _mm_mul_pd(_mm_add_pd(p[1], p[2]), half),
-                  p23 = _mm_mul_pd(_mm_add_pd(p[2], p[3]), half);
-    const __m128d p012 = _mm_mul_pd(_mm_add_pd(p01, p12), half), p123 = _mm_mul_pd(_mm_add_pd(p12, p23), half);
-    const __m128d m = _mm_mul_pd(_mm_add_pd(p012, p123), half);
-    a[0] = p[0];
-    a[1] = p01;
-    a[2] = p012;
-    a[3] = m;
-    b[0] = m;
-    b[1] = p123;
-    b[2] = p23;
-    b[3] = p[3];
-}
-#endif
 
 } // namespace
 
@@ -135,25 +115,54 @@ void PatchDetail::SplitPatchPlain(const PatchRecord& p, PatchRecord q[4])
 void SplitPatch(const PatchRecord& p, PatchRecord q[4])
 {
 #if defined(__SSE2__)
-    __m128d g[16], left[16], right[16];
-    for (int i = 0; i < 16; ++i)
-        g[i] = _mm_set_pd(p.y[i], p.x[i]);
-    for (int r = 0; r < 4; ++r)
-        HalvePairs(g + 4 * r, left + 4 * r, right + 4 * r);
-    for (int half = 0; half < 2; ++half) {
-        const __m128d* h = half ? right : left;
-        PatchRecord& upper = q[half ? 2 : 0];
-        PatchRecord& lower = q[half ? 3 : 1];
+    const __m128d half = _mm_set1_pd(0.5);
+    // Rows first: each row's halves, x and y paired, kept in registers
+    // where the compiler can.
+    __m128d left[16], right[16];
+    for (int r = 0; r < 4; ++r) {
+        const __m128d p0 = _mm_set_pd(p.y[4 * r], p.x[4 * r]), p1 = _mm_set_pd(p.y[4 * r + 1], p.x[4 * r + 1]),
+                      p2 = _mm_set_pd(p.y[4 * r + 2], p.x[4 * r + 2]), p3 = _mm_set_pd(p.y[4 * r + 3], p.x[4 * r + 3]);
+        const __m128d p01 = _mm_mul_pd(_mm_add_pd(p0, p1), half), p12 = _mm_mul_pd(_mm_add_pd(p1, p2), half),
+                      p23 = _mm_mul_pd(_mm_add_pd(p2, p3), half);
+        const __m128d p012 = _mm_mul_pd(_mm_add_pd(p01, p12), half), p123 = _mm_mul_pd(_mm_add_pd(p12, p23), half);
+        const __m128d m = _mm_mul_pd(_mm_add_pd(p012, p123), half);
+        left[4 * r] = p0;
+        left[4 * r + 1] = p01;
+        left[4 * r + 2] = p012;
+        left[4 * r + 3] = m;
+        right[4 * r] = m;
+        right[4 * r + 1] = p123;
+        right[4 * r + 2] = p23;
+        right[4 * r + 3] = p3;
+    }
+    // Then each half-row column into the upper and lower quarter.
+    for (int side = 0; side < 2; ++side) {
+        const __m128d* h = side ? right : left;
+        PatchRecord& upper = q[side ? 2 : 0];
+        PatchRecord& lower = q[side ? 3 : 1];
         for (int c = 0; c < 4; ++c) {
-            const __m128d column[4] = {h[c], h[4 + c], h[8 + c], h[12 + c]};
-            __m128d a[4], b[4];
-            HalvePairs(column, a, b);
-            for (int r = 0; r < 4; ++r) {
-                _mm_storel_pd(&upper.x[4 * r + c], a[r]);
-                _mm_storeh_pd(&upper.y[4 * r + c], a[r]);
-                _mm_storel_pd(&lower.x[4 * r + c], b[r]);
-                _mm_storeh_pd(&lower.y[4 * r + c], b[r]);
-            }
+            const __m128d p0 = h[c], p1 = h[4 + c], p2 = h[8 + c], p3 = h[12 + c];
+            const __m128d p01 = _mm_mul_pd(_mm_add_pd(p0, p1), half), p12 = _mm_mul_pd(_mm_add_pd(p1, p2), half),
+                          p23 = _mm_mul_pd(_mm_add_pd(p2, p3), half);
+            const __m128d p012 = _mm_mul_pd(_mm_add_pd(p01, p12), half),
+                          p123 = _mm_mul_pd(_mm_add_pd(p12, p23), half);
+            const __m128d m = _mm_mul_pd(_mm_add_pd(p012, p123), half);
+            _mm_storel_pd(&upper.x[c], p0);
+            _mm_storeh_pd(&upper.y[c], p0);
+            _mm_storel_pd(&upper.x[4 + c], p01);
+            _mm_storeh_pd(&upper.y[4 + c], p01);
+            _mm_storel_pd(&upper.x[8 + c], p012);
+            _mm_storeh_pd(&upper.y[8 + c], p012);
+            _mm_storel_pd(&upper.x[12 + c], m);
+            _mm_storeh_pd(&upper.y[12 + c], m);
+            _mm_storel_pd(&lower.x[c], m);
+            _mm_storeh_pd(&lower.y[c], m);
+            _mm_storel_pd(&lower.x[4 + c], p123);
+            _mm_storeh_pd(&lower.y[4 + c], p123);
+            _mm_storel_pd(&lower.x[8 + c], p23);
+            _mm_storeh_pd(&lower.y[8 + c], p23);
+            _mm_storel_pd(&lower.x[12 + c], p3);
+            _mm_storeh_pd(&lower.y[12 + c], p3);
         }
     }
     SplitColours(p, q);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -450,6 +452,170 @@ private:
     int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
 };
 
+// One bit a pixel over a rectangle of the target.
+class PixelBits {
+public:
+    void Reset(int x0, int y0, int w, int h)
+    {
+        x0_ = x0;
+        y0_ = y0;
+        w_ = w;
+        h_ = h;
+        stride_ = (std::size_t(w) + 63) / 64;
+        words_.assign(stride_ * std::size_t(h), 0);
+    }
+    bool Get(int x, int y) const
+    {
+        const unsigned cx = unsigned(x - x0_), cy = unsigned(y - y0_);
+        if (cx >= unsigned(w_) || cy >= unsigned(h_))
+            return false;
+        return (words_[cy * stride_ + cx / 64] >> (cx % 64)) & 1;
+    }
+    void Set(int x, int y)
+    {
+        const unsigned cx = unsigned(x - x0_), cy = unsigned(y - y0_);
+        if (cx < unsigned(w_) && cy < unsigned(h_))
+            words_[cy * stride_ + cx / 64] |= std::uint64_t(1) << (cx % 64);
+    }
+    void Clear(int x, int y)
+    {
+        const unsigned cx = unsigned(x - x0_), cy = unsigned(y - y0_);
+        if (cx < unsigned(w_) && cy < unsigned(h_))
+            words_[cy * stride_ + cx / 64] &= ~(std::uint64_t(1) << (cx % 64));
+    }
+    // Whether a bit is set in columns xa..xb of rows ya..yb (inclusive),
+    // the part outside the rectangle counting as clear.
+    [[gnu::always_inline]] bool Any(int xa, int ya, int xb, int yb) const
+    {
+        xa = std::max(xa - x0_, 0);
+        xb = std::min(xb - x0_, w_ - 1);
+        ya = std::max(ya - y0_, 0);
+        yb = std::min(yb - y0_, h_ - 1);
+        if (xa > xb || ya > yb)
+            return false;
+        const unsigned wa = unsigned(xa) / 64, wb = unsigned(xb) / 64;
+        const std::uint64_t first = ~std::uint64_t(0) << (unsigned(xa) % 64);
+        const std::uint64_t last = ~std::uint64_t(0) >> (63 - unsigned(xb) % 64);
+        const std::uint64_t* row = words_.data() + std::size_t(ya) * stride_;
+        if (wa == wb) {
+            // The common case of a small piece: one word a row.
+            const std::uint64_t mask = first & last;
+            for (int y = ya; y <= yb; ++y, row += stride_)
+                if (row[wa] & mask)
+                    return true;
+            return false;
+        }
+        for (int y = ya; y <= yb; ++y, row += stride_) {
+            if ((row[wa] & first) || (row[wb] & last))
+                return true;
+            for (unsigned i = wa + 1; i < wb; ++i)
+                if (row[i])
+                    return true;
+        }
+        return false;
+    }
+    // Sets columns xa..xb of row y, both inside the rectangle.
+    void SetRun(int xa, int xb, int y)
+    {
+        std::uint64_t* row = words_.data() + std::size_t(y - y0_) * stride_;
+        const unsigned a = unsigned(xa - x0_), b = unsigned(xb - x0_);
+        const unsigned wa = a / 64, wb = b / 64;
+        const std::uint64_t first = ~std::uint64_t(0) << (a % 64), last = ~std::uint64_t(0) >> (63 - b % 64);
+        if (wa == wb) {
+            row[wa] |= first & last;
+            return;
+        }
+        row[wa] |= first;
+        for (unsigned i = wa + 1; i < wb; ++i)
+            row[i] = ~std::uint64_t(0);
+        row[wb] |= last;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::size_t stride_ = 0;
+    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
+};
+
+// Painting a run of patches last piece first. Under the area's full cover
+// an opaque piece replaces the pixel, so a pixel's bytes are those of the
+// last piece that reaches it: taken from the first piece met backwards,
+// after which the pixel is no longer open and pieces (or whole quarters)
+// reaching only pixels that are not open are skipped. Pixels under a
+// partial cover blend every piece in turn; a second pass paints them alone,
+// in the stream's order.
+struct Overpaint {
+    // Full cover and no piece painted yet.
+    PixelBits open;
+    // Cover between 0 and 255.
+    PixelBits partial;
+    bool anyPartial = false;
+
+    // The maps over the area's pixels in columns xa..xb of rows ya..yb,
+    // which must hold every pixel the pieces can reach. False when the
+    // area is not worth it (partial covers over a fifth of its pixels) or
+    // the maps would pass the mesh's memory limit.
+    bool Build(const AreaRows& rows, int xa, int ya, int xb, int yb)
+    {
+        if (rows.Empty() || xa > xb)
+            return false;
+        const int kFrom = xa, kLength = int(std::min<std::int64_t>(std::int64_t(xb) - xa + 1, std::numeric_limits<int>::max()));
+        const int rowFrom = std::max(ya, rows.MinY()), rowTo = std::min(yb, rows.MaxY());
+        int x0 = std::numeric_limits<int>::max(), x1 = std::numeric_limits<int>::min();
+        std::uint64_t full = 0, part = 0;
+        // Runs of 255, found eight covers at a time, and the covers
+        // between them.
+        const auto runs = [](int len, const std::uint8_t* covers, auto&& solid, auto&& other) {
+            for (int i = 0; i < len;) {
+                if (covers[i] != 255) {
+                    other(i);
+                    ++i;
+                    continue;
+                }
+                int j = i + 1;
+                std::uint64_t word;
+                while (j + 8 <= len && (std::memcpy(&word, covers + j, 8), word == ~std::uint64_t(0)))
+                    j += 8;
+                while (j < len && covers[j] == 255)
+                    ++j;
+                solid(i, j);
+                i = j;
+            }
+        };
+        for (int y = rowFrom; y <= rowTo; ++y)
+            rows.Overlap(y, kFrom, kLength, [&](int x, int len, const std::uint8_t* covers) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + len - 1);
+                runs(
+                    len, covers, [&](int i, int j) { full += std::uint64_t(j - i); },
+                    [&](int i) { part += covers[i] != 0; });
+            });
+        if (x0 > x1 || full == 0 || part * 4 > full)
+            return false;
+        const std::uint64_t bytes =
+            2 * ((std::uint64_t(x1 - x0) + 64) / 64) * 8 * (std::uint64_t(rowTo - rowFrom) + 1);
+        if (bytes > Quelm::GetLimits().shadingMeshBytes)
+            return false;
+        open.Reset(x0, rowFrom, x1 - x0 + 1, rowTo - rowFrom + 1);
+        partial.Reset(x0, rowFrom, x1 - x0 + 1, rowTo - rowFrom + 1);
+        anyPartial = part != 0;
+        for (int y = rowFrom; y <= rowTo; ++y)
+            rows.Overlap(y, kFrom, kLength, [&](int x, int len, const std::uint8_t* covers) {
+                runs(
+                    len, covers, [&](int i, int j) { open.SetRun(x + i, x + j - 1, y); },
+                    [&](int i) {
+                        if (covers[i] != 0)
+                            partial.Set(x + i, y);
+                    });
+            });
+        return true;
+    }
+};
+
+// How pieces are painted: all in the stream's order; last first onto the
+// open pixels; in order onto the partial ones only.
+enum class Order { kPlain, kLastFirst, kPartial };
+
 } // namespace PatchDetail
 
 // Where the patch pieces go: the target's base renderer, the area rows and
@@ -467,17 +633,112 @@ template <class Base> struct PatchTarget {
     agg::curve4_div curve{};
     agg::rasterizer_cells_aa<agg::cell_aa> cells{};
     PatchDetail::SmallCells small{};
+    // Set while patches are painted last first.
+    PatchDetail::Overpaint* overpaint = nullptr;
 };
 
 namespace PatchDetail {
 
-template <class Base> void PaintFlat(const PatchRecord& p, const Place& place, PatchTarget<Base>& target)
+// A binary span of a piece through the area's covers, as the order has it.
+template <Order O, class Base, class Color>
+inline void PaintRun(PatchTarget<Base>& target, int y, int x, int len, const Color& color)
+{
+    if constexpr (O == Order::kPlain) {
+        target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
+            target.base.blend_solid_hspan(at, y, count, color, covers);
+        });
+    } else if constexpr (O == Order::kLastFirst) {
+        PixelBits& open = target.overpaint->open;
+        // Most spans of a piece are a pixel or two.
+        bool wanted = false;
+        if (len <= 4) {
+            for (int i = 0; i < len; ++i)
+                wanted |= open.Get(x + i, y);
+        } else {
+            wanted = open.Any(x, y, x + len - 1, y);
+        }
+        if (!wanted)
+            return;
+        target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
+            for (int i = 0; i < count;) {
+                if (covers[i] != 255 || !open.Get(at + i, y)) {
+                    ++i;
+                    continue;
+                }
+                int j = i;
+                do
+                    open.Clear(at + j++, y);
+                while (j < count && covers[j] == 255 && open.Get(at + j, y));
+                target.base.blend_solid_hspan(at + i, y, unsigned(j - i), color, covers + i);
+                i = j;
+            }
+        });
+    } else {
+        if (!target.overpaint->partial.Any(x, y, x + len - 1, y))
+            return;
+        target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
+            for (int i = 0; i < count;) {
+                if (covers[i] == 255 || covers[i] == 0) {
+                    ++i;
+                    continue;
+                }
+                int j = i + 1;
+                while (j < count && covers[j] != 255 && covers[j] != 0)
+                    ++j;
+                target.base.blend_solid_hspan(at + i, y, unsigned(j - i), color, covers + i);
+                i = j;
+            }
+        });
+    }
+}
+
+// Whether the order has something to paint in pixels xa..xb by ya..yb.
+template <Order O, class Base> inline bool Wanted(const PatchTarget<Base>& target, int xa, int ya, int xb, int yb)
+{
+    if constexpr (O == Order::kPlain)
+        return true;
+    else if constexpr (O == Order::kLastFirst)
+        return target.overpaint->open.Any(xa, ya, xb, yb);
+    else
+        return target.overpaint->partial.Any(xa, ya, xb, yb);
+}
+
+// The pixels a piece within `hull` can paint: its points lie in the hull
+// (AGG's subdivision takes midpoints only) and are rounded to 1/256 pixel;
+// the clipper's points, for a piece not inside the clip box, are taken a
+// pixel wider. False when the hull is too far out for that.
+inline bool HullPixels(const Hull& hull, const Place& place, const double* clipBox, int range[4])
+{
+    constexpr double kFar = 1 << 22;
+    if (!hull.tame || !place.near || !(hull.x0 > -kFar && hull.x1 < kFar && hull.y0 > -kFar && hull.y1 < kFar))
+        return false;
+    double x0 = hull.x0, x1 = hull.x1, y0 = hull.y0, y1 = hull.y1;
+    int margin = 0;
+    if (!place.inside) {
+        if (clipBox) {
+            x0 = std::clamp(x0, clipBox[0], clipBox[2]);
+            x1 = std::clamp(x1, clipBox[0], clipBox[2]);
+            y0 = std::clamp(y0, clipBox[1], clipBox[3]);
+            y1 = std::clamp(y1, clipBox[1], clipBox[3]);
+        }
+        margin = 1;
+    }
+    constexpr double kScale = agg::poly_subpixel_scale;
+    range[0] = (agg::iround(x0 * kScale) >> agg::poly_subpixel_shift) - margin;
+    range[1] = (agg::iround(y0 * kScale) >> agg::poly_subpixel_shift) - margin;
+    range[2] = (agg::iround(x1 * kScale) >> agg::poly_subpixel_shift) + margin;
+    range[3] = (agg::iround(y1 * kScale) >> agg::poly_subpixel_shift) + margin;
+    return true;
+}
+
+template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place& place, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
     double c[4];
     for (int k = 0; k < 4; ++k)
         c[k] = p.color[0][k] / 255.0;
     const Color color = OpaqueColor(static_cast<const Color*>(nullptr), c);
+    const auto paint = [&](int y, int x, int len) { PaintRun<O>(target, y, x, len, color); };
     Rasterizer& ras = target.piece;
     ras.reset();
     bool unclipped = true;
@@ -506,20 +767,12 @@ template <class Base> void PaintFlat(const PatchRecord& p, const Place& place, P
             oneCell = apart >> agg::poly_subpixel_shift == 0;
         }
         if (oneCell) {
-            if (OneCellPainted(ix, iy, 9)) {
-                const int x = ix[0] >> agg::poly_subpixel_shift, y = iy[0] >> agg::poly_subpixel_shift;
-                target.rows.Overlap(y, x, 1, [&](int at, int len, const std::uint8_t* covers) {
-                    target.base.blend_solid_hspan(at, y, len, color, covers);
-                });
-            }
+            const int x = ix[0] >> agg::poly_subpixel_shift, y = iy[0] >> agg::poly_subpixel_shift;
+            if (Wanted<O>(target, x, y, x, y) && OneCellPainted(ix, iy, 9))
+                paint(y, x, 1);
             return;
         }
         if (unclipped && ras.FillingRule() == agg::fill_non_zero) {
-            const auto paint = [&](int y, int x, int len) {
-                target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
-                    target.base.blend_solid_hspan(at, y, count, color, covers);
-                });
-            };
             int xl = ix[0], xh = ix[0], yl = iy[0], yh = iy[0];
             for (int i = 1; i < 9; ++i) {
                 xl = std::min(xl, ix[i]);
@@ -527,6 +780,10 @@ template <class Base> void PaintFlat(const PatchRecord& p, const Place& place, P
                 yl = std::min(yl, iy[i]);
                 yh = std::max(yh, iy[i]);
             }
+            // The cells lie in the points' pixels.
+            if (!Wanted<O>(target, xl >> agg::poly_subpixel_shift, yl >> agg::poly_subpixel_shift,
+                           xh >> agg::poly_subpixel_shift, yh >> agg::poly_subpixel_shift))
+                return;
             if (target.small.Reset(xl, yl, xh, yh)) {
                 for (int i = 0; i < 9; ++i) {
                     const int j = i + 1 == 9 ? 0 : i + 1;
@@ -543,11 +800,7 @@ template <class Base> void PaintFlat(const PatchRecord& p, const Place& place, P
                 const int j = i + 1 == 9 ? 0 : i + 1;
                 cells.line(ix[i], iy[i], ix[j], iy[j]);
             }
-            SweepBinary(cells, [&](int y, int x, int len) {
-                target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
-                    target.base.blend_solid_hspan(at, y, count, color, covers);
-                });
-            });
+            SweepBinary(cells, paint);
             return;
         }
         ras.move_to_d(vx[0], vy[0]);
@@ -565,42 +818,65 @@ template <class Base> void PaintFlat(const PatchRecord& p, const Place& place, P
         const int y = sl.y();
         auto span = sl.begin();
         for (unsigned n = sl.num_spans(); n; --n, ++span)
-            target.rows.Overlap(y, span->x, std::abs(int(span->len)), [&](int x, int len, const std::uint8_t* covers) {
-                target.base.blend_solid_hspan(x, y, len, color, covers);
-            });
+            paint(y, span->x, std::abs(int(span->len)));
     }
 }
 
-} // namespace PatchDetail
-
-namespace PatchDetail {
-
-template <class Base>
+template <Order O, class Base>
 std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold,
                  Place place)
 {
-    bool flat = Uniform(p, components);
-    if (!flat) {
-        const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
-        flat = std::isfinite(ratio) && threshold >= ratio;
-    }
-    // The extent is needed for the pixel test and for what has not carried
-    // over.
-    if (!flat || !place.tame || !place.inside || !place.near) {
+    const bool carried = place.tame && place.inside && place.near;
+    bool flat;
+    if constexpr (O == Order::kPlain) {
+        flat = Uniform(p, components);
+        if (!flat) {
+            const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
+            flat = std::isfinite(ratio) && threshold >= ratio;
+        }
+        // The extent is needed for the pixel test and for what has not
+        // carried over.
+        if (!flat || !carried) {
+            const Hull hull = HullOf(p, place.tame);
+            place = PlaceOf(hull, target.clipBox);
+            if (!flat)
+                flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+        }
+    } else {
+        // Painting last first or the partial pixels alone, a piece and its
+        // quarters are skipped first where nothing is wanted. The pixels
+        // are those of the place the piece is painted in: its own, or the
+        // carried one where both say inside.
         const Hull hull = HullOf(p, place.tame);
-        place = PlaceOf(hull, target.clipBox);
+        const Place own = PlaceOf(hull, target.clipBox);
+        int range[4];
+        if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
+            !Wanted<O>(target, range[0], range[1], range[2], range[3]))
+            return 0;
+        flat = Uniform(p, components);
+        if (!flat) {
+            const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
+            flat = std::isfinite(ratio) && threshold >= ratio;
+        }
+        if (!flat || !carried)
+            place = own;
         if (!flat)
             flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
     }
     if (flat) {
-        PaintFlat(p, place, target);
+        PaintFlat<O>(p, place, target);
         return 1;
     }
     PatchRecord quarters[4];
     SplitPatch(p, quarters);
     std::size_t pieces = 0;
-    for (const PatchRecord& q : quarters)
-        pieces += Fill(q, target, components, topArea, threshold, place);
+    if constexpr (O == Order::kLastFirst) {
+        for (int i = 3; i >= 0; --i)
+            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place);
+    } else {
+        for (const PatchRecord& q : quarters)
+            pieces += Fill<O>(q, target, components, topArea, threshold, place);
+    }
     return pieces;
 }
 
@@ -616,7 +892,78 @@ std::size_t FillPatch(const PatchRecord& p, PatchTarget<Base>& target, int compo
                       double threshold)
 {
     // Nothing carried over yet: the first piece works out its own place.
-    return PatchDetail::Fill(p, target, components, topArea, threshold, {PatchDetail::Tame(p), false, false});
+    return PatchDetail::Fill<PatchDetail::Order::kPlain>(p, target, components, topArea, threshold,
+                                                         {PatchDetail::Tame(p), false, false});
+}
+
+// A patch with its top area, as a mesh hands it over.
+struct PatchItem {
+    PatchRecord record;
+    double top;
+};
+
+// Whether an opaque colour at cover 255 replaces the pixel, whatever it
+// held: a base (or the format under a renderer) says so.
+template <class Base> bool ReplacesAtFullCover(const Base& base)
+{
+    if constexpr (requires { base.ReplacesAtFullCover(); })
+        return base.ReplacesAtFullCover();
+    else if constexpr (requires { base.ren().ReplacesAtFullCover(); })
+        return base.ren().ReplacesAtFullCover();
+    else
+        return false;
+}
+
+// Paints patches with the bytes of FillPatch on each in turn. Where the
+// base replaces pixels at full cover they go last piece first (Overpaint).
+// Returns the pieces painted.
+template <class Base>
+std::size_t FillPatches(const PatchItem* items, std::size_t count, PatchTarget<Base>& target, int components,
+                        double threshold)
+{
+    using PatchDetail::Order;
+    std::size_t pieces = 0;
+    // The pixels the pieces can reach: the patches' extent a pixel wider,
+    // and its cut to the clip box a pixel wider (a clipped piece lies on the
+    // box's sides); all the area's when a patch is too far out for that.
+    int window[4] = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+    if (count && ReplacesAtFullCover(target.base)) {
+        PatchDetail::Hull all{0, 0, 0, 0, true};
+        bool bounded = true;
+        for (std::size_t i = 0; i < count && bounded; ++i) {
+            bounded = PatchDetail::Tame(items[i].record);
+            if (!bounded)
+                break;
+            const PatchDetail::Hull h = PatchDetail::HullOf(items[i].record, true);
+            all = i ? PatchDetail::Hull{std::min(all.x0, h.x0), std::max(all.x1, h.x1), std::min(all.y0, h.y0),
+                                        std::max(all.y1, h.y1), true}
+                    : h;
+        }
+        int own[4], cut[4];
+        if (bounded && PatchDetail::HullPixels(all, {true, true, true}, nullptr, own) &&
+            PatchDetail::HullPixels(all, {true, false, true}, target.clipBox, cut)) {
+            window[0] = std::min(own[0] - 1, cut[0]);
+            window[1] = std::min(own[1] - 1, cut[1]);
+            window[2] = std::max(own[2] + 1, cut[2]);
+            window[3] = std::max(own[3] + 1, cut[3]);
+        }
+    }
+    PatchDetail::Overpaint overpaint;
+    if (count && ReplacesAtFullCover(target.base) && overpaint.Build(target.rows, window[0], window[1], window[2], window[3])) {
+        target.overpaint = &overpaint;
+        for (std::size_t i = count; i--;)
+            pieces += PatchDetail::Fill<Order::kLastFirst>(items[i].record, target, components, items[i].top,
+                                                           threshold, {PatchDetail::Tame(items[i].record), false, false});
+        if (overpaint.anyPartial)
+            for (std::size_t i = 0; i < count; ++i)
+                PatchDetail::Fill<Order::kPartial>(items[i].record, target, components, items[i].top, threshold,
+                                                   {PatchDetail::Tame(items[i].record), false, false});
+        target.overpaint = nullptr;
+        return pieces;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        pieces += FillPatch(items[i].record, target, components, items[i].top, threshold);
+    return pieces;
 }
 
 } // namespace Zorvane::Folian::DAL::Rendering

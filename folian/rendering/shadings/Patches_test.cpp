@@ -563,6 +563,123 @@ TEST(PatchFill, WholePatchesEqualThePlainRules)
     EXPECT_GT(spans, 50000u);
 }
 
+// A gray target whose blend below full cover depends on the pixel under
+// it, as the formats' blends do; at full cover it copies. Pixels outside
+// it are dropped, as the renderer's clip drops them.
+struct GrayTarget {
+    using color_type = AGG::gray8;
+    int w = 0, h = 0;
+    bool replaces = false;
+    std::vector<std::uint8_t> pixels;
+    bool ReplacesAtFullCover() const { return replaces; }
+    void blend_solid_hspan(int x, int y, int len, const color_type& c, const std::uint8_t* covers)
+    {
+        for (int i = 0; i < len; ++i) {
+            if (x + i < 0 || x + i >= w || y < 0 || y >= h)
+                continue;
+            std::uint8_t& p = pixels[std::size_t(y) * std::size_t(w) + std::size_t(x + i)];
+            const unsigned k = covers[i];
+            if (k == 255)
+                p = c.v;
+            else if (k)
+                p = std::uint8_t((p * (255 - k) + c.v * k + 127) / 255);
+        }
+    }
+};
+
+// Seeded meshes of curved patches laid over each other, on a target of
+// noise, through areas with partial covers: painted last piece first they
+// give the bytes of each patch painted in turn by the plain rules, while
+// painting a fraction of the pieces; an area mostly of partial covers is
+// painted in turn.
+TEST(PatchFill, LastPieceFirstEqualsPaintingInTurn)
+{
+    struct Case {
+        const char* name;
+        unsigned seed;
+        int patches;
+        double smallest, largest;
+        // Where the patches' centres lie, x (y is three quarters of it).
+        double from, to;
+        // The area: a rectangle, or thin slanted strips.
+        bool strips;
+        bool skips;
+    };
+    const Case cases[] = {
+        {"large", 8301, 60, 2, 40, -8, 56, false, true},
+        {"small", 8302, 400, 0.4, 4, -8, 56, false, true},
+        {"mixed", 8303, 150, 0.8, 25, -8, 56, false, true},
+        // A few patches at the corners, across the edges and inside the
+        // area, so the maps cover a part of it only.
+        {"corner", 8305, 40, 3, 9, 40, 47, false, true},
+        {"edges", 8306, 40, 3, 9, -2, 6, false, true},
+        {"inside", 8307, 30, 2, 7, 15, 25, false, true},
+        {"strips", 8304, 60, 2, 30, -8, 56, true, false},
+    };
+    const double box[4] = {0, 0, 48, 36};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaRows rows;
+        if (!c.strips) {
+            rows = RectangleRows(-4.5, 1.3, 44.2, 33.7);
+        } else {
+            Rasterizer area;
+            for (int k = 0; k < 12; ++k) {
+                const double x = 1.7 + 3.9 * k;
+                area.move_to_d(x, 0.2);
+                area.line_to_d(x + 0.6, 0.2);
+                area.line_to_d(x + 6.3, 35.1);
+                area.line_to_d(x + 5.7, 35.1);
+            }
+            agg::scanline_u8 sl;
+            agg::render_scanlines(area, sl, rows);
+        }
+        std::mt19937 random(c.seed);
+        std::uniform_real_distribution<double> centre(c.from, c.to), size(c.smallest, c.largest), bend(-0.3, 0.3);
+        std::uniform_int_distribution<int> byte(0, 255);
+        std::vector<PatchItem> items;
+        for (int t = 0; t < c.patches; ++t) {
+            const double cx = centre(random), cy = centre(random) * 0.75, w = size(random), h = size(random);
+            PatchItem item{Square(1, std::uint8_t(byte(random)), std::uint8_t(byte(random)),
+                                  std::uint8_t(byte(random)), std::uint8_t(byte(random))),
+                           0};
+            for (int i = 0; i < 16; ++i) {
+                item.record.x[i] = cx + (item.record.x[i] - 0.5 + bend(random)) * w;
+                item.record.y[i] = cy + (item.record.y[i] - 0.5 + bend(random)) * h;
+            }
+            item.top = ControlPolygonArea(PatchBoundaryPath(item.record));
+            items.push_back(item);
+        }
+        GrayTarget inTurn{52, 40, false, std::vector<std::uint8_t>(52 * 40)};
+        for (std::uint8_t& p : inTurn.pixels)
+            p = std::uint8_t(byte(random));
+        GrayTarget lastFirst = inTurn;
+        lastFirst.replaces = true;
+        for (const double threshold : {0.05, 0.5}) {
+            SCOPED_TRACE(threshold);
+            Rasterizer pieceA, pieceB;
+            pieceA.clip_box(box[0], box[1], box[2], box[3]);
+            pieceB.clip_box(box[0], box[1], box[2], box[3]);
+            PatchTarget<GrayTarget> plain{inTurn, rows, pieceA, box};
+            std::size_t all = 0;
+            for (const PatchItem& item : items)
+                all += FillPatch(item.record, plain, 1, item.top, threshold);
+            PatchTarget<GrayTarget> fast{lastFirst, rows, pieceB, box};
+            const std::size_t painted = FillPatches(items.data(), items.size(), fast, 1, threshold);
+            EXPECT_GT(all, 2000u);
+            // About a tenth of the pieces where the order is used.
+            if (c.skips)
+                EXPECT_LT(painted * 4, all);
+            else
+                EXPECT_EQ(painted, all);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < inTurn.pixels.size(); ++i)
+                differing += inTurn.pixels[i] != lastFirst.pixels[i];
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
 TEST(PatchFill, QuarterColours)
 {
     PatchRecord q[4];

@@ -752,3 +752,62 @@ int main(int argc, char** argv)
 // 10,100 instructions a cell (the floor written earlier, about 2,600);
 // the allocations left are the cell's clip path (a shared vector made and
 // freed a cell, in the graphics state's path store) and AGG's rasterizer.
+// Figures, 2026-12-18 00:20-00:33 UTC, the machine at load 20-38 (other
+// helpers' builds and tests), so instructions and page faults are the
+// figures to read. Instructions: callgrind, plotmere-render FILE 1 DPI rgb
+// against mutool draw -q -F pnm -o /dev/null -r DPI, all in this session,
+// each build's empty A4 page at the same resolution taken off (105.6 M
+// and 8.9 M at 150 dpi, 144.8 M and 15.5 M at 300); "before" is main
+// b2b47b4's build:
+//   input          dpi  before      now         mutool   ratio now (before)
+//   patches1000    150  27,339.6 M   8,417.1 M  428.5 M  19.6x (63.8x)
+//   patches1000    300  35,503.5 M  20,898.3 M  809.3 M  25.8x (43.9x)
+// The mesh's first 80 patches alone at 150 dpi (whole process): 2,111.1 M
+// before, 1,081.0 M after the first step, 900.2 M after the second.
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
+// load 28): 150 dpi 2,804 -> 3,023 faults, 21.3 -> 22.7 MB (mutool 1,369,
+// 10.9 MB); 300 dpi 7,608 -> 8,238, 40.5 -> 43.4 MB (mutool 2,966, 17.3
+// MB): the two bit maps below. CPU s in the same runs (user + system, load
+// 28, mutool's own runs loose): 3.31 -> 0.88 (mutool 0.13) at 150 dpi,
+// 3.42 -> 2.14 (0.21) at 300.
+// What changed, every render's bytes unchanged (md5 of the patch page at
+// 72, 150 and 300 dpi, pdfjs coons-allflags-withfunction at 72, 150 and 300
+// and bug1703683_page2_reduced, a tensor mesh, at 72 and 150, each in
+// gray, RGB and CMYK: 24 renders against main's build after each step, all
+// written, 0 differ):
+// - outside a tiling cell an opaque piece at the area's full cover
+//   replaces the pixel (the formats copy at cover 255), so such a pixel's
+//   bytes are those of the last piece that reaches it. A mesh's patches
+//   are painted backwards, each piece's quarters in reverse order, onto
+//   open pixels only (a bit map: full cover, no piece yet); a piece or
+//   quarter whose extent, rounded as the rasterizer rounds, meets no open
+//   pixel is skipped before its split or rasterizer pass. The pixels under
+//   a partial cover get a second pass in the stream's order that paints
+//   them alone and skips quarters meeting none (a second map). An area
+//   with partial covers on more than a fifth of its pixels, a tiling cell
+//   and maps past the mesh memory limit keep the plain order;
+// - the maps cover only the pixels the patches can reach, and the area is
+//   read into them a word of full covers at a time;
+// - the skip test comes before the colour and area tests; the split keeps
+//   each row's halves in registers (1,020 instructions a split before,
+//   about 580 now).
+// At 150 dpi 1.99 million splits and 1.67 million painted pieces remain of
+// the 3.98 million and 11.94 million (2.17 million page pixels); at 300
+// dpi 3.0 million splits and 4.98 million pieces (8.7 million pixels, the
+// pieces being 0.5 x 1.1 pixels, so most pixels still need a piece of
+// their own).
+// Against the goal (at most 1.0x mutool): not met; by instructions 19.6x
+// and 25.8x, from 63.8x and 43.9x. Where patches1000 stands at 150 dpi:
+// the splits and the tests of the 8.0 million quarters they make (extent,
+// its pixels, the map, colour and area: about 350 a quarter) are 3.9 G;
+// the painted pieces about 2,100 each (outline 256, the dense cells and
+// their sweep about 1,200, the map and the blend about 350), 3.5 G. The
+// floor of the earlier section changes with the skips: a pixel still needs
+// its last piece and that piece its ancestors' splits, which this order
+// leaves at the counts above (a painted piece is the last for 1.3 pixels
+// at 150 dpi, 1.7 at 300). At about 300 operations a painted piece
+// (outline, rounding, cells, one blend) and 130 a split (its 64 paired
+// halvings and the quarters' extents) that is 0.76 G at 150 dpi (1.8x
+// mutool) and 1.88 G at 300 (2.3x). What is left above it: the dense
+// cells of a piece that mostly paints one or two pixels (a grid cleared,
+// nine lines, a sweep) and the quarters' extent and map tests.

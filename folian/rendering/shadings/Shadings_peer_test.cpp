@@ -459,6 +459,50 @@ TEST(ShadingsPeer, PagesMatchMutoolAndPdftoppm)
     EXPECT_EQ(compared, 3 * 24 * 2);
 }
 
+// A bad flag after more patches than one batch of colours: the error is
+// raised and the page holds the patches of the batches read before it,
+// as a mesh of those patches alone paints them.
+TEST(ShadingsPeer, PatchesBeforeABadFlagStayPainted)
+{
+    const Family& rgb = kFamilies[1];
+    // Coons squares on a 32 x 32 grid of 4.5 pt cells, each flag 0.
+    const auto mesh = [&](int count, int badAt) {
+        Bits b;
+        for (int i = 0; i < count; ++i) {
+            const double x0 = (i % 32) * 4.5, y0 = (i / 32 % 32) * 4.5, w = 4.5;
+            b.Put(i == badAt ? 5 : 0, 8);
+            const double bx[12] = {x0, x0 + w / 3, x0 + 2 * w / 3, x0 + w, x0 + w, x0 + w, x0 + w,
+                                   x0 + 2 * w / 3, x0 + w / 3, x0, x0, x0};
+            const double by[12] = {y0, y0, y0, y0, y0 + w / 3, y0 + 2 * w / 3, y0 + w,
+                                   y0 + w, y0 + w, y0 + w, y0 + 2 * w / 3, y0 + w / 3};
+            for (int k = 0; k < 12; ++k)
+                PutPoint(b, bx[k], by[k]);
+            for (int k = 0; k < 4; ++k)
+                PutColor(b, rgb, ((i * 7 + k * 3) % 11) / 10.0);
+            b.Align();
+        }
+        return MeshStream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                          "/BitsPerFlag 8 " + MeshDecode(3),
+                          b);
+    };
+    const auto render = [](const std::string& shading, bool raises) {
+        PageRender out;
+        bool raised = false;
+        try {
+            Testing::RenderFirstPage(out, Testing::OnePagePdf("/S sh", "/Shading << /S 5 0 R >>", {shading}, 144, 144));
+        } catch (const Quelm::Errors&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, raises);
+        return out;
+    };
+    // 4,096 colour values make a batch: 1,024 patches of four corners.
+    const PageRender withBad = render(mesh(1030, 1028), true), before = render(mesh(1024, -1), false);
+    ASSERT_EQ(withBad.pixels.size(), before.pixels.size());
+    EXPECT_GT(before.Painted(255), 15000u);
+    EXPECT_TRUE(withBad.pixels == before.pixels);
+}
+
 // The mesh decoding's rules, pixel by pixel on small pages.
 TEST(ShadingsPeer, MeshDecodingRules)
 {
