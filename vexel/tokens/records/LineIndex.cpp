@@ -1,6 +1,7 @@
 #include "vexel/tokens/records/LineIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -13,6 +14,41 @@ std::int64_t LineIndex::Key(double position)
     // Far positions share the end buckets; the callers test exactly.
     constexpr double kFar = 4503599627370496.0; // 2^52
     return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
+}
+
+namespace {
+
+// Wide enough that a line of a drawing covers a cell or two, narrow
+// enough that the 32 cells of a row's lines leave most of a short walk's
+// cells clear.
+constexpr double kCellWidth = 16;
+
+} // namespace
+
+std::uint32_t LineIndex::CellsOf(double lo, double hi)
+{
+    constexpr std::uint32_t kAll = ~std::uint32_t{0};
+    // Beyond this the cells' numbers are not kept exactly.
+    constexpr double kNear = 1e15;
+    if (!(lo >= -kNear && hi <= kNear && lo <= hi))
+        return kAll;
+    // floor of a quotient rises with its dividend, so stretches that meet
+    // have cell ranges that meet.
+    const auto first = static_cast<std::int64_t>(std::floor(lo / kCellWidth));
+    const auto last = static_cast<std::int64_t>(std::floor(hi / kCellWidth));
+    if (last - first >= 31)
+        return kAll;
+    const std::uint32_t run = (std::uint32_t{2} << (last - first)) - 1;
+    return std::rotl(run, static_cast<int>(first & 31));
+}
+
+std::uint32_t LineIndex::CellsOf(const VGLine& line, double start)
+{
+    if (std::isnan(line.end))
+        return ~std::uint32_t{0};
+    // A line whose end lies before its start is walked over the stretch
+    // between the two.
+    return CellsOf(std::min(start, line.end), std::max(start, line.end));
 }
 
 LineIndex::Bucket& LineIndex::BucketOf(std::int64_t key)
@@ -65,6 +101,7 @@ void LineIndex::Insert(std::size_t slot, const VGLine& line)
     s.indexed = true;
     Bucket& bucket = BucketOf(s.key);
     bucket.reach = std::max(bucket.reach, ReachUp(Reach(line, s.start)));
+    bucket.cells |= CellsOf(line, s.start);
     Enter(slot);
 }
 
@@ -83,6 +120,7 @@ void LineIndex::Remove(std::size_t slot)
     entries.erase(it);
     if (entries.empty()) {
         bucket.reach = 0;
+        bucket.cells = 0;
         if (s.key < kDenseLow || s.key >= kDenseLow + kDenseKeys)
             far_.erase(s.key);
     }
@@ -100,6 +138,7 @@ void LineIndex::Place(std::size_t slot, const VGLine& line)
     } else {
         Bucket& bucket = BucketOf(s.key);
         bucket.reach = std::max(bucket.reach, ReachUp(Reach(line, s.start)));
+        bucket.cells |= CellsOf(line, s.start);
     }
 }
 
@@ -212,8 +251,10 @@ void LineIndex::Keep(const std::vector<char>& keep)
                     entries[kept++] = Entry{e.start, moved[e.slot]};
             }
             entries.resize(kept);
-            if (kept == 0)
+            if (kept == 0) {
                 bucket.reach = 0;
+                bucket.cells = 0;
+            }
         };
         for (Bucket& bucket : dense_)
             renumber(bucket);
