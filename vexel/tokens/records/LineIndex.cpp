@@ -58,6 +58,8 @@ LineIndex::Bucket& LineIndex::BucketOf(std::int64_t key)
     const auto at = static_cast<std::size_t>(key - kDenseLow);
     if (at >= dense_.size())
         dense_.resize(at + 1);
+    usedLow_ = std::min(usedLow_, at);
+    usedEnd_ = std::max(usedEnd_, at + 1);
     return dense_[at];
 }
 
@@ -147,6 +149,8 @@ void LineIndex::Attach(const std::vector<VGLine>& lines)
     if (slots_.size() == lines.size())
         return;
     dense_.clear();
+    usedLow_ = std::numeric_limits<std::size_t>::max();
+    usedEnd_ = 0;
     far_.clear();
     slots_.assign(lines.size(), Slot{});
     touched_.clear();
@@ -256,8 +260,10 @@ void LineIndex::Keep(const std::vector<char>& keep)
                 bucket.cells = 0;
             }
         };
-        for (Bucket& bucket : dense_)
-            renumber(bucket);
+        // The buckets outside the used ones never held a line (the page's
+        // keys start far above the vector's first).
+        for (std::size_t at = usedLow_; at < usedEnd_; ++at)
+            renumber(dense_[at]);
         for (auto& [key, bucket] : far_)
             renumber(bucket);
     }

@@ -206,6 +206,10 @@ private:
     static constexpr std::int64_t kDenseKeys = std::int64_t{1} << 16;
     Bucket& BucketOf(std::int64_t key);
     std::vector<Bucket> dense_;
+    // The dense buckets [usedLow_, usedEnd_) hold every line the vector's
+    // buckets have held since the last Attach.
+    std::size_t usedLow_ = SIZE_MAX;
+    std::size_t usedEnd_ = 0;
     std::unordered_map<std::int64_t, Bucket> far_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> touched_;
