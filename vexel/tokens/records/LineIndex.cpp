@@ -89,12 +89,10 @@ float LineIndex::ReachUp(double reach)
 void LineIndex::Enter(std::size_t slot)
 {
     const Slot& s = slots_[slot];
-    Bucket& bucket = BucketOf(s.key);
-    std::vector<Entry>& entries = bucket.entries;
+    std::vector<Entry>& entries = BucketOf(s.key).entries;
     const auto at = std::upper_bound(entries.begin(), entries.end(), s.start,
                                      [](double v, const Entry& e) { return v < e.start; });
     entries.insert(at, Entry{s.start, static_cast<std::uint32_t>(slot)});
-    bucket.last = std::max(bucket.last, static_cast<std::uint32_t>(slot));
 }
 
 void LineIndex::Insert(std::size_t slot, const VGLine& line)
@@ -249,25 +247,14 @@ void LineIndex::Keep(const std::vector<char>& keep)
         // In place: the order by start stays.
         const auto renumber = [&](Bucket& bucket) {
             std::vector<Entry>& entries = bucket.entries;
-            // Every slot here comes before the first dropped one: nothing
-            // in it moves.
-            if (!entries.empty() && bucket.last < limit)
-                return;
             std::size_t kept = 0;
-            std::uint32_t last = 0;
             for (const Entry& e : entries) {
-                if (e.slot < limit) {
+                if (e.slot < limit)
                     entries[kept++] = e;
-                    last = std::max(last, e.slot);
-                } else if (keep[e.slot]) {
-                    // Read before the entry is written over (it may be e).
-                    const std::uint32_t to = moved[e.slot];
-                    entries[kept++] = Entry{e.start, to};
-                    last = std::max(last, to);
-                }
+                else if (keep[e.slot])
+                    entries[kept++] = Entry{e.start, moved[e.slot]};
             }
             entries.resize(kept);
-            bucket.last = last;
             if (kept == 0) {
                 bucket.reach = 0;
                 bucket.cells = 0;

@@ -147,9 +147,6 @@ private:
         // The cells along the row (CellsOf) of every line it holds, or has
         // held since it was last empty.
         std::uint32_t cells = 0;
-        // At least the slot of every entry (Keep passes over the buckets
-        // that hold none after the first dropped slot).
-        std::uint32_t last = 0;
     };
     struct Slot {
         std::int64_t key = 0;
