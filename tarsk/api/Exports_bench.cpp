@@ -335,7 +335,10 @@
 //   since the index was attached, not the 4,096 empty ones below the page
 //   (480 to 418 M); a fill too low across to hold a line two units inside
 //   both its edges returns before its scan of the page's pieces (CutCovered
-//   738 to 569 M).
+//   738 to 569 M). Tried and backed out: a bound on the slots each bucket
+//   holds, so that Keep passes over the buckets with none after the first
+//   dropped slot (17,131 M, Keep 418 to 430 M: the rows' lines are spread
+//   over the page, so few buckets are passed over, and the bound costs).
 //   Memory (/usr/bin/time -v, one run each, interleaved, load 44 to 47):
 //   main 62,787 to 62,793 minor faults and 311 MB peak, after 62,794 to
 //   62,802 and 311 MB (these steps touch no more or less); mutool 12,795 to
