@@ -315,6 +315,50 @@
 //   67,855 and 337.8 MB after the clip box (load 22); mutool 12,723 and
 //   57.7 MB.
 //     Goal: at most 1.0 x mutool: NOT met (1.025 x by instructions).
+//   2026-12-17 23:26 to 2026-12-18 00:16 UTC, load average 33 to 48
+//   (eight helpers' builds, tests and callgrind runs), so no CPU times:
+//   cad_big.pdf through plotmere-convert, instructions (valgrind
+//   --tool=callgrind, all threads, one conversion each, the same session):
+//   main b2b47b4 17,615 M; after the line index's cells 17,336 M, after
+//   Keep's used buckets 17,281 M, after the low fills' skip 17,127 M (488 M,
+//   2.8 % fewer); mutool draw -F pnm -o /dev/null -r 150 17,247 M: 0.993 x
+//   mutool by instructions (main 1.021 x). The DXF byte for byte the same
+//   after each step, and so the 1,362 DXF and DWG files of the identity
+//   inputs (cad_big, the three CAD plots, pages 1-100 of pages_1000 plain,
+//   coloured, and coloured with chains, DXF and DWG; every corpus PDF as
+//   DXF) and the 358 exit codes. The line passes (AddVGHL + AddVGVL) 3,984
+//   to 3,495 M: a bucket keeps the cells (16 units, folded onto 32 bits) of
+//   its row that its lines have covered, so that a walk along a stretch
+//   skips the buckets that cannot hold a line reaching it without reading
+//   their entries (ForEachAlong for MergeSegment 914 to 472 M; MergeSegment
+//   1,655 to 1,383 M); Keep renumbers only the buckets that have held lines
+//   since the index was attached, not the 4,096 empty ones below the page
+//   (480 to 418 M); a fill too low across to hold a line two units inside
+//   both its edges returns before its scan of the page's pieces (CutCovered
+//   738 to 569 M). Tried and backed out: a bound on the slots each bucket
+//   holds, so that Keep passes over the buckets with none after the first
+//   dropped slot (17,131 M, Keep 418 to 430 M: the rows' lines are spread
+//   over the page, so few buckets are passed over, and the bound costs).
+//   Memory (/usr/bin/time -v, one run each, interleaved, load 44 to 47):
+//   main 62,787 to 62,793 minor faults and 311 MB peak, after 62,794 to
+//   62,802 and 311 MB (these steps touch no more or less); mutool 12,795 to
+//   12,800 and 57 MB. Where the fresh memory is (perf record -e minor-faults
+//   with DWARF call graphs, and heaptrack, on main's build): a third of the
+//   faults (about 20,800) are the std::list<Shape> nodes of the second pass
+//   (1.35 M shapes of 56 bytes, 79 MB at the peak, each node a malloc from
+//   fresh memory: _int_malloc is 7.5 % of the process's CPU samples and
+//   nearly all of it these nodes); 35 % the content operators parsed on the
+//   first pass (the operator arena, 90 MB at the peak, held through the
+//   second pass and the writing by the document's content cache); 13 % the
+//   inflated content stream. At the peak (heaptrack 340 MB): the page body
+//   90 MB (its 2 MB blocks take large pages, so few faults, but all of it
+//   is held until the file is written), the operator arena 90 MB, the shape
+//   nodes 79 MB, the COS scratch buffer 52 MB. One malloc arena
+//   (glibc.malloc.arena_max=1) changes nothing (62,098 faults, 309 MB);
+//   glibc.malloc.hugetlb=1 halves the faults (29,688) but raises the peak
+//   to 399 MB.
+//     Goal: at most 1.0 x mutool: met by instructions (0.993 x), NOT shown
+//     by CPU time (the faults: 4.9 x mutool's).
 
 #include <unistd.h>
 

@@ -286,6 +286,10 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
     // Along and across the lines.
     const double lo = ax.vertical ? top : left, hi = ax.vertical ? bottom : right;
     const double across0 = ax.vertical ? left : top, across1 = ax.vertical ? right : bottom;
+    // An area too narrow across to hold a line two units inside both its
+    // edges covers none: the page's pieces are not scanned for it.
+    if (!(across0 + 2 < across1 - 2))
+        return;
     const auto covers = [&](const VGLine& l) {
         return l.position > across0 + 2 && l.position < across1 - 2 && l.start < hi - 2 && l.end > lo + 2;
     };

@@ -92,6 +92,46 @@ TEST(VectorLines, FilledBoxCutsTheLinesItCovers)
     EXPECT_EQ(store.filledRects[0].rect.width, 100);
 }
 
+// Fills a few units high across a rule along their middle, and across a
+// rule inside them (heights a float keeps exactly, as the fills' bounds
+// are single precision): a line is covered only two units inside both
+// edges, so
+// the low fills leave both rules and their pieces whole; the higher ones
+// cut the long rule around them and take the inner one away.
+TEST(VectorLines, LowFillsCutOnlyTheLinesTwoUnitsInsideThem)
+{
+    for (const double h : {3.5, 3.984375, 4.0, 4.015625, 4.25, 4.5, 5.0, 9.0}) {
+        const double top = 100, bottom = top + h, y = top + h / 2;
+        const bool covered = top + 2 < y && y < bottom - 2;
+        FlatPath box;
+        box.Ring({{60, top}, {140, top}, {140, bottom}, {60, bottom}});
+        for (const bool inner : {false, true}) {
+            VectorStore store;
+            FlatPath rule;
+            rule.Ring({{inner ? 62.0 : 50.0, y}, {inner ? 138.0 : 150.0, y}}, false);
+            Both(store, rule, false, 1, 1);
+            ASSERT_EQ(store.hLines.size(), 1u);
+            ASSERT_EQ(store.hPieces.size(), 1u);
+            Both(store, box, true, 1, 2);
+            const std::string what = "height " + std::to_string(h) + (inner ? ", inner rule" : ", long rule");
+            if (!covered) {
+                ASSERT_EQ(store.hLines.size(), 1u) << what;
+                EXPECT_DOUBLE_EQ(store.hLines[0].start, inner ? 62 : 50) << what;
+                EXPECT_DOUBLE_EQ(store.hLines[0].end, inner ? 138 : 150) << what;
+                EXPECT_EQ(store.hPieces.size(), 1u) << what;
+            } else if (inner) {
+                EXPECT_TRUE(store.hLines.empty()) << what;
+                EXPECT_TRUE(store.hPieces.empty()) << what;
+            } else {
+                ASSERT_EQ(store.hLines.size(), 2u) << what;
+                EXPECT_DOUBLE_EQ(store.hLines[0].end, 60) << what;
+                EXPECT_DOUBLE_EQ(store.hLines[1].start, 140) << what;
+                EXPECT_EQ(store.hPieces.size(), 1u) << what;
+            }
+        }
+    }
+}
+
 TEST(VectorLines, ShortWideStrokeTurnsVertical)
 {
     struct Case {

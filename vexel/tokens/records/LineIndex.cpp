@@ -1,6 +1,7 @@
 #include "vexel/tokens/records/LineIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -15,6 +16,41 @@ std::int64_t LineIndex::Key(double position)
     return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
 }
 
+namespace {
+
+// Wide enough that a line of a drawing covers a cell or two, narrow
+// enough that the 32 cells of a row's lines leave most of a short walk's
+// cells clear.
+constexpr double kCellWidth = 16;
+
+} // namespace
+
+std::uint32_t LineIndex::CellsOf(double lo, double hi)
+{
+    constexpr std::uint32_t kAll = ~std::uint32_t{0};
+    // Beyond this the cells' numbers are not kept exactly.
+    constexpr double kNear = 1e15;
+    if (!(lo >= -kNear && hi <= kNear && lo <= hi))
+        return kAll;
+    // floor of a quotient rises with its dividend, so stretches that meet
+    // have cell ranges that meet.
+    const auto first = static_cast<std::int64_t>(std::floor(lo / kCellWidth));
+    const auto last = static_cast<std::int64_t>(std::floor(hi / kCellWidth));
+    if (last - first >= 31)
+        return kAll;
+    const std::uint32_t run = (std::uint32_t{2} << (last - first)) - 1;
+    return std::rotl(run, static_cast<int>(first & 31));
+}
+
+std::uint32_t LineIndex::CellsOf(const VGLine& line, double start)
+{
+    if (std::isnan(line.end))
+        return ~std::uint32_t{0};
+    // A line whose end lies before its start is walked over the stretch
+    // between the two.
+    return CellsOf(std::min(start, line.end), std::max(start, line.end));
+}
+
 LineIndex::Bucket& LineIndex::BucketOf(std::int64_t key)
 {
     if (key < kDenseLow || key >= kDenseLow + kDenseKeys)
@@ -22,6 +58,8 @@ LineIndex::Bucket& LineIndex::BucketOf(std::int64_t key)
     const auto at = static_cast<std::size_t>(key - kDenseLow);
     if (at >= dense_.size())
         dense_.resize(at + 1);
+    usedLow_ = std::min(usedLow_, at);
+    usedEnd_ = std::max(usedEnd_, at + 1);
     return dense_[at];
 }
 
@@ -65,6 +103,7 @@ void LineIndex::Insert(std::size_t slot, const VGLine& line)
     s.indexed = true;
     Bucket& bucket = BucketOf(s.key);
     bucket.reach = std::max(bucket.reach, ReachUp(Reach(line, s.start)));
+    bucket.cells |= CellsOf(line, s.start);
     Enter(slot);
 }
 
@@ -83,6 +122,7 @@ void LineIndex::Remove(std::size_t slot)
     entries.erase(it);
     if (entries.empty()) {
         bucket.reach = 0;
+        bucket.cells = 0;
         if (s.key < kDenseLow || s.key >= kDenseLow + kDenseKeys)
             far_.erase(s.key);
     }
@@ -100,6 +140,7 @@ void LineIndex::Place(std::size_t slot, const VGLine& line)
     } else {
         Bucket& bucket = BucketOf(s.key);
         bucket.reach = std::max(bucket.reach, ReachUp(Reach(line, s.start)));
+        bucket.cells |= CellsOf(line, s.start);
     }
 }
 
@@ -108,6 +149,8 @@ void LineIndex::Attach(const std::vector<VGLine>& lines)
     if (slots_.size() == lines.size())
         return;
     dense_.clear();
+    usedLow_ = std::numeric_limits<std::size_t>::max();
+    usedEnd_ = 0;
     far_.clear();
     slots_.assign(lines.size(), Slot{});
     touched_.clear();
@@ -212,11 +255,15 @@ void LineIndex::Keep(const std::vector<char>& keep)
                     entries[kept++] = Entry{e.start, moved[e.slot]};
             }
             entries.resize(kept);
-            if (kept == 0)
+            if (kept == 0) {
                 bucket.reach = 0;
+                bucket.cells = 0;
+            }
         };
-        for (Bucket& bucket : dense_)
-            renumber(bucket);
+        // The buckets outside the used ones never held a line (the page's
+        // keys start far above the vector's first).
+        for (std::size_t at = usedLow_; at < usedEnd_; ++at)
+            renumber(dense_[at]);
         for (auto& [key, bucket] : far_)
             renumber(bucket);
     }

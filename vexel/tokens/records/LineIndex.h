@@ -62,7 +62,11 @@ public:
             ForEach(lo, hi, f);
             return;
         }
+        const std::uint32_t cells = CellsOf(ulo, uhi);
         ForEachBucket(lo, hi, [&](const Bucket& bucket) {
+            // No line there reaches the stretch: its entries stay unread.
+            if ((bucket.cells & cells) == 0)
+                return;
             const Entry* first = bucket.entries.data();
             const Entry* last = first + bucket.entries.size();
             if (first == last)
@@ -140,6 +144,9 @@ private:
         // At least end - start of every line it holds, or has held since it
         // was last empty (infinite for ends that are not numbers).
         float reach = 0;
+        // The cells along the row (CellsOf) of every line it holds, or has
+        // held since it was last empty.
+        std::uint32_t cells = 0;
     };
     struct Slot {
         std::int64_t key = 0;
@@ -150,6 +157,11 @@ private:
     };
 
     static std::int64_t Key(double position);
+    // The stretch [lo, hi] along a row as cells of kCellWidth, folded onto
+    // 32 bits: two stretches that meet share a bit (all bits for a stretch
+    // that is long, far off or not numbers).
+    static std::uint32_t CellsOf(double lo, double hi);
+    static std::uint32_t CellsOf(const VGLine& line, double start);
     static double SortStart(const VGLine& line);
     static double Reach(const VGLine& line, double start);
     static float ReachUp(double reach);
@@ -194,6 +206,10 @@ private:
     static constexpr std::int64_t kDenseKeys = std::int64_t{1} << 16;
     Bucket& BucketOf(std::int64_t key);
     std::vector<Bucket> dense_;
+    // The dense buckets [usedLow_, usedEnd_) hold every line the vector's
+    // buckets have held since the last Attach.
+    std::size_t usedLow_ = SIZE_MAX;
+    std::size_t usedEnd_ = 0;
     std::unordered_map<std::int64_t, Bucket> far_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> touched_;

@@ -270,6 +270,87 @@ TEST(LineIndex, WalksAlongACrowdedRowNameOnlyTheLinesNearTheStretch)
     EXPECT_EQ(named, expected);
 }
 
+// Walks along rows whose lines lie on and about the boundaries of the
+// index's cells along a row (16 units wide, 32 to a row before they
+// repeat), on both sides of zero, as long as the cells of a row and
+// longer, or ending before they start; grown only at the end (the index
+// sees no new start), cut back, dropped and the row refilled. Every walk
+// names each line that meets its stretch, whatever part of the row the
+// lines and the stretch lie in.
+TEST(LineIndex, WalksAlongRowsThroughTheirCellsNameEveryLineThatMeets)
+{
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::uniform_int_distribution<int> cell(-70, 70), cells(0, 34), ulps(-2, 2), row(0, 3);
+    const auto near = [&](double x) {
+        for (int n = ulps(random); n != 0; n += n > 0 ? -1 : 1)
+            x = std::nextafter(x, n > 0 ? 1e300 : -1e300);
+        return x;
+    };
+    // A cell boundary, a hair either side of it, or inside the cell.
+    const auto place = [&](int c) {
+        const double edge = 16.0 * c;
+        return unit(random) < 0.6 ? near(edge) : edge + 16 * unit(random);
+    };
+    std::size_t named = 0;
+    for (int page = 0; page < 40; ++page) {
+        std::vector<VGLine> lines;
+        LineIndex index;
+        index.Attach(lines);
+        for (int step = 0; step < 200; ++step) {
+            const double what = unit(random);
+            if (what < 0.45 || lines.empty()) {
+                VGLine l;
+                l.position = 200 + row(random) + 0.5 * unit(random);
+                const int c = cell(random);
+                l.start = place(c);
+                l.end = unit(random) < 0.05 ? l.start - 16 * unit(random) : place(c + cells(random));
+                lines.push_back(l);
+                index.Touch(lines, lines.size() - 1);
+            } else if (what < 0.75) {
+                // The end moves on into later cells; the index sees it
+                // through Reshape (the start and the bucket stay).
+                const std::size_t slot = std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random);
+                lines[slot].end = std::max(lines[slot].end, place(cell(random)));
+                index.Reshape(lines, slot);
+            } else if (what < 0.85) {
+                const std::size_t slot = std::uniform_int_distribution<std::size_t>(0, lines.size() - 1)(random);
+                lines[slot].end = (lines[slot].start + lines[slot].end) / 2;
+                index.Touch(lines, slot);
+            } else if (what < 0.97) {
+                DropSomeLines(lines, index, random, unit(random) < 0.5);
+            } else {
+                // Rows emptied, then filled again elsewhere along them.
+                const std::vector<char> none(lines.size(), 0);
+                lines.clear();
+                index.Keep(none);
+            }
+            ASSERT_EQ(index.Size(), lines.size());
+            for (int w = 0; w < 8; ++w) {
+                const double lo = place(cell(random));
+                // A point, a short walk's stretch, or a few cells.
+                const double length = unit(random) < 0.3 ? 0 : unit(random) < 0.6 ? 11 : 16 * cells(random) / 4.0;
+                const double hi = std::max(lo, near(lo + length));
+                std::vector<int> seen(lines.size(), 0);
+                index.ForEachAlong(199, 204, lo, hi, [&](std::size_t slot) {
+                    ASSERT_LT(slot, lines.size());
+                    ++seen[slot];
+                });
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    const VGLine& l = lines[i];
+                    ASSERT_LE(seen[i], 1) << "page " << page << ", step " << step << ", slot " << i;
+                    if (l.start <= hi && l.end >= lo) {
+                        ASSERT_EQ(seen[i], 1) << "page " << page << ", step " << step << ": [" << l.start << ", "
+                                              << l.end << "] meets [" << lo << ", " << hi << "]";
+                        ++named;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 5000u);
+}
+
 // The distance windows of the segment match (3 units) and of the merges'
 // joins (half a unit) against the distance test itself: lines on both edges
 // of each window, a few units in the last place either side, on the keys'
