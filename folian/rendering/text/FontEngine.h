@@ -20,6 +20,12 @@ struct FontEngineBitmap {
     std::vector<std::uint8_t> coverage;
 };
 
+namespace Testing {
+// False sends every glyph bitmap through the rasterizer, the plain path the
+// tests hold the rectangle's covers against (tests only, one thread).
+extern bool glyphBoxes;
+} // namespace Testing
+
 // The renderer's glyph source: one FreeType face borrowed from the
 // document's font objects (never loaded or freed here), its size and
 // transform summed up in a signature, and the glyph outlines loaded at

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/RenderFixture.h"
+#include "folian/rendering/text/FontEngine.h"
 #include "quelm/Errors.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -259,6 +264,51 @@ TEST(TextShowingTest, GlyphBlitEqualsTheClippedPipeline)
             }
         }
     }
+}
+
+// At page scales such as 150 dpi the text size over the load size leaves
+// the glyph's scale an ulp off 1. The glyphs drawn from the rectangle's
+// covers give the bytes of the rasterizer's, without a clip and inside a
+// rectangular one, at seeded scales, sizes and origins, upright and turned
+// half round, on every target.
+TEST(TextShowingTest, GlyphBoxAtPageScalesEqualsTheRasterizer)
+{
+    std::mt19937 random(20261217);
+    const double scales[] = {150 / 72.0, 300 / 72.0, 96 / 72.0, 200 / 72.0, 2.37, 1.9, 2.5};
+    const char* words[] = {"Hag", "Wy%", "Q&R", "lo1", "mm", "HHmm"};
+    int offUnit = 0;
+    for (int round = 0; round < 48; ++round) {
+        const double scale = scales[random() % std::size(scales)];
+        const double size = 3 + (random() % 600) / 100.0, x = 2 + (random() % 900) / 100.0,
+                     y = 6 + (random() % 500) / 100.0;
+        const bool turned = random() % 2 == 1;
+        const std::int32_t format = std::array<std::int32_t, 3>{1, 3, 6}[random() % 3];
+        const bool alpha = random() % 2 == 1, clip = random() % 2 == 1;
+        const char* word = words[random() % std::size(words)];
+        // The glyph's scale as the text showing makes it: the em over its
+        // device size, times the page scale.
+        offUnit += std::fabs(size / (size * scale) * scale) != 1;
+        const double a = turned ? -1 : 1, d = a;
+        char text[160];
+        std::snprintf(text, sizeof text, "BT /F1 1 Tf %.2f 0 0 %.2f %.2f %.2f Tm (%s) Tj ET", a * size, d * size,
+                      a < 0 ? x + 25 : x, d < 0 ? y + 5 : y, word);
+        SCOPED_TRACE(std::string(text) + " scale " + std::to_string(scale) + " format " + std::to_string(format) +
+                     (alpha ? " alpha" : "") + (clip ? " clipped" : ""));
+        RenderRequest request;
+        request.scale = scale;
+        request.colorFormat = format;
+        request.alpha = alpha;
+        const std::string content = std::string(format == 6 ? "0.1 0.7 0.2 0.05 k " : "0.2 0.6 0.9 rg ") +
+                                    (clip ? "0.3 0.3 59.1 19.2 re W n " : "") + text;
+        const PageRender boxes = Wide(content, kFont, {}, request);
+        Testing::glyphBoxes = false;
+        const PageRender rasterized = Wide(content, kFont, {}, request);
+        Testing::glyphBoxes = true;
+        ASSERT_GT(boxes.Painted(format == 6 ? 0 : 255), 20u);
+        EXPECT_EQ(boxes.pixels, rasterized.pixels);
+    }
+    // Most rounds are at scales an ulp off 1.
+    EXPECT_GE(offUnit, 20);
 }
 
 const std::string kType3 =
