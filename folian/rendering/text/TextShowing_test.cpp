@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/RenderFixture.h"
@@ -309,6 +311,59 @@ TEST(TextShowingTest, GlyphBoxAtPageScalesEqualsTheRasterizer)
     }
     // Most rounds are at scales an ulp off 1.
     EXPECT_GE(offUnit, 20);
+}
+
+// The glyph bitmaps are kept for the engines of a thread: pages drawn one
+// after the other on one thread, each again in its open document at
+// another scale and then at the first, some documents kept open and others
+// closed (their faces freed, and new ones made, maybe at their addresses),
+// in seeded fonts, sizes and texts, give the bytes of each page drawn
+// alone at that scale on a thread of its own.
+TEST(TextShowingTest, GlyphBitmapsKeptFromDrawToDraw)
+{
+    const char* fonts[] = {"Helvetica", "Helvetica-Bold", "Courier", "Times-Roman", "Times-Italic"};
+    const char* words[] = {"Hag", "Wy%", "Q&R", "lo1", "mmHH", "Moon"};
+    std::mt19937 random(1217);
+    struct Page {
+        std::string content, resources;
+    };
+    std::vector<Page> pages;
+    for (int i = 0; i < 24; ++i) {
+        // Few sizes, so that pages share bitmaps, and near sizes, which a
+        // key short of the size would mix up.
+        const double size = 4 + 0.25 * double(random() % 8);
+        const std::string font = fonts[random() % std::size(fonts)];
+        char text[200];
+        std::snprintf(text, sizeof text, "BT /F1 %.2f Tf 2 8 Td (%s) Tj /F1 %.2f Tf (%s) Tj ET", size,
+                      words[random() % std::size(words)], size + 0.25, words[random() % std::size(words)]);
+        pages.push_back({text, "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /" + font + " >> >>"});
+    }
+    RenderRequest first, second;
+    first.scale = 150 / 72.0;
+    second.scale = 2.25;
+    std::vector<std::vector<std::uint8_t>> alone[2];
+    for (auto& a : alone)
+        a.resize(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        for (int k = 0; k < 2; ++k)
+            std::thread([&, i, k] {
+                alone[k][i] = Wide(pages[i].content, pages[i].resources, {}, k ? second : first).pixels;
+            }).join();
+    std::thread([&] {
+        std::vector<PageRender> open;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            PageRender page = Wide(pages[i].content, pages[i].resources, {}, first);
+            EXPECT_EQ(page.pixels, alone[0][i]) << "page " << i;
+            Testing::RenderAgain(page, second);
+            EXPECT_EQ(page.pixels, alone[1][i]) << "page " << i << " at the second scale";
+            Testing::RenderAgain(page, first);
+            EXPECT_EQ(page.pixels, alone[0][i]) << "page " << i << " again";
+            if (random() % 3 == 0)
+                open.push_back(std::move(page));
+        }
+    }).join();
+    for (const auto& pixels : alone[0])
+        ASSERT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v != 255; }), 200);
 }
 
 const std::string kType3 =
