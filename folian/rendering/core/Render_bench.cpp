@@ -505,8 +505,9 @@ int main(int argc, char** argv)
 // 160F what is left is its image (8.3 M: the filtered resampling 5.7 M,
 // a new lcms transform each draw 2.4 M), the glyph pixels (5.8 M) and the
 // paths (4.2 M).
-// cad_big in RGB, the same session: ours 9,650 M (RenderLeaf), mutool
-// 17,399 - 5,813 = 11,586 M: 0.83x by instructions.
+// cad_big in RGB, the same session: ours 9,650 M (RenderLeaf; main
+// 9,668 M), mutool 17,399 - 5,813 = 11,586 M: 0.83x by instructions (the
+// 1.22x by CPU above is not in the instructions).
 // Peak RSS and minor faults, 160F-2019 page 1 at 150 dpi, one page a
 // process (/usr/bin/time -v on plotmere-render; mutool draw pnm): gray
 // main 18.9 MB / 1,849, now 18.8 MB / 1,848, mutool 12.1 MB / 1,462; RGB
