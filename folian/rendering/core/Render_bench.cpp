@@ -474,3 +474,42 @@ int main(int argc, char** argv)
 // it is under ours in both models: NOT met. cad_big in RGB, one run each
 // side, moved from 0.88-0.91x to 1.22x with mutool's run 1,215 ms against
 // 1,911 at 17:34 UTC; cad_big is unchanged in the renderer since.
+//
+// 2026-12-17 23:20 - 2026-12-18 00:35 UTC, uptime load 26-47 (the machine
+// shared by the other engineers), so by instructions only: callgrind on
+// this benchmark (--benchmark_filter, --dump-before on the mutool call, so
+// each page's 20 draws are a part of their own), RenderLeaf inclusive
+// (construction, clearing, Render) over 20, against mutool 1.21.1 pnm less
+// bbox of the page listed 20 times, over 20, in the same session. M
+// instructions a draw, page 1 of each file, 150 dpi:
+//   page                     gray: main  now    mutool    rgb: main  now    mutool
+//   GeoTopo-komprimiert            86.5  83.8   254.1          111.8 108.5  269.7
+//   160F-2019                      46.4  23.8    24.4           55.5  31.2   33.1
+//   pdflatex-4-pages               18.5  14.8    13.7           28.6  24.9   20.7
+//   google-doc-document            64.6  62.7    47.9           63.0  61.0   60.0
+//   crazyones-pdfa                  8.5   4.0     4.8           15.9  11.4    9.6
+//   multicolumn                    21.4  13.0    12.2           31.1  22.6   18.8
+//   median page                    46.4  23.8    24.4           55.5  31.2   33.1
+//   ratio of the medians           1.90x 0.97x                  1.68x 0.94x
+// Two steps: glyph bitmaps from the rectangle's covers also where the
+// glyph's scale is an ulp off 1 (most glyphs at 150 dpi went through the
+// rasterizer: 160F 46.4 -> 27.2 M gray, 55.5 -> 34.6 M RGB), then the
+// coverage bitmaps kept for the renderers of a thread, so a page drawn
+// again renders no glyph through FreeType (crazyones 8.4 -> 4.0 M gray,
+// where that was half of it). Against the goal (1.0x mutool, median page):
+// met on the corpus text set by instructions, gray 0.97x and RGB 0.94x;
+// the CPU figures are to be taken on the quiet machine. Per page, ours is
+// still above mutool on pdflatex-4-pages, multicolumn and crazyones in RGB
+// (1.18-1.20x), google-doc-document (1.31x gray: its solid fills, 21.6 M
+// a draw in render_scanlines_aa_solid) and pdflatex-4-pages in gray. On
+// 160F what is left is its image (8.3 M: the filtered resampling 5.7 M,
+// a new lcms transform each draw 2.4 M), the glyph pixels (5.8 M) and the
+// paths (4.2 M).
+// cad_big in RGB, the same session: ours 9,650 M (RenderLeaf; main
+// 9,668 M), mutool 17,399 - 5,813 = 11,586 M: 0.83x by instructions (the
+// 1.22x by CPU above is not in the instructions).
+// Peak RSS and minor faults, 160F-2019 page 1 at 150 dpi, one page a
+// process (/usr/bin/time -v on plotmere-render; mutool draw pnm): gray
+// main 18.9 MB / 1,849, now 18.8 MB / 1,848, mutool 12.1 MB / 1,462; RGB
+// main 23.5 MB / 3,248, now 23.6 MB / 3,239, mutool 16.6 MB / 2,529. The
+// kept bitmaps are at most 8,192 glyphs of under 38 pixels an em a thread.

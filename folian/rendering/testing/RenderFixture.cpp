@@ -77,6 +77,11 @@ double PageRender::Ink() const
 void RenderFirstPage(PageRender& page, const std::string& pdf, const RenderRequest& request)
 {
     page.document = std::make_shared<DAL::Document>(COS::Testing::MakeStream(pdf), nullptr, DocumentSettings{});
+    RenderAgain(page, request);
+}
+
+void RenderAgain(PageRender& page, const RenderRequest& request)
+{
     const std::shared_ptr<Core>& core = page.document->GetCore();
     const auto& leaf = core->GetPageLeaves().at(0);
     const double box[4] = {leaf.MediaBox->llx.AsReal(), leaf.MediaBox->lly.AsReal(), leaf.MediaBox->urx.AsReal(),

@@ -57,6 +57,8 @@ struct RenderRequest {
 // Opens the PDF and renders its first page; the renderer's errors pass on
 // (the page then holds what was painted before).
 void RenderFirstPage(PageRender& page, const std::string& pdf, const RenderRequest& request = {});
+// The first page of the page's open document drawn again, by a new renderer.
+void RenderAgain(PageRender& page, const RenderRequest& request = {});
 // The same for one page's content and resources.
 PageRender RenderContent(const std::string& content, const std::string& resources = {},
                          const std::vector<std::string>& objects = {}, const RenderRequest& request = {});

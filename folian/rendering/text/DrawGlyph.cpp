@@ -451,6 +451,10 @@ void Draw(Renderer& r, FR& fr, Rasterizer& shape, const MakeShape& makeShape, co
 
 } // namespace
 
+namespace Testing {
+bool glyphBoxes = true;
+} // namespace Testing
+
 void Renderer::DrawGlyph(const FontEngine::Bitmap& bitmap, const double* matrix, const std::vector<double>& color)
 {
     if (colorModel != 20 && colorModel != 30 && colorModel != 40)
@@ -483,12 +487,21 @@ void Renderer::DrawGlyph(const FontEngine::Bitmap& bitmap, const double* matrix,
     };
     // Upright at the device's scale and inside the device box, the
     // rectangle's covers come without the rasterizer: its corners as the
-    // rasterizer rounds them, in 1/256 pixel.
+    // rasterizer rounds them, in 1/256 pixel. The text size over the load
+    // size leaves the scale an ulp or so off 1 at most page scales; with
+    // no shear the four corners still make an exact rectangle, whose
+    // covers the box gives whatever its size.
     int box[4];
     const double* d = deviceClipBox;
     const double x1 = std::min(xs[0], xs[2]), x2 = std::max(xs[0], xs[2]);
     const double y1 = std::min(ys[0], ys[2]), y2 = std::max(ys[0], ys[2]);
-    const bool upright = std::fabs(toDevice.sx) == 1 && std::fabs(toDevice.sy) == 1 && toDevice.shx == 0 &&
+    // Only in the orientation of unmirrored text: mirrored in one axis the
+    // rasterizer's corner covers round up, the box's down.
+    const bool unmirrored = toDevice.sx * toDevice.sy < 0;
+    const auto unit = [&](double v) {
+        return std::fabs(v) == 1 || (unmirrored && std::fabs(std::fabs(v) - 1) <= 1e-9);
+    };
+    const bool upright = Testing::glyphBoxes && unit(toDevice.sx) && unit(toDevice.sy) && toDevice.shx == 0 &&
                          toDevice.shy == 0 && x1 >= d[0] && y1 >= d[1] && x2 <= d[2] && y2 <= d[3];
     if (upright) {
         box[0] = agg::iround(x1 * double(agg::poly_subpixel_scale));

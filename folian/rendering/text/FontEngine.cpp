@@ -146,19 +146,50 @@ void FontEngine::Clear()
     currentStamp_ = -1;
 }
 
+FontEngine::BitmapStore& FontEngine::SharedBitmaps()
+{
+    thread_local BitmapStore store;
+    return store;
+}
+
 const FontEngine::Bitmap* FontEngine::bitmap(std::uint32_t index)
 {
     if (!face_)
         return nullptr;
+    BitmapStore& store = owner_ ? SharedBitmaps() : ownBitmaps_;
+    if (&store != store_ || store.generation != storeGeneration_)
+        faceBitmaps_ = nullptr;
     if (!faceBitmaps_) {
-        if (bitmapCount_ >= kBitmaps) {
-            bitmaps_.clear();
-            bitmapCount_ = 0;
+        if (store.count >= kBitmaps) {
+            store.faces.clear();
+            store.count = 0;
+            ++store.generation;
         }
-        FaceBitmaps& entry = bitmaps_[face_];
-        if (!entry.owner)
-            entry.owner = owner_;
-        faceBitmaps_ = &entry;
+        auto found = store.faces.find(face_);
+        if (found == store.faces.end()) {
+            // Entries of freed faces go first.
+            bool erased = false;
+            for (auto it = store.faces.begin(); it != store.faces.end();)
+                if (it->second.owner.expired()) {
+                    store.count -= it->second.glyphs.size();
+                    it = store.faces.erase(it);
+                    erased = true;
+                } else {
+                    ++it;
+                }
+            if (erased)
+                ++store.generation;
+            found = store.faces.emplace(face_, FaceBitmaps{}).first;
+            found->second.owner = owner_;
+        } else if (found->second.owner.owner_before(owner_) || owner_.owner_before(found->second.owner)) {
+            // Another face at a freed one's address.
+            store.count -= found->second.glyphs.size();
+            found->second.glyphs.clear();
+            found->second.owner = owner_;
+        }
+        faceBitmaps_ = &found->second;
+        store_ = &store;
+        storeGeneration_ = store.generation;
     }
     const std::uint64_t key = (std::uint64_t(width_ & 0xFFFFF) << 44) | (std::uint64_t(height_ & 0xFFF) << 32) | index;
     const bool exact = width_ < (1u << 20) && height_ < (1u << 12);
@@ -189,7 +220,7 @@ const FontEngine::Bitmap* FontEngine::bitmap(std::uint32_t index)
     const Bitmap* result = b.get();
     if (exact) {
         faceBitmaps_->glyphs[key] = std::move(b);
-        ++bitmapCount_;
+        ++store_->count;
     } else {
         lastBitmap_ = std::move(b);
     }

@@ -20,6 +20,12 @@ struct FontEngineBitmap {
     std::vector<std::uint8_t> coverage;
 };
 
+namespace Testing {
+// False sends every glyph bitmap through the rasterizer, the plain path the
+// tests hold the rectangle's covers against (tests only, one thread).
+extern bool glyphBoxes;
+} // namespace Testing
+
 // The renderer's glyph source: one FreeType face borrowed from the
 // document's font objects (never loaded or freed here), its size and
 // transform summed up in a signature, and the glyph outlines loaded at
@@ -92,18 +98,31 @@ private:
     // Sets the face to the stored size before a glyph is loaded: the size
     // calls only store it, so repeating a size costs nothing.
     void ApplySize();
-    // Coverage bitmaps by face (kept alive by its owner, so a face address
-    // never names another face) and (width, height, index); a failed load
+    // Coverage bitmaps by face and (width, height, index); a failed load
     // is kept as a null entry. They outlive font changes, since the face is
-    // part of the key; all are dropped past kBitmaps entries.
+    // part of the key, and the engine itself: the engines of one thread
+    // share them, so that a page drawn again in the open document renders
+    // no glyph again. A face's entry holds its owner weakly and is taken
+    // only by the same owner, so a face freed and another made at its
+    // address start afresh; entries of freed faces go when a face is
+    // added, and all past kBitmaps bitmaps.
     struct FaceBitmaps {
-        std::shared_ptr<const void> owner;
+        std::weak_ptr<const void> owner;
         std::unordered_map<std::uint64_t, std::unique_ptr<Bitmap>> glyphs;
     };
+    struct BitmapStore {
+        std::unordered_map<FT_FaceRec_*, FaceBitmaps> faces;
+        std::size_t count = 0;
+        // Counts the clearings, after which no engine's entry stands.
+        std::uint64_t generation = 0;
+    };
     static constexpr std::size_t kBitmaps = 8192;
-    std::unordered_map<FT_FaceRec_*, FaceBitmaps> bitmaps_;
+    // The thread's store; a face without an owner uses the engine's own.
+    static BitmapStore& SharedBitmaps();
+    BitmapStore ownBitmaps_;
+    BitmapStore* store_ = nullptr;
+    std::uint64_t storeGeneration_ = 0;
     FaceBitmaps* faceBitmaps_ = nullptr;
-    std::size_t bitmapCount_ = 0;
     std::shared_ptr<const void> owner_;
     // A bitmap of a size the keys cannot hold, until the next call.
     std::unique_ptr<Bitmap> lastBitmap_;

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/RenderFixture.h"
+#include "folian/rendering/text/FontEngine.h"
 #include "quelm/Errors.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -259,6 +266,104 @@ TEST(TextShowingTest, GlyphBlitEqualsTheClippedPipeline)
             }
         }
     }
+}
+
+// At page scales such as 150 dpi the text size over the load size leaves
+// the glyph's scale an ulp off 1. The glyphs drawn from the rectangle's
+// covers give the bytes of the rasterizer's, without a clip and inside a
+// rectangular one, at seeded scales, sizes and origins, upright and turned
+// half round, on every target.
+TEST(TextShowingTest, GlyphBoxAtPageScalesEqualsTheRasterizer)
+{
+    std::mt19937 random(20261217);
+    const double scales[] = {150 / 72.0, 300 / 72.0, 96 / 72.0, 200 / 72.0, 2.37, 1.9, 2.5};
+    const char* words[] = {"Hag", "Wy%", "Q&R", "lo1", "mm", "HHmm"};
+    int offUnit = 0;
+    for (int round = 0; round < 48; ++round) {
+        const double scale = scales[random() % std::size(scales)];
+        const double size = 3 + (random() % 600) / 100.0, x = 2 + (random() % 900) / 100.0,
+                     y = 6 + (random() % 500) / 100.0;
+        const bool turned = random() % 2 == 1;
+        const std::int32_t format = std::array<std::int32_t, 3>{1, 3, 6}[random() % 3];
+        const bool alpha = random() % 2 == 1, clip = random() % 2 == 1;
+        const char* word = words[random() % std::size(words)];
+        // The glyph's scale as the text showing makes it: the em over its
+        // device size, times the page scale.
+        offUnit += std::fabs(size / (size * scale) * scale) != 1;
+        const double a = turned ? -1 : 1, d = a;
+        char text[160];
+        std::snprintf(text, sizeof text, "BT /F1 1 Tf %.2f 0 0 %.2f %.2f %.2f Tm (%s) Tj ET", a * size, d * size,
+                      a < 0 ? x + 25 : x, d < 0 ? y + 5 : y, word);
+        SCOPED_TRACE(std::string(text) + " scale " + std::to_string(scale) + " format " + std::to_string(format) +
+                     (alpha ? " alpha" : "") + (clip ? " clipped" : ""));
+        RenderRequest request;
+        request.scale = scale;
+        request.colorFormat = format;
+        request.alpha = alpha;
+        const std::string content = std::string(format == 6 ? "0.1 0.7 0.2 0.05 k " : "0.2 0.6 0.9 rg ") +
+                                    (clip ? "0.3 0.3 59.1 19.2 re W n " : "") + text;
+        const PageRender boxes = Wide(content, kFont, {}, request);
+        Testing::glyphBoxes = false;
+        const PageRender rasterized = Wide(content, kFont, {}, request);
+        Testing::glyphBoxes = true;
+        ASSERT_GT(boxes.Painted(format == 6 ? 0 : 255), 20u);
+        EXPECT_EQ(boxes.pixels, rasterized.pixels);
+    }
+    // Most rounds are at scales an ulp off 1.
+    EXPECT_GE(offUnit, 20);
+}
+
+// The glyph bitmaps are kept for the engines of a thread: pages drawn one
+// after the other on one thread, each again in its open document at
+// another scale and then at the first, some documents kept open and others
+// closed (their faces freed, and new ones made, maybe at their addresses),
+// in seeded fonts, sizes and texts, give the bytes of each page drawn
+// alone at that scale on a thread of its own.
+TEST(TextShowingTest, GlyphBitmapsKeptFromDrawToDraw)
+{
+    const char* fonts[] = {"Helvetica", "Helvetica-Bold", "Courier", "Times-Roman", "Times-Italic"};
+    const char* words[] = {"Hag", "Wy%", "Q&R", "lo1", "mmHH", "Moon"};
+    std::mt19937 random(1217);
+    struct Page {
+        std::string content, resources;
+    };
+    std::vector<Page> pages;
+    for (int i = 0; i < 24; ++i) {
+        // Few sizes, so that pages share bitmaps, and near sizes, which a
+        // key short of the size would mix up.
+        const double size = 4 + 0.25 * double(random() % 8);
+        const std::string font = fonts[random() % std::size(fonts)];
+        char text[200];
+        std::snprintf(text, sizeof text, "BT /F1 %.2f Tf 2 8 Td (%s) Tj /F1 %.2f Tf (%s) Tj ET", size,
+                      words[random() % std::size(words)], size + 0.25, words[random() % std::size(words)]);
+        pages.push_back({text, "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /" + font + " >> >>"});
+    }
+    RenderRequest first, second;
+    first.scale = 150 / 72.0;
+    second.scale = 2.25;
+    std::vector<std::vector<std::uint8_t>> alone[2];
+    for (auto& a : alone)
+        a.resize(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        for (int k = 0; k < 2; ++k)
+            std::thread([&, i, k] {
+                alone[k][i] = Wide(pages[i].content, pages[i].resources, {}, k ? second : first).pixels;
+            }).join();
+    std::thread([&] {
+        std::vector<PageRender> open;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            PageRender page = Wide(pages[i].content, pages[i].resources, {}, first);
+            EXPECT_EQ(page.pixels, alone[0][i]) << "page " << i;
+            Testing::RenderAgain(page, second);
+            EXPECT_EQ(page.pixels, alone[1][i]) << "page " << i << " at the second scale";
+            Testing::RenderAgain(page, first);
+            EXPECT_EQ(page.pixels, alone[0][i]) << "page " << i << " again";
+            if (random() % 3 == 0)
+                open.push_back(std::move(page));
+        }
+    }).join();
+    for (const auto& pixels : alone[0])
+        ASSERT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v != 255; }), 200);
 }
 
 const std::string kType3 =
