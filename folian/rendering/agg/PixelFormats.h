@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "folian/rendering/agg/ColorTypes.h"
 
 // The six target formats with one blend arithmetic for all of them (AGG's
@@ -224,18 +228,24 @@ public:
 
     // With a cover array (always, under the mask adaptor) `cover` is unread;
     // without one, `cover` weighs the whole run.
+    // Pictures are mostly opaque colours under full cover, where the blend
+    // is a copy: eight such pixels at a time are copied as bytes, every
+    // other group of eight (and the tail) is blended pixel by pixel.
     void blend_color_hspan(int x, int y, unsigned len, const color_type* colors, const std::uint8_t* covers,
                            std::uint8_t cover)
     {
         std::uint8_t* p = pix_ptr(x, y);
-        std::uint8_t s[channels];
-        for (unsigned n = 0; n < len; ++n, p += pix_width) {
-            const color_type& c = colors[n];
-            if (c.a == 0)
-                continue;
-            Channels::Get(c, s);
-            Blender::Paint(p, s, BlendMath::Weight(c.a, covers ? covers[n] : cover));
+        unsigned n = 0;
+        if (covers || cover == 255) {
+            for (; n + kGroup <= len; n += kGroup) {
+                if (OpaqueGroup(colors + n) && (!covers || FullCovers(covers + n)))
+                    CopyGroup(p + std::ptrdiff_t(n) * pix_width, colors + n);
+                else
+                    BlendRun(p + std::ptrdiff_t(n) * pix_width, colors + n, covers ? covers + n : nullptr, cover,
+                             kGroup);
+            }
         }
+        BlendRun(p + std::ptrdiff_t(n) * pix_width, colors + n, covers ? covers + n : nullptr, cover, len - n);
     }
     void blend_color_vspan(int x, int y, unsigned len, const color_type* colors, const std::uint8_t* covers,
                            std::uint8_t cover)
@@ -252,6 +262,68 @@ public:
     }
 
 private:
+    static constexpr unsigned kGroup = 8;
+    // The copy writes a colour's leading bytes as the pixel: the channels,
+    // then the alpha, which is 255 in an opaque colour.
+    static_assert(sizeof(color_type) >= std::size_t(pix_width), "colour bytes in pixel order");
+
+    static void BlendRun(std::uint8_t* p, const color_type* colors, const std::uint8_t* covers, std::uint8_t cover,
+                         unsigned len)
+    {
+        std::uint8_t s[channels];
+        for (unsigned n = 0; n < len; ++n, p += pix_width) {
+            const color_type& c = colors[n];
+            if (c.a == 0)
+                continue;
+            Channels::Get(c, s);
+            Blender::Paint(p, s, BlendMath::Weight(c.a, covers ? covers[n] : cover));
+        }
+    }
+
+    static bool FullCovers(const std::uint8_t* covers)
+    {
+        std::uint64_t all;
+        std::memcpy(&all, covers, sizeof all);
+        return all == ~std::uint64_t(0);
+    }
+
+    static bool OpaqueGroup(const color_type* colors)
+    {
+#if defined(__SSE2__)
+        if constexpr (sizeof(color_type) == 4 || sizeof(color_type) == 2) {
+            // The alpha is a colour's last byte.
+            const auto* bytes = reinterpret_cast<const __m128i*>(colors);
+            __m128i both = _mm_loadu_si128(bytes);
+            if constexpr (sizeof(color_type) == 4)
+                both = _mm_and_si128(both, _mm_loadu_si128(bytes + 1));
+            const int alphas = sizeof(color_type) == 4 ? 0x8888 : 0xAAAA;
+            return (_mm_movemask_epi8(_mm_cmpeq_epi8(both, _mm_set1_epi8(-1))) & alphas) == alphas;
+        }
+#endif
+        unsigned all = 255;
+        for (unsigned n = 0; n < kGroup; ++n)
+            all &= colors[n].a;
+        return all == 255;
+    }
+
+    static void CopyGroup(std::uint8_t* p, const color_type* colors)
+    {
+        if constexpr (sizeof(color_type) == std::size_t(pix_width)) {
+            std::memcpy(p, colors, kGroup * pix_width);
+        } else if constexpr (pix_width == 3 && sizeof(color_type) == 4) {
+            // Four bytes a pixel, each store's fourth byte overwritten by
+            // the next; the last stores its three alone.
+#pragma GCC unroll 8
+            for (unsigned n = 0; n + 1 < kGroup; ++n)
+                std::memcpy(p + n * 3, colors + n, 4);
+            std::memcpy(p + (kGroup - 1) * 3, colors + kGroup - 1, 3);
+        } else {
+#pragma GCC unroll 8
+            for (unsigned n = 0; n < kGroup; ++n)
+                std::memcpy(p + n * pix_width, colors + n, pix_width);
+        }
+    }
+
     rbuf_type* rbuf_ = nullptr;
 };
 

@@ -218,6 +218,86 @@ TEST(PixelFormatsTest, IdenticalSpansAgreeAcrossFormats)
     }
 }
 
+// Colour spans of pictures: long runs of opaque colours under full cover
+// with single other pixels among them (transparent, translucent, partly
+// covered), against the plain blend pixel by pixel, with and without a
+// cover array; the bytes around the span stay as they were.
+template <class PixFmt> void CompareWithPlainBlend(std::uint32_t seed)
+{
+    using Color = typename PixFmt::color_type;
+    using Blender = typename PixFmt::blender_type;
+    using Channels = ColorChannels<Color>;
+    const int w = PixFmt::pix_width, channels = PixFmt::channels;
+    std::mt19937 rng(seed);
+    std::size_t copied = 0, others = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const unsigned len = 1 + rng() % (round % 4 == 0 ? 9 : 90);
+        const unsigned x0 = rng() % 5, width = x0 + len + 3;
+        // How often a pixel is not an opaque colour under full cover.
+        const unsigned odd = 1 + rng() % 40;
+        std::vector<Color> colours(len);
+        Bytes covers(len);
+        for (unsigned i = 0; i < len; ++i) {
+            std::uint8_t c[5];
+            for (auto& b : c)
+                b = std::uint8_t(rng());
+            c[Channels::count] = 255;
+            covers[i] = 255;
+            if (rng() % odd == 0) {
+                const unsigned which = rng() % 4;
+                if (which == 0)
+                    c[Channels::count] = std::uint8_t(rng() % 2 ? 0 : rng() % 255);
+                else if (which == 1)
+                    covers[i] = std::uint8_t(rng() % 2 ? 0 : rng() % 255);
+                else if (which == 2)
+                    c[Channels::count] = 254;
+                else
+                    covers[i] = 254;
+                ++others;
+            } else {
+                ++copied;
+            }
+            colours[i] = Channels::Make(c, c[Channels::count]);
+        }
+        const bool withCovers = rng() % 3 != 0;
+        const std::uint8_t cover = std::uint8_t(rng() % 2 ? 255 : rng() % 256);
+        Bytes target(std::size_t(width) * w);
+        for (auto& b : target)
+            b = std::uint8_t(rng());
+        Bytes expected = target;
+        for (unsigned i = 0; i < len; ++i) {
+            if (colours[i].a == 0)
+                continue;
+            std::uint8_t s[5];
+            Channels::Get(colours[i], s);
+            Blender::Paint(expected.data() + std::size_t(x0 + i) * w, s,
+                           BlendMath::Weight(colours[i].a, withCovers ? covers[i] : cover));
+        }
+        agg::rendering_buffer buffer(target.data(), width, 1, int(width) * w);
+        PixFmt pixfmt(buffer);
+        pixfmt.blend_color_hspan(int(x0), 0, len, colours.data(), withCovers ? covers.data() : nullptr, cover);
+        for (std::size_t i = 0; i < target.size(); ++i)
+            ASSERT_EQ(int(target[i]), int(expected[i]))
+                << "seed " << seed << " round " << round << " len " << len << " byte " << i << " (pixel "
+                << int(i / w) - int(x0) << ", channel " << i % w << " of " << channels << ")"
+                << (withCovers ? "" : ", one cover");
+    }
+    EXPECT_GT(copied, 20 * others / 10);
+    EXPECT_GT(others, 1000u);
+}
+
+TEST(PixelFormatsTest, ColourSpansEqualThePlainBlend)
+{
+    for (std::uint32_t seed : {1u, 20261217u}) {
+        CompareWithPlainBlend<pixfmt_alpha_blend_graya>(seed);
+        CompareWithPlainBlend<pixfmt_alpha_blend_gray>(seed);
+        CompareWithPlainBlend<pixfmt_alpha_blend_rgba>(seed);
+        CompareWithPlainBlend<pixfmt_alpha_blend_rgb>(seed);
+        CompareWithPlainBlend<pixfmt_alpha_blend_cmyka>(seed);
+        CompareWithPlainBlend<pixfmt_alpha_blend_cmyk>(seed);
+    }
+}
+
 // Rows are addressed in 64 bits: a row past 2^31 bytes from the start of a
 // tall buffer with a large stride.
 TEST(PixelFormatsTest, RowAddressDoesNotOverflow)

@@ -408,10 +408,9 @@ private:
     {
         ++conversions_;
         const std::size_t step = std::size_t(std::abs(source_->stride()));
-        // Whole rows in the data, from a byte: 8-bit rows copied or mapped,
-        // 1-bit rows eight keys a byte.
-        if ((bits_ == 8 || (bits_ == 1 && column % 8 == 0)) && step &&
-            source_->size() / step >= std::size_t(row) + rows) {
+        // Whole rows in the data: 8-bit rows copied or mapped, 1-bit rows
+        // eight keys a byte once the band's first column reaches a byte.
+        if ((bits_ == 8 || bits_ == 1) && step && source_->size() / step >= std::size_t(row) + rows) {
             std::uint64_t octets[256];
             if (bits_ == 1)
                 for (unsigned b = 0; b < 256; ++b)
@@ -428,10 +427,15 @@ private:
                         out[x] = keys_[in[x]];
                 } else {
                     std::uint32_t x = 0;
+                    const std::uint32_t lead = std::min((8 - column % 8) % 8, columns);
+                    for (; x < lead; ++x)
+                        out[x] = keys_[(*in >> (7 - ((column + x) & 7))) & 1];
+                    if (lead && (column + x) % 8 == 0)
+                        ++in;
                     for (; x + 8 <= columns; x += 8)
                         std::memcpy(out + x, &octets[*in++], 8);
                     for (; x < columns; ++x)
-                        out[x] = keys_[(*in >> (7 - (x & 7))) & 1];
+                        out[x] = keys_[(*in >> (7 - ((column + x) & 7))) & 1];
                 }
             }
             return;

@@ -728,3 +728,75 @@ int main(int argc, char** argv)
 // the scan's rows upright at 150 and 300 dpi and at 45 degrees at 150 dpi
 // stay at or over 1.0x in one of the two runs each: NOT shown. Our scan
 // rows carry the decode (1.14-1.51 s of each).
+
+// Figures, 2026-12-17/18 (seventh round, 23:30-00:35 UTC, from main b2b47b4),
+// after three steps: (1) colour spans copy a group of eight opaque colours
+// under full cover as bytes instead of blending them one by one (any other
+// group and the tail blend as before); (2) the nearest table generator's
+// one-sample-a-pixel walk reads 8-bit samples' finished opaque colours from
+// a table of 256 filled once; (3) 1-bit key bands that start inside a byte
+// (the quarter-turned fax's column bands) read the leading keys singly and
+// the rest eight a byte, instead of the general unpacking. Same bytes: the
+// label's CRC of all 18 rows equals main b2b47b4's build (/work/main/build)
+// after each step, 0 of 18 differ each time (samples' CRCs unchanged: the
+// decode is untouched); plotmere-render of images.pdf's four pages at 150
+// dpi, gray and RGB, byte-identical to main's build after each step.
+// By instructions (callgrind, OMP_NUM_THREADS=1, ours and the peer in the
+// same session, two to four at a time, uptime load 21-49 while they ran:
+// counts, not times). Ours: decode (the typed load, inclusive) + draw
+// (DrawPicture, inclusive), main's build before and this one after steps
+// 1-2; mutool 1.21.1 pnm less bbox of the same page and resolution (bbox
+// 0.017 G for images.pdf, 0.034 G for the scan). Faults and peak: one
+// process a row, /usr/bin/time, this build's whole process (its target,
+// written whole, included: 25.6 k pages and 100 MiB for the scan at 150
+// dpi, 102.5 k and 401 MiB at 300) against mutool pnm less bbox's faults
+// and pnm's peak; main's build within 10 faults and 1 MiB of these on every
+// row. Load is uptime's at each row's start.
+//   input turn dpi   ours G before -> after (decode + draw)   mutool  ratio before -> after   faults ours mutool  peak MiB ours mutool  load
+//   photo   0 150   1.311 ->  1.232 (0.315 +  0.917)   1.477  0.89 -> 0.83   13,868 13,854    62   63  41.65
+//   photo  90 150   1.344 ->  1.264 (0.315 +  0.949)   1.482  0.91 -> 0.85   13,860 13,857    61   63  42.77
+//   photo  45 150   1.451 ->  1.370 (0.315 +  1.055)   2.172  0.67 -> 0.63   17,256 15,014    75   68  43.27
+//   photo   0 300   1.940 ->  1.621 (0.315 +  1.306)   3.632  0.53 -> 0.45   23,423 16,021    99   72  44.09
+//   photo  90 300   2.810 ->  2.492 (0.315 +  2.177)   3.632  0.77 -> 0.69   23,430 16,021    99   72  43.77
+//   photo  45 300   2.445 ->  2.120 (0.315 +  1.805)   4.017  0.61 -> 0.53   36,950 20,525   152   90  43.66
+//   fax     0 150   2.658 ->  2.327 (0.357 +  1.970)   3.475  0.76 -> 0.67   19,710 25,591    81  109  44.30
+//   fax    90 150   4.047 ->  3.717 (0.357 +  3.360)   3.493  1.16 -> 1.06   19,714 25,593    81  109  44.11
+//   fax    45 150   3.323 ->  2.994 (0.357 +  2.636)   6.369  0.52 -> 0.47   48,740 30,103   194  126  44.30
+//   fax     0 300   4.548 ->  3.225 (0.357 +  2.868)  12.077  0.38 -> 0.27   56,193 34,038   223  141  42.82
+//   fax    90 300   4.134 ->  2.881 (0.357 +  2.524)  12.077  0.34 -> 0.24   56,192 34,040   223  142  41.47
+//   fax    45 300   6.800 ->  5.480 (0.357 +  5.123)  13.409  0.51 -> 0.41  110,349 52,096   434  212  39.43
+//   scan    0 150   8.193 ->  7.528 (3.086 +  4.442)   8.667  0.95 -> 0.87   93,070 51,367   303  266  37.35
+//   scan   90 150   8.434 ->  7.770 (3.086 +  4.683)   8.701  0.97 -> 0.89   93,047 51,365   303  266  38.77
+//   scan   45 150   9.476 ->  8.814 (3.086 +  5.728)  14.375  0.66 -> 0.61  153,004 60,402   488  301  40.59
+//   scan    0 300   8.839 ->  4.920 (3.086 +  1.834)   6.316  1.40 -> 0.78  167,992 68,372   603  333  47.84
+//   scan   90 300   8.697 ->  4.917 (3.086 +  1.831)   6.455  1.35 -> 0.76  167,931 68,369   603  333  48.36
+//   scan   45 300  14.755 -> 12.101 (3.086 +  9.014)  36.676  0.40 -> 0.33  276,630 138,815  1027  608  47.76
+// The fax quarter-turned at 150 dpi after step 3: 2.391 = 0.357 + 2.034 G,
+// 0.68x (3.717 after steps 1-2: its column bands start off byte edges, so
+// they went through the general unpacking, 1.41 G of it). Step 3 was
+// counted on that row only; the other rows were not counted again after it
+// (their CRCs, as said, unchanged).
+// Where the scan's upright 300 dpi draw goes now (1.834 G, 140 M pixels):
+// the generator 0.98 G (7 instructions a pixel, was 16), the copy into the
+// target 0.79 G (5.6 a pixel, was the blend's 24); its decode, 3.086 G, is
+// zlib's inflate 2.885 G and the string fills, untouched. The 150 dpi scan rows: the keyed generator 4.2 G
+// of the 4.4 G draw; the blend there gave 0.67 G.
+// By CPU the load (21-49 on 8 cores) makes the times meaningless here: at
+// load 48 main's build and this one ran the scan upright at 300 dpi in 7.62
+// and 7.44 s, though this one runs 3.9 G instructions fewer. The quiet
+// machine's figures are the lead's to take.
+// Against the goals:
+// - 1.0x the peer by instructions: met by all 18 rows (0.24-0.89x); the
+//   scan upright and quarter-turned at 300 dpi 0.78x and 0.76x (were 1.40x
+//   and 1.35x), the fax quarter-turned at 150 dpi 0.68x (1.16x in main's
+//   build, measured in this session).
+// - 300 dpi at most 4.4x 150 dpi, the decode aside, by instructions: the
+//   scan upright 1.834 / 4.442 = 0.41x, the fax 2.868 / 1.970 = 1.46x, the
+//   photo 1.306 / 0.917 = 1.42x: met.
+// - Peak RSS: unchanged by this round (main's within 1 MiB on every row).
+//   Without the target the scan upright holds about 202 MiB at 150 dpi
+//   (303 - 100) and at 300 dpi (603 - 401): the raw stream (59 MiB) and the samples
+//   (134 MiB) at once while it decodes.
+// - Faults: the scan still faults more than mutool without its target
+//   (67 k against 51 k at 150 dpi, 65 k against 68 k at 300 dpi), the raw
+//   stream's read and the key bands at 150 dpi; not touched this round.

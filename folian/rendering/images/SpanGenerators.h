@@ -274,6 +274,14 @@ public:
         }
         return colours_ + v * pix_width;
     }
+    unsigned Bits() const { return bits_; }
+    // Samples of 8 bits: the sample of pixel (x, y) and the step between rows.
+    const std::uint8_t* Sample(int x, int y) const
+    {
+        return base::picture_->data() + std::size_t(y) * stride_ + std::size_t(x);
+    }
+    std::ptrdiff_t Stride() const { return std::ptrdiff_t(stride_); }
+    const std::uint8_t* Colours() const { return colours_; }
 
 private:
     const std::uint8_t* Read(int x, int y, bool) { return Colour(x, y); }
@@ -1168,6 +1176,16 @@ public:
             if (std::abs(std::int64_t(to) - from) == std::int64_t(len) * scale && std::min(first, end) >= 0 &&
                 std::max(first, end) <= last) {
                 const int step = to > from ? 1 : -1;
+                if (source.Bits() == 8) {
+                    // Each sample's colour as a whole, opaque, looked up once.
+                    const Color* colours = OpaqueColours(source);
+                    const std::uint8_t* sample =
+                        decltype(rows)::value ? source.Sample(first, fixed) : source.Sample(fixed, first);
+                    const std::ptrdiff_t next = decltype(rows)::value ? step : step * source.Stride();
+                    for (unsigned i = 0; i < len; ++i, sample += next)
+                        span[i] = colours[*sample];
+                    return;
+                }
                 for (int i = 0, moving = first; i < int(len); ++i, moving += step)
                     span[i] = ColorChannels<Color>::Make(
                         decltype(rows)::value ? source.Colour(moving, fixed) : source.Colour(fixed, moving), 255);
@@ -1193,7 +1211,19 @@ public:
     std::uint64_t AxisSpans() const { return axisSpans_; }
 
 private:
+    const Color* OpaqueColours(const image_accessor_table<Color>& source)
+    {
+        if (opaqueFrom_ != source.Colours()) {
+            opaqueFrom_ = source.Colours();
+            for (unsigned v = 0; v < 256; ++v)
+                opaque_[v] = ColorChannels<Color>::Make(opaqueFrom_ + v * image_accessor_table<Color>::pix_width, 255);
+        }
+        return opaque_;
+    }
+
     std::uint64_t axisSpans_ = 0;
+    const std::uint8_t* opaqueFrom_ = nullptr;
+    Color opaque_[256];
 };
 
 // The bilinear table every filtered generator uses (radius 1, normalised).
