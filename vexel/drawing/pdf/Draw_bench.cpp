@@ -224,6 +224,44 @@
 // -F bbox 2,012 / 1,903 / 1,869 ms; at this load the spread of each row is
 // wider than any difference, so no ratio is read from them.
 //
+// The glyphs' walks, the operators without operands and the points of the
+// paths of lines made cheaper (2026-12-17 23:20 - 2026-12-18 00:05 UTC;
+// RelWithDebInfo, main b2b47b4 and this change, the shared 8-core machine
+// at load average 33-45 (uptime), so no CPU ratio is read). Instructions by
+// valgrind --tool=callgrind over the whole process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session, one run each; memory by
+// /usr/bin/time -v of the same processes, two runs each:
+//
+//                          main b2b47b4      now               mutool -F bbox
+//   instructions           10,873 M          9,904 M           5,813 M
+//     ratio to -F bbox     1.87x             1.70x
+//     content parse        1,753 M           1,558 M
+//     page tokenization    1,546 M           1,176 M
+//     PreparePath          1,229 M           1,074 M
+//     AddLines, passes out   677 M             429 M
+//     AddVGHL + AddVGVL    3,939 M           3,939 M
+//   minor page faults      39,010 / 39,012   39,004 / 39,005   8,421 / 8,418
+//   peak RSS (KB)          134,544 / 134,532 134,268 / 134,504 40,212 / 40,132
+//   user + sys (load 40)   3.14 / 3.25 s     3.20 / 2.58 s     1.23 / 1.10 s
+//
+// Goal, cad_big at most 1.5x bbox: NOT met (1.70x by instructions; the
+// line passes, not in this change, are 40 % of what is left). The faults
+// and the peak do not move. What changed, with the same glyphs, tokens,
+// lines, rectangles, shapes and error texts on all 344 corpus files and
+// cad_big.pdf (vexel_drawing_dump of main's build and of each of the four
+// steps, 0 differences): the anchor index's walk is a loop with the older
+// halves pending on a stack instead of a call per run (cad_big's scattered
+// labels make each glyph test thousands of runs); the overlap scan of a
+// rotated glyph takes the angle's cosine and sine once instead of once a
+// matching character; the quick content read types an operator without
+// operands (q, Q, h, S, f, n, W, BT, ET ...) directly instead of through
+// the keyword's copy, the inline-image decoder and the checked
+// constructor, and reads a run of regular bytes in its loop; a path
+// without curves gives its points straight off its vertices for the
+// line passes and the shapes, where it was flattened into a copy twice
+// and walked again.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
