@@ -262,6 +262,42 @@
 // line passes and the shapes, where it was flattened into a copy twice
 // and walked again.
 //
+// Fresh memory of the drawer on cad_big (2026-12-18 00:21-01:00 UTC;
+// RelWithDebInfo, main b2b47b4 and this branch, the shared 8-core machine at
+// load average 27-31 (uptime), so no CPU figure is read). Minor faults and
+// peak by /usr/bin/time -v of one process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session; instructions by valgrind
+// --tool=callgrind over the whole process:
+//
+//                          main b2b47b4    Flate steps     + one-word matrix   mutool -F bbox
+//   minor page faults      39,015          37,476 / 37,462 36,491 / 36,493    8,419 / 8,416
+//   peak RSS (KB)          134,548         128,220 / 128,800 124,680 / 124,744 40,056 / 39,904
+//   instructions                                           9,883 M (1.70x)     5,813 M
+//
+// (Instructions of this branch before the two steps: 9,904 M in the earlier
+// session, the figures above; the steps leave them as they were.)
+//
+// Faults by phase before (perf record -e page-faults, -c 1 and -c 4 with
+// dwarf call graphs): the content's parse 82 % (the typed operators 56 %:
+// l 19 %, S 13 %, m 11 %, c 3 %; the inflate 21 %, the raw stream's read
+// 5 %), the operator walk 6 %, the page's completion 9 % (the text tokens'
+// reserved glyph rooms 6 %). The inflated content is already dropped when
+// its operators are parsed (the document unloads the page's stream), so
+// nothing held it. What changed, with the same glyphs, tokens, lines,
+// rectangles, shapes and error texts on all 344 corpus files and
+// cad_big.pdf (vexel_drawing_dump of main's build against each step, 690
+// outputs each, 0 differences): a Flate stream of unknown size grows its
+// own string inside the reserved room a megabyte at a time instead of
+// doubling (the string zeroes what it grows over: 33.5 MB were touched for
+// 27.3 MB of content), the doubling sizes still deciding when it leaves
+// for the scratch buffer's way; and a painting operator keeps its matrix
+// record and whether it owns it in one word (a stroke 32 bytes, was 40).
+// Goal, cad_big at most 1.5x bbox by CPU: NOT met; faults still 4.3x the
+// peer's. What is left is the records themselves (m and l 32 bytes, 8 more
+// for the list's pointer, about 2 million of them), which only a parse that
+// keeps paths packed would cut.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
