@@ -483,7 +483,23 @@ void Reader::Quick(Consumer& consumer, QuickConsumer& quick)
         if (p >= size)
             return;
         std::int64_t end = 0;
-        const Plain token = QuickToken(data, size, p, end, plain_, false);
+        Plain token = Plain::kOther;
+        if (kQuick.bits[data[p]]) {
+            // QuickToken's run of regular bytes, most tokens, without its
+            // call.
+            bool number = false;
+            end = RegularRun(data, size, p, number);
+            if (number) {
+                plain_.push_back({PlainOperand::kNumber, std::string_view(reinterpret_cast<const char*>(data + p),
+                                                                          static_cast<std::size_t>(end - p))});
+                token = Plain::kOperand;
+            } else {
+                const std::string_view text(reinterpret_cast<const char*>(data + p), static_cast<std::size_t>(end - p));
+                token = text == "true" || text == "false" || text == "null" ? Plain::kOther : Plain::kKeyword;
+            }
+        } else {
+            token = QuickToken(data, size, p, end, plain_, false);
+        }
         if (token == Plain::kOperand && ++operands <= operandLimit) {
             p = end;
             continue;
@@ -492,7 +508,7 @@ void Reader::Quick(Consumer& consumer, QuickConsumer& quick)
             const std::string_view keyword(reinterpret_cast<const char*>(data + p), static_cast<std::size_t>(end - p));
             if (keyword != "BI") {
                 bool more = true;
-                bool taken = operands != 0 && quick.TakePlain(keyword, plain_.data(), plain_.size(), more);
+                bool taken = quick.TakePlain(keyword, plain_.data(), plain_.size(), more);
                 if (!taken && operands == 0) {
                     // What the object reader would give: the keyword alone.
                     op.Keyword.assign(keyword);

@@ -45,9 +45,10 @@ public:
     // Enumerate.
     void Skim(Consumer& consumer, const KeywordFilter* filter = nullptr);
     // The operators of Enumerate, in order and with its errors: those whose
-    // operands are all plain (PlainOperand) are offered to quick first, an
-    // operator without operands comes to consumer without the object
-    // reader, and every other one is read as Enumerate reads it. A stream
+    // operands are all plain (PlainOperand), or that have none, are offered
+    // to quick first, an operator without operands that quick leaves comes
+    // to consumer without the object reader, and every other one is read as
+    // Enumerate reads it. A stream
     // that does not show all its bytes at once goes through Enumerate.
     void Quick(Consumer& consumer, QuickConsumer& quick);
 

@@ -57,6 +57,8 @@ private:
 // multiple of its encoded size; the room's pages are touched only as the
 // output reaches them.
 constexpr std::size_t kGuessedRatio = 8;
+// How far the output grows inside that room at a time.
+constexpr std::size_t kRoomStep = std::size_t(1) << 20;
 
 // A string of its own for output of unknown size: reserved at a guess and
 // grown as a string grows past it. Output beyond the scratch buffer's
@@ -80,20 +82,37 @@ public:
 private:
     void Reserve(std::size_t bytes, bool exact) override
     {
+        // Up to the size the doubling has reached, the string grows a step
+        // at a time: it zeroes what it grows over, and a doubling can touch
+        // up to twice the pages the output needs. The doubled size alone
+        // decides when to leave and how far past the room to grow.
+        if (!exact && block_.size() < doubled_) {
+            Resize(std::min(block_.size() + kRoomStep, doubled_));
+            return;
+        }
         if (bytes > ceiling_)
             throw BeyondExpected{};
         std::size_t size = exact ? bytes : std::max(bytes, block_.size() * 2);
-        // Within the room the doubling stops at its end: the string zeroes
-        // what it grows over.
+        // Within the room the doubling stops at its end.
         if (bytes <= block_.capacity())
             size = std::min(size, block_.capacity());
-        block_.resize(std::min(size, ceiling_));
+        doubled_ = std::min(size, ceiling_);
+        if (!exact && doubled_ <= block_.capacity())
+            Resize(std::min(block_.size() + kRoomStep, doubled_));
+        else
+            Resize(doubled_);
+    }
+
+    void Resize(std::size_t size)
+    {
+        block_.resize(size);
         data_ = reinterpret_cast<unsigned char*>(block_.data());
         size_ = block_.size();
     }
 
     std::string block_;
     std::size_t ceiling_;
+    std::size_t doubled_ = 0;
 };
 
 } // namespace

@@ -181,6 +181,52 @@ TEST(FlateFilterTest, LargeStreamsOfUnknownSizeEqualTheCoreAlone)
     EXPECT_GE(beyondTheRoom, 2);
 }
 
+// A large stream of unknown size grows its string in steps inside the
+// room, while the doubling sizes still decide when the stream leaves for the
+// scratch buffer's way: under a 5 MiB ceiling (the room, too) the doubling
+// reaches 4 MiB, and only output past that leaves. With the scratch buffer
+// held, leaving raises. Lengths at, before and after the steps and the
+// doubling sizes, each against the plain bytes.
+TEST(FlateFilterTest, StepsInsideTheRoomKeepTheDoublingsDecisions)
+{
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    const struct {
+        std::size_t size;
+        bool leaves;
+    } cases[] = {
+        {kMiB, false},         {kMiB + 1, false},     {2 * kMiB - 1, false}, {2 * kMiB, false},
+        {2 * kMiB + 1, false}, {3 * kMiB, false},     {3 * kMiB + 1, false}, {3 * kMiB + kMiB / 2, false},
+        {4 * kMiB - 1, false}, {4 * kMiB, false},     {4 * kMiB + 1, true},  {5 * kMiB - 7, true},
+    };
+    std::mt19937 random(65);
+    Quelm::Limits limits = Quelm::GetLimits();
+    limits.scratchBufferCeiling = 5 * kMiB;
+    const Quelm::ScopedLimits scoped(limits);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        // Six bits a byte: packed large enough for the whole room.
+        std::string plain(c.size, ' ');
+        for (char& byte : plain)
+            byte = static_cast<char>(' ' + random() % 64);
+        const std::string packed = Packed(plain);
+        ASSERT_GE(packed.size() * 8, 5 * kMiB) << "the room is the ceiling";
+        std::string data = packed;
+        ScratchBuffer held;
+        bool raised = false;
+        try {
+            FlateDecode(data);
+        } catch (const Quelm::Errors&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.leaves);
+        if (!raised) {
+            EXPECT_TRUE(data == plain) << data.size() << " bytes";
+        } else {
+            EXPECT_TRUE(data == packed) << "a failure keeps the data";
+        }
+    }
+}
+
 // Past the scratch buffer's ceiling a large stream goes the scratch
 // buffer's way: decoded there when it fits the buffer as it is, else that
 // way's own error.

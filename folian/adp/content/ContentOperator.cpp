@@ -50,34 +50,38 @@ void* OperatorArena::Grow(std::size_t size)
 }
 
 } // namespace Detail
-DrawingOperator::~DrawingOperator() = default;
+DrawingOperator::~DrawingOperator() { delete Own(); }
 
 void DrawingOperator::SetDrawingMatrix(const DrawingMatrix& matrix)
 {
-    if (own_)
-        *own_ = matrix;
-    else
-        own_ = std::make_unique<DrawingMatrix>(matrix);
-    matrix_ = own_.get();
+    if (DrawingMatrix* own = Own()) {
+        *own = matrix;
+        return;
+    }
+    matrix_ = reinterpret_cast<std::uintptr_t>(new DrawingMatrix(matrix)) | kOwned;
+}
+
+void DrawingOperator::Share(const DrawingMatrix* record)
+{
+    delete Own();
+    matrix_ = reinterpret_cast<std::uintptr_t>(record);
 }
 
 // The source's record may live in an arena that goes before the copy.
 DrawingOperator::DrawingOperator(const DrawingOperator& other)
 {
-    if (other.matrix_ != &kIdentityDrawingMatrix)
-        SetDrawingMatrix(*other.matrix_);
+    if (&other.GetDrawingMatrix() != &kIdentityDrawingMatrix)
+        SetDrawingMatrix(other.GetDrawingMatrix());
 }
 
 DrawingOperator& DrawingOperator::operator=(const DrawingOperator& other)
 {
     if (this == &other)
         return *this;
-    if (other.matrix_ == &kIdentityDrawingMatrix) {
-        matrix_ = &kIdentityDrawingMatrix;
-        own_.reset();
-    } else {
-        SetDrawingMatrix(*other.matrix_);
-    }
+    if (&other.GetDrawingMatrix() == &kIdentityDrawingMatrix)
+        Share(&kIdentityDrawingMatrix);
+    else
+        SetDrawingMatrix(other.GetDrawingMatrix());
     return *this;
 }
 

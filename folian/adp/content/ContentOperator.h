@@ -269,7 +269,10 @@ inline constexpr DrawingMatrix kIdentityDrawingMatrix{};
 class DrawingOperator {
 public:
     virtual ~DrawingOperator();
-    const DrawingMatrix& GetDrawingMatrix() const { return *matrix_; }
+    const DrawingMatrix& GetDrawingMatrix() const
+    {
+        return *reinterpret_cast<const DrawingMatrix*>(matrix_ & ~kOwned);
+    }
     void SetDrawingMatrix(const DrawingMatrix& matrix);
 
 protected:
@@ -279,9 +282,21 @@ protected:
 
 private:
     friend class Reader;
-    // own_, the identity, or a record that outlives this operator.
-    const DrawingMatrix* matrix_ = &kIdentityDrawingMatrix;
-    std::unique_ptr<DrawingMatrix> own_;
+    // The record's address, its low bit set when the record is this
+    // operator's own (on the heap): one word where a pointer and an owner
+    // took two, for millions of operators. Without the bit it is the
+    // identity or a record that outlives this operator.
+    static constexpr std::uintptr_t kOwned = 1;
+    static_assert(alignof(DrawingMatrix) > kOwned);
+
+    DrawingMatrix* Own() const
+    {
+        return (matrix_ & kOwned) != 0 ? reinterpret_cast<DrawingMatrix*>(matrix_ & ~kOwned) : nullptr;
+    }
+    // Points at a record that outlives this operator; its own goes.
+    void Share(const DrawingMatrix* record);
+
+    std::uintptr_t matrix_ = reinterpret_cast<std::uintptr_t>(&kIdentityDrawingMatrix);
 };
 
 // Second base of the text-showing operator.

@@ -3,6 +3,7 @@
 // reader): the same operators, bit for bit, the same stamps, skips, budget
 // and first error, over a table of operand forms.
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,45 @@ TEST(ContentReadsTest, TheBudgetEndsBothReadsAlike)
     const std::string limited = TolerantRead(many, 7, ContentRead::Quick);
     EXPECT_EQ(limited, TolerantRead(many, 7, ContentRead::Plain));
     EXPECT_NE(limited.find(", ended"), std::string::npos) << limited.substr(0, 200);
+}
+
+// Seeded runs of the operators without operands (each keyword, "F" too),
+// now and then with stray operands in front, among path, matrix, nesting and
+// unknown operators: both reads make the same classes with the same stamps,
+// and refuse the same ones.
+TEST(ContentReadsTest, SeededOperatorsWithoutOperandsReadAlike)
+{
+    static const char* const kBare[] = {"q", "Q", "h", "S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n",
+                                        "W", "W*", "BT", "ET", "T*", "EMC", "BX", "EX"};
+    static const char* const kOther[] = {"1 2 m", "3 4 l", "0 0 5 5 re", "2 0 0 2 1 1 cm", "0.5 g", "1 w",
+                                         "zz", "0 1 -1 0 0 0 cm", "/Span BMC", "1 0 0 1 3 4 Tm"};
+    static const char* const kStray[] = {"1", "/N", "(s)", "[1]", "-0.5", "true", "<41>"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> pick(0, 1000000);
+        std::string text;
+        const int count = 20 + pick(random) % 80;
+        for (int i = 0; i < count; ++i) {
+            if (pick(random) % 3 == 0) {
+                text += kOther[pick(random) % (sizeof kOther / sizeof *kOther)];
+            } else {
+                if (pick(random) % 6 == 0) {
+                    const int strays = 1 + pick(random) % 2;
+                    for (int k = 0; k < strays; ++k)
+                        text += std::string(kStray[pick(random) % (sizeof kStray / sizeof *kStray)]) + " ";
+                }
+                text += kBare[pick(random) % (sizeof kBare / sizeof *kBare)];
+            }
+            text += pick(random) % 5 == 0 ? "\n" : " ";
+        }
+        for (const int minor : {1, 7}) {
+            const std::string quick = TolerantRead(text, minor, ContentRead::Quick);
+            EXPECT_EQ(quick, TolerantRead(text, minor, ContentRead::Plain)) << "seed " << seed << ": " << text;
+            EXPECT_GT(OperatorLines(quick), 0u) << text << ": no operator read";
+        }
+        if (HasFailure())
+            return;
+    }
 }
 
 } // namespace

@@ -117,7 +117,7 @@ bool Reader::Deliver()
             break;
         }
         if (DrawingOperator* drawing = AsDrawing(*typed))
-            drawing->matrix_ = Stamp();
+            drawing->Share(Stamp());
         if (adoptingList_) {
             // Same answer as Operators::Consume, without the copy.
             adoptingList_->Adopt(std::move(typed));

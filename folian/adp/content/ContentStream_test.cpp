@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "folian/adp/content/GraphicsStateOperators.h"
+#include "folian/adp/content/PathOperators.h"
 #include "folian/adp/content/TextOperators.h"
 #include "folian/adp/testing/ContentCases.h"
 #include "folian/cos/StringBuffer.h"
@@ -66,6 +67,89 @@ TEST(ContentReaderTest, Stamps)
     EXPECT_EQ(second.translateX, 0);
     EXPECT_EQ(second.scaleX, 1);
     EXPECT_EQ(second.scaleY, 1);
+}
+
+// Copies, assignments and set matrices of painting operators, some
+// stamped by the reader with a record its list shares, in a seeded order:
+// each operator shows the matrix it was last given, bit for bit, and a copy
+// keeps its own record when the list it came from is gone.
+TEST(ContentReaderTest, PaintingOperatorsKeepTheirMatricesThroughCopies)
+{
+    std::mt19937 random(65);
+    std::uniform_int_distribution<int> value(-50, 50);
+    const auto bits = [](const DrawingMatrix& m) {
+        return std::string(reinterpret_cast<const char*>(&m), sizeof m);
+    };
+    const auto randomMatrix = [&] {
+        DrawingMatrix m;
+        m.a = value(random);
+        m.b = value(random) / 4.0;
+        m.c = -value(random) / 8.0;
+        m.d = value(random);
+        m.e = value(random) * 3.5;
+        m.f = value(random) * 0.25;
+        if (random() % 2 != 0)
+            m.DecomposeDrawingMatrix();
+        return m;
+    };
+    constexpr std::size_t kSlots = 6;
+    std::vector<std::unique_ptr<Operator>> slots;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        slots.push_back(std::make_unique<Operator_S>(Detail::Blank{}));
+        expected.push_back(bits(kIdentityDrawingMatrix));
+    }
+    const auto drawing = [&](std::size_t i) -> DrawingOperator& { return dynamic_cast<DrawingOperator&>(*slots[i]); };
+    int fromLists = 0;
+    int ontoOwn = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t i = random() % kSlots;
+        const std::size_t j = random() % kSlots;
+        switch (random() % 5) {
+        case 0: // a clone in its place
+            slots[i] = slots[j]->Clone();
+            expected[i] = expected[j];
+            break;
+        case 1: // assigned over
+            static_cast<Operator_S&>(*slots[i]) = static_cast<const Operator_S&>(*slots[j]);
+            expected[i] = expected[j];
+            break;
+        case 2: { // a matrix set
+            const DrawingMatrix m = randomMatrix();
+            ontoOwn += expected[i] != bits(kIdentityDrawingMatrix);
+            drawing(i).SetDrawingMatrix(m);
+            expected[i] = bits(m);
+            break;
+        }
+        case 3: { // the identity assigned over
+            const Operator_S blank{Detail::Blank{}};
+            static_cast<Operator_S&>(*slots[i]) = blank;
+            expected[i] = bits(kIdentityDrawingMatrix);
+            break;
+        }
+        default: { // a clone out of a list that then goes
+            const std::string content = std::to_string(value(random)) + " 0 0 2 " + std::to_string(value(random)) +
+                                        " 7 cm S";
+            std::string stamped;
+            {
+                Operators list;
+                Parse(content, list);
+                const Operator& stroke = **std::prev(list.end());
+                stamped = bits(Stamp(stroke));
+                slots[i] = stroke.Clone();
+            }
+            // Whatever the list's storage now holds.
+            std::vector<std::string> noise(64, std::string(sizeof(DrawingMatrix) * 4, '\x5a'));
+            expected[i] = stamped;
+            ++fromLists;
+            break;
+        }
+        }
+        for (std::size_t k = 0; k < kSlots; ++k)
+            ASSERT_EQ(bits(drawing(k).GetDrawingMatrix()), expected[k]) << "step " << step << ", operator " << k;
+    }
+    EXPECT_GT(fromLists, 500);
+    EXPECT_GT(ontoOwn, 200);
 }
 
 TEST(ContentReaderTest, MatrixBookkeeping)

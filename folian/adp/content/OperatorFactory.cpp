@@ -217,6 +217,16 @@ bool AddMatrix(const PlainOperand* operands, std::size_t count, OperatorList& re
     return true;
 }
 
+// The classes without operands, whose constructors check only the count.
+template <class T>
+bool AddBare(std::size_t count, OperatorList& result, OperatorArena* arena)
+{
+    if (count != 0)
+        return false;
+    Add<T>(result, arena);
+    return true;
+}
+
 // One array of numbers and strings, as the TJ constructor reads it.
 bool AddShowArray(const PlainOperand* operands, std::size_t count, OperatorList& result, OperatorArena* arena)
 {
@@ -365,6 +375,26 @@ bool Detail::CreatePlain(std::string_view keyword, const PlainOperand* operands,
         result.push_back(Make<Operator_TJ>(arena, Operator_TJ::Item(std::string(operands[0].bytes))));
         return true;
     case kTJ: return AddShowArray(operands, count, result, arena);
+    case kq: return AddBare<Operator_q>(count, result, arena);
+    case kQ: return AddBare<Operator_Q>(count, result, arena);
+    case kh: return AddBare<Operator_h>(count, result, arena);
+    case kS: return AddBare<Operator_S>(count, result, arena);
+    case ks: return AddBare<Operator_s>(count, result, arena);
+    case kf: return AddBare<Operator_f>(count, result, arena);
+    case kf_star: return AddBare<Operator_f_star>(count, result, arena);
+    case kB: return AddBare<Operator_B>(count, result, arena);
+    case kB_star: return AddBare<Operator_B_star>(count, result, arena);
+    case kb: return AddBare<Operator_b>(count, result, arena);
+    case kb_star: return AddBare<Operator_b_star>(count, result, arena);
+    case kn: return AddBare<Operator_n>(count, result, arena);
+    case kW: return AddBare<Operator_W>(count, result, arena);
+    case kW_star: return AddBare<Operator_W_star>(count, result, arena);
+    case kBT: return AddBare<Operator_BT>(count, result, arena);
+    case kET: return AddBare<Operator_ET>(count, result, arena);
+    case kT_star: return AddBare<Operator_T_star>(count, result, arena);
+    case kEMC: return AddBare<Operator_EMC>(count, result, arena);
+    case kBX: return AddBare<Operator_BX>(count, result, arena);
+    case kEX: return AddBare<Operator_EX>(count, result, arena);
     default: return false;
     }
 }

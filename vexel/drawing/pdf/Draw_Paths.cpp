@@ -25,29 +25,6 @@ PlanePoint Apply(const PathMatrix& m, double x, double y)
     return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
 
-// Flattened points with their types: 0 opens a subpath, 2 closes one.
-void ToPoints(const Path& flat, std::vector<PlanePoint>& points, std::vector<int>& types,
-              std::vector<std::size_t>* counts = nullptr)
-{
-    points.reserve(points.size() + flat.GetVertices().size());
-    types.reserve(types.size() + flat.GetVertices().size());
-    for (const Path::Vertex& v : flat.GetVertices()) {
-        if (Path::IsVertex(v.command)) {
-            const bool first = Path::IsMoveTo(v.command) || points.empty();
-            points.push_back({v.x, v.y});
-            types.push_back(first ? kPointFirst : kPointNext);
-            if (counts) {
-                if (first)
-                    counts->push_back(0);
-                ++counts->back();
-            }
-        } else if (Path::IsEndPoly(v.command) && (v.command & Path::kFlagClose) && !types.empty() &&
-                   types.back() != kPointFirst) {
-            types.back() = kPointCloses;
-        }
-    }
-}
-
 bool IsPattern(const ColorSpaceHandle& space)
 {
     return space && space->family == Folian::ADP::ColorSpace::Pattern;
@@ -443,9 +420,11 @@ void Draw::PreparePath(std::uint32_t color, bool fill, bool filledBox, bool coun
         std::vector<int>& userTypes = b.userTypes;
         user.clear();
         userTypes.clear();
-        Path& flat = b.flat;
-        FlattenPath(path_, nullptr, flat);
-        ToPoints(flat, user, userTypes);
+        if (!ToLinePoints(path_, nullptr, user, userTypes)) {
+            Path& flat = b.flat;
+            FlattenPath(path_, nullptr, flat);
+            ToPoints(flat, user, userTypes);
+        }
         const double bound = Quelm::GetLimits().pathCoordinate;
         if (withWidths)
             widths.assign(user.size() + 1, -1.0);
@@ -616,18 +595,17 @@ void Draw::AddLines(std::uint32_t bgr, bool clip, bool horizontal, bool vertical
     GraphicsState& gs = *state_;
     const PathMatrix& m = gs.ctm;
     const double w = std::sqrt(std::fabs(m.a * m.d - m.b * m.c)) * gs.lineWidth;
-    const Path& flat = flatStrokes.Flatten(path_, &m);
     PathBuffers& b = LineBuffers();
     std::vector<PlanePoint>& points = b.points;
     std::vector<int>& types = b.types;
     points.clear();
     types.clear();
     if (clip)
-        ToPoints(lineAreas.Intersect(gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd, flat,
-                                     fillRule_ ? FillRule::nonZero : FillRule::evenOdd),
+        ToPoints(lineAreas.Intersect(gs.clipPath, gs.clipFillRule ? FillRule::nonZero : FillRule::evenOdd,
+                                     flatStrokes.Flatten(path_, &m), fillRule_ ? FillRule::nonZero : FillRule::evenOdd),
                  points, types);
-    else
-        ToPoints(flat, points, types);
+    else if (!ToLinePoints(path_, &m, points, types))
+        ToPoints(flatStrokes.Flatten(path_, &m), points, types);
     PlanePoint quad[4];
     ClipBoundsQuad(quad);
     LineInput in;

@@ -224,6 +224,80 @@
 // -F bbox 2,012 / 1,903 / 1,869 ms; at this load the spread of each row is
 // wider than any difference, so no ratio is read from them.
 //
+// The glyphs' walks, the operators without operands and the points of the
+// paths of lines made cheaper (2026-12-17 23:20 - 2026-12-18 00:05 UTC;
+// RelWithDebInfo, main b2b47b4 and this change, the shared 8-core machine
+// at load average 33-45 (uptime), so no CPU ratio is read). Instructions by
+// valgrind --tool=callgrind over the whole process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session, one run each; memory by
+// /usr/bin/time -v of the same processes, two runs each:
+//
+//                          main b2b47b4      now               mutool -F bbox
+//   instructions           10,873 M          9,904 M           5,813 M
+//     ratio to -F bbox     1.87x             1.70x
+//     content parse        1,753 M           1,558 M
+//     page tokenization    1,546 M           1,176 M
+//     PreparePath          1,229 M           1,074 M
+//     AddLines, passes out   677 M             429 M
+//     AddVGHL + AddVGVL    3,939 M           3,939 M
+//   minor page faults      39,010 / 39,012   39,004 / 39,005   8,421 / 8,418
+//   peak RSS (KB)          134,544 / 134,532 134,268 / 134,504 40,212 / 40,132
+//   user + sys (load 40)   3.14 / 3.25 s     3.20 / 2.58 s     1.23 / 1.10 s
+//
+// Goal, cad_big at most 1.5x bbox: NOT met (1.70x by instructions; the
+// line passes, not in this change, are 40 % of what is left). The faults
+// and the peak do not move. What changed, with the same glyphs, tokens,
+// lines, rectangles, shapes and error texts on all 344 corpus files and
+// cad_big.pdf (vexel_drawing_dump of main's build and of each of the four
+// steps, 0 differences): the anchor index's walk is a loop with the older
+// halves pending on a stack instead of a call per run (cad_big's scattered
+// labels make each glyph test thousands of runs); the overlap scan of a
+// rotated glyph takes the angle's cosine and sine once instead of once a
+// matching character; the quick content read types an operator without
+// operands (q, Q, h, S, f, n, W, BT, ET ...) directly instead of through
+// the keyword's copy, the inline-image decoder and the checked
+// constructor, and reads a run of regular bytes in its loop; a path
+// without curves gives its points straight off its vertices for the
+// line passes and the shapes, where it was flattened into a copy twice
+// and walked again.
+//
+// Fresh memory of the drawer on cad_big (2026-12-18 00:21-01:00 UTC;
+// RelWithDebInfo, main b2b47b4 and this branch, the shared 8-core machine at
+// load average 27-31 (uptime), so no CPU figure is read). Minor faults and
+// peak by /usr/bin/time -v of one process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session; instructions by valgrind
+// --tool=callgrind over the whole process:
+//
+//                          main b2b47b4    Flate steps     + one-word matrix   mutool -F bbox
+//   minor page faults      39,015          37,476 / 37,462 36,491 / 36,493    8,419 / 8,416
+//   peak RSS (KB)          134,548         128,220 / 128,800 124,680 / 124,744 40,056 / 39,904
+//   instructions                                           9,883 M (1.70x)     5,813 M
+//
+// (Instructions of this branch before the two steps: 9,904 M in the earlier
+// session, the figures above; the steps leave them as they were.)
+//
+// Faults by phase before (perf record -e page-faults, -c 1 and -c 4 with
+// dwarf call graphs): the content's parse 82 % (the typed operators 56 %:
+// l 19 %, S 13 %, m 11 %, c 3 %; the inflate 21 %, the raw stream's read
+// 5 %), the operator walk 6 %, the page's completion 9 % (the text tokens'
+// reserved glyph rooms 6 %). The inflated content is already dropped when
+// its operators are parsed (the document unloads the page's stream), so
+// nothing held it. What changed, with the same glyphs, tokens, lines,
+// rectangles, shapes and error texts on all 344 corpus files and
+// cad_big.pdf (vexel_drawing_dump of main's build against each step, 690
+// outputs each, 0 differences): a Flate stream of unknown size grows its
+// own string inside the reserved room a megabyte at a time instead of
+// doubling (the string zeroes what it grows over: 33.5 MB were touched for
+// 27.3 MB of content), the doubling sizes still deciding when it leaves
+// for the scratch buffer's way; and a painting operator keeps its matrix
+// record and whether it owns it in one word (a stroke 32 bytes, was 40).
+// Goal, cad_big at most 1.5x bbox by CPU: NOT met; faults still 4.3x the
+// peer's. What is left is the records themselves (m and l 32 bytes, 8 more
+// for the list's pointer, about 2 million of them), which only a parse that
+// keeps paths packed would cut.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by

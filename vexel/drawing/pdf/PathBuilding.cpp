@@ -1,9 +1,12 @@
 #include "vexel/drawing/pdf/PathBuilding.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <agg_curves.h>
 #include <agg_math.h>
+
+#include "quelm/Limits.h"
 
 namespace Zorvane::Vexel::PDF {
 
@@ -48,6 +51,63 @@ void JoinCurve(Path& path, PlanePoint start, double x1, double y1, double x2, do
             path.LineTo(x, y);
         }
     }
+}
+
+void ToPoints(const Path& flat, std::vector<PlanePoint>& points, std::vector<int>& types,
+              std::vector<std::size_t>* counts)
+{
+    points.reserve(points.size() + flat.GetVertices().size());
+    types.reserve(types.size() + flat.GetVertices().size());
+    for (const Path::Vertex& v : flat.GetVertices()) {
+        if (Path::IsVertex(v.command)) {
+            const bool first = Path::IsMoveTo(v.command) || points.empty();
+            points.push_back({v.x, v.y});
+            types.push_back(first ? kPointFirst : kPointNext);
+            if (counts) {
+                if (first)
+                    counts->push_back(0);
+                ++counts->back();
+            }
+        } else if (Path::IsEndPoly(v.command) && (v.command & Path::kFlagClose) && !types.empty() &&
+                   types.back() != kPointFirst) {
+            types.back() = kPointCloses;
+        }
+    }
+}
+
+bool ToLinePoints(const Path& path, const PathMatrix* matrix, std::vector<PlanePoint>& points,
+                  std::vector<int>& types)
+{
+    const std::vector<Path::Vertex>& vertices = path.GetVertices();
+    for (const Path::Vertex& v : vertices)
+        if (v.command == Path::kCmdCurve3 || v.command == Path::kCmdCurve4)
+            return false;
+    // As the flattening's source: a vertex that is not a number dropped, the
+    // rest held to the bound, and a stop command ending the path.
+    const double bound = Quelm::GetLimits().pathCoordinate;
+    points.reserve(points.size() + vertices.size());
+    types.reserve(types.size() + vertices.size());
+    for (const Path::Vertex& v : vertices) {
+        if (!Path::IsVertex(v.command)) {
+            if (v.command == Path::kCmdStop)
+                break;
+            if (Path::IsEndPoly(v.command) && (v.command & Path::kFlagClose) && !types.empty() &&
+                types.back() != kPointFirst)
+                types.back() = kPointCloses;
+            continue;
+        }
+        double px = v.x, py = v.y;
+        if (matrix) {
+            px = matrix->a * v.x + matrix->c * v.y + matrix->e;
+            py = matrix->b * v.x + matrix->d * v.y + matrix->f;
+        }
+        if (std::isnan(px) || std::isnan(py))
+            continue;
+        const bool first = Path::IsMoveTo(v.command) || points.empty();
+        points.push_back({std::clamp(px, -bound, bound), std::clamp(py, -bound, bound)});
+        types.push_back(first ? kPointFirst : kPointNext);
+    }
+    return true;
 }
 
 } // namespace Zorvane::Vexel::PDF

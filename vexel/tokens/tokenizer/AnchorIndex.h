@@ -50,25 +50,11 @@ public:
     // the runs whose bounds skip(bounds) rejects; stops when visit answers
     // false, and then answers false.
     template <class Skip, class Visit>
-    bool Walk(const Skip& skip, const Visit& visit) const
-    {
-        return entries_.empty() || Descend(1, 0, capacity_, skip, visit);
-    }
+    bool Walk(const Skip& skip, const Visit& visit) const;
 
     std::size_t size() const { return entries_.size(); }
 
 private:
-    template <class Skip, class Visit>
-    bool Descend(std::size_t node, std::size_t lo, std::size_t hi, const Skip& skip, const Visit& visit) const
-    {
-        if (lo >= entries_.size() || skip(tree_[node]))
-            return true;
-        if (hi - lo == 1)
-            return visit(entries_[lo]);
-        const std::size_t mid = lo + (hi - lo) / 2;
-        return Descend(2 * node + 1, mid, hi, skip, visit) && Descend(2 * node, lo, mid, skip, visit);
-    }
-
     void Rebuild(Token* c, std::vector<Token*>& hot);
     void Push(Token* token);
     void SetLeaf(std::size_t slot);
@@ -81,5 +67,39 @@ private:
     std::vector<AnchorBounds> tree_;
     std::size_t capacity_ = 0;
 };
+
+// Newer half first, each run's bounds read as the walk reaches it (a visit
+// may Touch tokens the walk has still to reach). A loop with the older
+// halves pending on a stack: a page's walks test thousands of runs each,
+// and a call per run cost twice the test.
+template <class Skip, class Visit>
+bool AnchorIndex::Walk(const Skip& skip, const Visit& visit) const
+{
+    if (entries_.empty())
+        return true;
+    struct Run {
+        std::size_t node, lo, size;
+    };
+    // One pending run a level at most; capacity_ is a power of two.
+    Run pending[64];
+    std::size_t depth = 0;
+    Run run{1, 0, capacity_};
+    for (;;) {
+        if (run.lo < entries_.size() && !skip(tree_[run.node])) {
+            if (run.size == 1) {
+                if (!visit(entries_[run.lo]))
+                    return false;
+            } else {
+                const std::size_t half = run.size / 2;
+                pending[depth++] = Run{2 * run.node, run.lo, half};
+                run = Run{2 * run.node + 1, run.lo + half, half};
+                continue;
+            }
+        }
+        if (depth == 0)
+            return true;
+        run = pending[--depth];
+    }
+}
 
 } // namespace Zorvane::Vexel

@@ -194,6 +194,9 @@ Tokenizer::Outcome Tokenizer::ScanRotated(Glyph& g)
 {
     Token* c = current_;
     const double a = g.r * 3.14159265358979323846 / 180.0;
+    // Once a glyph, not once a matching character: a page of rotated labels
+    // meets thousands of them.
+    const double cosA = std::cos(a), sinA = std::sin(a);
     for (Token* t = c; t; t = t->anchor) {
         if (!(t == c || (t->isEmpty && t->setAside)) || t->type != Token::kText)
             continue;
@@ -206,8 +209,8 @@ Tokenizer::Outcome Tokenizer::ScanRotated(Glyph& g)
             if (tt.GetText()[i] != g.code)
                 continue;
             const double along = tt.GetXPoses()[i] - t->left;
-            const double px = along * std::cos(a) + t->left;
-            const double py = t->bottom - along * std::sin(a);
+            const double px = along * cosA + t->left;
+            const double py = t->bottom - along * sinA;
             if (std::fabs(px - g.x) < 0.1 * height && std::fabs(py - g.y) < 0.1 * height) {
                 tt.SetFontID(i, g.fontId);
                 return Outcome::kDrop;
