@@ -600,3 +600,12 @@ BENCHMARK_MAIN();
 // at most 1.0x: NOT met. Main 3013861's binary beside this tree's in the
 // same minutes, alternating: 3,800 3,506 4,534 against 3,523 3,537 3,295,
 // so this window ran both slower than the 19:12 UTC one (2,651 / 1,932).
+//
+// The merged tree on the quiet machine, 2026-12-18 01:15 UTC (nothing
+// else running, uptime load 1.28 falling to 1.17 with the runs' own
+// process), six fresh-process pairs, EngineConvert/1 CPU against
+// MutoolDrawCadBig, ms: 3,114 / 1,922, 2,567 / 1,897, 2,586 / 1,909,
+// 2,580 / 2,524, 2,985 / 2,700, 2,658 / 1,954: pair ratios 1.02-1.62,
+// median 1.36x. By instructions 17,127 M against 17,247 M (0.993x); the
+// gap by CPU is memory touched afresh (62.8 k faults against 12.8 k).
+// Goal at most 1.0x: NOT met by CPU.

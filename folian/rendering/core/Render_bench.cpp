@@ -513,3 +513,18 @@ int main(int argc, char** argv)
 // main 18.9 MB / 1,849, now 18.8 MB / 1,848, mutool 12.1 MB / 1,462; RGB
 // main 23.5 MB / 3,248, now 23.6 MB / 3,239, mutool 16.6 MB / 2,529. The
 // kept bitmaps are at most 8,192 glyphs of under 38 pixels an em a thread.
+//
+// The merged tree on the quiet machine, 2026-12-18 01:16-01:22 UTC
+// (nothing else running, uptime load 1.08 falling to 0.75 with the runs'
+// own process), median page, ours / mutool ms:
+//   pages_1000 1-50   gray 1.69 / 8.68 (0.19)    rgb 2.17 / 20.16 (0.11)
+//   cad_big           gray 1,019 / 2,128 (0.48), again 1,088 / 1,170 (0.93)
+//                     rgb 1,215 / 1,432 (0.85), again 1,459 / 1,407 (1.04)
+//   images            gray 191 / 243 (0.78)      rgb 164 / 333 (0.49)
+//   corpus text gray  2.08 / 4.02 (0.52), 2.11 / 1.69 (1.25), 3.34 / 2.08
+//                     (1.61), 3.32 / 3.13 (1.06), 4.27 / 1.45 (2.95)
+//   corpus text rgb   2.16 / 4.62 (0.47), 2.16 / 4.05 (0.53), 2.19 / 4.20
+//                     (0.52), 2.21 / 3.80 (0.58), 2.54 / 4.03 (0.63)
+// The RGB text set is met in every run; the gray one moves on both sides
+// (ours 2.1-4.3 ms, mutool 1.4-4.0 ms over the same 20 draws a page), so
+// it is read by instructions: 0.97x (above). cad_big in RGB 0.85-1.04x.

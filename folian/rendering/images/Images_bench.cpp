@@ -800,3 +800,26 @@ int main(int argc, char** argv)
 // - Faults: the scan still faults more than mutool without its target
 //   (67 k against 51 k at 150 dpi, 65 k against 68 k at 300 dpi), the raw
 //   stream's read and the key bands at 150 dpi; not touched this round.
+//
+// The merged tree on the quiet machine, 2026-12-18 01:17-01:20 UTC
+// (nothing else running, uptime load 0.76-0.92 with the runs' own
+// process), CPU s, ours in one process for all rows, then mutool pnm less
+// bbox, each a child's CPU by wait4:
+//   input  turn  150 dpi               300 dpi
+//   photo    0   0.224 / 0.252 0.89    0.258 / 0.351 0.74
+//   photo   90   0.232 / 0.242 0.96    0.289 / 0.346 0.84
+//   photo   45   0.236 / 0.288 0.82    0.268 / 0.428 0.63
+//   fax      0   0.188 / 0.484 0.39    0.221 / 0.921 0.24
+//   fax     90   0.236 / 0.499 0.47    0.241 / 0.962 0.25
+//   fax     45   0.715 / 0.667 1.07    0.461 / 1.213 0.38
+//   scan     0   1.252 / 1.349 0.93    1.349 / 1.340 1.01
+//   scan    90   1.820 / 1.488 1.22    2.500 / 2.241 1.12
+//   scan    45   2.003 / 1.706 1.17    1.791 / 3.713 0.48
+// Again, each row in its own process beside its peer: fax 45/150 0.631 /
+// 0.888 (0.71); scan 0/150 1.250 / 1.730 (0.72); scan 90/150 1.461 /
+// 1.391 (1.05), 1.378 / 1.420 (0.97), 1.485 / 1.839 (0.81); scan 45/150
+// 2.405 / 1.702 (1.41), 1.918 / 1.692 (1.13), 1.878 / 1.709 (1.10); scan
+// 0/300 1.068 / 1.751 (0.61); scan 90/300 2.174 / 2.172 (1.00). One OpenMP
+// thread changes nothing (scan 45/150 1.954 and 1.982). Met in every run
+// but the scan at 45 degrees at 150 dpi (1.10-1.41); the scan quarter-turned
+// at 150 dpi is at or under 1.0 in three of four runs.

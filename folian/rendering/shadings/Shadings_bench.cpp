@@ -811,3 +811,15 @@ int main(int argc, char** argv)
 // mutool) and 1.88 G at 300 (2.3x). What is left above it: the dense
 // cells of a piece that mostly paints one or two pixels (a grid cleared,
 // nine lines, a sweep) and the quarters' extent and map tests.
+//
+// The merged tree on the quiet machine, 2026-12-18 01:17 UTC (nothing else
+// running, uptime load 0.96 falling to 0.89), two rounds, CPU ms ours /
+// mutool (ratio):
+//   page            150 dpi                          300 dpi
+//   smooth200       68 / 115 (0.59), 96 / 123 (0.78)   246 / 425 (0.58), 360 / 548 (0.66)
+//   triangles1e5    88 / 114 (0.77), 115 / 159 (0.72)  182 / 150 (1.21), 204 / 194 (1.05)
+//   patches1000     750 / 63 (12.0), 815 / 78 (10.4)   1,857 / 112 (16.5), 1,903 / 138 (13.7)
+//   hatchedA1       303 / 158 (1.92), 317 / 204 (1.56) 512 / 314 (1.63), 553 / 406 (1.36)
+//   cells4pt        55 / 33 (1.66), 53 / 38 (1.39)     127 / 53 (2.41), 116 / 70 (1.66)
+// (A first full run a minute before: hatchedA1 224 / 195 and 434 / 404,
+// cells4pt 49 / 31 and 103 / 72.) Met: smooth, triangles at 150 dpi.

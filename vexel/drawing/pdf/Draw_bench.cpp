@@ -1273,3 +1273,12 @@ int main(int argc, char** argv)
 // 1,523 1,490 1,490 1,440 1,151; peer 1,306 1,607 1,604 1,669 1,695 1,729
 // 1,366 1,671 1,677 1,277 1,687 1,330: pair ratios 0.82-1.17, median
 // 0.88x. Goal at most 1.2x: met.
+//
+// The merged tree's cad_big on the quiet machine, 2026-12-18 01:15 UTC
+// (nothing else running, uptime load 1.67 falling to 1.52 with the runs'
+// own process), fresh-process pairs, Drawer/cad_big against
+// Mutool/cad_big_bbox, CPU ms: ours 1,550 1,540 1,561 1,536 2,089 1,540;
+// peer 673 677 659 668 678 672: pair ratios 2.27-3.08, median 2.30x.
+// Main b2b47b4's binary in the same minutes: 1,652 1,664 1,805 against 667
+// 674 651, median 2.48x. Instructions 9,883 M against 5,813 M (1.70x).
+// Goal at most 1.5x: NOT met.
