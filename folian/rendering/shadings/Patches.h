@@ -18,6 +18,7 @@
 
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/shadings/AreaRows.h"
+#include "folian/rendering/shadings/CellSteps.h"
 #include "folian/rendering/shadings/ColorTable.h"
 
 // Coons and tensor patches: the record, its outline, its corner area and
@@ -247,7 +248,9 @@ template <class Run> void SweepBinary(agg::rasterizer_cells_aa<agg::cell_aa>& ce
 // grid instead of its cell store: the same integer steps per line, so
 // each pixel's cover and area totals are AGG's, without the store's
 // bookkeeping and its sort. Sweep applies SweepBinary's rule per pixel.
-class SmallCells {
+class SmallCells : private CellSteps<SmallCells> {
+    friend class CellSteps<SmallCells>;
+
 public:
     static constexpr int kSide = 8;
 
@@ -276,79 +279,7 @@ public:
             cell.area += ((x1 & kMask) + (x2 & kMask)) * delta;
             return;
         }
-        const long long dx = (long long)x2 - x1;
-        long long dy = (long long)y2 - y1;
-        int ey1 = y1 >> agg::poly_subpixel_shift;
-        const int ey2 = y2 >> agg::poly_subpixel_shift;
-        const int fy1 = y1 & kMask, fy2 = y2 & kMask;
-        Move(x1 >> agg::poly_subpixel_shift, ey1);
-        if (ey1 == ey2) {
-            Row(ey1, x1, fy1, x2, fy2);
-            return;
-        }
-        int incr = 1, first = kScale;
-        if (dx == 0) {
-            // One column: each row's cell takes the same share.
-            const int ex = x1 >> agg::poly_subpixel_shift;
-            const int twoFx = (x1 - (ex << agg::poly_subpixel_shift)) << 1;
-            if (dy < 0) {
-                first = 0;
-                incr = -1;
-            }
-            int delta = first - fy1;
-            Add(delta, twoFx * delta);
-            ey1 += incr;
-            Move(ex, ey1);
-            delta = first + first - kScale;
-            const int area = twoFx * delta;
-            while (ey1 != ey2) {
-                Add(delta, area);
-                ey1 += incr;
-                Move(ex, ey1);
-            }
-            delta = fy2 - kScale + first;
-            Add(delta, twoFx * delta);
-            return;
-        }
-        long long p = (kScale - fy1) * dx;
-        if (dy < 0) {
-            p = fy1 * dx;
-            first = 0;
-            incr = -1;
-            dy = -dy;
-        }
-        int delta = int(p / dy), mod = int(p % dy);
-        if (mod < 0) {
-            --delta;
-            mod += int(dy);
-        }
-        int xFrom = x1 + delta;
-        Row(ey1, x1, fy1, xFrom, first);
-        ey1 += incr;
-        Move(xFrom >> agg::poly_subpixel_shift, ey1);
-        if (ey1 != ey2) {
-            p = kScale * dx;
-            int lift = int(p / dy), rem = int(p % dy);
-            if (rem < 0) {
-                --lift;
-                rem += int(dy);
-            }
-            mod -= int(dy);
-            while (ey1 != ey2) {
-                delta = lift;
-                mod += rem;
-                if (mod >= 0) {
-                    mod -= int(dy);
-                    ++delta;
-                }
-                const int xTo = xFrom + delta;
-                Row(ey1, xFrom, kScale - first, xTo, first);
-                xFrom = xTo;
-                ey1 += incr;
-                Move(xFrom >> agg::poly_subpixel_shift, ey1);
-            }
-        }
-        Row(ey1, xFrom, kScale - first, x2, fy2);
+        CellSteps<SmallCells>::Line(x1, y1, x2, y2);
     }
 
     // Calls run(y, x, len) for the binary spans, row by row, left to right.
@@ -387,64 +318,6 @@ private:
     {
         current_->cover += cover;
         current_->area += area;
-    }
-
-    // One row's run of cells between two points of a line.
-    void Row(int ey, int x1, int y1, int x2, int y2)
-    {
-        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
-        int ex1 = x1 >> agg::poly_subpixel_shift;
-        const int ex2 = x2 >> agg::poly_subpixel_shift;
-        const int fx1 = x1 & kMask, fx2 = x2 & kMask;
-        if (y1 == y2) {
-            Move(ex2, ey);
-            return;
-        }
-        if (ex1 == ex2) {
-            const int delta = y2 - y1;
-            Add(delta, (fx1 + fx2) * delta);
-            return;
-        }
-        int p = (kScale - fx1) * (y2 - y1), first = kScale, incr = 1;
-        long long dx = (long long)x2 - x1;
-        if (dx < 0) {
-            p = fx1 * (y2 - y1);
-            first = 0;
-            incr = -1;
-            dx = -dx;
-        }
-        int delta = int(p / dx), mod = int(p % dx);
-        if (mod < 0) {
-            --delta;
-            mod += int(dx);
-        }
-        Add(delta, (fx1 + first) * delta);
-        ex1 += incr;
-        Move(ex1, ey);
-        y1 += delta;
-        if (ex1 != ex2) {
-            p = kScale * (y2 - y1 + delta);
-            int lift = int(p / dx), rem = int(p % dx);
-            if (rem < 0) {
-                --lift;
-                rem += int(dx);
-            }
-            mod -= int(dx);
-            while (ex1 != ex2) {
-                delta = lift;
-                mod += rem;
-                if (mod >= 0) {
-                    mod -= int(dx);
-                    ++delta;
-                }
-                Add(delta, kScale * delta);
-                y1 += delta;
-                ex1 += incr;
-                Move(ex1, ey);
-            }
-        }
-        delta = y2 - y1;
-        Add(delta, (fx2 + kScale - first) * delta);
     }
 
     Cell cells_[kSide * kSide];
