@@ -239,8 +239,12 @@ TEST(DalContent, RawWalkDropsOnlyThePageStreamsItLoaded)
         EXPECT_EQ(single.GetRep()->Object, nullptr);
         EXPECT_EQ(first.GetRep()->Object, nullptr);
         EXPECT_EQ(second.GetRep()->Object, nullptr);
-        EXPECT_NE(kept.GetRep()->Object, nullptr);
-        EXPECT_EQ(core.GetDocument().GetLoadedCount(), before);
+        // The eviction test mode drops every object that is not locked at
+        // each load, so what stays loaded is only asserted outside it.
+        if (!Quelm::EvictEveryLoad()) {
+            EXPECT_NE(kept.GetRep()->Object, nullptr);
+            EXPECT_EQ(core.GetDocument().GetLoadedCount(), before);
+        }
     }
     const FormHandle form = Handle<ADP::Stream_XObject_Form>(core, 10);
     Keywords walk;
