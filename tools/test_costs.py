@@ -3,6 +3,7 @@
 suite's cost on a shared machine, where wall times say little.
 
     tools/test_costs.py BUILD_DIR JOBS OUT.tsv [NAME_REGEX]
+    tools/test_costs.py --plan BUILD_DIR JOBS COSTS.tsv
 
 Runs the tests CTest lists (`ctest --show-only=json-v1`; those whose names
 match NAME_REGEX, with the setup and cleanup steps of the fixtures they
@@ -13,6 +14,12 @@ from wait4 (the test and every child it waited for). OUT.tsv gets one row a
 test: name, result, user, sys, cpu (seconds), wall, peak KiB, minor faults,
 PROCESSORS; each test's output goes to OUT.tsv.logs/. Exits 1 when a test
 fails.
+
+--plan runs nothing: it schedules the tests of COSTS.tsv (a file written
+above, on any number of processors) the same way on JOBS otherwise idle
+processors, each test taking its CPU time spread over its PROCESSORS, and
+prints the makespan, the total CPU, the longest chain of fixtures and
+DEPENDS, and the tests that left processors idle while they ran alone.
 """
 
 import json
@@ -28,9 +35,8 @@ def values(props, key):
     return value if isinstance(value, list) else [value]
 
 
-def main():
-    build, jobs, out_path = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    pattern = re.compile(sys.argv[4]) if len(sys.argv) > 4 else None
+def suite(build, pattern):
+    """CTest's tests in listing order, with what each must wait for."""
     listing = subprocess.run(['ctest', '--test-dir', build, '--show-only=json-v1'], capture_output=True, check=True)
     info = {}
     for test in json.loads(listing.stdout)['tests']:
@@ -63,7 +69,26 @@ def main():
             need.update(m for m in order if m != name and fixture in values(info[m][1], 'FIXTURES_REQUIRED')
                         and not values(info[m][1], 'FIXTURES_CLEANUP'))
         before[name] = need
+    return info, order, before
 
+
+def startable(pending, info, before, done, running, free, serial, jobs):
+    """The tests that start now, in listing order, as CTest starts them."""
+    started = []
+    for name in list(pending):
+        props = info[name][1]
+        procs = min(int(props.get('PROCESSORS', 1)), jobs)
+        if not before[name] <= done or serial or procs > free or (props.get('RUN_SERIAL') and (running or started)):
+            continue
+        started.append((name, procs))
+        free -= procs
+        serial = bool(props.get('RUN_SERIAL'))
+        pending.remove(name)
+    return started
+
+
+def measure(build, jobs, out_path, pattern):
+    info, order, before = suite(build, pattern)
     logs = out_path + '.logs'
     os.makedirs(logs, exist_ok=True)
     done, running, pending = set(), {}, list(order)
@@ -71,11 +96,8 @@ def main():
     with open(out_path, 'w', encoding='utf-8') as out:
         out.write('name\tresult\tuser\tsys\tcpu\twall\tpeak_kib\tminor_faults\tprocessors\n')
         while pending or running:
-            for name in list(pending):
+            for name, procs in startable(pending, info, before, done, running, free, serial, jobs):
                 test, props = info[name]
-                procs = min(int(props.get('PROCESSORS', 1)), jobs)
-                if not before[name] <= done or serial or procs > free or (props.get('RUN_SERIAL') and running):
-                    continue
                 env = dict(os.environ)
                 for entry in values(props, 'ENVIRONMENT'):
                     key, _, value = entry.partition('=')
@@ -88,7 +110,6 @@ def main():
                 running[child.pid] = (name, procs, time.time(), log, child)
                 free -= procs
                 serial = bool(props.get('RUN_SERIAL'))
-                pending.remove(name)
             if not running:
                 print('test_costs: waiting on tests that cannot start:', pending[:5], file=sys.stderr)
                 return 1
@@ -113,6 +134,76 @@ def main():
                 usage.ru_maxrss, usage.ru_minflt, props.get('PROCESSORS', 1)))
             out.flush()
     return 1 if failed else 0
+
+
+def plan(build, jobs, costs_path):
+    cpu = {}
+    with open(costs_path, encoding='utf-8') as f:
+        next(f)
+        for line in f:
+            fields = line.rstrip('\n').split('\t')
+            cpu[fields[0]] = float(fields[4])
+    pattern = re.compile('^(%s)$' % '|'.join(re.escape(name) for name in cpu))
+    info, order, before = suite(build, pattern)
+    missing = [name for name in order if name not in cpu]
+    if missing:
+        print('test_costs: no cost for', missing[:5], file=sys.stderr)
+        return 1
+
+    def length(name):
+        return cpu[name] / min(int(info[name][1].get('PROCESSORS', 1)), jobs)
+
+    now, done, pending, running = 0.0, set(), list(order), {}
+    free, serial, alone = jobs, False, {}
+    while pending or running:
+        for name, procs in startable(pending, info, before, done, running, free, serial, jobs):
+            running[name] = (now + length(name), procs)
+            free -= procs
+            serial = bool(info[name][1].get('RUN_SERIAL'))
+        if not running:
+            print('test_costs: waiting on tests that cannot start:', pending[:5], file=sys.stderr)
+            return 1
+        name = min(running, key=lambda n: (running[n][0], order.index(n)))
+        end, procs = running.pop(name)
+        if free > 0:
+            # Processors idle while the tests running now held the rest.
+            for other in list(running) + [name]:
+                alone[other] = alone.get(other, 0.0) + free * (end - now)
+        now = end
+        free += procs
+        serial = False
+        done.add(name)
+
+    # (A fixture's setup may come after its users in the listing.)
+    finish = {}
+
+    def chain_end(name):
+        if name not in finish:
+            finish[name] = max((chain_end(b) for b in before[name]), default=0.0) + length(name)
+        return finish[name]
+
+    for name in order:
+        chain_end(name)
+    chain, name = [], max(order, key=lambda n: finish[n])
+    while name is not None:
+        chain.append(name)
+        name = max(before[name], key=lambda n: finish[n], default=None)
+    total = sum(cpu[name] for name in order)
+    print('tests %d, cpu %.1f s (%.1f min), on %d processors: makespan %.1f s (%.1f min), bound %.1f s'
+          % (len(order), total, total / 60, jobs, now, now / 60, max(total / jobs, finish[chain[0]])))
+    print('longest chain %.1f s: %s' % (finish[chain[0]], ' <- '.join('%s (%.0f)' % (n, length(n)) for n in chain)))
+    print('idle processor-seconds beside:')
+    for name, idle in sorted(alone.items(), key=lambda item: -item[1])[:10]:
+        if idle >= 1:
+            print('  %8.1f  %s' % (idle, name))
+    return 0
+
+
+def main():
+    if sys.argv[1] == '--plan':
+        return plan(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+    pattern = re.compile(sys.argv[4]) if len(sys.argv) > 4 else None
+    return measure(sys.argv[1], int(sys.argv[2]), sys.argv[3], pattern)
 
 
 if __name__ == '__main__':
