@@ -74,7 +74,8 @@ add_test(NAME vexel_engine_corpus
   COMMAND ${PLOTMERE_PIKEPDF_PYTHON} ${engine_dir}/pdf/corpus/engine_corpus.py
           $<TARGET_FILE:vexel_engine_corpus_probe> ${PLOTMERE_OUTPUT_DIR}
           ${CMAKE_SOURCE_DIR}/../shared/corpus ${CMAKE_BINARY_DIR}/vexel/core/engine_corpus)
-set_tests_properties(vexel_engine_corpus PROPERTIES LABELS corpus PROCESSORS 3)
+set_tests_properties(vexel_engine_corpus PROPERTIES LABELS corpus PROCESSORS 3
+  FIXTURES_REQUIRED corpus_traces ENVIRONMENT PLOTMERE_CORPUS_TRACES=${PLOTMERE_CORPUS_TRACES})
 
 # bench_engine, run by hand (figures in its source); never registered with
 # CTest. Input: pages_1000.pdf from the target bench_dal_inputs; the large

@@ -42,7 +42,7 @@ from decimal import Decimal
 import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'cos', 'testing'))
-from corpus_index import manifest, passwords, run_tool  # noqa: E402
+from corpus_index import cached_trace, manifest, passwords, run_tool  # noqa: E402
 
 PAINTING = {
     'fill_path', 'stroke_path', 'clip_path', 'clip_stroke_path', 'fill_text', 'stroke_text', 'clip_text',
@@ -59,7 +59,8 @@ def run(args):
 
 
 def trace(argv):
-    out = run(['mutool', 'trace'] + argv).stdout.decode('utf-8', 'replace')
+    cached = cached_trace(argv[0], 120) if len(argv) == 1 else None
+    out = (cached[1] if cached else run(['mutool', 'trace'] + argv).stdout).decode('utf-8', 'replace')
     lines = []
     page = None
     for line in out.split('\n'):

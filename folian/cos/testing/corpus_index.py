@@ -83,3 +83,41 @@ def run_tool(args, cpu_seconds=60, **options):
     if done.returncode == -signal.SIGKILL:
         raise subprocess.TimeoutExpired(args, cpu_seconds, done.stdout, done.stderr)
     return done
+
+
+_TRACES = {}
+
+
+def cached_trace(path, cpu_seconds):
+    """(exit status, standard output) of `mutool trace PATH` with no password
+    from the corpus traces (corpus_traces.py) in the folder that
+    PLOTMERE_CORPUS_TRACES names, the first line carrying PATH as spelled
+    here, as a run of the caller's would; None when the folder has no trace
+    of the file or the run used more than cpu_seconds of CPU time, and the
+    caller then runs mutool itself."""
+    folder = os.environ.get('PLOTMERE_CORPUS_TRACES')
+    if not folder:
+        return None
+    index = _TRACES.get(folder)
+    if index is None:
+        index = {}
+        try:
+            with open(os.path.join(folder, 'index.tsv'), encoding='utf-8') as f:
+                for line in f:
+                    real, spelled, code, cpu, n = line.rstrip('\n').split('\t')
+                    index[real] = (spelled, int(code), float(cpu), os.path.join(folder, n + '.trace'))
+        except OSError:
+            pass
+        _TRACES[folder] = index
+    entry = index.get(os.path.realpath(str(path)))
+    # mutool writes the path as given; one it would have to escape is not
+    # rewritten here.
+    if entry is None or entry[2] >= cpu_seconds or any(c in str(path) for c in '&<>"\n'):
+        return None
+    spelled, code, _, name = entry
+    with open(name, 'rb') as f:
+        data = f.read()
+    first, newline, rest = data.partition(b'\n')
+    if first != b'<document filename="' + os.fsencode(spelled) + b'">' or not newline:
+        return None
+    return code, b'<document filename="' + os.fsencode(str(path)) + b'">\n' + rest

@@ -56,7 +56,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'folian', 'cos',
                                 'testing'))
-from corpus_index import manifest, run_tool  # noqa: E402
+from corpus_index import cached_trace, manifest, run_tool  # noqa: E402
 
 TAG = re.compile(r'^\s*<(/?)([a-z_]+)\b(.*?)(/?)>\s*$')
 ATTR = re.compile(r'([a-z_]+)="([^"]*)"')
@@ -286,13 +286,16 @@ def agreed(left, right):
 
 def record(corpus, relative, number, out):
     path = os.path.join(corpus, relative)
-    try:
-        done = run_tool(['mutool', 'trace', path], cpu_seconds=120)
-    except Exception:  # noqa: BLE001 - a tool that failed records nothing
+    done = cached_trace(path, 120)
+    if done is None:
+        try:
+            ran = run_tool(['mutool', 'trace', path], cpu_seconds=120)
+        except Exception:  # noqa: BLE001 - a tool that failed records nothing
+            return None
+        done = ran.returncode, ran.stdout
+    if done[0] != 0:
         return None
-    if done.returncode != 0:
-        return None
-    pages = parse_trace(done.stdout.decode('utf-8', 'replace'))
+    pages = parse_trace(done[1].decode('utf-8', 'replace'))
     upright = [bool(p['glyphs']) and all(g['r'] == 0 for g in p['glyphs']) for p in pages]
     # One run of each tool over the file, not two children per page.
     wanted = sorted(set(p['page'] for p, up in zip(pages, upright) if up))

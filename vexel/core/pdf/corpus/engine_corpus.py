@@ -39,6 +39,7 @@ Usage: engine_corpus.py <probe> <library folder> <corpus> <out folder>
 import concurrent.futures
 import csv
 import datetime
+import io
 import math
 import os
 import pathlib
@@ -494,6 +495,7 @@ def box_differences(rel, pages, ours, theirs):
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "tokens" / "testing"))
 import trace_glyphs  # noqa: E402
+from corpus_index import cached_trace  # noqa: E402  (beside trace_glyphs)
 
 # Why the text bit and pdftotext differ on a page. The analysis reads only
 # the page's own content, leaves invisible text out and asks of a string only
@@ -688,30 +690,37 @@ def run_trace_events(path, password):
     `mutool trace` shows on each page it traced to its end, or None when it
     traced none. As in trace_glyphs, past the page's second top-level
     set_default_colorspaces the elements are those of annotations."""
+    cached = None if password else cached_trace(path, CPU_SECONDS)
+    if cached is not None:
+        return trace_events(io.BytesIO(cached[1]))
     args = ["mutool", "trace"] + (["-p", password] if password else []) + [str(path)]
-    pages, page, defaults = {}, None, 0
     with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL) as tool:
         limit_cpu(tool.pid)
-        for raw in tool.stdout:
-            line = raw.decode("latin-1")
-            m = TRACE_LINE.match(line)
-            if not m:
-                continue
-            indent, closing, name = m.groups()
-            if name == "page" and not indent:
-                if closing and page is not None:
-                    pages[page[0]] = page[1]
-                    page = None
-                elif not closing:
-                    number = TRACE_PAGE.match(line)
-                    page = (int(number.group(1)), {"content": set(), "annotations": set()}) if number else None
-                    defaults = 0
-            elif page is None:
-                continue
-            elif name == "set_default_colorspaces" and not indent:
-                defaults += 1
+        return trace_events(tool.stdout)
+
+
+def trace_events(lines):
+    pages, page, defaults = {}, None, 0
+    for raw in lines:
+        line = raw.decode("latin-1")
+        m = TRACE_LINE.match(line)
+        if not m:
+            continue
+        indent, closing, name = m.groups()
+        if name == "page" and not indent:
+            if closing and page is not None:
+                pages[page[0]] = page[1]
+                page = None
             elif not closing:
-                page[1]["annotations" if defaults > 1 else "content"].add(name)
+                number = TRACE_PAGE.match(line)
+                page = (int(number.group(1)), {"content": set(), "annotations": set()}) if number else None
+                defaults = 0
+        elif page is None:
+            continue
+        elif name == "set_default_colorspaces" and not indent:
+            defaults += 1
+        elif not closing:
+            page[1]["annotations" if defaults > 1 else "content"].add(name)
     return pages or None
 
 

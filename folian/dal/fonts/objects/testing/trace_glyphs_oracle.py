@@ -21,21 +21,27 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', '..', 'cos', 'testing'))
+from corpus_index import cached_trace  # noqa: E402
+
 SPAN = re.compile(r'<span font="([^"]*)"')
 GLYPH = re.compile(r'<g unicode="([^"]*)" glyph="([^"]*)" x="[^"]*" y="[^"]*" adv="([^"]*)"')
 
 
 def trace(corpus, relative, names=False):
-    try:
-        done = subprocess.run(["mutool", "trace", os.path.join(corpus, relative)], capture_output=True,
-                              timeout=120)
-    except subprocess.TimeoutExpired:
-        return relative, None
-    if done.returncode != 0:
+    path = os.path.join(corpus, relative)
+    done = cached_trace(path, 120)
+    if done is None:
+        try:
+            ran = subprocess.run(["mutool", "trace", path], capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return relative, None
+        done = ran.returncode, ran.stdout
+    if done[0] != 0:
         return relative, None
     rows = set()
     font = None
-    for line in done.stdout.decode("utf-8", "replace").splitlines():
+    for line in done[1].decode("utf-8", "replace").splitlines():
         m = SPAN.search(line)
         if m:
             font = html.unescape(m.group(1))
