@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,25 +50,6 @@ std::string Read(const fs::path& path)
     return s.str();
 }
 
-// "page N: X G R" lines of qpdf --show-pages as "X G" lines.
-std::string QpdfPages(const std::string& text)
-{
-    std::istringstream in(text);
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("page ", 0) != 0)
-            continue;
-        const auto colon = line.find(": ");
-        if (colon == std::string::npos)
-            continue;
-        std::istringstream ids(line.substr(colon + 2));
-        std::string number, generation;
-        ids >> number >> generation;
-        out += number + " " + generation + "\n";
-    }
-    return out;
-}
-
 int OpenAndList(const fs::path& file, const fs::path& output)
 {
     std::ofstream out(output);
@@ -117,25 +97,37 @@ TEST(DalPagesCorpus, PageIdsAndOrderMatchQpdf)
     ASSERT_GT(files.size(), 100u);
     const unsigned jobs = Testing::ChildJobs(3);
 
-    // qpdf's page lists; a file counts as read cleanly when qpdf's check
-    // finds it ok and --show-pages exits with 0 saying nothing on its error
-    // output (no repairs).
-    std::map<std::size_t, int> qpdfStatus;
+    // qpdf's page lists, as --show-pages gives them, from one helper over
+    // libqpdf for each share of the files rather than a qpdf start per file;
+    // a file counts as read cleanly when qpdf's check finds it ok and qpdf
+    // lists its pages without an error or a warning (no repairs).
+    std::vector<std::string> qpdfStatus(files.size()), qpdfPages(files.size());
     {
-        ChildGroup group(Testing::CpuLimit(30));
-        std::size_t next = 0;
-        while (next < files.size() || group.Running() != 0) {
-            while (next < files.size() && group.Running() < jobs) {
-                const std::string out = (work / (Flat(files[next]) + ".qpdf")).string();
-                group.Spawn(next, {"/usr/bin/qpdf", "--show-pages", (corpus / files[next]).string()}, out,
-                            out + ".err");
-                ++next;
+        ChildGroup group(Testing::CpuLimit(120));
+        std::vector<std::vector<std::size_t>> shares(jobs);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            shares[i % jobs].push_back(i);
+        for (unsigned k = 0; k < jobs; ++k) {
+            const fs::path dir = work / ("qpdf." + std::to_string(k));
+            fs::remove_all(dir);
+            std::vector<std::string> argv = {DAL_PIKEPDF_PYTHON, DAL_QPDF_PAGES, dir.string()};
+            for (std::size_t i : shares[k])
+                argv.push_back((corpus / files[i]).string());
+            ASSERT_TRUE(group.Spawn(k, argv, {}, dir.string() + ".err"));
+        }
+        std::size_t tag = 0;
+        ChildEnd end;
+        while (group.Wait(tag, end)) {
+            ASSERT_TRUE(end.Exited && end.Code == 0)
+                << end.Describe() << Read(work / ("qpdf." + std::to_string(tag) + ".err"));
+        }
+        for (unsigned k = 0; k < jobs; ++k) {
+            const fs::path dir = work / ("qpdf." + std::to_string(k));
+            ASSERT_EQ(Read(dir / "done"), std::to_string(shares[k].size()) + "\n");
+            for (std::size_t j = 0; j < shares[k].size(); ++j) {
+                qpdfStatus[shares[k][j]] = Read(dir / (std::to_string(j) + ".status"));
+                qpdfPages[shares[k][j]] = Read(dir / (std::to_string(j) + ".pages"));
             }
-            std::size_t tag = 0;
-            ChildEnd end;
-            if (!group.Wait(tag, end))
-                break;
-            qpdfStatus[tag] = end.Exited ? end.Code : -1;
         }
     }
 
@@ -161,9 +153,9 @@ TEST(DalPagesCorpus, PageIdsAndOrderMatchQpdf)
             ++refusals;
             continue;
         }
-        if (!checkedOk[tag] || qpdfStatus[tag] != 0 || !Read(work / (Flat(file) + ".qpdf.err")).empty())
+        if (!checkedOk[tag] || qpdfStatus[tag] != "0\n")
             continue;
-        const std::string theirs = QpdfPages(Read(work / (Flat(file) + ".qpdf")));
+        const std::string& theirs = qpdfPages[tag];
         if (theirs.empty())
             continue;
         ++compared;
