@@ -860,6 +860,9 @@ int main(int argc, char** argv)
 //   row          ours round 1, 2    mutool round 1, 2    main's build
 //   scan 45/150    2800, 2226         4327, 3456           4415
 //   scan 90/150    1874, 1813         2817, 3083           3197
+// The scan's other rows once each, load 23-24: 0/150 1522 against 2714,
+// 0/300 1177 against 3053, 90/300 2234 against 4083, 45/300 2156 against
+// 5424.
 // The peak is unchanged: the pages are all written anyway; a huge page
 // rounds a block's advised middle only, its ends stay in small pages.
 // Not done: reading and inflating the stream in pieces into the bands (the
