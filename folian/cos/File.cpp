@@ -8,6 +8,7 @@
 #include "folian/ErrorCodes.h"
 #include "quelm/Errors.h"
 #include "quelm/Files.h"
+#include "quelm/LargeBlocks.h"
 
 namespace Zorvane::Folian::IO {
 
@@ -103,6 +104,9 @@ std::int64_t File::GetChars(std::int64_t position, std::int64_t count, void* des
 std::int64_t File::GetChars(std::int64_t position, std::int64_t count, std::string& text)
 {
     CheckRange("Zorvane::Folian::IO::File::GetChars", 128, position, count, size_);
+    // Reserved and advised first: resizing touches every page at once.
+    text.reserve(static_cast<std::size_t>(count));
+    Quelm::AdviseHugePages(text.data(), text.capacity());
     text.resize(static_cast<std::size_t>(count));
     return GetChars(position, count, text.data());
 }

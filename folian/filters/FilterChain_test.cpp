@@ -199,6 +199,54 @@ TEST(FilterChainTest, ImageSamplesSizedByTheirDictionaryDecodeAsThePlainWay)
     EXPECT_GE(sized, 8);
 }
 
+// Samples large enough for huge pages (their own mapping, advised before
+// the inflate writes it): as told, a stream cut short and one damaged in
+// its middle decode (or fail) as the plain way does.
+TEST(FilterChainTest, ImageSamplesOfHugePagesDecodeAsThePlainWay)
+{
+    const std::uint32_t width = 4096, height = 8400; // 34.4 MB of 8-bit gray
+    std::string plain(std::size_t(width) * height, '\0');
+    std::uint32_t noise = 4402;
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        noise = noise * 1664525u + 1013904223u;
+        plain[k] = char(k % 5 == 0 ? noise >> 24 : 230 + (noise >> 29));
+    }
+    const std::string packed = Flate(plain);
+    const std::string dictionary = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) +
+                                   " /Height " + std::to_string(height) +
+                                   " /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode >>";
+    const struct {
+        const char* name;
+        std::size_t keep; // encoded bytes kept
+        std::size_t damaged; // where a byte is flipped (0: none)
+    } cases[] = {{"whole", packed.size(), 0},
+                 {"cut short", packed.size() * 3 / 5, 0},
+                 {"damaged in the middle", packed.size(), packed.size() / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data = packed.substr(0, c.keep);
+        if (c.damaged)
+            data[c.damaged] = char(data[c.damaged] ^ 0x5A);
+        std::string expected = data, expectedError;
+        try {
+            FlateDecode(expected);
+        } catch (const Quelm::Errors& errors) {
+            expectedError = errors.back().Code;
+        }
+        Object stream = ChainStreamOf(dictionary, data);
+        try {
+            ASSERT_TRUE(DecodeIndirectObject(stream, nullptr));
+            EXPECT_EQ(expectedError, "");
+            EXPECT_TRUE(stream.Text == expected) << stream.Text.size() << " bytes against " << expected.size();
+            if (!c.damaged)
+                EXPECT_TRUE(stream.Text == plain.substr(0, stream.Text.size()));
+        } catch (const Quelm::Errors& errors) {
+            EXPECT_EQ(errors.back().Code, expectedError);
+            EXPECT_TRUE(stream.Text == data) << "a failure keeps the object";
+        }
+    }
+}
+
 // The scratch buffer's ceiling and the stream limit hold for images as for
 // other streams, whatever size their dictionaries tell: over the buffer's
 // present size (it cannot grow under this ceiling) or over the limit.

@@ -5,6 +5,7 @@
 #include "folian/cos/Object.h"
 #include "folian/filters/FilterOutput.h"
 #include "folian/filters/FlateCodec.h"
+#include "quelm/LargeBlocks.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS::Filter {
@@ -27,6 +28,7 @@ public:
     explicit ExpectedOutput(std::size_t expected) : expected_(expected)
     {
         block_.reserve(expected);
+        Quelm::AdviseHugePages(block_.data(), block_.capacity());
         Update();
     }
 
@@ -69,6 +71,7 @@ public:
     GuessedOutput(std::size_t guess, std::size_t ceiling) : ceiling_(ceiling)
     {
         block_.reserve(std::min(guess, ceiling));
+        Quelm::AdviseHugePages(block_.data(), block_.capacity());
         Update();
     }
 

@@ -18,6 +18,7 @@
 #include "folian/rendering/agg/PixelFormats.h"
 #include "folian/rendering/images/ImageHolders.h"
 #include "quelm/Format.h"
+#include "quelm/LargeBlocks.h"
 #include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -132,6 +133,7 @@ public:
             const std::uint64_t bytes = Product(Product(width, height), bpp);
             WithinLimit(bytes, heldBytes);
             a_.pixels.reset(new std::uint8_t[bytes]);
+            Quelm::AdviseHugePages(a_.pixels.get(), bytes);
             allocated_ = bytes;
             return;
         }
@@ -140,8 +142,11 @@ public:
         const std::uint64_t bands = extent > rows ? 2 : 1;
         WithinLimit(Product(band, bands), heldBytes);
         a_.pixels.reset(new std::uint8_t[band]);
-        if (bands == 2)
+        Quelm::AdviseHugePages(a_.pixels.get(), band);
+        if (bands == 2) {
             b_.pixels.reset(new std::uint8_t[band]);
+            Quelm::AdviseHugePages(b_.pixels.get(), band);
+        }
         allocated_ = band * bands;
     }
 
@@ -223,7 +228,11 @@ public:
         if (wholeImage_) {
             if (!holder_->empty())
                 return;
-            std::vector<std::uint8_t> pixels(std::size_t(width_) * height_ * bpp);
+            const std::size_t bytes = std::size_t(width_) * height_ * bpp;
+            std::vector<std::uint8_t> pixels;
+            pixels.reserve(bytes);
+            Quelm::AdviseHugePages(pixels.data(), pixels.capacity());
+            pixels.resize(bytes);
             ConvertRows(0, height_, pixels.data());
             *holder_ = std::move(pixels);
             return;

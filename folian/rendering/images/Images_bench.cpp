@@ -823,3 +823,50 @@ int main(int argc, char** argv)
 // thread changes nothing (scan 45/150 1.954 and 1.982). Met in every run
 // but the scan at 45 degrees at 150 dpi (1.10-1.41); the scan quarter-turned
 // at 150 dpi is at or under 1.0 in three of four runs.
+
+// Figures, 2026-12-18 (eighth round, 02:10-03:00 UTC, from main 0411d67),
+// after the large blocks written whole as soon as they are made (the raw
+// stream read, the sized inflate's samples, the image cache's bands and
+// whole images) are advised as huge pages before their first write. Same
+// bytes: the label's CRC of all 18 rows equals main's build (b2b47b4's
+// outputs, equal to 0411d67's), 0 of 18 differ, samples' CRCs unchanged;
+// plotmere-render of images.pdf's four pages at 150 dpi, gray and RGB,
+// byte-identical to /work/main/build's (8 of 8).
+// The scan at 150 dpi by phase (callgrind, OMP_NUM_THREADS=1, uptime load
+// 21-29, ours and mutool 1.21.1 in the same session; counts, not times), G:
+//   45 degrees: ours 8.814 = decode 3.086 (raw read 0.123, inflate 2.885,
+//     the samples' string fill 0.140) + draw 5.728 (keyed generator 5.503,
+//     the whole key image's conversion 0.630 of it; blend 0.180); mutool
+//     pnm 14.409 less bbox 0.034 = 14.375 (its inflate 3.913): 0.61x.
+//   90 degrees: ours 7.776 = decode 3.086 + draw 4.690 (keyed generator,
+//     the column key bands' conversion 0.729 of it); mutool 8.735 - 0.034 =
+//     8.701 (inflate 3.913): 0.89x.
+// The advice adds no instruction of note (a few madvise calls): these are
+// 0411d67's counts. (/work/main/build's bench binary dates from b2b47b4,
+// before the eight-colour copy, and draws the 45-degree row in 6.390 G.)
+// Faults and peaks (one process a row, /usr/bin/time; the benchmark's
+// counter is the timed loop's, the process's includes the target, 25.6 k
+// pages at 90 and 52.7 k at 45 degrees, and the peek before the clock):
+//   row        faults, loop: main -> ours   process: main -> ours   mutool pnm - bbox   peak MiB main ours mutool
+//   scan 45/150        84,491 ->  2,727        152,926 -> 56,856      60,402                489   489   302
+//   scan 90/150        51,633 ->  3,604         92,960 -> 30,114      51,365                303   304   267
+// All 18 rows, the loop's faults (main at load 41, ours at 25-28, one
+// process for all rows): the scan's rows 49-83 k -> 1.2-2.2 k, the fax at
+// 45 degrees at 150 dpi 17.0 k -> 0.15 k (its whole RGB cache), the photo
+// (DCT, decoded elsewhere) and the other fax rows unchanged.
+// CPU by the benchmark's process time beside mutool pnm less bbox (user +
+// system by wait4, /work/quiet/mu_images.py) in the same minutes, load
+// 26-30 (so both are the load's), ms:
+//   row          ours round 1, 2    mutool round 1, 2    main's build
+//   scan 45/150    2800, 2226         4327, 3456           4415
+//   scan 90/150    1874, 1813         2817, 3083           3197
+// The scan's other rows once each, load 23-24: 0/150 1522 against 2714,
+// 0/300 1177 against 3053, 90/300 2234 against 4083, 45/300 2156 against
+// 5424.
+// The peak is unchanged: the pages are all written anyway; a huge page
+// rounds a block's advised middle only, its ends stay in small pages.
+// Not done: reading and inflating the stream in pieces into the bands (the
+// typed layer holds the whole samples, which every drawing reads), and key
+// bands smaller than the whole image at 45 degrees (a device row's windows
+// there reach 10,000 of the scan's 14,000 rows, so two such row or column
+// bands hold more than the image).
