@@ -147,6 +147,10 @@ inline Hull HullOf(const PatchRecord& p, bool tame)
 #endif
 }
 
+// SplitPatch with the quarters' extents, equal to HullOf's for a tame
+// record.
+void SplitPatchWithHulls(const PatchRecord& p, PatchRecord quarters[4], Hull hulls[4]);
+
 inline bool Tame(const PatchRecord& p)
 {
     for (int i = 0; i < 16; ++i)
@@ -733,9 +737,10 @@ template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place&
     }
 }
 
+// `known`: the record's extent where the split that made it took it.
 template <Order O, class Base>
 std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold,
-                 Place place)
+                 Place place, const Hull* known = nullptr)
 {
     const bool carried = place.tame && place.inside && place.near;
     bool flat;
@@ -758,7 +763,7 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
         // quarters are skipped first where nothing is wanted. The pixels
         // are those of the place the piece is painted in: its own, or the
         // carried one where both say inside.
-        const Hull hull = HullOf(p, place.tame);
+        const Hull hull = known ? *known : HullOf(p, place.tame);
         const Place own = PlaceOf(hull, target.clipBox);
         int range[4];
         if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
@@ -779,14 +784,27 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
         return 1;
     }
     PatchRecord quarters[4];
-    SplitPatch(p, quarters);
     std::size_t pieces = 0;
-    if constexpr (O == Order::kLastFirst) {
-        for (int i = 3; i >= 0; --i)
-            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place);
-    } else {
+    if constexpr (O == Order::kPlain) {
+        SplitPatch(p, quarters);
         for (const PatchRecord& q : quarters)
             pieces += Fill<O>(q, target, components, topArea, threshold, place);
+        return pieces;
+    }
+    // The quarters' skip tests need their extents, which the split takes
+    // on the way where the record is tame (and so are its quarters).
+    Hull hulls[4];
+    if (place.tame)
+        SplitPatchWithHulls(p, quarters, hulls);
+    else
+        SplitPatch(p, quarters);
+    const auto hullOf = [&](int i) { return place.tame ? &hulls[i] : nullptr; };
+    if constexpr (O == Order::kLastFirst) {
+        for (int i = 3; i >= 0; --i)
+            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+    } else {
+        for (int i = 0; i < 4; ++i)
+            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
     }
     return pieces;
 }

@@ -431,8 +431,8 @@ TEST(PatchFill, DenseCellsAreAggCells)
 }
 
 // Seeded records, from sub-pixel to far coordinates and with any corner
-// colours: the paired split equals the plain one bit for bit, the
-// uniformity test a byte at a time equals the plain one for every
+// colours: the paired split equals the plain one bit for bit (with the
+// quarters' extents taken on the way or not), the uniformity test a byte at a time equals the plain one for every
 // component count, and the extent equals the standard minimum and maximum.
 TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
 {
@@ -459,6 +459,21 @@ TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
         SplitPatch(p, fast);
         PatchDetail::SplitPatchPlain(p, plain);
         ASSERT_EQ(std::memcmp(fast, plain, sizeof fast), 0) << "record " << t;
+        // The split that takes the quarters' extents on the way: the same
+        // quarters, and each extent the standard minimum and maximum.
+        PatchRecord withHulls[4];
+        PatchDetail::Hull hulls[4];
+        PatchDetail::SplitPatchWithHulls(p, withHulls, hulls);
+        ASSERT_EQ(std::memcmp(withHulls, plain, sizeof withHulls), 0) << "record " << t;
+        for (int i = 0; i < 4; ++i) {
+            const auto [qx0, qx1] = std::minmax_element(plain[i].x, plain[i].x + 16);
+            const auto [qy0, qy1] = std::minmax_element(plain[i].y, plain[i].y + 16);
+            ASSERT_TRUE(hulls[i].tame);
+            ASSERT_EQ(hulls[i].x0, *qx0) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].x1, *qx1) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].y0, *qy0) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].y1, *qy1) << "record " << t << ", quarter " << i;
+        }
         for (int components : {1, 3, 4}) {
             const bool same = PatchDetail::UniformPlain(p, components);
             ASSERT_EQ(PatchDetail::Uniform(p, components), same) << "record " << t << ", " << components;
