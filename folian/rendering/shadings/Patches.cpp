@@ -112,9 +112,14 @@ void PatchDetail::SplitPatchPlain(const PatchRecord& p, PatchRecord q[4])
     SplitColoursPlain(p, q);
 }
 
-void SplitPatch(const PatchRecord& p, PatchRecord q[4])
-{
+namespace {
+
 #if defined(__SSE2__)
+// The paired split; with kHulls each quarter's extent too, taken from the
+// halves while they are in registers.
+template <bool kHulls> [[gnu::always_inline]] inline void SplitPaired(const PatchRecord& p, PatchRecord q[4],
+                                                                      PatchDetail::Hull* hulls)
+{
     const __m128d half = _mm_set1_pd(0.5);
     // Rows first: each row's halves, x and y paired, kept in registers
     // where the compiler can.
@@ -140,6 +145,7 @@ void SplitPatch(const PatchRecord& p, PatchRecord q[4])
         const __m128d* h = side ? right : left;
         PatchRecord& upper = q[side ? 2 : 0];
         PatchRecord& lower = q[side ? 3 : 1];
+        __m128d upperLow = _mm_setzero_pd(), upperHigh = upperLow, lowerLow = upperLow, lowerHigh = upperLow;
         for (int c = 0; c < 4; ++c) {
             const __m128d p0 = h[c], p1 = h[4 + c], p2 = h[8 + c], p3 = h[12 + c];
             const __m128d p01 = _mm_mul_pd(_mm_add_pd(p0, p1), half), p12 = _mm_mul_pd(_mm_add_pd(p1, p2), half),
@@ -163,11 +169,49 @@ void SplitPatch(const PatchRecord& p, PatchRecord q[4])
             _mm_storeh_pd(&lower.y[8 + c], p23);
             _mm_storel_pd(&lower.x[12 + c], p3);
             _mm_storeh_pd(&lower.y[12 + c], p3);
+            if constexpr (kHulls) {
+                const __m128d ul = _mm_min_pd(_mm_min_pd(p0, p01), _mm_min_pd(p012, m)),
+                              uh = _mm_max_pd(_mm_max_pd(p0, p01), _mm_max_pd(p012, m)),
+                              ll = _mm_min_pd(_mm_min_pd(m, p123), _mm_min_pd(p23, p3)),
+                              lh = _mm_max_pd(_mm_max_pd(m, p123), _mm_max_pd(p23, p3));
+                upperLow = c ? _mm_min_pd(upperLow, ul) : ul;
+                upperHigh = c ? _mm_max_pd(upperHigh, uh) : uh;
+                lowerLow = c ? _mm_min_pd(lowerLow, ll) : ll;
+                lowerHigh = c ? _mm_max_pd(lowerHigh, lh) : lh;
+            }
+        }
+        if constexpr (kHulls) {
+            const auto put = [](PatchDetail::Hull& hull, __m128d low, __m128d high) {
+                hull = {_mm_cvtsd_f64(low), _mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)),
+                        _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)), true};
+            };
+            put(hulls[side ? 2 : 0], upperLow, upperHigh);
+            put(hulls[side ? 3 : 1], lowerLow, lowerHigh);
         }
     }
     SplitColours(p, q);
+}
+#endif
+
+} // namespace
+
+void SplitPatch(const PatchRecord& p, PatchRecord q[4])
+{
+#if defined(__SSE2__)
+    SplitPaired<false>(p, q, nullptr);
 #else
     PatchDetail::SplitPatchPlain(p, q);
+#endif
+}
+
+void PatchDetail::SplitPatchWithHulls(const PatchRecord& p, PatchRecord q[4], Hull hulls[4])
+{
+#if defined(__SSE2__)
+    SplitPaired<true>(p, q, hulls);
+#else
+    PatchDetail::SplitPatchPlain(p, q);
+    for (int i = 0; i < 4; ++i)
+        hulls[i] = HullOf(q[i], true);
 #endif
 }
 

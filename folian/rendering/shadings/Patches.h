@@ -147,6 +147,10 @@ inline Hull HullOf(const PatchRecord& p, bool tame)
 #endif
 }
 
+// SplitPatch with the quarters' extents, equal to HullOf's for a tame
+// record.
+void SplitPatchWithHulls(const PatchRecord& p, PatchRecord quarters[4], Hull hulls[4]);
+
 inline bool Tame(const PatchRecord& p)
 {
     for (int i = 0; i < 16; ++i)
@@ -255,16 +259,18 @@ public:
     static constexpr int kSide = 8;
 
     // Takes the outline's extent in 1/256 pixel; false when its cells do
-    // not fit the grid.
+    // not fit the grid. The grid is clear here, since Sweep clears what it
+    // reads: a Reset that returns true must be followed by Sweep.
     bool Reset(int minX, int minY, int maxX, int maxY)
     {
-        x0_ = minX >> agg::poly_subpixel_shift;
-        y0_ = minY >> agg::poly_subpixel_shift;
-        w_ = (maxX >> agg::poly_subpixel_shift) - x0_ + 1;
-        h_ = (maxY >> agg::poly_subpixel_shift) - y0_ + 1;
-        if (w_ > kSide || h_ > kSide)
+        const int x0 = minX >> agg::poly_subpixel_shift, y0 = minY >> agg::poly_subpixel_shift;
+        const int w = (maxX >> agg::poly_subpixel_shift) - x0 + 1, h = (maxY >> agg::poly_subpixel_shift) - y0 + 1;
+        if (w > kSide || h > kSide)
             return false;
-        std::fill_n(cells_, w_ * h_, Cell{});
+        x0_ = x0;
+        y0_ = y0;
+        w_ = w;
+        h_ = h;
         return true;
     }
 
@@ -282,17 +288,19 @@ public:
         CellSteps<SmallCells>::Line(x1, y1, x2, y2);
     }
 
-    // Calls run(y, x, len) for the binary spans, row by row, left to right.
-    template <class Run> void Sweep(Run&& run) const
+    // Calls run(y, x, len) for the binary spans, row by row, left to right,
+    // and clears the grid.
+    template <class Run> void Sweep(Run&& run)
     {
         constexpr int kShift = agg::poly_subpixel_shift + 1;
         const auto painted = [](int area) { return (area >> (2 * agg::poly_subpixel_shift + 1 - 8)) != 0; };
         for (int r = 0; r < h_; ++r) {
-            const Cell* row = cells_ + r * w_;
+            Cell* row = cells_ + r * w_;
             int cover = 0, start = -1;
             for (int c = 0; c < w_; ++c) {
                 cover += row[c].cover;
                 const int area = row[c].area;
+                row[c] = Cell{};
                 if (painted((cover << kShift) - area)) {
                     if (start < 0)
                         start = c;
@@ -386,6 +394,46 @@ public:
                     return true;
         }
         return false;
+    }
+    // Calls f(x, len) for the runs of set bits in columns xa..xb of row y,
+    // left to right, and clears them; the part outside the rectangle counts
+    // as clear.
+    template <class F> [[gnu::always_inline]] void TakeRuns(int xa, int xb, int y, F&& f)
+    {
+        const unsigned cy = unsigned(y - y0_);
+        xa = std::max(xa - x0_, 0);
+        xb = std::min(xb - x0_, w_ - 1);
+        if (cy >= unsigned(h_) || xa > xb)
+            return;
+        std::uint64_t* row = words_.data() + std::size_t(cy) * stride_;
+        const unsigned wa = unsigned(xa) / 64, wb = unsigned(xb) / 64;
+        // The run found so far, [start, end) in the rectangle's columns,
+        // joined across words.
+        int start = 0, end = 0;
+        for (unsigned i = wa; i <= wb; ++i) {
+            std::uint64_t mask = ~std::uint64_t(0);
+            if (i == wa)
+                mask &= ~std::uint64_t(0) << (unsigned(xa) % 64);
+            if (i == wb)
+                mask &= ~std::uint64_t(0) >> (63 - unsigned(xb) % 64);
+            std::uint64_t bits = row[i] & mask;
+            row[i] &= ~bits;
+            while (bits) {
+                const int low = __builtin_ctzll(bits);
+                const std::uint64_t rest = ~(bits >> low);
+                const int n = rest ? __builtin_ctzll(rest) : 64;
+                const int at = int(i * 64) + low;
+                if (at != end || start == end) {
+                    if (end > start)
+                        f(x0_ + start, end - start);
+                    start = at;
+                }
+                end = at + n;
+                bits = low + n >= 64 ? 0 : bits & (~std::uint64_t(0) << (low + n));
+            }
+        }
+        if (end > start)
+            f(x0_ + start, end - start);
     }
     // Sets columns xa..xb of row y, both inside the rectangle.
     void SetRun(int xa, int xb, int y)
@@ -512,6 +560,18 @@ template <class Base> struct PatchTarget {
 
 namespace PatchDetail {
 
+// A row of full covers.
+struct FullCovers {
+    static constexpr int size = 256;
+    std::uint8_t covers[size];
+    constexpr FullCovers() : covers{}
+    {
+        for (std::uint8_t& c : covers)
+            c = 255;
+    }
+};
+inline constexpr FullCovers kFullCovers{};
+
 // A binary span of a piece through the area's covers, as the order has it.
 template <Order O, class Base, class Color>
 inline void PaintRun(PatchTarget<Base>& target, int y, int x, int len, const Color& color)
@@ -521,30 +581,12 @@ inline void PaintRun(PatchTarget<Base>& target, int y, int x, int len, const Col
             target.base.blend_solid_hspan(at, y, count, color, covers);
         });
     } else if constexpr (O == Order::kLastFirst) {
-        PixelBits& open = target.overpaint->open;
-        // Most spans of a piece are a pixel or two.
-        bool wanted = false;
-        if (len <= 4) {
-            for (int i = 0; i < len; ++i)
-                wanted |= open.Get(x + i, y);
-        } else {
-            wanted = open.Any(x, y, x + len - 1, y);
-        }
-        if (!wanted)
-            return;
-        target.rows.Overlap(y, x, len, [&](int at, int count, const std::uint8_t* covers) {
-            for (int i = 0; i < count;) {
-                if (covers[i] != 255 || !open.Get(at + i, y)) {
-                    ++i;
-                    continue;
-                }
-                int j = i;
-                do
-                    open.Clear(at + j++, y);
-                while (j < count && covers[j] == 255 && open.Get(at + j, y));
-                target.base.blend_solid_hspan(at + i, y, unsigned(j - i), color, covers + i);
-                i = j;
-            }
+        // Open pixels lie under the area's full cover, so their runs go out
+        // with covers of 255 without a look at the area's rows.
+        target.overpaint->open.TakeRuns(x, x + len - 1, y, [&](int at, int count) {
+            for (; count > 0; at += kFullCovers.size, count -= kFullCovers.size)
+                target.base.blend_solid_hspan(at, y, unsigned(std::min(count, kFullCovers.size)), color,
+                                              kFullCovers.covers);
         });
     } else {
         if (!target.overpaint->partial.Any(x, y, x + len - 1, y))
@@ -629,15 +671,22 @@ template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place&
         constexpr double kScale = agg::poly_subpixel_scale;
         int ix[9], iy[9];
         bool oneCell = unclipped;
+        int xl = 0, xh = 0, yl = 0, yh = 0;
         if (unclipped) {
-            // Points in one cell agree in every bit above the fraction.
-            int apart = 0;
             for (int i = 0; i < 9; ++i) {
                 ix[i] = agg::iround(vx[i] * kScale);
                 iy[i] = agg::iround(vy[i] * kScale);
-                apart |= (ix[i] ^ ix[0]) | (iy[i] ^ iy[0]);
             }
-            oneCell = apart >> agg::poly_subpixel_shift == 0;
+            xl = xh = ix[0];
+            yl = yh = iy[0];
+            for (int i = 1; i < 9; ++i) {
+                xl = std::min(xl, ix[i]);
+                xh = std::max(xh, ix[i]);
+                yl = std::min(yl, iy[i]);
+                yh = std::max(yh, iy[i]);
+            }
+            // Points in one cell agree in every bit above the fraction.
+            oneCell = ((xl ^ xh) | (yl ^ yh)) >> agg::poly_subpixel_shift == 0;
         }
         if (oneCell) {
             const int x = ix[0] >> agg::poly_subpixel_shift, y = iy[0] >> agg::poly_subpixel_shift;
@@ -646,13 +695,6 @@ template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place&
             return;
         }
         if (unclipped && ras.FillingRule() == agg::fill_non_zero) {
-            int xl = ix[0], xh = ix[0], yl = iy[0], yh = iy[0];
-            for (int i = 1; i < 9; ++i) {
-                xl = std::min(xl, ix[i]);
-                xh = std::max(xh, ix[i]);
-                yl = std::min(yl, iy[i]);
-                yh = std::max(yh, iy[i]);
-            }
             // The cells lie in the points' pixels.
             if (!Wanted<O>(target, xl >> agg::poly_subpixel_shift, yl >> agg::poly_subpixel_shift,
                            xh >> agg::poly_subpixel_shift, yh >> agg::poly_subpixel_shift))
@@ -695,9 +737,10 @@ template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place&
     }
 }
 
+// `known`: the record's extent where the split that made it took it.
 template <Order O, class Base>
 std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components, double topArea, double threshold,
-                 Place place)
+                 Place place, const Hull* known = nullptr)
 {
     const bool carried = place.tame && place.inside && place.near;
     bool flat;
@@ -720,7 +763,7 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
         // quarters are skipped first where nothing is wanted. The pixels
         // are those of the place the piece is painted in: its own, or the
         // carried one where both say inside.
-        const Hull hull = HullOf(p, place.tame);
+        const Hull hull = known ? *known : HullOf(p, place.tame);
         const Place own = PlaceOf(hull, target.clipBox);
         int range[4];
         if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
@@ -741,14 +784,27 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
         return 1;
     }
     PatchRecord quarters[4];
-    SplitPatch(p, quarters);
     std::size_t pieces = 0;
-    if constexpr (O == Order::kLastFirst) {
-        for (int i = 3; i >= 0; --i)
-            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place);
-    } else {
+    if constexpr (O == Order::kPlain) {
+        SplitPatch(p, quarters);
         for (const PatchRecord& q : quarters)
             pieces += Fill<O>(q, target, components, topArea, threshold, place);
+        return pieces;
+    }
+    // The quarters' skip tests need their extents, which the split takes
+    // on the way where the record is tame (and so are its quarters).
+    Hull hulls[4];
+    if (place.tame)
+        SplitPatchWithHulls(p, quarters, hulls);
+    else
+        SplitPatch(p, quarters);
+    const auto hullOf = [&](int i) { return place.tame ? &hulls[i] : nullptr; };
+    if constexpr (O == Order::kLastFirst) {
+        for (int i = 3; i >= 0; --i)
+            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+    } else {
+        for (int i = 0; i < 4; ++i)
+            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
     }
     return pieces;
 }

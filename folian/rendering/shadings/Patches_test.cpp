@@ -380,6 +380,7 @@ TEST(PatchFill, DenseCellsAreAggCells)
     std::mt19937 random(2741);
     std::uniform_int_distribution<int> place(-600000, 600000), kind(0, 5);
     std::size_t spans = 0, pixels = 0;
+    PatchDetail::SmallCells reused;
     for (int t = 0; t < 30000; ++t) {
         const int side = 1 + t % 8 * 256 - (t % 3 == 0 ? 1 : 0);
         std::uniform_int_distribution<int> offset(0, std::max(1, side));
@@ -399,21 +400,27 @@ TEST(PatchFill, DenseCellsAreAggCells)
             }
         }
         using Run = std::tuple<int, int, int>;
-        std::vector<Run> ours, theirs;
+        std::vector<Run> ours, theirs, again;
         PatchDetail::SmallCells small;
         const auto [xl, xh] = std::minmax_element(x, x + 9);
         const auto [yl, yh] = std::minmax_element(y, y + 9);
         if (!small.Reset(*xl, *yl, *xh, *yh))
             continue;
+        // The grid kept from the earlier outlines, which its sweeps left
+        // clear, gives the same spans as a fresh one.
+        ASSERT_TRUE(reused.Reset(*xl, *yl, *xh, *yh));
         agg::rasterizer_cells_aa<agg::cell_aa> cells;
         for (int i = 0; i < 9; ++i) {
             const int j = i + 1 == 9 ? 0 : i + 1;
             small.Line(x[i], y[i], x[j], y[j]);
+            reused.Line(x[i], y[i], x[j], y[j]);
             cells.line(x[i], y[i], x[j], y[j]);
         }
         small.Sweep([&](int row, int at, int len) { ours.emplace_back(row, at, len); });
+        reused.Sweep([&](int row, int at, int len) { again.emplace_back(row, at, len); });
         PatchDetail::SweepBinary(cells, [&](int row, int at, int len) { theirs.emplace_back(row, at, len); });
         ASSERT_EQ(ours, theirs) << "outline " << t;
+        ASSERT_EQ(again, theirs) << "outline " << t;
         spans += ours.size();
         for (const Run& r : ours)
             pixels += std::size_t(std::get<2>(r));
@@ -424,8 +431,8 @@ TEST(PatchFill, DenseCellsAreAggCells)
 }
 
 // Seeded records, from sub-pixel to far coordinates and with any corner
-// colours: the paired split equals the plain one bit for bit, the
-// uniformity test a byte at a time equals the plain one for every
+// colours: the paired split equals the plain one bit for bit (with the
+// quarters' extents taken on the way or not), the uniformity test a byte at a time equals the plain one for every
 // component count, and the extent equals the standard minimum and maximum.
 TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
 {
@@ -452,6 +459,21 @@ TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
         SplitPatch(p, fast);
         PatchDetail::SplitPatchPlain(p, plain);
         ASSERT_EQ(std::memcmp(fast, plain, sizeof fast), 0) << "record " << t;
+        // The split that takes the quarters' extents on the way: the same
+        // quarters, and each extent the standard minimum and maximum.
+        PatchRecord withHulls[4];
+        PatchDetail::Hull hulls[4];
+        PatchDetail::SplitPatchWithHulls(p, withHulls, hulls);
+        ASSERT_EQ(std::memcmp(withHulls, plain, sizeof withHulls), 0) << "record " << t;
+        for (int i = 0; i < 4; ++i) {
+            const auto [qx0, qx1] = std::minmax_element(plain[i].x, plain[i].x + 16);
+            const auto [qy0, qy1] = std::minmax_element(plain[i].y, plain[i].y + 16);
+            ASSERT_TRUE(hulls[i].tame);
+            ASSERT_EQ(hulls[i].x0, *qx0) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].x1, *qx1) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].y0, *qy0) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].y1, *qy1) << "record " << t << ", quarter " << i;
+        }
         for (int components : {1, 3, 4}) {
             const bool same = PatchDetail::UniformPlain(p, components);
             ASSERT_EQ(PatchDetail::Uniform(p, components), same) << "record " << t << ", " << components;
@@ -677,6 +699,84 @@ TEST(PatchFill, LastPieceFirstEqualsPaintingInTurn)
                 differing += inTurn.pixels[i] != lastFirst.pixels[i];
             EXPECT_EQ(differing, 0u);
         }
+    }
+}
+
+// Seeded maps of scattered bits and long runs, on rectangles from a word
+// to several words wide at any origin, and rows read in part, whole, or
+// past either side: the runs taken are the set bits of the columns read
+// (joined across words), left to right; those are cleared and every
+// other bit kept.
+TEST(PatchFill, RunsTakenFromPixelBits)
+{
+    struct Case {
+        const char* name;
+        unsigned seed;
+        int width;
+        // The chance of a bit, and of a run of 60-200 set bits at a column.
+        double bit, run;
+    };
+    const Case cases[] = {
+        {"one word", 9101, 50, 0.5, 0},
+        {"scattered", 9102, 300, 0.5, 0},
+        {"sparse", 9103, 300, 0.05, 0.01},
+        {"long runs", 9104, 400, 0.1, 0.05},
+        {"full", 9105, 257, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.seed);
+        std::bernoulli_distribution bit(c.bit), run(c.run);
+        std::uniform_int_distribution<int> length(60, 200), origin(-130, 130);
+        const int x0 = origin(random), y0 = origin(random), h = 6;
+        PatchDetail::PixelBits bits;
+        bits.Reset(x0, y0, c.width, h);
+        std::vector<std::vector<bool>> want(h, std::vector<bool>(std::size_t(c.width)));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (run(random))
+                    for (int n = length(random); n-- && x < c.width; ++x)
+                        want[std::size_t(y)][std::size_t(x)] = true;
+                if (x < c.width && bit(random))
+                    want[std::size_t(y)][std::size_t(x)] = true;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (want[std::size_t(y)][std::size_t(x)])
+                    bits.Set(x0 + x, y0 + y);
+        std::uniform_int_distribution<int> from(x0 - 70, x0 + c.width + 5), span(0, c.width + 140), row(y0 - 1, y0 + h);
+        std::size_t taken = 0;
+        for (int t = 0; t < 400; ++t) {
+            const int xa = from(random), xb = xa + span(random) - 1, y = row(random);
+            std::vector<std::pair<int, int>> expected, got;
+            for (int x = xa; x <= xb; ++x) {
+                const bool on = y >= y0 && y < y0 + h && x >= x0 && x < x0 + c.width &&
+                                want[std::size_t(y - y0)][std::size_t(x - x0)];
+                if (!on)
+                    continue;
+                if (!expected.empty() && expected.back().first + expected.back().second == x)
+                    ++expected.back().second;
+                else
+                    expected.emplace_back(x, 1);
+                want[std::size_t(y - y0)][std::size_t(x - x0)] = false;
+            }
+            bits.TakeRuns(xa, xb, y, [&](int x, int len) { got.emplace_back(x, len); });
+            ASSERT_EQ(got, expected) << "columns " << xa << ".." << xb << " of row " << y;
+            for (const auto& r : got)
+                taken += std::size_t(r.second);
+            for (int yy = 0; yy < h; ++yy)
+                for (int x = 0; x < c.width; ++x)
+                    ASSERT_EQ(bits.Get(x0 + x, y0 + yy), want[std::size_t(yy)][std::size_t(x)]) << x << ", " << yy;
+            // Put some bits back, so that later reads find runs again.
+            if (t % 10 == 9)
+                for (int yy = 0; yy < h; ++yy)
+                    for (int x = 0; x < c.width; ++x)
+                        if (bit(random)) {
+                            want[std::size_t(yy)][std::size_t(x)] = true;
+                            bits.Set(x0 + x, y0 + yy);
+                        }
+        }
+        EXPECT_GT(taken, std::size_t(c.width));
     }
 }
 

@@ -823,3 +823,48 @@ int main(int argc, char** argv)
 //   cells4pt        55 / 33 (1.66), 53 / 38 (1.39)     127 / 53 (2.41), 116 / 70 (1.66)
 // (A first full run a minute before: hatchedA1 224 / 195 and 434 / 404,
 // cells4pt 49 / 31 and 103 / 72.) Met: smooth, triangles at 150 dpi.
+//
+// Figures, 2026-12-18 02:48-03:11 UTC, the machine at load 17-38 (other
+// helpers' builds, tests and a sanitizer run), so instructions and page
+// faults are the figures to read. Instructions: callgrind, plotmere-render
+// FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm -o /dev/null -r
+// DPI, all in this session, each build's empty A4 page at the same
+// resolution taken off (105.7 M and 8.9 M at 150 dpi, 144.8 M and 15.5 M
+// at 300); "before" is main 0411d67 built in this session:
+//   input          dpi  before      now         mutool   ratio now (before)
+//   patches1000    150   8,418.4 M   7,965.5 M  428.5 M  18.6x (19.6x)
+//   patches1000    300  20,904.1 M  19,636.1 M  809.3 M  24.3x (25.8x)
+// The mesh's first 80 patches alone at 150 dpi (whole process): 896.0 M
+// before, 869.2 M after the first step, 849.1 M after the second.
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
+// load 23-24), before -> now (mutool): 150 dpi 2,951 -> 2,951, 22.7 ->
+// 22.7 MB (1,299, 11.0 MB); 300 dpi 8,155 -> 8,162, 43.0 -> 43.7 MB
+// (2,890, 17.2 MB). CPU s in the same runs (user + system, mutool's own
+// loose): 0.88 -> 0.82 (0.14) at 150 dpi, 2.01 -> 1.92 (0.16) at 300.
+// What changed, every render's bytes unchanged (md5 of the patch page at
+// 72, 150 and 300 dpi, pdfjs coons-allflags-withfunction at 72, 150 and 300
+// and bug1703683_page2_reduced at 72 and 150, each in gray, RGB and CMYK:
+// 24 renders against main's after each step, all written, 0 differ):
+// - an open pixel lies under the area's full cover, so a painted piece's
+//   spans take the open pixels' runs straight from the bit map (a word at
+//   a time, cleared as taken) and blend them with covers of 255, without
+//   the area's row look-up and a bit test a pixel (198 instructions a span
+//   before, 152 now, most of it the blend);
+// - the dense cell grid is left clear by its sweep, so a piece's grid is
+//   not cleared before its lines; the points' one-cell test comes from
+//   their extent, taken once;
+// - the split takes the quarters' extents from its halves while they are
+//   in registers (the split and four extents 947 instructions before,
+//   808 now).
+// Against the goal (at most 1.0x mutool): not met; 18.6x and 24.3x by
+// instructions. Where patches1000 stands, on the 80-patch cut at 150 dpi
+// (739.6 M in the fill): 170,460 painted pieces at 2,019 each (344.2 M:
+// the outline's flattening 257, the dense cells' lines about 700, the
+// blend of two spans about 300, the rest the points' rounding, extent and
+// sweep), 205,438 splits at 808 (166.0 M) and the tests of all 821,752
+// pieces and quarters (extent's place and pixels, the map, colour and
+// area) at 279 each (229.4 M). The floor of the earlier section (0.76 G
+// at 150 dpi, 1.8x; 1.88 G at 300, 2.3x) stands; what is left above it is
+// still the dense cells of a piece that mostly paints one or two pixels
+// (nine lines through AGG's integer steps, with their divisions, for
+// about 1.3 pixels) and the per-quarter tests.
