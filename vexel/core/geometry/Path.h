@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -66,5 +68,22 @@ public:
 private:
     std::vector<Vertex> vertices_;
 };
+
+// A vertex's point as every reader of a path takes it: mapped by `matrix`
+// (none: as it is), dropped (false) when a coordinate is not a number, and
+// held to [-bound, bound].
+inline bool MapVertex(const Path::Vertex& v, const PathMatrix* matrix, double bound, double& x, double& y)
+{
+    double px = v.x, py = v.y;
+    if (matrix) {
+        px = matrix->a * v.x + matrix->c * v.y + matrix->e;
+        py = matrix->b * v.x + matrix->d * v.y + matrix->f;
+    }
+    if (std::isnan(px) || std::isnan(py))
+        return false;
+    x = std::clamp(px, -bound, bound);
+    y = std::clamp(py, -bound, bound);
+    return true;
+}
 
 } // namespace Zorvane::Vexel

@@ -34,15 +34,8 @@ public:
                 *y = 0;
                 return v.command;
             }
-            double px = v.x, py = v.y;
-            if (matrix_) {
-                px = matrix_->a * v.x + matrix_->c * v.y + matrix_->e;
-                py = matrix_->b * v.x + matrix_->d * v.y + matrix_->f;
-            }
-            if (std::isnan(px) || std::isnan(py))
+            if (!MapVertex(v, matrix_, bound_, *x, *y))
                 continue;
-            *x = std::clamp(px, -bound_, bound_);
-            *y = std::clamp(py, -bound_, bound_);
             return v.command;
         }
         return Path::kCmdStop;

@@ -178,6 +178,7 @@ void MergeSegment(Pass& pass, const PlanePoint& p, const PlanePoint& q, std::int
                 continue;
             existing.start = std::min(existing.start, extent.start);
             existing.end = std::max(existing.end, extent.end);
+            pass.index.PieceGrew(existing);
             extent = {existing.start, existing.end};
             matched = true;
         }
@@ -294,8 +295,11 @@ void CutCovered(Pass& pass, double left, double top, double right, double bottom
         return l.position > across0 + 2 && l.position < across1 - 2 && l.start < hi - 2 && l.end > lo + 2;
     };
     const auto within = [&](const VGLine& l) { return l.start >= lo - 5 && l.end <= hi + 5; };
-    std::erase_if(pass.pieces, [&](const VGLine& l) { return covers(l) && within(l); });
-    pass.index.PiecesChanged(pass.pieces);
+    // Most fills of a drawing lie where no piece is: the pieces' rows say so.
+    if (pass.index.PiecesMayMeet(across0 + 2, across1 - 2, lo + 2, hi - 2)) {
+        std::erase_if(pass.pieces, [&](const VGLine& l) { return covers(l) && within(l); });
+        pass.index.PiecesChanged(pass.pieces);
+    }
     std::vector<VGLine> added;
     // Only lines across the area and reaching along into it can be covered;
     // they are taken in list order, as the pieces left over are added in it.

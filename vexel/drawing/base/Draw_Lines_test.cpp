@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "quelm/Errors.h"
 #include "vexel/drawing/base/VectorPaths.h"
@@ -129,6 +130,45 @@ TEST(VectorLines, LowFillsCutOnlyTheLinesTwoUnitsInsideThem)
                 EXPECT_EQ(store.hPieces.size(), 1u) << what;
             }
         }
+    }
+}
+
+// A piece that grows along its own path, on to the end or back before its
+// start, past the stretch of the row where it began, and a later fill that
+// lies over the grown piece but reaches not the stretch it began in: the
+// fill takes the piece away, with the page's indexes as without them.
+TEST(VectorLines, FillsTakePiecesThatGrewAlongTheirPath)
+{
+    struct Case {
+        double first, second, third, left, right;
+    };
+    const Case cases[] = {
+        {89, 95.5, 200, 94, 204},   // grown on to the end
+        {208, 214, 100, 96, 209.5}, // grown back before the start
+    };
+    for (const Case& c : cases) {
+        const std::string what = "piece from " + std::to_string(c.first) + " on to " + std::to_string(c.third);
+        FlatPath rule, box;
+        rule.Ring({{c.first, 300}, {c.second, 300}, {c.third, 300}}, false);
+        box.Ring({{c.left, 295}, {c.right, 295}, {c.right, 305}, {c.left, 305}});
+        VectorStore kept, fresh;
+        for (const auto& [path, fill, order] : {std::tuple{&rule, false, 1}, std::tuple{&box, true, 2}}) {
+            VectorRecords a = kept.Records(), b = fresh.Records();
+            b.hLineIndex = nullptr;
+            b.vLineIndex = nullptr;
+            AddVGHL(a, Lines(*path, fill, 1, order), false);
+            AddVGVL(a, Lines(*path, fill, 1, order), false);
+            AddVGHL(b, Lines(*path, fill, 1, order), false);
+            AddVGVL(b, Lines(*path, fill, 1, order), false);
+            if (!fill) {
+                ASSERT_EQ(kept.hPieces.size(), 1u) << what;
+                EXPECT_DOUBLE_EQ(kept.hPieces[0].start, std::min(c.first, c.third)) << what;
+                EXPECT_DOUBLE_EQ(kept.hPieces[0].end, std::max(c.second, c.third)) << what;
+            }
+        }
+        EXPECT_TRUE(kept.hPieces.empty()) << what;
+        EXPECT_EQ(kept.hPieces, fresh.hPieces) << what;
+        EXPECT_EQ(kept.hLines, fresh.hLines) << what;
     }
 }
 

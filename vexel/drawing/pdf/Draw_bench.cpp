@@ -298,6 +298,41 @@
 // for the list's pointer, about 2 million of them), which only a parse that
 // keeps paths packed would cut.
 //
+// The line passes on cad_big (2026-12-18 02:20-03:20 UTC; RelWithDebInfo,
+// main 0411d67 and this branch, the shared 8-core machine at load average
+// 26-30 (uptime), so no CPU ratio is read). Instructions by valgrind
+// --tool=callgrind over the whole process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session, one run each; memory by
+// /usr/bin/time -v, two runs each:
+//
+//                          0411d67 (+ vertex rule)   now               mutool -F bbox
+//   instructions           9,394 M                   9,350 M           5,813 M
+//     ratio to -F bbox     1.62x                     1.61x
+//     AddVGHL + AddVGVL    3,450 M                   3,406 M
+//     a fill's cut           569 M                     505 M
+//   minor page faults                                36,578 / 36,584   8,494 / 8,493
+//   peak RSS (KB)                                    124,416 / 124,512 39,892 / 40,112
+//   user + sys (load 27)                             3.65 / 3.75 s     1.89 / 1.85 s
+//
+// (The bench binary left in main's build folder gave 10,873 M: it is
+// older than 0411d67, so the column before is this branch's first step,
+// which moves no instruction.) Goal, cad_big at most 1.5x bbox: NOT met
+// (1.61x by instructions). Where the passes go now: a segment's walk
+// along the rows about it 1,380 M (of it the index walk 470 M and the
+// touched lines' upkeep 220 M), the merges 680 M, most of it the
+// compaction after them (1,285 of them, each renumbering the page's used
+// buckets; the cuts' own 756 add 150 M). A word of cells for each eight
+// rows, read before the buckets, was tried and dropped: on cad_big nearly
+// every walk meets a row whose cells match (9,495 M with it). What changed, with the same
+// glyphs, tokens, lines, rectangles, shapes and error texts on all 344
+// corpus files and cad_big.pdf (vexel_drawing_dump against main's, 690
+// outputs, 0 differences) and the same DXF and DWG bytes and exit codes of
+// the conversions (1,362 files, 358 exit codes, against main's): a fill's
+// cut of the page's pieces reads first the pieces' cells by row, kept by
+// the index as pieces are added and grow, and scans the pieces only when
+// one may lie in the fill.
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by

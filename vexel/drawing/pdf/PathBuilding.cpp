@@ -96,15 +96,11 @@ bool ToLinePoints(const Path& path, const PathMatrix* matrix, std::vector<PlaneP
                 types.back() = kPointCloses;
             continue;
         }
-        double px = v.x, py = v.y;
-        if (matrix) {
-            px = matrix->a * v.x + matrix->c * v.y + matrix->e;
-            py = matrix->b * v.x + matrix->d * v.y + matrix->f;
-        }
-        if (std::isnan(px) || std::isnan(py))
+        double px = 0, py = 0;
+        if (!MapVertex(v, matrix, bound, px, py))
             continue;
         const bool first = Path::IsMoveTo(v.command) || points.empty();
-        points.push_back({std::clamp(px, -bound, bound), std::clamp(py, -bound, bound)});
+        points.push_back({px, py});
         types.push_back(first ? kPointFirst : kPointNext);
     }
     return true;

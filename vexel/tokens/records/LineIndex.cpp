@@ -286,6 +286,10 @@ void LineIndex::AttachPieces(const std::vector<VGLine>& pieces)
     piecesRise_ = std::is_sorted(pieces.begin(), pieces.end(),
                                  [](const VGLine& a, const VGLine& b) { return a.drawOrder < b.drawOrder; });
     pieces_ = pieces.size();
+    pieceCells_.clear();
+    piecesFar_ = false;
+    for (const VGLine& piece : pieces)
+        MarkPiece(piece);
 }
 
 void LineIndex::PiecesChanged(const std::vector<VGLine>& pieces)
@@ -293,7 +297,43 @@ void LineIndex::PiecesChanged(const std::vector<VGLine>& pieces)
     // Dropping pieces keeps the orders rising; an added one is the last.
     if (pieces.size() > pieces_ && pieces.size() >= 2)
         piecesRise_ = piecesRise_ && pieces[pieces.size() - 2].drawOrder <= pieces.back().drawOrder;
+    for (std::size_t k = pieces_; k < pieces.size(); ++k)
+        MarkPiece(pieces[k]);
     pieces_ = pieces.size();
+}
+
+void LineIndex::MarkPiece(const VGLine& piece)
+{
+    // A position that is not a number lies in no fill's rows.
+    if (std::isnan(piece.position))
+        return;
+    const std::int64_t key = Key(piece.position);
+    if (!std::isfinite(piece.position) || key < kDenseLow || key >= kDenseLow + kDenseKeys) {
+        piecesFar_ = true;
+        return;
+    }
+    const auto at = static_cast<std::size_t>(key - kDenseLow);
+    if (at >= pieceCells_.size())
+        pieceCells_.resize(at + 1);
+    pieceCells_[at] |= CellsOf(piece, SortStart(piece));
+}
+
+bool LineIndex::PiecesMayMeet(double lo, double hi, double ulo, double uhi) const
+{
+    if (piecesFar_)
+        return true;
+    if (!(lo < hi))
+        return false;
+    // Positions in (lo, hi) have keys in [Key(lo), Key(hi)]; the stretch of
+    // a piece that reaches into (ulo, uhi) meets [ulo, uhi].
+    const std::int64_t first = std::max(Key(lo), kDenseLow);
+    const std::int64_t last = std::min(Key(hi), kDenseLow + static_cast<std::int64_t>(pieceCells_.size()) - 1);
+    const std::uint32_t cells = CellsOf(ulo, uhi);
+    for (std::int64_t key = first; key <= last; ++key) {
+        if (pieceCells_[static_cast<std::size_t>(key - kDenseLow)] & cells)
+            return true;
+    }
+    return false;
 }
 
 std::pair<std::size_t, std::size_t> LineIndex::PiecesOfOrder(const std::vector<VGLine>& pieces,

@@ -130,6 +130,12 @@ public:
     // [first, last) holds every piece of `order` (and, when the orders are
     // not kept rising, others too).
     std::pair<std::size_t, std::size_t> PiecesOfOrder(const std::vector<VGLine>& pieces, std::int32_t order) const;
+    // After the ends of a piece grew.
+    void PieceGrew(const VGLine& piece) { MarkPiece(piece); }
+    // False only when no piece has lo < position < hi, start < uhi and
+    // end > ulo (a fill's cut would take none): the pieces' rows and cells,
+    // not the pieces, are read.
+    bool PiecesMayMeet(double lo, double hi, double ulo, double uhi) const;
 
 private:
     // A slot in its bucket, by the start it had when last taken up (never
@@ -220,6 +226,12 @@ private:
     // The pieces' length when last seen, and whether their orders rise.
     std::size_t pieces_ = 0;
     bool piecesRise_ = true;
+    // The cells of the pieces by the dense key of their positions: at least
+    // those of every piece (a piece dropped leaves its bits until the list
+    // is taken up anew); a piece off the dense keys makes every test pass.
+    void MarkPiece(const VGLine& piece);
+    std::vector<std::uint32_t> pieceCells_;
+    bool piecesFar_ = false;
 };
 
 } // namespace Zorvane::Vexel

@@ -351,6 +351,73 @@ TEST(LineIndex, WalksAlongRowsThroughTheirCellsNameEveryLineThatMeets)
     EXPECT_GT(named, 5000u);
 }
 
+// The pieces' rows against the fills' cut test itself: pieces added,
+// grown at either end, dropped and lists taken up anew, on rows about the
+// page's keys and now and then far off or not numbers; each fill that would
+// take a piece is let through, and most that would take none are not.
+TEST(LineIndex, PiecesRowsLetThroughEveryFillThatCoversAPiece)
+{
+    std::mt19937 random(20261221);
+    std::uniform_real_distribution<double> unit(0, 1), along(-200, 900), length(5, 60), size(0, 80);
+    const auto position = [&](bool far) {
+        if (far && unit(random) < 0.05)
+            return unit(random) < 0.5 ? std::numeric_limits<double>::quiet_NaN() : SomePosition(random);
+        return std::floor(along(random) / 8) * 2 + (unit(random) < 0.5 ? 0 : unit(random));
+    };
+    std::size_t covered = 0, rejected = 0;
+    for (int page = 0; page < 40; ++page) {
+        // A few pages hold far pieces too.
+        const bool far = page % 8 == 7;
+        std::vector<VGLine> lines, pieces;
+        LineIndex index;
+        index.Attach(lines);
+        index.AttachPieces(pieces);
+        for (int step = 0; step < 200; ++step) {
+            const double what = unit(random);
+            if (what < 0.5 || pieces.empty()) {
+                VGLine p;
+                p.position = position(far);
+                p.start = along(random);
+                p.end = unit(random) < 0.02 ? std::numeric_limits<double>::quiet_NaN() : p.start + length(random);
+                p.drawOrder = step;
+                pieces.push_back(p);
+                index.PiecesChanged(pieces);
+            } else if (what < 0.8) {
+                VGLine& p = pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+                if (unit(random) < 0.5)
+                    p.start -= length(random) * (unit(random) < 0.1 ? 20 : 1);
+                else
+                    p.end += length(random) * (unit(random) < 0.1 ? 20 : 1);
+                index.PieceGrew(p);
+            } else if (what < 0.97) {
+                std::erase_if(pieces, [&](const VGLine&) { return unit(random) < 0.2; });
+                index.PiecesChanged(pieces);
+            } else {
+                pieces.resize(pieces.size() / 2);
+                for (VGLine& p : pieces)
+                    p.position = position(far);
+                index.AttachPieces(pieces);
+            }
+            for (int w = 0; w < 8; ++w) {
+                const double across0 = along(random) / 4, across1 = across0 + size(random);
+                const double lo = along(random), hi = lo + size(random) * 4;
+                const bool any = std::any_of(pieces.begin(), pieces.end(), [&](const VGLine& l) {
+                    return l.position > across0 + 2 && l.position < across1 - 2 && l.start < hi - 2 && l.end > lo + 2;
+                });
+                const bool may = index.PiecesMayMeet(across0 + 2, across1 - 2, lo + 2, hi - 2);
+                if (any) {
+                    ASSERT_TRUE(may) << "page " << page << ", step " << step << ": rows " << across0 << " to "
+                                     << across1 << ", along " << lo << " to " << hi;
+                    ++covered;
+                }
+                rejected += !may;
+            }
+        }
+    }
+    EXPECT_GT(covered, 3000u);
+    EXPECT_GT(rejected, 10000u);
+}
+
 // The distance windows of the segment match (3 units) and of the merges'
 // joins (half a unit) against the distance test itself: lines on both edges
 // of each window, a few units in the last place either side, on the keys'
