@@ -225,6 +225,21 @@ void OneColorTransforms::Convert(std::int32_t model, cmsHPROFILE source, const d
     entries_.push_back({source, target, model, std::move(transform)});
 }
 
+cmsHTRANSFORM KeptTransforms::Get(cmsHPROFILE source, cmsUInt32Number from, cmsHPROFILE target,
+                                  cmsUInt32Number to)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const Entry& e : entries_)
+        if (e.source == source && e.from == from && e.target == target && e.to == to)
+            return e.transform->Get();
+    auto transform = std::make_unique<TransformHandle>(MakeTransform(source, from, target, to));
+    if (!*transform)
+        return nullptr;
+    const cmsHTRANSFORM made = transform->Get();
+    entries_.push_back({source, from, target, to, std::move(transform)});
+    return made;
+}
+
 void GetColors(std::size_t pixels, cmsHPROFILE source, const double* input, cmsHPROFILE target, double* output)
 {
     if (!source || !input || !target || !output)

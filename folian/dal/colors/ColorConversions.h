@@ -61,6 +61,29 @@ private:
     std::mutex mutex_;
     std::vector<Entry> entries_;
 };
+// Whole-image transforms between profiles that live as long as this
+// object, made once for each pair of profiles and formats and kept: a page
+// drawn again converts the same small pictures (an indexed palette is a few
+// colours) and making the transform cost more than running it. lcms2 runs
+// one transform on several threads at once (its one-pixel cache is copied
+// per call; the image loops already share a transform between workers), so
+// a kept transform is handed out as it is; only the list is locked.
+class KeptTransforms {
+public:
+    // Null when lcms2 refuses the pair.
+    cmsHTRANSFORM Get(cmsHPROFILE source, cmsUInt32Number from, cmsHPROFILE target, cmsUInt32Number to);
+
+private:
+    struct Entry {
+        cmsHPROFILE source;
+        cmsUInt32Number from;
+        cmsHPROFILE target;
+        cmsUInt32Number to;
+        std::unique_ptr<TransformHandle> transform;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
 // Pixels in lcms2's ranges on both sides.
 void GetColors(std::size_t pixels, cmsHPROFILE source, const double* input, cmsHPROFILE target, double* output);
 // count / source components pixels into values in 0..1.

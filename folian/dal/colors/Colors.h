@@ -103,6 +103,8 @@ private:
     ProfileHandle coatedCMYK;
     // From the device profiles above to the targets above.
     OneColorTransforms deviceTransforms_;
+    // Whole-image transforms from the device profiles above to the targets.
+    KeptTransforms imageTransforms_;
 };
 
 } // namespace Zorvane::Folian::DAL

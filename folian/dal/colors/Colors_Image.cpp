@@ -486,8 +486,15 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
                             job.targetSize, *job.table, source, target, targetRanges);
         return;
     }
-    TransformHandle transform(cmsCreateTransform(source, GetLCMSFormat(source, false), target,
-                                                 GetLCMSFormat(target, false), INTENT_RELATIVE_COLORIMETRIC, 0));
+    // A profile made for this call (calibrated, Lab, embedded) gets a
+    // transform of its own; the device profiles' are kept.
+    TransformHandle ownTransform(owned ? cmsCreateTransform(source, GetLCMSFormat(source, false), target,
+                                                            GetLCMSFormat(target, false), INTENT_RELATIVE_COLORIMETRIC,
+                                                            0)
+                                       : nullptr);
+    const cmsHTRANSFORM transform =
+        owned ? ownTransform.Get()
+              : imageTransforms_.Get(source, GetLCMSFormat(source, false), target, GetLCMSFormat(target, false));
     if (!transform)
         Raise(ERR_WRONG_PARAM, kImage, 476);
     const std::uint32_t cc = job.columnCount;
@@ -501,7 +508,7 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
                                     decodeVector, sourceRanges, job.bits, job.sourceStride, row, size, in.data(),
                                     in.size());
         const std::size_t kept = PackRuns(in.data(), cc, n, runs.data());
-        cmsDoTransform(transform.Get(), in.data(), out.data(), static_cast<cmsUInt32Number>(kept));
+        cmsDoTransform(transform, in.data(), out.data(), static_cast<cmsUInt32Number>(kept));
         SpreadRuns(out.data(), kept, targetColour, runs.data());
         Helpers::SamplesDoubleToInt(cc, 1, targetColour, targetRanges, out.data(), out.size(), job.targetBits,
                                     job.targetStride, job.target + i * Magnitude(job.targetStride), targetRow);
@@ -538,7 +545,7 @@ void Colors::Image(const ImageJob& job, ColorSpacePtr space, const std::vector<d
                     for (std::size_t e = 0; e < count; ++e)
                         for (unsigned c = 0; c < 3; ++c)
                             in[3 * e + c] = samples[std::size_t(edge[e]) * 3 + c] / 255.0;
-                    cmsDoTransform(transform.Get(), in.data(), out.data(), static_cast<cmsUInt32Number>(count));
+                    cmsDoTransform(transform, in.data(), out.data(), static_cast<cmsUInt32Number>(count));
                     edgeLevels.resize(count);
                     Helpers::SamplesDoubleToInt(static_cast<std::uint32_t>(count), 1, 1, {}, out.data(), count, 8,
                                                 static_cast<std::int32_t>(count), edgeLevels.data(), count);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <latch>
 #include <random>
 #include <string>
@@ -123,6 +124,68 @@ TEST(ColorsThreads, TwoConvertersAtOnce)
     for (std::size_t t = 0; t < 2; ++t)
         for (std::size_t i = 0; i < cases.size(); ++i)
             EXPECT_EQ(results[t][i], expected[(i + t) % cases.size()]) << cases[(i + t) % cases.size()].name;
+}
+
+// The whole-image transforms a converter keeps for its device profiles:
+// pairs that share a source, a target or the formats converted in turn on
+// three threads at once through one converter, each thread in an order of
+// its own, give what a converter of their own gives on its first
+// conversion, with the transform made for it.
+TEST(ColorsThreads, KeptTransformsAgreeWithNewOnes)
+{
+    const ColorSpacePtr gray = Space(ColorSpace::DeviceGray), rgb = Space(ColorSpace::DeviceRGB),
+                        cmyk = Space(ColorSpace::DeviceCMYK);
+    std::string palette(3 * 200, '\0');
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<char>(i * 37 % 251);
+    const std::vector<ThreadedImageCase> pairs = {
+        {"rgb to gray18", rgb, 8, Gray18, {}},
+        {"rgb to gray22", rgb, 8, Gray22, {}},
+        {"rgb 16 bits to gray18", rgb, 16, Gray18, {}},
+        {"rgb 16 bits to gray22", rgb, 16, Gray22, {}},
+        {"rgb to adobe rgb", rgb, 8, AdobeRGB, {}},
+        {"rgb to apple rgb", rgb, 8, AppleRGB, {}},
+        {"rgb to cmyk", rgb, 8, CMYKCoated, {}},
+        {"gray 16 bits to srgb", gray, 16, SRGB, {}},
+        {"gray 16 bits to cmyk", gray, 16, CMYKCoated, {}},
+        {"cmyk to gray22", cmyk, 8, Gray22, {}},
+        {"cmyk to srgb", cmyk, 8, SRGB, {}},
+        {"indexed rgb palette to gray18", IndexedSpace(rgb, 199, palette), 8, Gray18, {}},
+        {"indexed rgb palette to adobe rgb", IndexedSpace(rgb, 199, palette), 8, AdobeRGB, {}},
+    };
+    std::vector<Bytes> sources, expected;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        sources.push_back(ThreadedRandom(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(300 + i)));
+        Converter own;
+        own.colors.SetThreadCount(1);
+        expected.push_back(ThreadedConvert(own.colors, pairs[i], sources.back()));
+    }
+    Converter shared;
+    shared.colors.SetThreadCount(2);
+    constexpr std::size_t kThreads = 3, kPasses = 2;
+    std::vector<std::vector<std::size_t>> order(kThreads);
+    std::vector<std::vector<Bytes>> results(kThreads);
+    std::latch start(kThreads);
+    auto run = [&](std::size_t t) {
+        std::mt19937 rng(static_cast<unsigned>(t));
+        for (std::size_t pass = 0; pass < kPasses; ++pass)
+            for (std::size_t i = 0; i < pairs.size(); ++i)
+                order[t].push_back(i);
+        std::shuffle(order[t].begin(), order[t].end(), rng);
+        start.arrive_and_wait();
+        for (std::size_t i : order[t])
+            results[t].push_back(ThreadedConvert(shared.colors, pairs[i], sources[i], static_cast<std::uint8_t>(t)));
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t)
+        threads.emplace_back(run, t);
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(results[t].size(), kPasses * pairs.size());
+        for (std::size_t j = 0; j < results[t].size(); ++j)
+            EXPECT_EQ(results[t][j], expected[order[t][j]]) << pairs[order[t][j]].name << ", thread " << t;
+    }
 }
 
 } // namespace

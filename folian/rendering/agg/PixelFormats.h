@@ -196,13 +196,21 @@ public:
         const unsigned a = c.a;
         std::uint8_t* p = pix_ptr(x, y);
         if (a == 255) {
-            // An opaque colour's weight is the cover itself.
-            for (unsigned n = 0; n < len; ++n, p += pix_width) {
+            // An opaque colour's weight is the cover itself. A fill's inside
+            // comes as long runs of full covers, written as whole runs.
+            // Partly covered pixels (edges, thin shapes) cost one test.
+            unsigned n = 0;
+            while (n < len) {
                 const unsigned w = covers[n];
-                if (w == 255)
-                    std::memcpy(p, s, pix_width);
-                else if (w != 0)
-                    Blender::Blend(p, s, w);
+                if (w == 255) {
+                    const unsigned end = FullCoverEnd(covers, n + 1, len);
+                    FillRun(p + std::ptrdiff_t(n) * pix_width, s, end - n);
+                    n = end;
+                    continue;
+                }
+                if (w != 0)
+                    Blender::Blend(p + std::ptrdiff_t(n) * pix_width, s, w);
+                ++n;
             }
             return;
         }
@@ -321,6 +329,41 @@ private:
 #pragma GCC unroll 8
             for (unsigned n = 0; n < kGroup; ++n)
                 std::memcpy(p + n * pix_width, colors + n, pix_width);
+        }
+    }
+
+    // The end of the run of 255 covers from n, eight covers at a time.
+    static unsigned FullCoverEnd(const std::uint8_t* covers, unsigned n, unsigned len)
+    {
+        while (n + kGroup <= len && FullCovers(covers + n))
+            n += kGroup;
+        while (n < len && covers[n] == 255)
+            ++n;
+        return n;
+    }
+
+    // count copies of the pixel s: one byte set at once, wider pixels by
+    // doubling what is written.
+    static void FillRun(std::uint8_t* p, const std::uint8_t* s, unsigned count)
+    {
+        // Short runs (thin shapes, the ends of edges) pixel by pixel, kept
+        // off the library call.
+        if (count < kGroup) {
+            for (unsigned n = 0; n < count; ++n)
+                std::memcpy(p + std::ptrdiff_t(n) * pix_width, s, pix_width);
+            return;
+        }
+        if constexpr (pix_width == 1) {
+            std::memset(p, s[0], count);
+        } else {
+            const std::size_t total = std::size_t(count) * pix_width;
+            std::memcpy(p, s, pix_width);
+            std::size_t done = pix_width;
+            while (done < total) {
+                const std::size_t step = done < total - done ? done : total - done;
+                std::memcpy(p + done, p, step);
+                done += step;
+            }
         }
     }
 

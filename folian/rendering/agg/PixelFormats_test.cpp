@@ -300,6 +300,68 @@ TEST(PixelFormatsTest, ColourSpansEqualThePlainBlend)
 
 // Rows are addressed in 64 bits: a row past 2^31 bytes from the start of a
 // tall buffer with a large stride.
+// One colour over a cover array as fills paint it: runs of full covers of
+// every length, starting at every offset from the group of eight, broken by
+// single partial, zero and 254 covers, against the plain blend pixel by
+// pixel; the bytes around the span stay as they were.
+template <class PixFmt> void CompareSolidWithPlainBlend(std::uint32_t seed)
+{
+    using Color = typename PixFmt::color_type;
+    using Blender = typename PixFmt::blender_type;
+    using Channels = ColorChannels<Color>;
+    const int w = PixFmt::pix_width;
+    std::mt19937 rng(seed);
+    std::size_t full = 0, others = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const unsigned len = 1 + rng() % (round % 3 == 0 ? 20 : 400);
+        const unsigned x0 = rng() % 5, width = x0 + len + 3;
+        const unsigned odd = 1 + rng() % 60;
+        Bytes covers(len);
+        for (auto& c : covers) {
+            c = 255;
+            if (rng() % odd == 0) {
+                const unsigned which = rng() % 3;
+                c = std::uint8_t(which == 0 ? 0 : which == 1 ? 254 : rng() % 256);
+            }
+            ++(c == 255 ? full : others);
+        }
+        std::uint8_t c[5];
+        for (auto& b : c)
+            b = std::uint8_t(rng());
+        // Mostly opaque, as fills are; now and then translucent or clear.
+        c[Channels::count] = rng() % 8 == 0 ? std::uint8_t(rng() % 3 == 0 ? 0 : rng() % 256) : 255;
+        const Color colour = Channels::Make(c, c[Channels::count]);
+        Bytes target(std::size_t(width) * w);
+        for (auto& b : target)
+            b = std::uint8_t(rng());
+        Bytes expected = target;
+        if (colour.a != 0)
+            for (unsigned i = 0; i < len; ++i)
+                Blender::Paint(expected.data() + std::size_t(x0 + i) * w, c, BlendMath::Weight(colour.a, covers[i]));
+        agg::rendering_buffer buffer(target.data(), width, 1, int(width) * w);
+        PixFmt pixfmt(buffer);
+        pixfmt.blend_solid_hspan(int(x0), 0, len, colour, covers.data());
+        for (std::size_t i = 0; i < target.size(); ++i)
+            ASSERT_EQ(int(target[i]), int(expected[i]))
+                << "seed " << seed << " round " << round << " len " << len << " alpha " << int(colour.a)
+                << " byte " << i << " (pixel " << int(i / w) - int(x0) << ")";
+    }
+    EXPECT_GT(full, 10 * others);
+    EXPECT_GT(others, 5000u);
+}
+
+TEST(PixelFormatsTest, SolidSpansEqualThePlainBlend)
+{
+    for (std::uint32_t seed : {7u, 20261218u}) {
+        CompareSolidWithPlainBlend<pixfmt_alpha_blend_graya>(seed);
+        CompareSolidWithPlainBlend<pixfmt_alpha_blend_gray>(seed);
+        CompareSolidWithPlainBlend<pixfmt_alpha_blend_rgba>(seed);
+        CompareSolidWithPlainBlend<pixfmt_alpha_blend_rgb>(seed);
+        CompareSolidWithPlainBlend<pixfmt_alpha_blend_cmyka>(seed);
+        CompareSolidWithPlainBlend<pixfmt_alpha_blend_cmyk>(seed);
+    }
+}
+
 TEST(PixelFormatsTest, RowAddressDoesNotOverflow)
 {
     agg::rendering_buffer buffer;

@@ -17,7 +17,9 @@
 // the median page of each, and their ratio. The corpus text pages take a
 // few ms, less than a child run's CPU moves, so each is drawn 20 times on
 // both sides (ours in the open document; mutool with the page listed 20
-// times, pnm and bbox alike) and the means compared.
+// times, pnm and bbox alike) and the means compared, in five rounds over
+// the set with both sides of a page in turn, each page's figure the median
+// of its five.
 // Goal: at most 1.0x mutool on each set (median page), cad_big linear in
 // its operators.
 //
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -78,6 +81,11 @@ struct Set {
     // both sides: a single child run's CPU moves by more than such a page
     // costs.
     int repeat = 1;
+    // Rounds over the whole set, each page's draws on both sides in turn
+    // within a round, and each page's figure the median of its rounds: a
+    // burst of load then moves one round of one page, not the page's
+    // figure.
+    int rounds = 1;
 };
 
 // Our CPU seconds for one page, or a negative value when it failed. The
@@ -141,22 +149,36 @@ double Mutool(const std::string& file, int page, bool gray, const char* format, 
 void RunSet(benchmark::State& state, const Set& set, bool gray)
 {
     for (auto _ : state) {
-        std::vector<double> ours, peer;
+        const std::size_t count = set.pages.size();
+        std::vector<std::vector<double>> oursRounds(count), peerRounds(count);
         DAL::Rendering::Testing::PageRaster raster;
         std::string openFile;
         std::shared_ptr<DAL::Document> document;
-        for (const auto& [file, page] : set.pages) {
-            double o = 0;
-            for (int i = 0; i < set.repeat && o >= 0; ++i) {
-                const double one = Ours(file, page, gray, set.share, raster, openFile, document);
-                o = one < 0 ? -1 : o + one;
+        for (int round = 0; round < set.rounds; ++round)
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto& [file, page] = set.pages[k];
+                double o = 0;
+                for (int i = 0; i < set.repeat && o >= 0; ++i) {
+                    const double one = Ours(file, page, gray, set.share, raster, openFile, document);
+                    o = one < 0 ? -1 : o + one;
+                }
+                const double full = Mutool(file, page, gray, "pnm", set.repeat),
+                             start = Mutool(file, page, gray, "bbox", set.repeat);
+                if (o >= 0)
+                    oursRounds[k].push_back(o / set.repeat);
+                if (full >= 0 && start >= 0)
+                    peerRounds[k].push_back((full - start) / set.repeat);
             }
-            const double full = Mutool(file, page, gray, "pnm", set.repeat),
-                         start = Mutool(file, page, gray, "bbox", set.repeat);
-            if (o >= 0)
-                ours.push_back(o / set.repeat);
-            if (full >= 0 && start >= 0)
-                peer.push_back((full - start) / set.repeat);
+        std::vector<double> ours, peer;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!oursRounds[k].empty())
+                ours.push_back(Median(oursRounds[k]));
+            if (!peerRounds[k].empty())
+                peer.push_back(Median(peerRounds[k]));
+            if (set.rounds > 1 && !oursRounds[k].empty() && !peerRounds[k].empty())
+                std::printf("  %-44s page %d: ours %.3f ms, mutool %.3f ms over %zu rounds\n",
+                            fs::path(set.pages[k].first).filename().string().c_str(), set.pages[k].second,
+                            ours.back() * 1000, peer.back() * 1000, oursRounds[k].size());
         }
         const double a = Median(ours), b = Median(peer);
         state.counters["ours_ms"] = a * 1000;
@@ -193,6 +215,10 @@ int main(int argc, char** argv)
     sets.push_back(images);
     Set text{"corpus text", {}};
     text.repeat = 20;
+    // BENCH_RENDER_ROUNDS=1 for a run under callgrind, where the rounds
+    // add nothing.
+    const char* rounds = std::getenv("BENCH_RENDER_ROUNDS");
+    text.rounds = rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 5;
     for (const char* f : {"pypdf-samples/GeoTopo-komprimiert.pdf", "pdfjs/160F-2019.pdf",
                           "pypdf-samples/pdflatex-4-pages.pdf", "pypdf-samples/google-doc-document.pdf",
                           "pypdf-samples/crazyones-pdfa.pdf", "pypdf-samples/multicolumn.pdf"})
@@ -528,3 +554,41 @@ int main(int argc, char** argv)
 // The RGB text set is met in every run; the gray one moves on both sides
 // (ours 2.1-4.3 ms, mutool 1.4-4.0 ms over the same 20 draws a page), so
 // it is read by instructions: 0.97x (above). cad_big in RGB 0.85-1.04x.
+//
+// 2026-12-18 02:50-03:12 UTC, uptime load 25-35 (the machine shared by the
+// other engineers and a sanitizer run), so by instructions: callgrind on
+// this benchmark with BENCH_RENDER_ROUNDS=1 (--dump-before on the mutool
+// call, RenderLeaf inclusive over the page's 20 draws), against mutool
+// 1.21.1 pnm less bbox of the page listed 20 times, over 20 (mutool's
+// counts taken 2026-12-17 23:30 with the same binary; callgrind repeats
+// them). M instructions a draw, page 1 of each file, 150 dpi; "before" is
+// 0411d67 as measured above:
+//   page                  gray: before  now    mutool    rgb: before  now    mutool
+//   GeoTopo-komprimiert          83.8   85.3   254.1           108.5 107.8  269.7
+//   160F-2019                    23.8   21.7    24.4            31.2  31.1   33.1
+//   pdflatex-4-pages             14.8   14.8    13.7            24.9  24.5   20.7
+//   google-doc-document          62.7   39.2    47.9            61.0  40.0   60.0
+//   crazyones-pdfa                4.0    4.0     4.8            11.4  11.3    9.6
+//   multicolumn                  13.0   13.0    12.2            22.6  22.2   18.8
+//   median page (160F)           23.8   21.7    24.4            31.2  31.1   33.1
+//   ratio of the medians         0.97x  0.89x                   0.94x 0.94x
+// Two steps: the device profiles' whole-image transforms kept by the
+// converter (160F's two indexed pictures made a new lcms2 transform for
+// their palettes each draw: 2.4 M in gray; in RGB the palette is copied),
+// and the runs of full covers of an opaque fill written as whole runs
+// (google-doc's fills, 21.6 M a draw of 64.6 in gray). GeoTopo in gray
+// takes 1.5 M more: blend_solid_hspan is no longer inlined into the
+// scanline loop, and its translucent spans, unchanged, pay the call.
+// Still above mutool page by page: pdflatex-4-pages and multicolumn in gray
+// (1.08x, 1.06x) and in RGB with crazyones-pdfa (1.18x each); the median
+// page is below in both models.
+// The set's CPU method: the 20 draws a page on both sides are now taken in
+// five rounds over the set, each page's figure the median of its rounds
+// (the gray peer's median page moved 1.45-4.02 ms between single runs on
+// the quiet machine); the CPU figures are to be taken there.
+// cad_big in RGB, the same session: ours 9,510 M (RenderLeaf; 0411d67
+// 9,650 M), mutool 17,399 - 5,813 = 11,586 M: 0.82x by instructions. Its
+// top costs are AGG's cell rasterizer (line 744 M, render_hline 470 M,
+// sorting 440 M), strokes (vcgen_stroke 538 M), the solid blend (565 M),
+// Flate (436 M) and the content reading; none is far above the others, and
+// the 0.85-1.04x by CPU on the quiet machine is not in the instructions.
