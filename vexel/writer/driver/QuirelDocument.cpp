@@ -163,7 +163,7 @@ void WritePage(Tokenizer& tokenizer, const PageToConvert& entry, bool vector, co
     const double width = entry.page->GetWidth(false);
     const double height = entry.page->GetHeight(false);
     ordered.list = CopyInDrawingOrder(tokenizer.GetChainHead());
-    Iterator<std::list<Shape>> shapes;
+    Iterator<ShapeList> shapes;
     if (tokenizer.shapes && !tokenizer.shapes->empty())
         shapes = tokenizer.shapeIterator;
 
