@@ -359,6 +359,30 @@
 //   to 399 MB.
 //     Goal: at most 1.0 x mutool: met by instructions (0.993 x), NOT shown
 //     by CPU time (the faults: 4.9 x mutool's).
+//   2026-12-18 02:30 to 03:35 UTC, load average 20 to 37 (helpers' builds
+//   and the lead's sanitizer run), so no CPU times: cad_big.pdf through
+//   plotmere-convert, one conversion each. Instructions (callgrind, all
+//   threads, the same session): /work/main/build's plotmere-convert
+//   17,616 M (exactly b2b47b4's figure above: that library lacks the line
+//   passes' later steps, so the gap below is not all this step's); this
+//   branch, with the pooled shape list and the content released after the
+//   second pass, 15,421 M; mutool draw -F pnm -o /dev/null -r 150
+//   17,247 M: 0.894 x mutool by instructions. The allocator's functions
+//   (malloc, free, _int_malloc, _int_free, malloc_consolidate,
+//   unlink_chunk) 1,338 M before, 798 M after: the nodes' malloc and free
+//   are gone (the pool's Take 21 M for 1.35 M nodes). Memory (/usr/bin/time
+//   -v): main 62,801 and 62,802 minor faults, 310 and 311 MB peak (load
+//   28); the pooled list 38,866 and 38,860, 296 MB (its 2 MiB blocks take
+//   large pages, and a node is 56 bytes, not a 64-byte malloc chunk); with
+//   the content's release as well 38,865 and 38,868, 297 MB (load 21 to
+//   25): the same, since the peak is reached in the second pass, while
+//   the operators are still read, not while the page is written; mutool
+//   12,802, 12,798 and 12,797, 57 MB. The DXF byte for byte the same after
+//   each step, and so the 1,362 DXF and DWG files and 358 exit codes of
+//   the identity inputs (cad_big, the three CAD plots, pages 1-100 of
+//   pages_1000 plain, coloured, and coloured with chains; every corpus PDF).
+//     Goal: at most 1.0 x mutool: met by instructions (0.894 x), NOT shown
+//     by CPU time (the faults: 3.0 x mutool's).
 
 #include <unistd.h>
 

@@ -162,6 +162,51 @@ TEST(DalContent, OneContentPerObjectRecord)
     EXPECT_EQ(core.GetContentCount(), 3u);
 }
 
+// A page done with gives its content up at once, unless a reader still
+// holds it; the next reader parses it again. Other contents stay.
+TEST(DalContent, ReleasedPageContentIsParsedAgainWhenRead)
+{
+    // Pages 3 and 4, form 7.
+    const auto document = OpenContent(Pages({Ref(5), Ref(6)}, {S("", "q 1 0 0 1 2 3 cm /Fm0 Do Q"), S("", "0 g"),
+                                                                S("/Type /XObject /Subtype /Form /BBox [0 0 1 1]",
+                                                                  "0 0 1 1 re f")}));
+    Core& core = *document->GetCore();
+    const PageHandle page = core.GetPages()[0];
+    const PageHandle other = core.GetPages()[1];
+    const FormHandle form = Handle<ADP::Stream_XObject_Form>(core, 7);
+    ASSERT_TRUE(form);
+
+    // Never read: nothing to drop.
+    core.ReleaseContent(page);
+    EXPECT_EQ(core.GetContentCount(), 0u);
+
+    ContentPtr held = core.GetContent(page);
+    core.GetContent(other);
+    core.GetContent(form);
+    ASSERT_EQ(core.GetContentCount(), 3u);
+    // Still held by a reader: kept, and the same content for the next one.
+    core.ReleaseContent(page);
+    EXPECT_TRUE(core.ContentExists(page));
+    EXPECT_EQ(core.GetContent(page), held);
+
+    held.reset();
+    core.ReleaseContent(Handle<ADP::Dictionary_Page>(core, 3));
+    EXPECT_FALSE(core.ContentExists(page));
+    EXPECT_TRUE(core.ContentExists(other));
+    EXPECT_TRUE(core.ContentExists(form));
+    EXPECT_EQ(core.GetContentCount(), 2u);
+
+    const ContentPtr again = core.GetContent(page);
+    EXPECT_EQ(Types(*again), TypesOf("q 1 0 0 1 2 3 cm /Fm0 Do Q"));
+    EXPECT_EQ(again->page.GetRep(), page.GetRep());
+    EXPECT_EQ(core.GetContentCount(), 3u);
+
+    const Quelm::Errors errors = Fails([&] { core.ReleaseContent(PageHandle()); });
+    ASSERT_TRUE(errors.HasErrors());
+    EXPECT_EQ(errors.back().Code, "Folian::ERR_WRONG_PARAM");
+    EXPECT_STREQ(errors.back().Function, "Zorvane::Folian::DAL::Core::ReleaseContent");
+}
+
 TEST(DalContent, ContentsArrayJoinedWithASpaceBeforeEachStream)
 {
     // "q", an element that is no stream, "Q": " q Q", two operators.

@@ -241,6 +241,21 @@ void Core::ReleaseUnusedContents()
     }
 }
 
+void Core::ReleaseContent(const ADP::SwapablePtr<ADP::Dictionary_Page>& page)
+{
+    if (!page)
+        Raise(ERR_WRONG_PARAM, "Zorvane::Folian::DAL::Core::ReleaseContent", 620);
+    for (auto at = contents_.begin(); at != contents_.end(); ++at) {
+        if ((*at)->page.GetRep() != page.GetRep())
+            continue;
+        if (at->use_count() == 1 && !(*at)->HasSnapshotEntries()) {
+            const ContentPtr last = std::move(*at);
+            contents_.erase(at);
+        }
+        return;
+    }
+}
+
 WidgetList Core::EnumWidgets(const ADP::SwapablePtr<ADP::Dictionary_Page>& page)
 {
     if (!page)

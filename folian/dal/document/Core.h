@@ -94,6 +94,11 @@ public:
     // Drops the oldest contents that only the cache holds (and whose
     // snapshots hold nothing) until at most kKeptContents are left.
     void ReleaseUnusedContents();
+    // Drops the page's cached content now, when only the cache holds it
+    // (and its snapshots hold nothing): for a page done with, whose
+    // operators would otherwise stay until ten more are cached. A later
+    // GetContent parses it again.
+    void ReleaseContent(const ADP::SwapablePtr<ADP::Dictionary_Page>& page);
     std::size_t GetContentCount() const { return contents_.size(); }
 
     // The page's form-field widgets in Annots order.

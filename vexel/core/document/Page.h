@@ -48,6 +48,10 @@ public:
     // result) in the engine colour model.
     virtual Bitmap& Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& scale, int colorModel,
                            bool useGroup, Quelm::ProgressReporter* reporter) = 0;
+    // The page is done with: what was parsed of its content may go now
+    // instead of staying cached (a later reader parses it again). Nothing
+    // by default.
+    virtual void ReleaseContent() {}
 
     // Adds a right angle to the current rotation. Raises
     // "Vexel::inconsistency" without automatic rotation in the options

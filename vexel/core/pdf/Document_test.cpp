@@ -5,6 +5,7 @@
 #include <map>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <set>
 #include <thread>
@@ -499,6 +500,57 @@ TEST_F(PdfDocument, RenderChecks)
     double tiny = 0.001;
     page->Render(bitmap, {0, 0, 100, 50}, tiny, 1, false, nullptr);
     EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+// A page done with drops its parsed content; a later reader (here the
+// renderer) parses it again and paints the same. A content someone still
+// holds stays.
+TEST_F(PdfDocument, ReleasedContentIsReadAgain)
+{
+    const auto document = Open("painted.pdf");
+    const auto page = document->GetPDFPage(1);
+    const auto core = document->GetCore();
+    const auto cached = [&] {
+        const SharedRecursiveLock lock(core);
+        return core->ContentExists(page->GetPageADP());
+    };
+    double scale = 2;
+    Bitmap before(1, 3, 1, 2, false);
+    page->Render(before, {0, 0, 100, 50}, scale, 2, false, nullptr);
+    ASSERT_TRUE(cached());
+    {
+        const SharedRecursiveLock lock(core);
+        const Folian::DAL::ContentPtr held = core->GetContent(page->GetPageADP());
+        page->ReleaseContent();
+        EXPECT_TRUE(core->ContentExists(page->GetPageADP()));
+    }
+    // Another thread holds the document lock: no wait, and nothing goes.
+    {
+        std::promise<void> locked, done;
+        std::thread holder([&] {
+            const SharedRecursiveLock lock(core);
+            locked.set_value();
+            done.get_future().wait();
+        });
+        locked.get_future().wait();
+        page->ReleaseContent();
+        done.set_value();
+        holder.join();
+    }
+    EXPECT_TRUE(cached());
+    page->ReleaseContent();
+    EXPECT_FALSE(cached());
+    // Twice is nothing more.
+    page->ReleaseContent();
+
+    Bitmap after(1, 3, 1, 2, false);
+    page->Render(after, {0, 0, 100, 50}, scale, 2, false, nullptr);
+    EXPECT_TRUE(cached());
+    ASSERT_EQ(after.GetStride(), before.GetStride());
+    ASSERT_EQ(after.GetHeight(), before.GetHeight());
+    EXPECT_TRUE(after.GetPixels() == before.GetPixels());
+    // Not all white: the page painted something to compare.
+    EXPECT_TRUE(std::any_of(after.GetPixels().begin(), after.GetPixels().end(), [](auto v) { return v != 255; }));
 }
 
 // Whole pages against pdftoppm: upright, turned by Rotate and cropped, in

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <typeinfo>
 
@@ -263,6 +264,18 @@ Bitmap& Page::Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& sc
     renderer.Render(core_, area, &rotation, 2, content->operators, GetResourcesADP(), &options, nullptr,
                     reporter ? reporter->Sink() : nullptr);
     return bitmap;
+}
+
+void Page::ReleaseContent()
+{
+    if (!core_ || !page_)
+        return;
+    // Never waits: a page drawn ahead on another thread holds the lock for
+    // its whole walk, and waiting for it would undo the drawing ahead. The
+    // cache's own trim then takes the content later, as it always did.
+    const std::unique_lock<std::recursive_mutex> lock(core_->GetLock(), std::try_to_lock);
+    if (lock.owns_lock())
+        core_->ReleaseContent(page_);
 }
 
 } // namespace Zorvane::Vexel::PDF

@@ -67,6 +67,10 @@ public:
     // document lock; its errors pass on, the bitmap already replaced.
     Bitmap& Render(Bitmap& bitmap, const Quelm::Box<Space>& region, double& scale, int colorModel, bool useGroup,
                    Quelm::ProgressReporter* reporter) override;
+    // Drops the page's parsed content from the document's cache, unless
+    // someone else still holds it or another thread holds the document
+    // lock (then the content stays for the cache's trim).
+    void ReleaseContent() override;
 
     // User space to Space for the rotation chosen by the flag.
     Quelm::SimpleMatrix<Folian::UserSpace, Space> GetDefaultMatrix(bool useGroup) const;

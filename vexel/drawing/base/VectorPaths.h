@@ -10,6 +10,7 @@
 
 #include "vexel/core/geometry/Path.h"
 #include "vexel/tokens/records/PageRecords.h"
+#include "vexel/tokens/records/ShapeList.h"
 #include "vexel/tokens/tokenizer/TruncateToInt.h"
 #include "vexel/util/geometry/PlaneGeometry.h"
 
@@ -27,11 +28,11 @@ class LineIndex;
 // they read.
 struct VectorRecords {
     // Filled at the front (see Shape).
-    std::list<Shape>* shapes = nullptr;
+    ShapeList* shapes = nullptr;
     // Least y of all shapes in twips, -1 while there is none.
     std::int32_t* topShapeY = nullptr;
     // Called when the first shape enters an empty list.
-    std::function<void(std::list<Shape>::iterator)> firstShape;
+    std::function<void(ShapeList::iterator)> firstShape;
 
     // Falling drawing order: filled at the front.
     std::vector<FilledBox>* filledBoxes = nullptr;
@@ -73,7 +74,7 @@ struct VectorRecords {
 
 // Owns a full set of records, for tests.
 struct VectorStore {
-    std::list<Shape> shapes;
+    ShapeList shapes;
     std::int32_t topShapeY = -1;
     std::vector<FilledBox> filledBoxes;
     std::vector<FilledBoxPolygon> filledBoxPolygons;

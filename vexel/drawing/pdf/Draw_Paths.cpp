@@ -157,13 +157,13 @@ VectorRecords Draw::Records()
     Tokenizer& t = Tok();
     VectorRecords r;
     if (!t.shapes)
-        t.shapes = std::make_shared<std::list<Shape>>();
+        t.shapes = std::make_shared<ShapeList>();
     r.shapes = t.shapes.get();
     r.topShapeY = &t.topmostShapeY;
     // The tokenizer alone is captured: small enough for std::function to
     // hold without an allocation, and a page asks for records on every
     // path. Its list stays the one above while the records are in use.
-    r.firstShape = [&t](std::list<Shape>::iterator at) { t.shapeIterator = Iterator<std::list<Shape>>(t.shapes, at); };
+    r.firstShape = [&t](ShapeList::iterator at) { t.shapeIterator = Iterator<ShapeList>(t.shapes, at); };
     r.filledBoxes = &t.hidingAreas;
     r.filledBoxPolygons = &t.hidingPolygons;
     r.lastFilledBoxOrder = &t.hidingAreaBound;

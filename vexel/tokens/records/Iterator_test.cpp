@@ -7,12 +7,12 @@
 
 #include "vexel/core/testing/Frames.h"
 #include "vexel/tokens/records/PageRecords.h"
+#include "vexel/tokens/records/ShapeList.h"
 
 namespace Zorvane::Vexel {
 namespace {
 
 using Testing::Raised;
-using ShapeList = std::list<Shape>;
 using ShapeIterator = Iterator<ShapeList>;
 
 const char* const kShapeInstance =

@@ -19,8 +19,8 @@ Tokenizer::Tokenizer(int textDocument, std::shared_ptr<Page> page, const Options
     : page_(std::move(page)), textDocument_(textDocument != 0), options_(options), fonts_(std::move(fonts)),
       receivedSwitches_(switches), switches_(switches)
 {
-    shapes = std::make_shared<std::list<Shape>>();
-    shapeIterator = Iterator<std::list<Shape>>(shapes, shapes->end());
+    shapes = std::make_shared<ShapeList>();
+    shapeIterator = Iterator<ShapeList>(shapes, shapes->end());
     clipPoints = std::make_shared<std::list<ClipPoint>>();
     clipPointIterator = Iterator<std::list<ClipPoint>>(clipPoints, clipPoints->end());
     if (!page_)

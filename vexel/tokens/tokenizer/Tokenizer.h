@@ -15,6 +15,7 @@
 #include "vexel/tokens/records/ColPar.h"
 #include "vexel/tokens/records/Iterator.h"
 #include "vexel/tokens/records/PageRecords.h"
+#include "vexel/tokens/records/ShapeList.h"
 #include "vexel/tokens/token/TextToken.h"
 #include "vexel/tokens/tokenizer/AnchorIndex.h"
 #include "vexel/tokens/tokenizer/ChainWalk.h"
@@ -236,11 +237,11 @@ public:
     std::shared_ptr<LineIndex> horLineIndex;
     std::shared_ptr<LineIndex> vertLineIndex;
     std::vector<FilledRect> filledRects;
-    std::shared_ptr<std::list<Shape>> shapes;
-    Iterator<std::list<Shape>> shapeIterator;
+    std::shared_ptr<ShapeList> shapes;
+    Iterator<ShapeList> shapeIterator;
     // The least y of all shapes in twips, -1 while there is none.
     std::int32_t topmostShapeY = -1;
-    std::list<std::list<Shape>> shapeLayers;
+    std::list<ShapeList> shapeLayers;
     std::shared_ptr<std::list<ClipPoint>> clipPoints;
     Iterator<std::list<ClipPoint>> clipPointIterator;
     // Glyphs drawn before this are tested against later bitmap and control

@@ -429,7 +429,7 @@ void Tokenizer::ClearShapes()
 {
     if (shapes)
         shapes->clear();
-    shapeIterator = Iterator<std::list<Shape>>();
+    shapeIterator = Iterator<ShapeList>();
 }
 
 void Tokenizer::ClearShapeLayers()

@@ -95,6 +95,10 @@ void Convert(const std::vector<PageToConvert>& pages, const Options& options, in
             PageState page;
             drawer.Draw(entry.page, page.tokenizer, page.drawer);
             const bool vector = LayOutPage(*page.tokenizer, *page.drawer, entry, drawing, writing);
+            // The second pass was the content's last reader: its operators
+            // need not stay beside the page's shapes and body while it is
+            // written.
+            entry.page->ReleaseContent();
             WritePage(*page.tokenizer, entry, vector, writing, writer, body, files, i + 1, handle);
         }
         current = nullptr;
@@ -163,7 +167,7 @@ void WritePage(Tokenizer& tokenizer, const PageToConvert& entry, bool vector, co
     const double width = entry.page->GetWidth(false);
     const double height = entry.page->GetHeight(false);
     ordered.list = CopyInDrawingOrder(tokenizer.GetChainHead());
-    Iterator<std::list<Shape>> shapes;
+    Iterator<ShapeList> shapes;
     if (tokenizer.shapes && !tokenizer.shapes->empty())
         shapes = tokenizer.shapeIterator;
 

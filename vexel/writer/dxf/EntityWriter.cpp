@@ -199,7 +199,7 @@ void EntityWriter::WritePolygon(TagWriter& out, const Shape& last, std::int64_t&
     WriteHatchTail(out);
 }
 
-void EntityWriter::InsertShape(TagWriter& out, Iterator<std::list<Shape>>& shapes, std::int64_t& handle,
+void EntityWriter::InsertShape(TagWriter& out, Iterator<ShapeList>& shapes, std::int64_t& handle,
                                bool colored, int band)
 {
     const int effectiveBand = options_.headFootOnFirstPage ? band : (pageNumber_ == 1 ? -1 : band);
@@ -210,7 +210,7 @@ void EntityWriter::InsertShape(TagWriter& out, Iterator<std::list<Shape>>& shape
         // The list is taken once for the walk (a page holds millions of
         // shapes), and the position goes back to the caller however the
         // walk ends: at the shape being written when a write raises.
-        using List = std::list<Shape>;
+        using List = ShapeList;
         const std::shared_ptr<List> list = shapes.GetContainer();
         List::iterator at = shapes.GetPosition();
         struct Back {

@@ -8,6 +8,7 @@
 
 #include "vexel/tokens/records/Iterator.h"
 #include "vexel/tokens/records/PageRecords.h"
+#include "vexel/tokens/records/ShapeList.h"
 #include "vexel/writer/dxf/VectorEntities.h"
 
 namespace Zorvane::Vexel {
@@ -64,7 +65,7 @@ public:
     // vertex is read (a polygon the page leaves open is dropped). handle is
     // read and advanced once per entity. Raises what the list position
     // raises when its list is gone.
-    void InsertShape(TagWriter& out, Iterator<std::list<Shape>>& shapes, std::int64_t& handle, bool colored,
+    void InsertShape(TagWriter& out, Iterator<ShapeList>& shapes, std::int64_t& handle, bool colored,
                      int band);
 
 private:

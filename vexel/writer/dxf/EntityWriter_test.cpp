@@ -17,7 +17,6 @@ namespace Zorvane::Vexel {
 namespace {
 
 using Tags = std::vector<std::pair<int, std::string>>;
-using ShapeList = std::list<Shape>;
 
 Shape Segment(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t order = 1,
               std::int32_t color = 0x000000, double width = 1)

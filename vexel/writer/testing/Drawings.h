@@ -85,7 +85,7 @@ inline std::string EntityWriterPage(bool colored, std::int64_t& handle, int segm
     PageBody body;
     if (colored)
         WriteBackgroundHatch(body, handle++, {0, true, kWidth, kHeight, 0, 0});
-    auto shapes = std::make_shared<std::list<Shape>>();
+    auto shapes = std::make_shared<ShapeList>();
     auto make = [&](std::int32_t kind, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                     std::int32_t color, std::int32_t order) {
         Shape s;
@@ -106,7 +106,7 @@ inline std::string EntityWriterPage(bool colored, std::int64_t& handle, int segm
     make(kShapePolygonHeader, 0, 0, 0, 0, 2, 4);
     make(kShapePolygonVertex, 100, 100, 0, 0, 0, 4);
     make(kShapeLastVertex, 200, 200, 0, 0, 0x0000FF, 4);
-    Iterator<std::list<Shape>> position(shapes, std::prev(shapes->end()));
+    Iterator<ShapeList> position(shapes, std::prev(shapes->end()));
     writer.InsertShape(body, position, handle, colored, 0);
     TextToken token(72, 112, 300, 100, false);
     const Quelm::WString text = u"Page {x} %%c a\\Pb \u00E9\u4E2D";

@@ -154,7 +154,7 @@ public:
         }
         if (switches->IsSet(ConversionSwitches::kVectorGraphics) && !script.shapes.empty()) {
             if (!tokenizer.shapes)
-                tokenizer.shapes = std::make_shared<std::list<Shape>>();
+                tokenizer.shapes = std::make_shared<ShapeList>();
             const bool first = tokenizer.shapes->empty();
             for (const Shape& s : script.shapes) {
                 tokenizer.shapes->push_front(s);
@@ -163,7 +163,7 @@ public:
             }
             if (first)
                 tokenizer.shapeIterator =
-                    Iterator<std::list<Shape>>(tokenizer.shapes, std::prev(tokenizer.shapes->end()));
+                    Iterator<ShapeList>(tokenizer.shapes, std::prev(tokenizer.shapes->end()));
         }
         return out;
     }
