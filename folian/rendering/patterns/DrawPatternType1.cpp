@@ -227,7 +227,13 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
             }
             if (replay) {
                 operatorsRun += operators.size();
-                repaint(j == std::trunc(j1) && i == std::trunc(i1));
+                const bool last = j == std::trunc(j1) && i == std::trunc(i1);
+                // A cell whose clip leaves nothing (its box off the area's
+                // pixels) shows none of its paints, which would each meet
+                // Clipper's empty answer; the last one still leaves the
+                // content's state.
+                if (last || !keepClipRoom || !state.clipActive || !state.clipPath.Empty())
+                    repaint(last);
                 ++repainted;
             } else if (recordable) {
                 recordable = false;
