@@ -257,6 +257,9 @@ public:
     // Narrows the clip to its intersection with `path` (user space) under
     // its rule.
     void ApplyClipPath(const PathStorage& path, bool evenOdd);
+    // The same with `old` as the clip before it; the clip path is rebuilt
+    // in its own room when it holds that alone. `old` is not the clip path.
+    void NarrowClip(const PathStorage& old, const PathStorage& path, bool evenOdd);
     // The outline (device pixels) into the rasterizer, or into the pattern
     // mask with the range of cells that can show through it.
     template <class VertexSource>

@@ -304,6 +304,10 @@ TEST(ApplyClipPathTest, RectangleInRectangleIsWhatClipperMakes)
         {"thinner than Clipper's grid", Box(0, 0, 400, 400), Box(100.001, 10, 100.004, 300), {1, 0, 0, 1, 0, 0}},
         {"touching", Box(10, 10, 100, 100), Box(100, 10, 200, 100), {1, 0, 0, 1, 0, 0}},
         {"overlapping corner", Box(10.2, 10.7, 100.9, 100.01), Box(50.555, 60.666, 200, 300), {1, 0, 0, 1, 0, 0}},
+        // Corners on exact halves of Clipper's grid, below zero (in the
+        // widened box) and above it: halves round away from zero.
+        {"halves of the grid", Box(-50.375, -20.125, 400, 400), Box(-60, -30, 200.625, 300.875), {1, 0, 0, 1, 0, 0}},
+        {"halves from the matrix", Box(-0.625, -0.125, 400, 400), Box(-1, -1, 8.5, 8.5), {0.25, 0, 0, 0.25, 0.25, 0.25}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

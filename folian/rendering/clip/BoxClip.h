@@ -61,10 +61,15 @@ public:
     }
 
 private:
+    // Left unset when a vector grows: the cuts write every point they keep.
     struct Point {
+        Point() {}
+        Point(double px, double py) : x(px), y(py) {}
         double x, y;
     };
     struct Out {
+        Out() {}
+        Out(double px, double py, unsigned c) : x(px), y(py), command(c) {}
         double x, y;
         unsigned command;
     };
@@ -143,10 +148,13 @@ private:
                         Cut(contour, side);
             }
             if (contour.size() >= 3) {
-                out_.push_back({contour[0].x, contour[0].y, agg::path_cmd_move_to});
-                for (std::size_t i = 1; i < contour.size(); ++i)
-                    out_.push_back({contour[i].x, contour[i].y, agg::path_cmd_line_to});
-                out_.push_back({0, 0, unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close)});
+                const std::size_t n = contour.size(), at = out_.size();
+                out_.resize(at + n + 1);
+                Out* o = out_.data() + at;
+                o[0] = {contour[0].x, contour[0].y, agg::path_cmd_move_to};
+                for (std::size_t i = 1; i < n; ++i)
+                    o[i] = {contour[i].x, contour[i].y, agg::path_cmd_line_to};
+                o[n] = {0, 0, unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close)};
             }
         }
         contour.clear();
@@ -174,23 +182,36 @@ private:
     // side 0 keeps x >= x1, 1 y >= y1, 2 x <= x2, 3 y <= y2.
     void Cut(std::vector<Point>& contour, int side)
     {
-        const bool isX = side == 0 || side == 2;
+        switch (side) {
+        case 0: CutSide<0>(contour); break;
+        case 1: CutSide<1>(contour); break;
+        case 2: CutSide<2>(contour); break;
+        default: CutSide<3>(contour); break;
+        }
+    }
+
+    // One side's cut, its axis and direction fixed (a tiling cell's stroke
+    // meets all four).
+    template <int side> void CutSide(std::vector<Point>& contour)
+    {
+        constexpr bool isX = side == 0 || side == 2;
+        constexpr bool keepAbove = side < 2;
         const double edge = box_[side];
-        const bool keepAbove = side < 2;
-        auto in = [&](const Point& p) {
+        const auto in = [edge](const Point& p) {
             const double v = isX ? p.x : p.y;
             return keepAbove ? v >= edge : v <= edge;
         };
-        scratch_.clear();
         const std::size_t n = contour.size();
         // A cut keeps at most two points an edge.
-        scratch_.reserve(2 * n);
+        scratch_.resize(2 * n);
+        Point* out = scratch_.data();
+        bool ina = in(contour[0]);
         for (std::size_t i = 0; i < n; ++i) {
             const Point& a = contour[i];
             const Point& b = contour[i + 1 == n ? 0 : i + 1];
-            const bool ina = in(a), inb = in(b);
+            const bool inb = in(b);
             if (ina)
-                scratch_.push_back(a);
+                *out++ = a;
             if (ina != inb) {
                 // The crossing, computed from the outside point towards the
                 // inside one so that both directions give the same point.
@@ -198,11 +219,13 @@ private:
                 const Point& p = ina ? a : b;
                 const double t = isX ? (edge - o.x) / (p.x - o.x) : (edge - o.y) / (p.y - o.y);
                 if (isX)
-                    scratch_.push_back({edge, o.y + t * (p.y - o.y)});
+                    *out++ = {edge, o.y + t * (p.y - o.y)};
                 else
-                    scratch_.push_back({o.x + t * (p.x - o.x), edge});
+                    *out++ = {o.x + t * (p.x - o.x), edge};
             }
+            ina = inb;
         }
+        scratch_.resize(std::size_t(out - scratch_.data()));
         contour.swap(scratch_);
     }
 

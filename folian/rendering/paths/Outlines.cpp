@@ -73,6 +73,19 @@ double PathLength(const PathStorage& path)
 
 namespace {
 
+// std::llround (halves away from zero) without the library call, which a
+// tiling cell's clip makes eight times.
+long long RoundHalfAway(double v)
+{
+    // From 2^52 on every double is whole (and past 2^63 llround's own
+    // answer stands).
+    if (!(std::fabs(v) < 4503599627370496.0))
+        return std::llround(v);
+    const long long whole = static_cast<long long>(v); // towards zero
+    const double part = v - double(whole);             // exact
+    return whole + (part >= 0.5) - (part <= -0.5);
+}
+
 // IsBox over a vertex array.
 bool IsBoxOf(const PathStorage::Vertex* v, std::size_t size, double box[4])
 {
@@ -275,6 +288,11 @@ void Renderer::FillWithPatternOrClip(const PathStorage& path, Rasterizer& raster
 void Renderer::ApplyClipPath(const PathStorage& path, bool evenOdd)
 {
     const PathStorage old = state.clipPath;
+    NarrowClip(old, path, evenOdd);
+}
+
+void Renderer::NarrowClip(const PathStorage& old, const PathStorage& path, bool evenOdd)
+{
     state.clipPath.remove_all();
     state.clipActive = true;
     state.clipIsBox = false;
@@ -286,9 +304,9 @@ void Renderer::ApplyClipPath(const PathStorage& path, bool evenOdd)
     double box[4], oldBox[4];
     if (IsDeviceBox(path, state.ctm, box) && IsBox(old, oldBox)) {
         const auto cut = [](double v, double lo, double hi) {
-            return std::llround(std::min(std::max(v, lo), hi) * kClipperScale);
+            return RoundHalfAway(std::min(std::max(v, lo), hi) * kClipperScale);
         };
-        const auto hundredths = [](double v) { return std::llround(v * kClipperScale); };
+        const auto hundredths = [](double v) { return RoundHalfAway(v * kClipperScale); };
         const long long x1 = std::max(cut(box[0], deviceClipBox[0] - kBoxMargin, deviceClipBox[2] + kBoxMargin),
                                       hundredths(oldBox[0]));
         const long long y1 = std::max(cut(box[1], deviceClipBox[1] - kBoxMargin, deviceClipBox[3] + kBoxMargin),

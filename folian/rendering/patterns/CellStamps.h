@@ -47,8 +47,8 @@ struct CellStamps {
     explicit CellStamps(const double* clipBox) : clip(clipBox) {}
 
     // What a thread's pattern draws did, and a switch back to the
-    // rasterizer and the content for every cell (for tests comparing the
-    // two). `repainted` counts the cells painted from the first cell's
+    // rasterizer, the content and a fresh clip path for every cell (for
+    // tests comparing the two). `repainted` counts the cells painted from the first cell's
     // record (patterns/CellPaints.h) without reading their content.
     struct Stats {
         bool off = false;

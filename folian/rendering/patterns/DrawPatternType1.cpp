@@ -136,6 +136,9 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     // The first cell's paints stand for the content in the cells after it
     // when the content is the same in every cell.
     bool recordable = !(stats && stats->off) && SameInEveryCell(operators);
+    // Each cell's clip rebuilt in the room of the cell's before it (one
+    // allocation a pattern, not two a cell).
+    const bool keepClipRoom = !(stats && stats->off);
     bool recorded = false;
     CellPaints paints;
     std::size_t repainted = 0;
@@ -200,6 +203,13 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
             if (replay) {
                 state.clipIsBox = cellState.clipIsBox;
                 std::copy(cellState.clipBox, cellState.clipBox + 4, state.clipBox);
+            } else if (keepClipRoom) {
+                // The clip is made afresh below: the last cell's vertices
+                // give it their room.
+                PathStorage room;
+                room.swap(state.clipPath);
+                state = cellState;
+                state.clipPath.swap(room);
             } else {
                 state = cellState;
             }
@@ -208,12 +218,22 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
             double cell[6];
             Multiply(step, matrix, cell);
             Multiply(cell, baseMatrix, state.ctm);
-            state.clipPath = area;
             state.clipActive = true;
-            ApplyClipPath(bbox, false);
+            if (keepClipRoom) {
+                NarrowClip(area, bbox, false);
+            } else {
+                state.clipPath = area;
+                ApplyClipPath(bbox, false);
+            }
             if (replay) {
                 operatorsRun += operators.size();
-                repaint(j == std::trunc(j1) && i == std::trunc(i1));
+                const bool last = j == std::trunc(j1) && i == std::trunc(i1);
+                // A cell whose clip leaves nothing (its box off the area's
+                // pixels) shows none of its paints, which would each meet
+                // Clipper's empty answer; the last one still leaves the
+                // content's state.
+                if (last || !keepClipRoom || !state.clipActive || !state.clipPath.Empty())
+                    repaint(last);
                 ++repainted;
             } else if (recordable) {
                 recordable = false;

@@ -868,3 +868,50 @@ int main(int argc, char** argv)
 // still the dense cells of a piece that mostly paints one or two pixels
 // (nine lines through AGG's integer steps, with their divisions, for
 // about 1.3 pixels) and the per-quarter tests.
+// Figures, 2026-12-18 02:10-03:31 UTC, the machine at load 22-29 (other
+// helpers' builds and a sanitizer run), so instructions and page faults
+// are the figures to read. Instructions: callgrind, plotmere-render FILE 1
+// DPI rgb /dev/null against mutool draw -q -F pnm -o /dev/null -r DPI, all
+// in this session, each build's empty A4 page at the same resolution taken
+// off (105.5 M ours and 8.9 M mutool at 150 dpi, 145.0 M and 15.5 M at
+// 300; hatchedA1 less the A4 page as the earlier rows); "before" is main
+// 0411d67's build, "step 2" the first two steps below, "now" all three:
+//   input          dpi  before     step 2     now        mutool   ratio now (before)
+//   cells4pt (A4)  150    340.6 M    295.1 M    292.1 M   54.3 M  5.38x (6.28x)
+//   cells4pt (A4)  300    539.9 M    494.3 M    491.3 M  139.0 M  3.53x (3.88x)
+//   hatchedA1      150  1,555.5 M  1,500.2 M  1,264.1 M  296.9 M  4.26x (5.24x)
+//   hatchedA1      300  2,446.7 M  2,377.4 M  2,142.2 M  513.7 M  4.17x (4.76x)
+// (triangles1e5 was not touched: mutool 603.4 M and 833.7 M again.)
+// cells4pt at 150 dpi by step (whole process): 446.1 M, the clip's room
+// and rounding 413.6 M, the box cut's writes 400.6 M, the empty cells
+// 397.7 M.
+// Minor page faults and peak RSS (/usr/bin/time -v, load 27), cells4pt:
+// 150 dpi 3,045 -> 3,050 faults, 22.4 -> 22.3 MB (mutool 1,038, 9.6 MB);
+// 300 dpi 9,425 -> 9,425, 47.8 -> 47.9 MB (mutool 2,631, 16.1 MB).
+// What changed, every render's bytes unchanged (the 156 renders listed in
+// the earlier sections, md5 against main's build after each step, all
+// written, 0 differ):
+// - a tiling cell's clip box is built in the vertices of the last cell's
+//   clip (held by nothing else by then) instead of a shared vector made
+//   and freed a cell; malloc and free fell from 32.9 M to 9.0 M of the
+//   150 dpi page;
+// - the box intersection's eight roundings to Clipper's hundredths are an
+//   inline half-away-from-zero rounding (llround was 6.3 M);
+// - the box cut is one instance a side and writes the points it keeps
+//   and the contour's output in place (the cut of the cells' strokes
+//   78.7 M -> 49.0 M);
+// - a replayed cell whose clip is empty (its box off the pixels of the
+//   area: an 18 x 12 pt area's cell range reaches cells around it) skips
+//   its paints, each of which ran Clipper against the empty clip (217 M
+//   of hatchedA1 at 150 dpi); the last cell still puts the content's end
+//   state back.
+// Against the goals: 1.0x mutool is met by none of these rows; 300 dpi at
+// most 4.4x 150 dpi: met (cells 1.68x, hatching 1.69x by instructions).
+// Where the cells stand at 150 dpi (after the first two steps): the cell loop is 267.8 M, 8,380
+// instructions a cell (9,810 before; the floor written earlier is about
+// 2,600): the paint through the pattern mask 79 M (the adaptor copies
+// and combines every span's covers with a mask that is 255 across the
+// page, 19 M, before the blend's 41 M), the stamp match and rounding 31 M,
+// the stroke's cut 49 M, the cell's clip box 34 M (the matrix, the two
+// box tests and the finite tests of a fixed BBox and area), the state
+// copy of the replayed paint 20 M.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Zorvane::Folian::DAL::Rendering {
@@ -57,6 +58,14 @@ public:
     // Room for n vertices before a path of known size is built (a tiling
     // cell's clip box of five, once a cell: one allocation, not four).
     void reserve(std::size_t n) { Mutable().reserve(n); }
+
+    // Exchanges the vertices (a path rebuilt once a tiling cell keeps its
+    // room: remove_all clears vertices held alone in place).
+    void swap(PathStorage& other) noexcept
+    {
+        vertices_.swap(other.vertices_);
+        std::swap(position_, other.position_);
+    }
 
     void rewind(unsigned) const { position_ = 0; }
     unsigned vertex(double* x, double* y) const
