@@ -633,3 +633,17 @@ BENCHMARK_MAIN();
 // median 1.36x. By instructions 17,127 M against 17,247 M (0.993x); the
 // gap by CPU is memory touched afresh (62.8 k faults against 12.8 k).
 // Goal at most 1.0x: NOT met by CPU.
+//
+// The merged tree of 2026-12-18 (the shape list's pooled nodes, the page's
+// content released after its second pass, huge-page advice for large
+// blocks) on the quiet machine, 04:09-04:19 UTC, uptime load 2.3 falling to
+// 0.8. EngineConvert/1 against MutoolDrawCadBig, fresh-process pairs, ms:
+// 3,208 / 2,154, 2,605 / 2,114, 2,571 / 2,056, 2,588 / 1,947, 2,610 /
+// 1,929, 3,140 / 2,211 (load 2.3-1.9), then 2,279 / 1,929, 2,252 / 1,964,
+// 2,325 / 2,808, 2,787 / 2,569, 2,277 / 1,953, 2,202 / 1,918 (load
+// 0.8): pair ratios 0.83-1.49, median of the twelve 1.25x (1.34x and 1.15x
+// for each six). Ours alone, alternating with main 0411d67 at load 0.8:
+// 2,581 / 2,911, 2,450 / 2,447, 2,111 / 2,999, 2,126 / 2,973 ms (medians
+// 2,288 against 2,942: 22 % less CPU). Instructions 15,421 M against
+// 17,247 M (0.894x); minor faults 38.9 k against 12.8 k, peak 297 against
+// 57 MB. Goal at most 1.0x: NOT met by CPU.

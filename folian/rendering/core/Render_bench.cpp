@@ -592,3 +592,15 @@ int main(int argc, char** argv)
 // sorting 440 M), strokes (vcgen_stroke 538 M), the solid blend (565 M),
 // Flate (436 M) and the content reading; none is far above the others, and
 // the 0.85-1.04x by CPU on the quiet machine is not in the instructions.
+//
+// The merged tree of 2026-12-18 (kept device transforms, solid runs of
+// full covers, five rounds a page) on the quiet machine, three runs,
+// 04:10, 04:13 and 04:15 UTC, uptime load 0.9-1.0. Ratios (median page):
+//   pages_1000 gray 0.17 0.19, rgb 0.12 0.11
+//   cad_big gray 0.72 0.66 0.79, rgb 0.76 0.77 0.52
+//   images gray 0.75 0.72, rgb 0.75 0.60
+//   corpus text gray 0.75 1.02 1.53 (ours 2.55, 2.36, 2.54 ms; mutool
+//   3.38, 2.31, 1.66 ms), rgb 0.83 0.52 0.48
+// cad_big in RGB is now met in all three runs. The gray text set is not:
+// ours moves by 8 % from run to run, the peer's median page by a factor of
+// two, and by instructions it is 0.89x.

@@ -870,3 +870,19 @@ int main(int argc, char** argv)
 // bands smaller than the whole image at 45 degrees (a device row's windows
 // there reach 10,000 of the scan's 14,000 rows, so two such row or column
 // bands hold more than the image).
+//
+// The merged tree of 2026-12-18 (huge-page advice for the large blocks) on
+// the quiet machine, three rounds, 04:11-04:16 UTC, uptime load 0.7-1.0,
+// each round ours (this benchmark) then the peer (mutool pnm - bbox by
+// wait4). Ratios, rounds 1 / 2 / 3:
+//   photo 150 dpi: 0/90/45 deg 0.80 0.97 0.79 / 0.82 1.13 1.00 / 0.78 1.15 1.05
+//   fax   150 dpi: 0.36 0.43 0.77 / 0.37 0.58 0.79 / 0.32 0.57 1.05
+//   scan  150 dpi: 0.63 0.57 0.96 / 0.88 0.88 0.74 / 0.66 0.71 0.95
+//   photo 300 dpi: 0.62 0.71 0.77 / 0.61 0.95 0.77 / 0.59 0.71 0.79
+//   fax   300 dpi: 0.19 0.25 0.37 / 0.30 0.20 0.38 / 0.19 0.25 0.36
+//   scan  300 dpi: 0.42 0.67 0.35 / 0.37 0.67 0.35 / 0.50 0.69 0.47
+// Round 1 met all 18 rows; the scan's rows are met in every round. The
+// photo quarter-turned at 150 dpi (1.13, 1.15) and at 45 degrees (1.00,
+// 1.05) and the fax at 45 degrees at 150 dpi (1.05) are over in later
+// rounds, where the peer's photo row moved 0.24-0.30 s. Not met in every
+// round.

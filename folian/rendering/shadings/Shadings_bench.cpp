@@ -915,3 +915,16 @@ int main(int argc, char** argv)
 // the stroke's cut 49 M, the cell's clip box 34 M (the matrix, the two
 // box tests and the finite tests of a fixed BBox and area), the state
 // copy of the replayed paint 20 M.
+//
+// The merged tree of 2026-12-18 on the quiet machine, 04:08-04:16 UTC,
+// uptime load 0.7-1.7; four rounds of the merged tree, the last two
+// interleaved with main 0411d67. Ratios to mutool, merged (rounds 3, 4)
+// against main (same minutes):
+//   smooth200      150 0.60 0.58 / 0.58 0.57    300 0.58 0.58 / 0.90 0.58
+//   triangles1e5   150 0.79 0.78 / 0.63 0.79    300 1.03 1.05 / 1.09 1.03
+//   patches1000    150 9.14 8.65 / 13.0 9.55    300 12.6 12.4 / 19.9 13.1
+//   hatchedA1      150 1.25 1.22 / 1.36 1.26    300 1.28 1.30 / 1.32 1.35
+//   cells4pt       150 1.19 1.61 / 1.56 1.67    300 1.75 1.92 / 1.90 1.91
+// Rounds 1 and 2 (load 1.7-1.6) read higher on both sides (triangles 0.83
+// and 1.20 at 150 dpi). Met: smooth, triangles at 150 dpi. Not met:
+// triangles at 300 dpi, hatching, cells, patches.

@@ -1317,3 +1317,13 @@ int main(int argc, char** argv)
 // Main b2b47b4's binary in the same minutes: 1,652 1,664 1,805 against 667
 // 674 651, median 2.48x. Instructions 9,883 M against 5,813 M (1.70x).
 // Goal at most 1.5x: NOT met.
+//
+// The merged tree of 2026-12-18 (line passes' fill cut, the shape list's
+// pooled nodes) on the quiet machine, 04:07-04:09 UTC, uptime load 3.0
+// falling to 2.4 (the lead's sanitizer run paused, nothing else running).
+// Drawer/cad_big against Mutool/cad_big_bbox, fresh-process pairs, CPU ms:
+// 1,902 / 997, 1,626 / 689, 2,030 / 990, 2,040 / 682, 2,070 / 726,
+// 1,476 / 681: pair ratios 1.91-2.99, median 2.26x (the peer itself moved
+// 680-997 ms). Main 0411d67 in the same minutes: 2,185 / 696, 1,573 / 687,
+// 1,605 / 689, median 2.33x. Instructions 9,350 M against 5,813 M (1.61x).
+// Goal at most 1.5x: NOT met.
