@@ -133,26 +133,31 @@ TEST(ColorsThreads, TwoConvertersAtOnce)
 // conversion, with the transform made for it.
 TEST(ColorsThreads, KeptTransformsAgreeWithNewOnes)
 {
-    const ColorSpacePtr gray = Space(ColorSpace::DeviceGray), rgb = Space(ColorSpace::DeviceRGB),
-                        cmyk = Space(ColorSpace::DeviceCMYK);
     std::string palette(3 * 200, '\0');
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<char>(i * 37 % 251);
-    const std::vector<ThreadedImageCase> pairs = {
-        {"rgb to gray18", rgb, 8, Gray18, {}},
-        {"rgb to gray22", rgb, 8, Gray22, {}},
-        {"rgb 16 bits to gray18", rgb, 16, Gray18, {}},
-        {"rgb 16 bits to gray22", rgb, 16, Gray22, {}},
-        {"rgb to adobe rgb", rgb, 8, AdobeRGB, {}},
-        {"rgb to apple rgb", rgb, 8, AppleRGB, {}},
-        {"rgb to cmyk", rgb, 8, CMYKCoated, {}},
-        {"gray 16 bits to srgb", gray, 16, SRGB, {}},
-        {"gray 16 bits to cmyk", gray, 16, CMYKCoated, {}},
-        {"cmyk to gray22", cmyk, 8, Gray22, {}},
-        {"cmyk to srgb", cmyk, 8, SRGB, {}},
-        {"indexed rgb palette to gray18", IndexedSpace(rgb, 199, palette), 8, Gray18, {}},
-        {"indexed rgb palette to adobe rgb", IndexedSpace(rgb, 199, palette), 8, AdobeRGB, {}},
+    // Handles of typed objects are not shared between threads: each thread
+    // makes its own spaces, as each document's worker does.
+    const auto makePairs = [&palette] {
+        const ColorSpacePtr gray = Space(ColorSpace::DeviceGray), rgb = Space(ColorSpace::DeviceRGB),
+                            cmyk = Space(ColorSpace::DeviceCMYK);
+        return std::vector<ThreadedImageCase>{
+            {"rgb to gray18", rgb, 8, Gray18, {}},
+            {"rgb to gray22", rgb, 8, Gray22, {}},
+            {"rgb 16 bits to gray18", rgb, 16, Gray18, {}},
+            {"rgb 16 bits to gray22", rgb, 16, Gray22, {}},
+            {"rgb to adobe rgb", rgb, 8, AdobeRGB, {}},
+            {"rgb to apple rgb", rgb, 8, AppleRGB, {}},
+            {"rgb to cmyk", rgb, 8, CMYKCoated, {}},
+            {"gray 16 bits to srgb", gray, 16, SRGB, {}},
+            {"gray 16 bits to cmyk", gray, 16, CMYKCoated, {}},
+            {"cmyk to gray22", cmyk, 8, Gray22, {}},
+            {"cmyk to srgb", cmyk, 8, SRGB, {}},
+            {"indexed rgb palette to gray18", IndexedSpace(rgb, 199, palette), 8, Gray18, {}},
+            {"indexed rgb palette to adobe rgb", IndexedSpace(rgb, 199, palette), 8, AdobeRGB, {}},
+        };
     };
+    const std::vector<ThreadedImageCase> pairs = makePairs();
     std::vector<Bytes> sources, expected;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         sources.push_back(ThreadedRandom(std::size_t(kWidth) * 4 * 2 * kHeight, static_cast<unsigned>(300 + i)));
@@ -166,6 +171,9 @@ TEST(ColorsThreads, KeptTransformsAgreeWithNewOnes)
     std::vector<std::vector<std::size_t>> order(kThreads);
     std::vector<std::vector<Bytes>> results(kThreads);
     std::latch start(kThreads);
+    std::vector<std::vector<ThreadedImageCase>> own(kThreads);
+    for (auto& cases : own)
+        cases = makePairs();
     auto run = [&](std::size_t t) {
         std::mt19937 rng(static_cast<unsigned>(t));
         for (std::size_t pass = 0; pass < kPasses; ++pass)
@@ -174,7 +182,7 @@ TEST(ColorsThreads, KeptTransformsAgreeWithNewOnes)
         std::shuffle(order[t].begin(), order[t].end(), rng);
         start.arrive_and_wait();
         for (std::size_t i : order[t])
-            results[t].push_back(ThreadedConvert(shared.colors, pairs[i], sources[i], static_cast<std::uint8_t>(t)));
+            results[t].push_back(ThreadedConvert(shared.colors, own[t][i], sources[i], static_cast<std::uint8_t>(t)));
     };
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < kThreads; ++t)
