@@ -343,7 +343,11 @@ std::string OrderShape(const OC_Order& order)
 void WalkOptionalContent(const SwapablePtr<Dictionary_OC_Properties>& properties, DocumentWalk& walk)
 {
     try {
+        // Reading a group or the order loads objects, which may evict the
+        // dictionaries walked here.
+        const Memory::AutoLockPtr lock(properties);
         if (properties->OCGs.IsSet()) {
+            const Memory::AutoLockPtr lockGroups(properties->OCGs);
             for (const SwapablePtr<Dictionary_OC_Group>& group : properties->OCGs->items) {
                 std::string name, intents;
                 if (group.IsSet()) {
@@ -359,6 +363,7 @@ void WalkOptionalContent(const SwapablePtr<Dictionary_OC_Properties>& properties
         }
         if (properties->D.IsSet()) {
             const SwapablePtr<Dictionary_OC_Configuration>& d = properties->D;
+            const Memory::AutoLockPtr lockD(d);
             const std::string base = d->BaseState.IsSet() ? d->BaseState->value : "";
             const std::string on = d->ON.IsSet() ? std::to_string(d->ON->items.size()) : "";
             const std::string off = d->OFF.IsSet() ? std::to_string(d->OFF->items.size()) : "";
@@ -479,6 +484,7 @@ void WalkNameTree(const char* tree, const SwapablePtr<Node>& root, DocumentWalk&
         if (!node.IsSet() || !visited.First(node))
             continue;
         try {
+            const Memory::AutoLockPtr lock(node);
             for (const auto& entry : node->names) {
                 AddLine(walk, Tabbed({"name", tree, Hex(entry.name), EntryValue(entry)}));
                 ++walk.NameTreeEntries;
@@ -496,6 +502,7 @@ void WalkNameTree(const char* tree, const SwapablePtr<Node>& root, DocumentWalk&
 void WalkNames(const SwapablePtr<Dictionary_Name>& names, DocumentWalk& walk)
 {
     try {
+        const Memory::AutoLockPtr lock(names);
         const Dictionary_Name& n = *names.operator->();
         WalkNameTree("Dests", n.Dests, walk);
         WalkNameTree("AP", n.AP, walk);

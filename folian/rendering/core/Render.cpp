@@ -303,10 +303,10 @@ void Renderer::ProcessOperators(const RenderOptions& options, Core& document,
         else if (type == kBI_ID_EI && !options.renderImages)
             dropped = true;
         else if (type == kDo) {
-            if (!resources.IsSet())
+            if (!walk.resources.IsSet())
                 Folian::Raise(ERR_PDF_STRUCTURE, kProcess, 468);
             const std::string& name = static_cast<const Operator_Do&>(op).xobjectName;
-            const auto& x = resources->XObject;
+            const auto& x = walk.resources->XObject;
             if (x.firstEntries.count(name) && !options.renderImages)
                 dropped = true;
             else if (!x.firstEntries.count(name) && !x.secondEntries.count(name) && x.thirdEntries.count(name)) {

@@ -11,7 +11,9 @@ namespace Zorvane::Folian::DAL::Rendering {
 struct Renderer::Walk {
     const RenderOptions& options;
     Core& document;
-    const ADP::SwapablePtr<ADP::Dictionary_Resource>& resources;
+    // A handle of the walk's own: the caller's often lies inside a form,
+    // pattern or Type 3 font that a load during the walk may evict.
+    const ADP::SwapablePtr<ADP::Dictionary_Resource> resources;
     Monitor* monitor;
 };
 

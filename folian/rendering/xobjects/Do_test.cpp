@@ -6,6 +6,7 @@
 #include "folian/rendering/Renderer.h"
 #include "folian/rendering/testing/RenderFixture.h"
 #include "quelm/Errors.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
 namespace {
@@ -127,6 +128,54 @@ TEST(DoTest, ImagesPaintBehindTheirGates)
               "Folian::ERR_PDF_SYNTAX");
     EXPECT_EQ(Testing::RaisedCode([&] { RenderContent("BI /W 1 /H 1 /CS /Nope /BPC 8 /F /AHx ID 00> EI"); }),
               "Folian::ERR_PDF_STRUCTURE");
+}
+
+// Nested content whose resources lie in a form, a pattern or a Type 3 font
+// that a load drops: with nothing kept loaded, every later name of the
+// walk must still resolve to what it did (the sanitizers see a stale
+// reference at once), and the page must look the same.
+TEST(DoTest, NestedResourcesOutliveEvictions)
+{
+    const std::string square = "stream:/Type /XObject /Subtype /Form /BBox [0 0 750 750]|0 0 750 750 re f";
+    const std::string half = "<< /Type /ExtGState /ca 0.5 >>";
+    const std::string gray = "stream:/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+                             "/BitsPerComponent 8 /Filter /ASCIIHexDecode|80>";
+    const struct {
+        const char* name;
+        std::string content, resources;
+        std::vector<std::string> objects;
+    } rows[] = {
+        {"Type 3 glyphs drawing forms",
+         "BT /T3 10 Tf 2 2 Td (aa) Tj ET", "/Font << /T3 5 0 R >>",
+         {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+          "/LastChar 97 /Widths [1000] /Resources << /XObject << /Sq 7 0 R >> /ExtGState << /G 8 0 R >> >> >>",
+          "stream:|1000 0 d0 /G gs /Sq Do 0.5 0 0 0.5 0 0 cm /Sq Do", square, half}},
+        {"forms inside forms with images and fonts",
+         "/Out Do", "/XObject << /Out 5 0 R >>",
+         {"stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /In 6 0 R /Im 7 0 R >> "
+          "/Font << /F 9 0 R >> >>|/In Do q 10 0 0 10 10 10 cm /Im Do Q BT /F 5 Tf ET /In Do q 5 0 0 5 0 10 cm /Im Do Q",
+          "stream:/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /ExtGState << /G 8 0 R >> >>|"
+          "/G gs 0 0 5 5 re f",
+          gray, half, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
+        {"pattern cells drawing forms",
+         "/Pattern cs /P scn 0 0 20 20 re f", "/Pattern << /P 5 0 R >>",
+         {"stream:/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+          "/Resources << /XObject << /Fm 6 0 R /Im 7 0 R >> >>|/Fm Do q 4 0 0 4 5 5 cm /Im Do Q /Fm Do",
+          "stream:/Type /XObject /Subtype /Form /BBox [0 0 4 4]|0 0 4 4 re f", gray}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PageRender kept = RenderContent(row.content, row.resources, row.objects);
+        ASSERT_GT(kept.Painted(255), 20u);
+        Quelm::Limits limits = Quelm::GetLimits();
+        limits.loadedStreams = 0;
+        limits.loadedStreamBytes = 0;
+        limits.loadedObjectBytes = 0;
+        const Quelm::ScopedLimits scoped(limits);
+        const PageRender dropped = RenderContent(row.content, row.resources, row.objects);
+        EXPECT_EQ(dropped.pixels, kept.pixels);
+    }
 }
 
 } // namespace

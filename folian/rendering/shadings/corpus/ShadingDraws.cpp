@@ -73,6 +73,8 @@ void WalkShadingDraws(IO::StreamPtr input, const std::shared_ptr<COS::SecurityHa
             continue;
         std::vector<std::pair<std::string, ADP::SwapablePtr<ADP::Shading>>> shadings;
         try {
+            // A pattern's load may evict the resources whose maps are read.
+            const ADP::Memory::AutoLockPtr lock(resources);
             for (const auto& [name, shading] : resources->Shading.entries)
                 shadings.emplace_back("page " + std::to_string(pageNumber) + " /" + name, shading);
             for (const auto& [name, type2] : resources->Pattern.secondEntries) {
