@@ -25,6 +25,7 @@
 #include "folian/adp/corpus/ProbeRunner.h"
 #include "folian/filters/corpus/CorpusFiles.h"
 #include "folian/filters/corpus/CorpusTools.h"
+#include "quelm/Limits.h"
 
 namespace Zorvane::Folian::COS {
 namespace {
@@ -39,7 +40,9 @@ constexpr long kScale = 4;
 constexpr long kScale = 1;
 #endif
 constexpr long kPeakLimitKiB = 300L * 1024 * kScale;
-constexpr double kTimeLimitSeconds = 5.0 * kScale;
+// The eviction test mode rebuilds every object at each use, about five
+// times the work on these files: its bound is for hangs, not for speed.
+const double kTimeLimitSeconds = 5.0 * kScale * (Quelm::EvictEveryLoad() ? 4 : 1);
 constexpr std::uintmax_t kLargestFile = 1 << 20;
 constexpr int kMutationsPerFile = 3;
 
