@@ -888,20 +888,24 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
         // Painting last first or the partial pixels alone, a piece and its
         // quarters are skipped first where nothing is wanted. The pixels
         // are those of the place the piece is painted in: its own, or the
-        // carried one where both say inside.
+        // carried one where both say inside. A quarter that carries its
+        // parent's place (its own, as it lies in the parent's extent) was
+        // tested by the parent before the call.
         const Hull hull = known ? *known : HullOf(p, place.tame);
-        const Place own = PlaceOf(hull, target.clipBox);
-        int range[4];
-        if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
-            !Wanted<O>(target, range[0], range[1], range[2], range[3]))
-            return 0;
+        if (!(carried && known)) {
+            const Place own = PlaceOf(hull, target.clipBox);
+            int range[4];
+            if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
+                !Wanted<O>(target, range[0], range[1], range[2], range[3]))
+                return 0;
+            if (!carried)
+                place = own;
+        }
         flat = Uniform(p, components);
         if (!flat) {
             const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
             flat = std::isfinite(ratio) && threshold >= ratio;
         }
-        if (!flat || !carried)
-            place = own;
         if (!flat)
             flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
     }
@@ -925,12 +929,23 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
     else
         SplitPatch(p, quarters);
     const auto hullOf = [&](int i) { return place.tame ? &hulls[i] : nullptr; };
+    // The skip test of a quarter that carries this place, here, where it
+    // costs no call; in turn, since the quarters painted before it take
+    // pixels.
+    const bool passed = place.tame && place.inside && place.near;
+    const auto fill = [&](int i) {
+        int range[4];
+        if (passed && HullPixels(hulls[i], place, target.clipBox, range) &&
+            !Wanted<O>(target, range[0], range[1], range[2], range[3]))
+            return;
+        pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+    };
     if constexpr (O == Order::kLastFirst) {
         for (int i = 3; i >= 0; --i)
-            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+            fill(i);
     } else {
         for (int i = 0; i < 4; ++i)
-            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+            fill(i);
     }
     return pieces;
 }
