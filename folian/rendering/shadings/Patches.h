@@ -333,6 +333,124 @@ private:
     int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
 };
 
+// SmallCells for an outline whose points lie within 2 x 2 pixels, the
+// common painted piece: a line there crosses at most one row edge and one
+// column edge, so AGG's steps run without their loops into four cells
+// held here, each pixel's totals being the grid's.
+class FewCells {
+public:
+    // As SmallCells::Reset, false beyond 2 x 2 cells; nothing to clear.
+    [[gnu::always_inline]] bool Reset(int minX, int minY, int maxX, int maxY)
+    {
+        constexpr int kShift = agg::poly_subpixel_shift;
+        x0_ = minX >> kShift;
+        y0_ = minY >> kShift;
+        w_ = (maxX >> kShift) - x0_ + 1;
+        h_ = (maxY >> kShift) - y0_ + 1;
+        if (w_ > 2 || h_ > 2)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            cover_[i] = area_[i] = 0;
+        return true;
+    }
+
+    // CellSteps::Line for adjacent rows at most (the points' extent keeps
+    // every difference below 512, so int holds the products).
+    [[gnu::always_inline]] void Line(int x1, int y1, int x2, int y2)
+    {
+        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        constexpr int kShift = agg::poly_subpixel_shift;
+        const int ey1 = y1 >> kShift, ey2 = y2 >> kShift;
+        const int fy1 = y1 & kMask, fy2 = y2 & kMask;
+        if (ey1 == ey2) {
+            Row(ey1, x1, fy1, x2, fy2);
+            return;
+        }
+        const int dx = x2 - x1;
+        int dy = y2 - y1, first = kScale;
+        if (dx == 0) {
+            const int ex = x1 >> kShift;
+            const int twoFx = (x1 & kMask) << 1;
+            if (dy < 0)
+                first = 0;
+            int delta = first - fy1;
+            Add(ex, ey1, delta, twoFx * delta);
+            delta = fy2 - kScale + first;
+            Add(ex, ey2, delta, twoFx * delta);
+            return;
+        }
+        int p = (kScale - fy1) * dx;
+        if (dy < 0) {
+            p = fy1 * dx;
+            first = 0;
+            dy = -dy;
+        }
+        int delta = p / dy;
+        if (p % dy < 0)
+            --delta;
+        const int xFrom = x1 + delta;
+        Row(ey1, x1, fy1, xFrom, first);
+        Row(ey2, xFrom, kScale - first, x2, fy2);
+    }
+
+    // SmallCells::Sweep over the cells in use.
+    template <class Run> [[gnu::always_inline]] void Sweep(Run&& run) const
+    {
+        constexpr int kShift = agg::poly_subpixel_shift + 1;
+        const auto painted = [](int area) { return (area >> (2 * agg::poly_subpixel_shift + 1 - 8)) != 0; };
+        for (int r = 0; r < h_; ++r) {
+            const bool left = painted((cover_[2 * r] << kShift) - area_[2 * r]);
+            if (w_ == 1) {
+                if (left)
+                    run(y0_ + r, x0_, 1);
+                continue;
+            }
+            const bool right = painted(((cover_[2 * r] + cover_[2 * r + 1]) << kShift) - area_[2 * r + 1]);
+            if (left || right)
+                run(y0_ + r, x0_ + (left ? 0 : 1), left && right ? 2 : 1);
+        }
+    }
+
+private:
+    // CellSteps::Row within two columns.
+    [[gnu::always_inline]] void Row(int ey, int x1, int y1, int x2, int y2)
+    {
+        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        constexpr int kShift = agg::poly_subpixel_shift;
+        if (y1 == y2)
+            return;
+        const int ex1 = x1 >> kShift, ex2 = x2 >> kShift;
+        const int fx1 = x1 & kMask, fx2 = x2 & kMask;
+        if (ex1 == ex2) {
+            const int delta = y2 - y1;
+            Add(ex1, ey, delta, (fx1 + fx2) * delta);
+            return;
+        }
+        int p = (kScale - fx1) * (y2 - y1), first = kScale, dx = x2 - x1;
+        if (dx < 0) {
+            p = fx1 * (y2 - y1);
+            first = 0;
+            dx = -dx;
+        }
+        int delta = p / dx;
+        if (p % dx < 0)
+            --delta;
+        Add(ex1, ey, delta, (fx1 + first) * delta);
+        delta = y2 - y1 - delta;
+        Add(ex2, ey, delta, (fx2 + kScale - first) * delta);
+    }
+
+    [[gnu::always_inline]] void Add(int ex, int ey, int cover, int area)
+    {
+        const int i = 2 * (ey - y0_) + (ex - x0_);
+        cover_[i] += cover;
+        area_[i] += area;
+    }
+
+    int cover_[4], area_[4];
+    int x0_ = 0, y0_ = 0, w_ = 0, h_ = 0;
+};
+
 // One bit a pixel over a rectangle of the target.
 class PixelBits {
 public:
@@ -699,6 +817,14 @@ template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place&
             if (!Wanted<O>(target, xl >> agg::poly_subpixel_shift, yl >> agg::poly_subpixel_shift,
                            xh >> agg::poly_subpixel_shift, yh >> agg::poly_subpixel_shift))
                 return;
+            if (FewCells few; few.Reset(xl, yl, xh, yh)) {
+                for (int i = 0; i < 9; ++i) {
+                    const int j = i + 1 == 9 ? 0 : i + 1;
+                    few.Line(ix[i], iy[i], ix[j], iy[j]);
+                }
+                few.Sweep(paint);
+                return;
+            }
             if (target.small.Reset(xl, yl, xh, yh)) {
                 for (int i = 0; i < 9; ++i) {
                     const int j = i + 1 == 9 ? 0 : i + 1;
@@ -762,20 +888,24 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
         // Painting last first or the partial pixels alone, a piece and its
         // quarters are skipped first where nothing is wanted. The pixels
         // are those of the place the piece is painted in: its own, or the
-        // carried one where both say inside.
+        // carried one where both say inside. A quarter that carries its
+        // parent's place (its own, as it lies in the parent's extent) was
+        // tested by the parent before the call.
         const Hull hull = known ? *known : HullOf(p, place.tame);
-        const Place own = PlaceOf(hull, target.clipBox);
-        int range[4];
-        if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
-            !Wanted<O>(target, range[0], range[1], range[2], range[3]))
-            return 0;
+        if (!(carried && known)) {
+            const Place own = PlaceOf(hull, target.clipBox);
+            int range[4];
+            if ((!carried || own.inside) && HullPixels(hull, own, target.clipBox, range) &&
+                !Wanted<O>(target, range[0], range[1], range[2], range[3]))
+                return 0;
+            if (!carried)
+                place = own;
+        }
         flat = Uniform(p, components);
         if (!flat) {
             const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
             flat = std::isfinite(ratio) && threshold >= ratio;
         }
-        if (!flat || !carried)
-            place = own;
         if (!flat)
             flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
     }
@@ -799,12 +929,23 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
     else
         SplitPatch(p, quarters);
     const auto hullOf = [&](int i) { return place.tame ? &hulls[i] : nullptr; };
+    // The skip test of a quarter that carries this place, here, where it
+    // costs no call; in turn, since the quarters painted before it take
+    // pixels.
+    const bool passed = place.tame && place.inside && place.near;
+    const auto fill = [&](int i) {
+        int range[4];
+        if (passed && HullPixels(hulls[i], place, target.clipBox, range) &&
+            !Wanted<O>(target, range[0], range[1], range[2], range[3]))
+            return;
+        pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+    };
     if constexpr (O == Order::kLastFirst) {
         for (int i = 3; i >= 0; --i)
-            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+            fill(i);
     } else {
         for (int i = 0; i < 4; ++i)
-            pieces += Fill<O>(quarters[i], target, components, topArea, threshold, place, hullOf(i));
+            fill(i);
     }
     return pieces;
 }

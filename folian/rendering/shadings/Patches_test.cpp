@@ -430,6 +430,74 @@ TEST(PatchFill, DenseCellsAreAggCells)
     EXPECT_GT(pixels, 3 * spans / 2);
 }
 
+// Seeded closed outlines of nine points within 2 x 2 pixels anywhere on a
+// large target (points on cell edges, shared and repeated, lines across
+// one edge or two): the four cells worked out without the grid give the
+// spans of the dense grid and of AGG's cell store, for every shape.
+TEST(PatchFill, FewCellsAreTheDenseGridsCells)
+{
+    std::mt19937 random(6113);
+    std::uniform_int_distribution<int> place(-2400, 2400), kind(0, 6), offset(0, 767), cells(1, 2);
+    std::size_t shapes[2][2] = {}, spans = 0, pixels = 0, wider = 0;
+    for (int t = 0; t < 40000; ++t) {
+        // Points in one or two cells each way from a cell's corner, and
+        // now and then in three.
+        const int ox = place(random) * 256, oy = place(random) * 256;
+        const int xs = t % 50 ? cells(random) * 256 : 768, ys = t % 50 ? cells(random) * 256 : 768;
+        int x[9], y[9];
+        for (int i = 0; i < 9; ++i) {
+            x[i] = ox + offset(random) % xs;
+            y[i] = oy + offset(random) % ys;
+            switch (kind(random)) {
+            case 0: x[i] &= ~255; break;
+            case 1: y[i] &= ~255; break;
+            case 2: if (i) x[i] = x[i - 1]; break;
+            case 3: if (i) y[i] = y[i - 1]; break;
+            case 4: if (i) { x[i] = x[i - 1]; y[i] = y[i - 1]; } break;
+            default: break;
+            }
+        }
+        const auto [xl, xh] = std::minmax_element(x, x + 9);
+        const auto [yl, yh] = std::minmax_element(y, y + 9);
+        PatchDetail::FewCells few;
+        PatchDetail::SmallCells small;
+        ASSERT_TRUE(small.Reset(*xl, *yl, *xh, *yh));
+        const int w = (*xh >> 8) - (*xl >> 8) + 1, h = (*yh >> 8) - (*yl >> 8) + 1;
+        ASSERT_EQ(few.Reset(*xl, *yl, *xh, *yh), w <= 2 && h <= 2) << "outline " << t;
+        if (w > 2 || h > 2) {
+            small.Sweep([](int, int, int) {});
+            ++wider;
+            continue;
+        }
+        ++shapes[w - 1][h - 1];
+        agg::rasterizer_cells_aa<agg::cell_aa> cells;
+        for (int i = 0; i < 9; ++i) {
+            const int j = i + 1 == 9 ? 0 : i + 1;
+            few.Line(x[i], y[i], x[j], y[j]);
+            small.Line(x[i], y[i], x[j], y[j]);
+            cells.line(x[i], y[i], x[j], y[j]);
+        }
+        using Run = std::tuple<int, int, int>;
+        std::vector<Run> ours, grid, theirs;
+        few.Sweep([&](int row, int at, int len) { ours.emplace_back(row, at, len); });
+        small.Sweep([&](int row, int at, int len) { grid.emplace_back(row, at, len); });
+        PatchDetail::SweepBinary(cells, [&](int row, int at, int len) { theirs.emplace_back(row, at, len); });
+        ASSERT_EQ(grid, theirs) << "outline " << t;
+        ASSERT_EQ(ours, grid) << "outline " << t;
+        spans += ours.size();
+        for (const Run& r : ours)
+            pixels += std::size_t(std::get<2>(r));
+    }
+    // Every shape met many times, and outlines painting one and two pixels
+    // in a row.
+    for (const auto& row : shapes)
+        for (const std::size_t n : row)
+            EXPECT_GT(n, 3000u);
+    EXPECT_GT(wider, 300u);
+    EXPECT_GT(spans, 30000u);
+    EXPECT_GT(pixels, spans + spans / 4);
+}
+
 // Seeded records, from sub-pixel to far coordinates and with any corner
 // colours: the paired split equals the plain one bit for bit (with the
 // quarters' extents taken on the way or not), the uniformity test a byte at a time equals the plain one for every

@@ -928,3 +928,51 @@ int main(int argc, char** argv)
 // Rounds 1 and 2 (load 1.7-1.6) read higher on both sides (triangles 0.83
 // and 1.20 at 150 dpi). Met: smooth, triangles at 150 dpi. Not met:
 // triangles at 300 dpi, hatching, cells, patches.
+//
+// Figures, 2026-12-18 05:18-06:13 UTC, the machine at load 28-47 (other
+// helpers' builds and tests, the lead's sanitizer run), so instructions
+// and page faults are the figures to read. Instructions: callgrind,
+// plotmere-render FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm
+// -o /dev/null -r DPI, all in this session, the empty A4 page at
+// the same resolution taken off (105.7 M and 8.9 M at 150 dpi, 144.8 M and
+// 15.5 M at 300; the fill is not on its path); "before" is main
+// 854dd8e's build in this session:
+//   input          dpi  before      now         mutool   ratio now (before)
+//   patches1000    150   8,079.8 M   7,051.6 M  428.5 M  16.5x (18.9x)
+//   patches1000    300  20,082.2 M  18,335.1 M  809.3 M  22.7x (24.8x)
+// The mesh's first 80 patches alone at 150 dpi (whole process): 858.6 M
+// before, 803.3 M after the first step, 750.0 M after the second.
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
+// load 31-32), before -> now (mutool): 150 dpi 2,964 -> 2,951, 22.4 ->
+// 22.5 MB (1,296, 10.8 MB); 300 dpi 8,177 -> 8,153, 43.0 -> 43.5 MB
+// (2,893, 17.5 MB). CPU s in the same runs (user + system, at this load
+// loose on both sides): 1.19 -> 1.09 (mutool 0.14) at 150 dpi, 3.13 ->
+// 1.90 (0.18) at 300.
+// What changed, every render's bytes unchanged (md5 of the patch page at
+// 72, 150 and 300 dpi, pdfjs coons-allflags-withfunction at 72, 150 and 300
+// and bug1703683_page2_reduced at 72 and 150, each in gray, RGB and CMYK:
+// 24 renders against main's after each step, all written, 0 differ):
+// - a painted piece whose points lie within 2 x 2 pixels sums its four
+//   cells in locals: a line there crosses at most one row edge and one
+//   column edge, so AGG's steps run without their loops, and the sweep
+//   reads the four cells without a grid to index or clear (the cells of
+//   the 80-patch cut 141.8 M -> 86.9 M; a painted piece 2,075
+//   instructions -> 1,750);
+// - the skip test of a quarter that carries its parent's place (inside
+//   the clip box, tame, near) runs in the parent before the call: its own
+//   place is the carried one, so the place is not worked out again, and
+//   the 444,266 quarters of the cut that are skipped cost no call (the
+//   fill's calls 821,752 -> 377,486).
+// Against the goal (at most 1.0x mutool): not met; 16.5x and 22.7x by
+// instructions. Where patches1000 stands, on the 80-patch cut at 150 dpi
+// (640.4 M in the fill, 749.1 M before): 170,460 painted pieces at 1,750
+// each (298.3 M: the outline's flattening 257, the cells' nine lines and
+// sweep about 510 on average, the blend of the open runs about 360, the
+// rest the points' rounding, extent and pixel test), 205,438 splits at
+// 808 (166.0 M) and the tests of the 821,752 quarters (extent's pixels, the map,
+// colour and area, and the call where one is made) at 214 each (176.1 M,
+// 279 before). The floor of the earlier sections (0.76 G at 150 dpi,
+// 1.8x; 1.88 G at 300, 2.3x) stands; what is left above it: the nine
+// lines' divisions where they cross a pixel edge, the split's stores of x
+// and y apart (the record keeps them in two arrays, so each paired value
+// is stored in two halves) and the four extents, and the quarter's tests.
