@@ -10,6 +10,7 @@
 #include <agg_scanline_u.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "folian/rendering/Renderer.h"
@@ -38,6 +39,50 @@ private:
     agg::filling_rule_e rule_ = agg::fill_non_zero;
 };
 
+// AGG's mask adaptor, but a solid span whose mask bytes are all 255 goes
+// to the format with its covers as they are: the combine (255 + c x 255)
+// >> 8 gives c for every cover, so only the copy and the combine are left
+// out (most spans inside a tiling cell lie where the mask is 255).
+template <class PixFmt> class MaskAdaptor : public agg::pixfmt_amask_adaptor<PixFmt, agg::amask_no_clip_gray8> {
+public:
+    using Base = agg::pixfmt_amask_adaptor<PixFmt, agg::amask_no_clip_gray8>;
+    using color_type = typename Base::color_type;
+    using cover_type = typename Base::cover_type;
+
+    // `maskBuffer`: the buffer `mask` reads.
+    MaskAdaptor(PixFmt& pixfmt, agg::amask_no_clip_gray8& mask, const agg::rendering_buffer& maskBuffer)
+        : Base(pixfmt, mask), pixfmt_(&pixfmt), maskBuffer_(&maskBuffer)
+    {
+    }
+
+    static bool FullMask(const std::uint8_t* m, unsigned len)
+    {
+        unsigned i = 0;
+        for (; i + 8 <= len; i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, m + i, 8);
+            if (v != ~std::uint64_t(0))
+                return false;
+        }
+        for (; i < len; ++i)
+            if (m[i] != 255)
+                return false;
+        return true;
+    }
+
+    void blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const cover_type* covers)
+    {
+        if (FullMask(maskBuffer_->row_ptr(y) + x, len))
+            pixfmt_->blend_solid_hspan(x, y, len, c, covers);
+        else
+            Base::blend_solid_hspan(x, y, len, c, covers);
+    }
+
+private:
+    PixFmt* pixfmt_;
+    const agg::rendering_buffer* maskBuffer_;
+};
+
 // One target format's base renderer over the pattern mask and its two
 // solid renderers (stroke, fill), and the base renderer without the mask
 // for paint outside tiling cells, where the mask is 255 and its combine
@@ -45,13 +90,14 @@ private:
 template <class PixFmt> struct FormatRenderers {
     using pixfmt_type = PixFmt;
     using color_type = typename PixFmt::color_type;
-    using Adaptor = agg::pixfmt_amask_adaptor<PixFmt, agg::amask_no_clip_gray8>;
+    using Adaptor = MaskAdaptor<PixFmt>;
     using Base = agg::renderer_base<Adaptor>;
     using Solid = agg::renderer_scanline_aa_solid<Base>;
     using Plain = agg::renderer_base<PixFmt>;
 
-    FormatRenderers(agg::rendering_buffer& target, agg::amask_no_clip_gray8& mask)
-        : pixfmt(target), adaptor(pixfmt, mask), base(adaptor), stroke(base), fill(base), plain(pixfmt)
+    FormatRenderers(agg::rendering_buffer& target, agg::amask_no_clip_gray8& mask,
+                    const agg::rendering_buffer& maskBuffer)
+        : pixfmt(target), adaptor(pixfmt, mask, maskBuffer), base(adaptor), stroke(base), fill(base), plain(pixfmt)
     {
     }
     // The base renderers take their clip boxes from the views they are
@@ -94,6 +140,9 @@ struct RasterState {
     FormatRenderers<AGG::pixfmt_alpha_blend_cmyk> cmyk;
 
     Rasterizer strokeRasterizer, fillRasterizer, clipRasterizer, glyphRasterizer;
+    // The outline of an area a tiling pattern fills, for its mask (kept:
+    // its cell blocks were allocated and freed an area).
+    Rasterizer maskRasterizer;
     agg::scanline_u8 scanline;
 };
 

@@ -27,9 +27,9 @@ int BytesPerPixel(TargetFormat format)
 } // namespace
 
 RasterState::RasterState(const Renderer::Target& t)
-    : maskBytes(std::size_t(t.width), 255), mask(maskBuffer), grayAlpha(targetBuffer, mask),
-      gray(targetBuffer, mask), rgbAlpha(targetBuffer, mask), rgb(targetBuffer, mask), cmykAlpha(targetBuffer, mask),
-      cmyk(targetBuffer, mask)
+    : maskBytes(std::size_t(t.width), 255), mask(maskBuffer), grayAlpha(targetBuffer, mask, maskBuffer),
+      gray(targetBuffer, mask, maskBuffer), rgbAlpha(targetBuffer, mask, maskBuffer), rgb(targetBuffer, mask, maskBuffer),
+      cmykAlpha(targetBuffer, mask, maskBuffer), cmyk(targetBuffer, mask, maskBuffer)
 {
     const int stride = t.stride != 0 ? t.stride : int(t.width) * BytesPerPixel(t.format);
     targetBuffer.attach(t.pixels, t.width, t.height, stride);

@@ -316,6 +316,15 @@ public:
     // cell are painted: the first cell's paints, which the cells after it
     // repeat (patterns/CellPaints.h).
     CellPaints* cellPaints = nullptr;
+    // The stamps' trial by pattern and device lattice (matrix and steps),
+    // carried from one draw of a pattern to the next: the phases of a
+    // lattice repeat or not wherever the areas lie.
+    struct StampTrial {
+        const void* pattern;
+        double lattice[8];
+        std::size_t seen, matched;
+    };
+    std::vector<StampTrial> stampTrials;
 
     // Pictures (rendering/images/DrawPictures.h): the picture's
     // parallelogram in `shape`, through the clip path unless none is

@@ -23,6 +23,47 @@ inline double CellCount(double first, double last)
     return std::isfinite(first) && std::isfinite(last) ? std::max(0.0, last - first + 1) : HUGE_VAL;
 }
 
+// The rasterizer's covers written into mask bytes that are 0 inside the
+// box x1, y1, x2, y2 (inclusive): AGG's gray renderer in opaque 255 would
+// write lerp(0, 255, cover) there, which is the cover itself.
+inline void CopyMaskCovers(Rasterizer& rasterizer, agg::scanline_u8& scanline, agg::rendering_buffer& mask, int x1,
+                           int y1, int x2, int y2)
+{
+    if (!rasterizer.rewind_scanlines())
+        return;
+    scanline.reset(rasterizer.min_x(), rasterizer.max_x());
+    while (rasterizer.sweep_scanline(scanline)) {
+        const int y = scanline.y();
+        if (y < y1 || y > y2)
+            continue;
+        std::uint8_t* row = mask.row_ptr(y);
+        unsigned spans = scanline.num_spans();
+        for (auto span = scanline.begin(); spans > 0; --spans, ++span) {
+            int x = span->x, end = span->x + int(span->len) - 1;
+            const std::uint8_t* covers = span->covers;
+            if (span->len <= 0) {
+                // A run of one cover, as AGG's renderer reads it (its 16-bit
+                // length past 32,767 pixels).
+                int a = x, b = int(unsigned(x - span->len - 1));
+                if (a > b)
+                    std::swap(a, b);
+                a = std::max(a, x1);
+                b = std::min(b, x2);
+                if (a <= b)
+                    std::memset(row + a, *covers, std::size_t(b - a + 1));
+                continue;
+            }
+            if (x < x1) {
+                covers += x1 - x;
+                x = x1;
+            }
+            end = std::min(end, x2);
+            if (x <= end)
+                std::memcpy(row + x, covers, std::size_t(end - x + 1));
+        }
+    }
+}
+
 template <class VertexSource>
 void Renderer::AddPathOrPatternMask(VertexSource& outline, Rasterizer& rasterizer,
                                     ADP::SwapablePtr<ADP::Stream_Pattern_Type1> pattern,
@@ -36,7 +77,8 @@ void Renderer::AddPathOrPatternMask(VertexSource& outline, Rasterizer& rasterize
             rasterizer.add_path(outline);
         return;
     }
-    Rasterizer local;
+    Rasterizer& local = Raster().maskRasterizer;
+    local.reset();
     local.filling_rule(rasterizer.FillingRule());
     local.clip_box(deviceClipBox[0], deviceClipBox[1], deviceClipBox[2], deviceClipBox[3]);
     local.add_path(outline);
@@ -126,10 +168,7 @@ void Renderer::AddPathOrPatternMask(VertexSource& outline, Rasterizer& rasterize
     raster.WholeMask();
     for (int y = y1; y <= y2; ++y)
         std::memset(raster.maskBuffer.row_ptr(y) + x1, 0, std::size_t(x2 - x1 + 1));
-    agg::pixfmt_gray8 maskFormat(raster.maskBuffer);
-    agg::renderer_base<agg::pixfmt_gray8> base(maskFormat);
-    base.clip_box(x1, y1, x2, y2);
-    agg::render_scanlines_aa_solid(local, raster.scanline, base, agg::gray8(255, 255));
+    CopyMaskCovers(local, raster.scanline, raster.maskBuffer, x1, y1, x2, y2);
     patternMaskRect[0] = x1;
     patternMaskRect[1] = y1;
     patternMaskRect[2] = x2;

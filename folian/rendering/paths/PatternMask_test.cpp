@@ -6,10 +6,12 @@
 #include <agg_renderer_scanline.h>
 #include <agg_trans_affine.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "folian/adp/testing/PaintFixtures.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/Renderer.h"
+#include "folian/rendering/paths/PatternMask.h"
 #include "folian/rendering/testing/Tools.h"
 
 // Tiling-pattern coverage: the cell range, the mask and the rectangle it
@@ -312,6 +315,154 @@ TEST(PatternMaskTest, StrokeOutlineHasNoHoles)
     EXPECT_EQ(page.renderer.Raster().maskBytes[60 * kSize + 40], 0);
     EXPECT_LE(page.renderer.patternMaskRect[0], 16);
     EXPECT_GE(page.renderer.patternMaskRect[2], 104);
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+// The mask adaptor's span through the format as it is where the mask is
+// 255 gives AGG's adaptor's bytes, in every format, over masks with runs of
+// 255 broken by other values at every place in an 8-byte step.
+template <class PixFmt> void MaskAdaptorMatches(std::uint32_t seed)
+{
+    using Color = typename PixFmt::color_type;
+    constexpr int kWidth = 97, kHeight = 23, kBytes = PixFmt::pix_width;
+    std::mt19937 random(seed);
+    const auto below = [&](int n) { return int(random() % std::uint32_t(n)); };
+    Bytes maskBytes(std::size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth;) {
+            // A run of 255, then a few other bytes (254 and 0 among them).
+            for (int run = below(40); run > 0 && x < kWidth; --run)
+                maskBytes[std::size_t(y) * kWidth + x++] = 255;
+            for (int other = 1 + below(3); other > 0 && x < kWidth; --other) {
+                const int pick = below(4);
+                maskBytes[std::size_t(y) * kWidth + x++] = std::uint8_t(pick == 0 ? 254 : pick == 1 ? 0 : below(255));
+            }
+        }
+    agg::rendering_buffer maskBuffer(maskBytes.data(), kWidth, kHeight, kWidth);
+    agg::amask_no_clip_gray8 mask(maskBuffer);
+    Bytes ours(std::size_t(kWidth) * kHeight * kBytes), agg(ours.size());
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ours[i] = agg[i] = std::uint8_t(random());
+    agg::rendering_buffer ourBuffer(ours.data(), kWidth, kHeight, kWidth * kBytes);
+    agg::rendering_buffer aggBuffer(agg.data(), kWidth, kHeight, kWidth * kBytes);
+    PixFmt ourFormat(ourBuffer), aggFormat(aggBuffer);
+    MaskAdaptor<PixFmt> ourAdaptor(ourFormat, mask, maskBuffer);
+    agg::pixfmt_amask_adaptor<PixFmt, agg::amask_no_clip_gray8> aggAdaptor(aggFormat, mask);
+    std::size_t full = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const int y = below(kHeight), x = below(kWidth);
+        const unsigned len = unsigned(1 + below(std::min(kWidth - x, below(2) ? 12 : kWidth)));
+        std::uint8_t covers[kWidth];
+        for (unsigned i = 0; i < len; ++i) {
+            const int pick = below(4);
+            covers[i] = std::uint8_t(pick == 0 ? 255 : pick == 1 ? 0 : below(256));
+        }
+        const double components[4] = {random() / 4294967296.0, random() / 4294967296.0, random() / 4294967296.0,
+                                       random() / 4294967296.0};
+        const double alpha = below(3) == 0 ? 1.0 : random() / 4294967296.0;
+        const Color c = MakeColor(static_cast<const Color*>(nullptr), components, alpha);
+        full += MaskAdaptor<PixFmt>::FullMask(maskBytes.data() + std::size_t(y) * kWidth + x, len);
+        ourAdaptor.blend_solid_hspan(x, y, len, c, covers);
+        aggAdaptor.blend_solid_hspan(x, y, len, c, covers);
+    }
+    // Both kinds of span were met.
+    EXPECT_GT(full, 300u);
+    EXPECT_LT(full, 2700u);
+    EXPECT_EQ(ours, agg);
+}
+
+TEST(PatternMaskTest, MaskAdaptorGivesAggsBytes)
+{
+    for (const std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        MaskAdaptorMatches<AGG::pixfmt_alpha_blend_gray>(seed);
+        MaskAdaptorMatches<AGG::pixfmt_alpha_blend_graya>(seed);
+        MaskAdaptorMatches<AGG::pixfmt_alpha_blend_rgb>(seed);
+        MaskAdaptorMatches<AGG::pixfmt_alpha_blend_rgba>(seed);
+        MaskAdaptorMatches<AGG::pixfmt_alpha_blend_cmyk>(seed);
+        MaskAdaptorMatches<AGG::pixfmt_alpha_blend_cmyka>(seed);
+    }
+    // The run test itself, at each length and place of a byte below 255.
+    Bytes row(40, 255);
+    for (unsigned len = 1; len <= 33; ++len) {
+        EXPECT_TRUE(MaskAdaptor<AGG::pixfmt_alpha_blend_gray>::FullMask(row.data() + 3, len)) << len;
+        for (unsigned at = 0; at < len; ++at) {
+            row[3 + at] = 254;
+            EXPECT_FALSE(MaskAdaptor<AGG::pixfmt_alpha_blend_gray>::FullMask(row.data() + 3, len)) << len << ' ' << at;
+            row[3 + at] = 255;
+        }
+    }
+}
+
+} // namespace
+} // namespace Zorvane::Folian::DAL::Rendering
+
+namespace Zorvane::Folian::DAL::Rendering {
+namespace {
+
+// The mask's covers copied from the rasterizer are AGG's gray renderer's
+// bytes in opaque 255 over 0, for random outlines under both filling rules
+// and boxes that cut them, and for each cover alone.
+TEST(PatternMaskTest, MaskCoversAreAggsGrayBytes)
+{
+    for (int cover = 0; cover < 256; ++cover) {
+        std::uint8_t byte = 0;
+        agg::rendering_buffer one(&byte, 1, 1, 1);
+        agg::pixfmt_gray8 format(one);
+        const std::uint8_t c = std::uint8_t(cover);
+        format.blend_solid_hspan(0, 0, 1, agg::gray8(255, 255), &c);
+        EXPECT_EQ(byte, cover);
+    }
+    constexpr int kWidth = 90, kHeight = 70;
+    std::mt19937 random(67);
+    std::uniform_real_distribution<double> x(-15, kWidth + 15), y(-15, kHeight + 15);
+    const auto below = [&](int n) { return int(random() % std::uint32_t(n)); };
+    Rasterizer rasterizer;
+    agg::scanline_u8 scanline;
+    std::size_t partial = 0;
+    for (int n = 0; n < 200; ++n) {
+        rasterizer.reset();
+        rasterizer.filling_rule(n % 2 ? agg::fill_even_odd : agg::fill_non_zero);
+        rasterizer.clip_box(0, 0, kWidth, kHeight);
+        for (int contour = 1 + below(3); contour > 0; --contour) {
+            rasterizer.move_to_d(x(random), y(random));
+            for (int k = 2 + below(6); k > 0; --k)
+                rasterizer.line_to_d(x(random), y(random));
+            rasterizer.close_polygon();
+        }
+        int box[4] = {below(kWidth), below(kHeight), below(kWidth), below(kHeight)};
+        if (box[0] > box[2])
+            std::swap(box[0], box[2]);
+        if (box[1] > box[3])
+            std::swap(box[1], box[3]);
+        if (n % 4 == 0) {
+            box[0] = box[1] = 0;
+            box[2] = kWidth - 1;
+            box[3] = kHeight - 1;
+        }
+        // Outside the box both keep what was there.
+        Bytes ours(std::size_t(kWidth) * kHeight, 77), agg(ours.size(), 77);
+        for (int row = box[1]; row <= box[3]; ++row)
+            for (int col = box[0]; col <= box[2]; ++col)
+                ours[std::size_t(row) * kWidth + col] = agg[std::size_t(row) * kWidth + col] = 0;
+        agg::rendering_buffer ourBuffer(ours.data(), kWidth, kHeight, kWidth);
+        agg::rendering_buffer aggBuffer(agg.data(), kWidth, kHeight, kWidth);
+        agg::pixfmt_gray8 format(aggBuffer);
+        agg::renderer_base<agg::pixfmt_gray8> base(format);
+        base.clip_box(box[0], box[1], box[2], box[3]);
+        agg::render_scanlines_aa_solid(rasterizer, scanline, base, agg::gray8(255, 255));
+        CopyMaskCovers(rasterizer, scanline, ourBuffer, box[0], box[1], box[2], box[3]);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ours, agg);
+        for (const std::uint8_t v : agg)
+            partial += v != 0 && v != 255 && v != 77;
+    }
+    EXPECT_GT(partial, 2000u);
 }
 
 } // namespace

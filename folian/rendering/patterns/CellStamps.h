@@ -52,7 +52,7 @@ struct CellStamps {
     // record (patterns/CellPaints.h) without reading their content.
     struct Stats {
         bool off = false;
-        std::size_t outlines = 0, replayed = 0, repainted = 0;
+        std::size_t outlines = 0, replayed = 0, repainted = 0, recorded = 0;
     };
     static inline thread_local Stats* stats = nullptr;
 
@@ -62,11 +62,18 @@ struct CellStamps {
     static constexpr std::size_t kMaxStamps = 512;
     static constexpr std::size_t kMaxBytes = std::size_t(16) << 20;
     static constexpr std::size_t kTrial = 256;
-    std::size_t stampsMatched = 0, outlinesSeen = 0;
+    std::size_t stampsMatched = 0, outlinesSeen = 0, stampsRecorded = 0;
+    // What earlier draws of the same lattice on the page saw: a page of
+    // many small areas (a few cells each) never reaches the trial alone.
+    std::size_t priorSeen = 0, priorMatched = 0;
 
     // Whether outlines are still worth matching: a lattice whose cells
     // do not come back to whole pixels stops after a few hundred.
-    bool Active() const { return outlinesSeen < kTrial || stampsMatched * 8 >= outlinesSeen; }
+    bool Active() const
+    {
+        const std::size_t seen = priorSeen + outlinesSeen, matched = priorMatched + stampsMatched;
+        return seen < kTrial || matched * 8 >= seen;
+    }
 
     // The outline arrives: kept aside, matched, or recorded.
     template <class VertexSource> void Take(VertexSource& outline, Rasterizer& rasterizer)
@@ -103,6 +110,7 @@ struct CellStamps {
         s.originY = originY_;
         bytes_ += s.points.size() * sizeof(int) + s.commands.size() * sizeof(unsigned);
         recording_ = std::int64_t(stamps_.size());
+        ++stampsRecorded;
         index_[key].push_back(stamps_.size());
         stamps_.push_back(std::move(s));
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "folian/rendering/testing/RenderFixture.h"
@@ -122,6 +123,57 @@ TEST(CellStampsTest, ReplayedCellsAreTheRasterizersBytes)
                 EXPECT_GT(both.stats.repainted, 100u);
             else
                 EXPECT_EQ(both.stats.repainted, 0u);
+        }
+}
+
+// Many small areas of one pattern, each its own draw of a few cells: the
+// trial of the lattice runs across the draws, so a lattice whose cells
+// never come back to whole pixels stops recording after the trial, while
+// one that does keeps replaying; the bytes are the rasterizer's either way.
+TEST(CellStampsTest, TrialRunsAcrossTheDrawsOfALattice)
+{
+    std::mt19937 random(46);
+    std::uniform_real_distribution<double> x(0, 110), y(0, 82);
+    std::string areas = "/Pattern cs /P scn\n";
+    for (int i = 0; i < 400; ++i)
+        areas += std::to_string(x(random)) + ' ' + std::to_string(y(random)) + " 7 5 re f\n";
+    struct Case {
+        const char* name;
+        std::string pattern;
+        bool replays;
+    };
+    const Case cases[] = {
+        {"whole-pixel steps", Pattern("/XStep 4 /YStep 4", kHatch), true},
+        {"fractional steps", Pattern("/XStep 4.1231056 /YStep 3.6055513", kHatch), false},
+    };
+    for (const Case& c : cases)
+        for (const std::int32_t format : {1, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
+            const BothWays both = Draw(c.pattern, areas, 1, format);
+            ASSERT_FALSE(both.plain.pixels.empty());
+            EXPECT_EQ(both.plainError, "none");
+            EXPECT_EQ(both.stampedError, "none");
+            EXPECT_EQ(both.stamped.pixels, both.plain.pixels);
+            std::size_t changed = 0;
+            for (const std::uint8_t v : both.plain.pixels)
+                changed += v != both.plain.pixels[0];
+            EXPECT_GT(changed, 1000u);
+            // Outlines are counted while the stamps are tried. 400 areas
+            // of about seven cells each, most cut by the area's edges:
+            // each area records its own stamps and replays them in the
+            // uncut cells after its first, enough to stay on.
+            if (c.replays) {
+                EXPECT_GT(both.stats.outlines, 2500u);
+                EXPECT_GE(both.stats.replayed * 8, both.stats.outlines);
+                EXPECT_GT(both.stats.replayed, 300u);
+            } else {
+                EXPECT_EQ(both.stats.replayed, 0u);
+                // The trial's 256 outlines and the rest of the draw that
+                // passes them.
+                EXPECT_GE(both.stats.outlines, 256u);
+                EXPECT_LT(both.stats.outlines, 300u);
+                EXPECT_LT(both.stats.recorded, 300u);
+            }
         }
 }
 

@@ -133,6 +133,23 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     CellStamps::Stats* stats = CellStamps::stats;
     if (!stats || !stats->off)
         cellStamps = &stamps;
+    double lattice[8];
+    Multiply(matrix, baseMatrix, lattice);
+    lattice[6] = p.XStep;
+    lattice[7] = p.YStep;
+    // An index: the entries may move while the cells paint.
+    std::size_t trial = stampTrials.size();
+    for (std::size_t k = 0; k < stampTrials.size(); ++k)
+        if (stampTrials[k].pattern == pattern.GetRep() && std::equal(lattice, lattice + 8, stampTrials[k].lattice))
+            trial = k;
+    if (trial == stampTrials.size() && stampTrials.size() < 16) {
+        stampTrials.push_back({pattern.GetRep(), {}, 0, 0});
+        std::copy(lattice, lattice + 8, stampTrials.back().lattice);
+    }
+    if (trial < stampTrials.size()) {
+        stamps.priorSeen = stampTrials[trial].seen;
+        stamps.priorMatched = stampTrials[trial].matched;
+    }
     // The first cell's paints stand for the content in the cells after it
     // when the content is the same in every cell.
     bool recordable = !(stats && stats->off) && SameInEveryCell(operators);
@@ -145,9 +162,14 @@ void Renderer::DrawPatternType1(const RenderOptions& options, Core& document,
     ScopeExit dropStamps([&] {
         cellStamps = nullptr;
         cellPaints = nullptr;
+        if (trial < stampTrials.size()) {
+            stampTrials[trial].seen += stamps.outlinesSeen;
+            stampTrials[trial].matched += stamps.stampsMatched;
+        }
         if (stats) {
             stats->outlines += stamps.outlinesSeen;
             stats->replayed += stamps.stampsMatched;
+            stats->recorded += stamps.stampsRecorded;
             stats->repainted += repainted;
         }
     });

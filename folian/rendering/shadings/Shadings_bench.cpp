@@ -976,3 +976,55 @@ int main(int argc, char** argv)
 // lines' divisions where they cross a pixel edge, the split's stores of x
 // and y apart (the record keeps them in two arrays, so each paired value
 // is stored in two halves) and the four extents, and the quarter's tests.
+// Figures, 2026-12-18 05:19-06:10 UTC, the machine at load 31-45 (other
+// helpers' builds, tests and a sanitizer run), so instructions and page
+// faults are the figures to read. Instructions: callgrind, plotmere-render
+// FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm -o /dev/null -r
+// DPI, all in this session, each build's empty A4 page at the same
+// resolution taken off (105.6 M ours and 8.9 M mutool at 150 dpi, 144.9 M
+// and 15.5 M at 300; hatchedA1, an A1 page, less the same A4 page);
+// "before" is 854dd8e (this branch's first build at 150 dpi, main's build
+// of the same commit at 300):
+//   input          dpi  before      now         mutool   ratio now (before)
+//   cells4pt (A4)  150    295.4 M     273.1 M    54.3 M  5.03x (5.44x)
+//   cells4pt (A4)  300    500.7 M     406.9 M   139.0 M  2.93x (3.60x)
+//   hatchedA1      150  1,278.8 M     972.1 M   296.9 M  3.27x (4.31x)
+//   hatchedA1      300  2,168.2 M   1,662.2 M   513.7 M  3.24x (4.22x)
+// (Whole processes: cells4pt 401.1 -> 378.7 M and 645.6 -> 551.8 M,
+// hatchedA1 1,384.5 -> 1,077.7 M and 2,313.1 -> 1,807.1 M; mutool 63.2,
+// 154.5, 305.8 and 529.2 M.) triangles1e5 was not touched.
+// Minor page faults and peak RSS (/usr/bin/time -v, load 45), before ->
+// now (mutool): cells4pt 150 dpi 3,127 -> 3,121, 22.7 -> 23.0 MB (1,117,
+// 9.6 MB); 300 dpi 9,509 -> 9,493, 47.8 -> 48.1 MB (2,708, 16.1 MB);
+// hatchedA1 150 dpi 18,153 -> 18,158, 82.4 -> 82.6 MB (5,261, 26.3 MB);
+// 300 dpi 69,203 -> 69,202, 286.5 -> 286.7 MB (18,022, 76.9 MB). CPU
+// times at this load moved more between runs than between builds and are
+// not given.
+// What changed, every render's bytes unchanged (the 156 renders of the
+// earlier sections, md5 against the baseline after each step, all
+// written, 0 differ):
+// - the stamps' trial (256 outlines, then on only while an eighth match)
+//   runs across a page's draws of one pattern and device lattice: each of
+//   hatchedA1's 5,000 areas is its own draw of about eight cells, so it
+//   never left the trial, and every cell's spans and covers were recorded
+//   for stamps that never match (the covers' copies 62 M, their
+//   allocations and the outlines' rounding and hashing about 60 M more);
+// - an area's mask is the rasterizer's covers copied into the cleared
+//   rows (AGG's opaque gray 255 over 0 writes lerp(0, 255, c) = c): AGG's
+//   gray renderer over the area was 24 M of cells4pt at 150 dpi (a
+//   page-wide area) and 68 M of hatchedA1;
+// - the area's rasterizer is kept: a fresh one allocated and freed its
+//   cell blocks an area (24 M, and 12 M of the allocator's consolidation);
+// - a solid span inside a cell whose mask bytes are all 255 goes to the
+//   format with its own covers, without the adaptor's copy and combine
+//   (about 5 M of cells4pt at 150 dpi: the hatch's spans are short).
+// Against the goals: 1.0x mutool is met by none of these rows; 300 dpi at
+// most 4.4x 150 dpi: met (cells 1.49x, hatching 1.71x by instructions).
+// Where hatchedA1 stands at 150 dpi (972 M): each of its ~40,000 cells is
+// its own rasterizer pass (the lattice at 2.0831 px a point never brings
+// a cell back to whole pixels), AGG's line, cell sort and sweep about
+// 260 M, the blend 59 M, the stroke's cut and the cell's clip box about
+// 70 M, the target's clearing about 105 M (valgrind counts memset's
+// string stores a byte each), the allocator about 55 M. The floor written
+// earlier (about 220 M, 0.74x) stands. Peak RSS at 300 dpi is the target
+// (209 MB) and the mask at a byte a pixel (70 MB), against mutool's 77 MB.
