@@ -383,6 +383,39 @@
 //   pages_1000 plain, coloured, and coloured with chains; every corpus PDF).
 //     Goal: at most 1.0 x mutool: met by instructions (0.894 x), NOT shown
 //     by CPU time (the faults: 3.0 x mutool's).
+//   2026-12-18 05:22 to 06:40 UTC, load average 28 to 47 (helpers' builds
+//   and tests, the lead's sanitizer run), so no CPU times: cad_big.pdf
+//   through plotmere-convert, one conversion each. Where the fresh memory
+//   went (perf record -e minor-faults -c 1 with DWARF call graphs, main
+//   854dd8e, 32,466 faults): the content operators as they are parsed
+//   (CreatePlain and the arena's Grow) 20,008, 62 % (80 MB); the text
+//   tokens' reserved room (TextToken's constructor, 50 characters of
+//   text, fonts, places and glyph geometries each) 2,864; the raw content
+//   stream read from the file (8.4 MB) 2,271; the line passes' merge 1,757;
+//   the second pass's lines 511; the COS scratch buffer almost nothing
+//   (FilterOutput::Grow 188): its 50 MiB are taken at the module's start
+//   and counted whole by heaptrack, but the 27 MB inflated content goes
+//   into a string of its own (huge pages advised) and is unloaded as soon
+//   as the page's operators exist, and nothing reads those bytes again.
+//   After the change: a long operator list's chunks past its first 2 MiB
+//   (40 heap chunks) are mapped on their own on huge pages' boundaries
+//   with MADV_HUGEPAGE and unmapped with the list. Memory (/usr/bin/time
+//   -v, interleaved, load 36): main 32,356 and 32,335 minor faults, 296 MB
+//   peak, 1.45 and 1.43 s of system time; after 12,181 and 12,151 faults,
+//   216 MB, 0.75 and 0.72 s; mutool draw -F pnm -o /dev/null -r 150 12,718
+//   and 12,723 faults, 57 MB, 0.24 and 0.31 s (load 38). The peak fell by
+//   the arena's size: it is reached while the page is written, after the
+//   content's release, and the freed heap chunks used to stay resident
+//   beside the page body's fresh blocks (VmRSS sampled every 0.1 s: main
+//   rises to 294 MB at the end, this build to 193 MB). Instructions
+//   (callgrind, all threads, the same session): main 15,382 M; after
+//   15,381 M (the same work); mutool 17,247 M: 0.892 x mutool. The DXF
+//   byte for byte the same, and so the 1,362 DXF and DWG files and 358
+//   exit codes of the identity inputs. Left: the text tokens' room (11 MB on this page, kept
+//   until the page is written), the raw stream's read (below the size that
+//   is advised huge pages), the line passes' merge.
+//     Goal: at most 1.0 x mutool: met by instructions, and the faults now
+//     0.96 x mutool's; the CPU time to be taken on a quiet machine.
 
 #include <unistd.h>
 

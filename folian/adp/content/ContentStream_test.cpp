@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -431,6 +433,61 @@ TEST(OperatorListTest, ArenaOperatorsAreDeletedOneByOne)
     EXPECT_TRUE(Folian::Testing::RaisesFrame(
         [&] { arena.New<Operator_Tr>(Testing::Tokenize("9 Tr"), 7, false); }, "Folian::ERR_PDF_SYNTAX",
         "Zorvane::Folian::ADP::Content::Operator_Tr::Operator_Tr", 1759));
+}
+
+// A page's list grows past the heap's chunks into chunks mapped on their
+// own: every operator, its stamp and a block larger than one such chunk
+// must read back as placed, by both parses, and go with the list.
+TEST(OperatorListTest, LongListsKeepEveryOperatorPastTheHeapChunks)
+{
+    std::string content;
+    for (int i = 0; i < 12000; ++i) {
+        const std::string n = std::to_string(i);
+        content += "q 1 0 0 1 " + n + " 2 cm " + n + " 0.5 m " + n + ".25 7 l S Q 0 " + n + " 3 4 re f ";
+        if (i % 97 == 0)
+            content += "BT /F1 " + n + " Tf [(A" + n + ") -" + n + " (B)] TJ ET [" + n + " 2] 1 d ";
+    }
+    for (const ContentRead read : {ContentRead::Quick, ContentRead::Plain}) {
+        SCOPED_TRACE(read == ContentRead::Quick ? "quick" : "plain");
+        StoppingConsumer heap;
+        ASSERT_FALSE(ParseContentStreamTolerant(std::make_shared<IO::ConstStringBuffer>(&content), 7, heap, read)
+                         .firstError);
+        Operators list;
+        ASSERT_FALSE(ParseContentStreamTolerant(std::make_shared<IO::ConstStringBuffer>(&content), 7, list, read)
+                         .firstError);
+        // Well past the heap's chunks (2 MiB), so that most operators sit in
+        // mapped ones.
+        ASSERT_GT(heap.received.size(), 96000u);
+        ASSERT_EQ(list.size(), heap.received.size());
+        std::size_t i = 0, differ = 0;
+        for (const auto& op : list) {
+            const Operator& other = *heap.received[i++];
+            const auto* drawing = dynamic_cast<const DrawingOperator*>(op.get());
+            const bool same = op->type == other.type && Testing::Written(*op) == Testing::Written(other) &&
+                              (!drawing || std::memcmp(&drawing->GetDrawingMatrix(), &Stamp(other),
+                                                       sizeof(DrawingMatrix)) == 0);
+            if (!same && ++differ <= 3)
+                ADD_FAILURE() << "operator " << i - 1 << ": " << Testing::Written(*op) << " against "
+                              << Testing::Written(other);
+        }
+        EXPECT_EQ(differ, 0u);
+    }
+    Detail::OperatorArena arena;
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t size : {std::size_t(40), std::size_t(5) << 20, std::size_t(24), std::size_t(3) << 20,
+                             std::size_t(64) << 10, std::size_t(8)}) {
+        for (int k = 0; k < 60; ++k) {
+            auto* at = static_cast<unsigned char*>(arena.Allocate(size));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % Detail::OperatorArena::kAlignment, 0u);
+            std::memset(at, static_cast<int>(blocks.size() & 0xff), size);
+            blocks.emplace_back(at, size);
+        }
+    }
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const auto [at, size] = blocks[b];
+        const unsigned char want = static_cast<unsigned char>(b & 0xff);
+        EXPECT_TRUE(at[0] == want && at[size / 2] == want && at[size - 1] == want) << "block " << b;
+    }
 }
 
 std::string WriteText(Container& container)
