@@ -299,15 +299,19 @@ private:
 class TapWeights {
 public:
     static constexpr int kTaps = 36;
-    struct Entry {
+    // What a pixel of an RGB window reads lies at the start of a line: the
+    // phases, the shape and the weights of a window of one block.
+    struct alignas(64) Entry {
         int xh = -1, yh = -1;
         int columns = 0, rows = 0;
         std::int32_t sum = 0;
         bool divides = false; // divide holds the division by sum
-        ExactDivisor divide;
 #if FOLIAN_RGB_WINDOW_SSE2
         bool packed = false; // the weights are in rgb, not w
         RgbWindow::Weights rgb;
+#endif
+        ExactDivisor divide;
+#if FOLIAN_RGB_WINDOW_SSE2
         bool grayPacked = false; // the weights are in gray, not w
         GrayWindow::Weights gray;
 #endif
@@ -418,6 +422,13 @@ private:
     const std::int16_t* lut_ = nullptr;
     bool rgb_ = false, turned_ = false, gray_ = false;
 };
+
+#if FOLIAN_RGB_WINDOW_SSE2
+// A span reads about 150 entries for every pixel: three lines each (a
+// window of one block and two row pairs) keep them within the first-level
+// cache, six did not.
+static_assert(offsetof(TapWeights::Entry, rgb) + offsetof(RgbWindow::Weights, w) + 2 * 3 * sizeof(__m128i) <= 192);
+#endif
 
 // The first tap's place in the filter table of a window whose origin is w
 // (1/256 sample) for the step inv.
