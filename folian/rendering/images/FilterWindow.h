@@ -248,10 +248,11 @@ namespace GrayWindow {
 constexpr int kColumns = 8, kPairs = 3, kRows = 2 * kPairs;
 
 struct Weights {
-    // Row pair p, columns 4k..4k+3: the 16-bit weights of rows 2p and 2p+1
-    // side by side, column by column; taps outside the window weigh 0.
-    __m128i w[kPairs][2];
     int pairs = 0, columns = 0;
+    // Columns 4k..4k+3, row pair p: the 16-bit weights of rows 2p and 2p+1
+    // side by side, column by column; taps outside the window weigh 0.
+    // Block by block after the shape: a window of one block reads one run.
+    __m128i w[2][kPairs];
 };
 
 // The weights (wy x wx + 2^13) >> 14 of the taps xh0 + i x rxInv (i <
@@ -279,8 +280,8 @@ inline std::int32_t Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, i
             const __m128i lo = _mm_mullo_epi16(xs, ys), hi = _mm_mulhi_epi16(xs, ys);
             const __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), half), 14);
             const __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), half), 14);
-            out.w[p][k] = _mm_packs_epi32(a, b);
-            total = _mm_add_epi32(total, _mm_madd_epi16(out.w[p][k], ones));
+            out.w[k][p] = _mm_packs_epi32(a, b);
+            total = _mm_add_epi32(total, _mm_madd_epi16(out.w[k][p], ones));
         }
     }
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -316,9 +317,9 @@ inline std::int32_t SumOf(const std::uint8_t* row, std::ptrdiff_t stride, int ro
     for (int p = 0; p < Pairs; ++p, row += 2 * stride) {
         // A last row without a partner pairs with itself at weight 0.
         const __m128i x = Load<C>(row, row + (2 * p + 1 < rows ? stride : 0));
-        total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w.w[p][0]));
+        total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w.w[0][p]));
         if constexpr (C > 4)
-            total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), w.w[p][1]));
+            total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), w.w[1][p]));
     }
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));

@@ -936,8 +936,15 @@ int main(int argc, char** argv)
 // 32.2 M second-level misses are the keyed filter's weights by both phases
 // (WindowPhases, 23 k entries of 144 bytes, 3.4 MB, three lines touched a
 // pixel: the filled check 10.4 M, the shape 5.4 M, the weights 9.8 M), the
-// samples 6.2 M. Left for the next round: entries of at most two lines, or
-// one for windows of two row pairs.
+// samples 6.2 M. Then those entries laid out as the RGB ones (what a pixel
+// reads first, the weights block by block, aligned to a line: two lines,
+// not three; 192 bytes an entry, so the table grows to 4.5 MB). Same bytes
+// (18 of 18 CRCs, 8 of 8 renders). The fax at 45 degrees' draw: second-
+// level read misses 32.34 M -> 26.21 M, first-level 62.03 M -> 55.67 M;
+// instructions 2.637 -> 2.654 G (+0.7 %); faults 31,801 -> 32,503 in the
+// process (3,228 -> 3,936 in the loop), peak 194.8 -> 195.4 MiB. Left:
+// entries of one line for windows of two row pairs (70 bytes now), or a
+// table a span's phases walk in order.
 // Measuring: the photo rows are 0.25 s and the peer's moved 0.24-0.30 s
 // between quiet rounds, so one run of each says little. pictures_pairs.py
 // (beside this file) runs a row in interleaved pairs, ours (this benchmark

@@ -444,13 +444,16 @@ inline int FirstTap(int w, int inv)
 // The entries of one vertical phase are made when that phase first comes.
 class WindowPhases {
 public:
-    struct Entry {
-        GrayWindow::Weights gray;
-        ExactDivisor divide;
-        std::int32_t sum = 0;
-        std::int32_t columns = 0, rows = 0;
+    // What a pixel reads first, then the weights, from the start of a
+    // line: a window of one block and up to three row pairs reads two
+    // lines of its entry (it read three, and the table is megabytes).
+    struct alignas(64) Entry {
         bool filled = false;
         bool usable = false; // at most GrayWindow's taps, and a positive sum
+        std::int32_t sum = 0;
+        std::int32_t columns = 0, rows = 0;
+        ExactDivisor divide;
+        GrayWindow::Weights gray;
     };
 
     // False for steps past a table row (AGG keeps them at most 256).
@@ -509,6 +512,8 @@ private:
     int rxInv_ = 0, ryInv_ = 0, filterScale_ = 0;
     const std::int16_t* lut_ = nullptr;
 };
+static_assert(offsetof(WindowPhases::Entry, gray) + offsetof(GrayWindow::Weights, w) +
+                  GrayWindow::kPairs * sizeof(__m128i) <= 128);
 #endif
 
 // Adds the weighted samples of a window, `columns` (C when known) by
