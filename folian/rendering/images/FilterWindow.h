@@ -51,10 +51,6 @@ constexpr int kColumns = 4 * kBlocks, kRows = 2 * kPairs;
 constexpr std::int32_t kMaxSum = ((1 << 26) - (1 << 13) - 1) / 255;
 
 struct Weights {
-    // Row pair p, columns 4k..4k+3: the weights of each 16-bit lane of the
-    // three interleaved vectors (two rows' channels side by side); taps
-    // outside the window weigh 0.
-    __m128i w[kPairs][kBlocks][3];
     // The division by the sum as (n x m) >> s over 26 bits (m in lanes 0
     // and 2), when every channel sum fits in them.
     __m128i m, s;
@@ -62,6 +58,12 @@ struct Weights {
     int pairs = 0, blocks = 0;
     int shape = 0; // which unrolled sum: 4 x (pairs - 1) + last - 1 in one block, 11 + last in two
     std::int32_t sum = 0;
+    // Columns 4k..4k+3, row pair p: the weights of each 16-bit lane of the
+    // three interleaved vectors (two rows' channels side by side); taps
+    // outside the window weigh 0. Block by block, after the fields above:
+    // a window of one block reads one run of cache lines, which a span
+    // takes from about 150 such entries.
+    __m128i w[kBlocks][kPairs][3];
 };
 
 // The weights (wy x wx + 2^13) >> 14 of the taps xh0 + i x rxInv (i <
@@ -98,9 +100,9 @@ inline void Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, int ryInv
             // Lanes: the weight pairs of columns 0..3; each vector's lane
             // takes the column its channel sits in.
             const __m128i w = _mm_packs_epi32(a, b);
-            out.w[p][k][0] = _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 0, 0, 0));
-            out.w[p][k][1] = _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 1, 1));
-            out.w[p][k][2] = _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 2));
+            out.w[k][p][0] = _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 0, 0, 0));
+            out.w[k][p][1] = _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 1, 1));
+            out.w[k][p][2] = _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 2));
             total = _mm_add_epi32(total, _mm_madd_epi16(w, ones));
         }
     }
@@ -173,7 +175,7 @@ inline __m128i OneBlock(const std::uint8_t* row, std::ptrdiff_t stride, int rows
 #pragma GCC unroll 3
     for (int p = 0; p < Pairs; ++p, row += 2 * stride)
         // A last row without a partner pairs with itself at weight 0.
-        Block<C>(row, row + (2 * p + 1 < rows ? stride : 0), w.w[p][0], s0, s1, s2);
+        Block<C>(row, row + (2 * p + 1 < rows ? stride : 0), w.w[0][p], s0, s1, s2);
     return Reduce(s0, s1, s2);
 }
 
@@ -182,8 +184,8 @@ template <int C> inline __m128i TwoBlocks(const std::uint8_t* row, std::ptrdiff_
     __m128i s0 = _mm_setzero_si128(), s1 = s0, s2 = s0;
     for (int p = 0; p < w.pairs; ++p, row += 2 * stride) {
         const std::uint8_t* b = row + (2 * p + 1 < rows ? stride : 0);
-        Block<4>(row, b, w.w[p][0], s0, s1, s2);
-        Block<C>(row + 12, b + 12, w.w[p][1], s0, s1, s2);
+        Block<4>(row, b, w.w[0][p], s0, s1, s2);
+        Block<C>(row + 12, b + 12, w.w[1][p], s0, s1, s2);
     }
     return Reduce(s0, s1, s2);
 }
@@ -246,10 +248,11 @@ namespace GrayWindow {
 constexpr int kColumns = 8, kPairs = 3, kRows = 2 * kPairs;
 
 struct Weights {
-    // Row pair p, columns 4k..4k+3: the 16-bit weights of rows 2p and 2p+1
-    // side by side, column by column; taps outside the window weigh 0.
-    __m128i w[kPairs][2];
     int pairs = 0, columns = 0;
+    // Columns 4k..4k+3, row pair p: the 16-bit weights of rows 2p and 2p+1
+    // side by side, column by column; taps outside the window weigh 0.
+    // Block by block after the shape: a window of one block reads one run.
+    __m128i w[2][kPairs];
 };
 
 // The weights (wy x wx + 2^13) >> 14 of the taps xh0 + i x rxInv (i <
@@ -277,8 +280,8 @@ inline std::int32_t Make(const std::int16_t* lut, int xh0, int yh0, int rxInv, i
             const __m128i lo = _mm_mullo_epi16(xs, ys), hi = _mm_mulhi_epi16(xs, ys);
             const __m128i a = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), half), 14);
             const __m128i b = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), half), 14);
-            out.w[p][k] = _mm_packs_epi32(a, b);
-            total = _mm_add_epi32(total, _mm_madd_epi16(out.w[p][k], ones));
+            out.w[k][p] = _mm_packs_epi32(a, b);
+            total = _mm_add_epi32(total, _mm_madd_epi16(out.w[k][p], ones));
         }
     }
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -314,9 +317,9 @@ inline std::int32_t SumOf(const std::uint8_t* row, std::ptrdiff_t stride, int ro
     for (int p = 0; p < Pairs; ++p, row += 2 * stride) {
         // A last row without a partner pairs with itself at weight 0.
         const __m128i x = Load<C>(row, row + (2 * p + 1 < rows ? stride : 0));
-        total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w.w[p][0]));
+        total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), w.w[0][p]));
         if constexpr (C > 4)
-            total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), w.w[p][1]));
+            total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), w.w[1][p]));
     }
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(2, 3, 0, 1)));

@@ -886,3 +886,72 @@ int main(int argc, char** argv)
 // 1.05) and the fax at 45 degrees at 150 dpi (1.05) are over in later
 // rounds, where the peer's photo row moved 0.24-0.30 s. Not met in every
 // round.
+
+// Figures, 2026-12-18 (ninth round, 05:20-06:30 UTC, from 854dd8e), the rows
+// over 1.0x in the last quiet rounds: photo at 90 and 45 degrees and the
+// fax at 45 degrees, 150 dpi. Machine loaded throughout (uptime 28-41:
+// helpers' builds and a sanitizer run), so the evidence is counts.
+// Callgrind, OMP_NUM_THREADS=1, ours and mutool 1.21.1 in the same session,
+// with a cache model of this machine's first level (48 KiB, 12-way) and its
+// second (1 MiB, 8-way, as LL); ours: the typed load (decode, inclusive)
+// plus DrawPicture; mutool pnm, its bbox run 0.017 G. By phase, G:
+//   photo 90: decode 0.315 (libjpeg 0.276, the samples' string fill 0.036)
+//     + draw 0.949 (RGB generator 0.927: window sums 0.294, weights made
+//     again 0.115 in 348 k fills, the interpolator 0.074; blend 0.02; no
+//     band: the samples are read in place) = 1.264; mutool 1.498 - 0.017 =
+//     1.481 (libjpeg 0.270): 0.85x.
+//   photo 45: 0.315 + 1.055 (weights made again 0.202 in 611 k fills) =
+//     1.370; mutool 2.188 - 0.017 = 2.171: 0.63x.
+//   fax 45: 0.357 (fax decode 0.303) + 2.637 (keyed generator 2.521, the
+//     whole key image's conversion 0.079 of it; blend 0.090) = 2.994;
+//     mutool 6.386 - 0.017 = 6.369: 0.47x.
+// Faults and peaks (one process a row, /usr/bin/time; ours' process holds
+// the peek before the clock and the target; the timed loop's own faults in
+// brackets) against mutool pnm less bbox, pnm's peak:
+//   photo 90: 13,782 (9,597) and 62.6 MiB; mutool 13,860 and 64.3 MiB
+//   photo 45: 17,161 (9,594) and 75.7 MiB; mutool 15,009 and 68.6 MiB
+//   fax 45:   31,801 (3,228) and 194.8 MiB; mutool 30,110 and 126.6 MiB
+// So no row is held back by instructions or fresh memory. The cache model
+// shows where the time went (first-level read misses, second-level read
+// misses; the draw alone for ours, the whole run for mutool):
+//   photo  0: ours 10.02 M, 0.55 M    mutool 4.15 M, 0.86 M
+//   photo 90: ours 23.99 M, 0.55 M    mutool 8.30 M, 0.86 M
+//   photo 45: ours  7.17 M, 0.57 M
+//   fax 45:   ours 62.03 M, 32.18 M   mutool 28.19 M, 1.69 M
+// The photo's misses were the RGB generator's kept weights: the about 150
+// entries a span reads each pixel touched five or six lines each (the
+// shape and the division after 288 bytes of weights laid out by row pair),
+// more than the first-level cache holds, so each pixel missed them again.
+// Step: the weights laid out block by block after the division and the
+// shape, and each entry aligned to a line: a window of one block and two
+// row pairs (the photo's at 150 dpi) reads three lines. Same instructions
+// (+0.01 M), same bytes: the label's CRC of all 18 rows equals this tree
+// before the step (0 of 18 differ, samples' CRCs unchanged), and
+// plotmere-render of images.pdf's four pages at 150 dpi, gray and RGB, is
+// byte-identical (8 of 8). First-level read misses of the draw, before ->
+// after: photo 0 10.02 M -> 1.61 M, photo 90 23.99 M -> 8.84 M, photo 45
+// 7.17 M -> 6.60 M (second level unchanged, 0.55-0.57 M; write misses
+// halved). Faults and peaks unchanged (within 4 pages and 0.4 MiB).
+// The fax at 45 degrees is not a measuring problem either: 25.6 M of its
+// 32.2 M second-level misses are the keyed filter's weights by both phases
+// (WindowPhases, 23 k entries of 144 bytes, 3.4 MB, three lines touched a
+// pixel: the filled check 10.4 M, the shape 5.4 M, the weights 9.8 M), the
+// samples 6.2 M. Then those entries laid out as the RGB ones (what a pixel
+// reads first, the weights block by block, aligned to a line: two lines,
+// not three; 192 bytes an entry, so the table grows to 4.5 MB). Same bytes
+// (18 of 18 CRCs, 8 of 8 renders). The fax at 45 degrees' draw: second-
+// level read misses 32.34 M -> 26.21 M, first-level 62.03 M -> 55.67 M;
+// instructions 2.637 -> 2.654 G (+0.7 %); faults 31,801 -> 32,503 in the
+// process (3,228 -> 3,936 in the loop), peak 194.8 -> 195.4 MiB. Left:
+// entries of one line for windows of two row pairs (70 bytes now), or a
+// table a span's phases walk in order.
+// Measuring: the photo rows are 0.25 s and the peer's moved 0.24-0.30 s
+// between quiet rounds, so one run of each says little. pictures_pairs.py
+// (beside this file) runs a row in interleaved pairs, ours (this benchmark
+// for that row alone, a process a run) and the peer's pnm less bbox, which
+// of the two first alternating, and gives the median ratio and the ratio
+// of the medians; what is measured is unchanged. At load 37-41, 5 pairs,
+// before the step: photo 90 0.77 (pairs 0.70-1.01), photo 45 0.71
+// (0.64-0.93), fax 45 0.81 (0.78-0.91); after it, at load 39-53: photo 90
+// 0.82 (medians 0.73), photo 45 0.68, fax 45 0.80. CPU under this load is
+// the load's: the quiet figures are the lead's to take, seven pairs or more.

@@ -299,15 +299,19 @@ private:
 class TapWeights {
 public:
     static constexpr int kTaps = 36;
-    struct Entry {
+    // What a pixel of an RGB window reads lies at the start of a line: the
+    // phases, the shape and the weights of a window of one block.
+    struct alignas(64) Entry {
         int xh = -1, yh = -1;
         int columns = 0, rows = 0;
         std::int32_t sum = 0;
         bool divides = false; // divide holds the division by sum
-        ExactDivisor divide;
 #if FOLIAN_RGB_WINDOW_SSE2
         bool packed = false; // the weights are in rgb, not w
         RgbWindow::Weights rgb;
+#endif
+        ExactDivisor divide;
+#if FOLIAN_RGB_WINDOW_SSE2
         bool grayPacked = false; // the weights are in gray, not w
         GrayWindow::Weights gray;
 #endif
@@ -419,6 +423,13 @@ private:
     bool rgb_ = false, turned_ = false, gray_ = false;
 };
 
+#if FOLIAN_RGB_WINDOW_SSE2
+// A span reads about 150 entries for every pixel: three lines each (a
+// window of one block and two row pairs) keep them within the first-level
+// cache, six did not.
+static_assert(offsetof(TapWeights::Entry, rgb) + offsetof(RgbWindow::Weights, w) + 2 * 3 * sizeof(__m128i) <= 192);
+#endif
+
 // The first tap's place in the filter table of a window whose origin is w
 // (1/256 sample) for the step inv.
 inline int FirstTap(int w, int inv)
@@ -433,13 +444,16 @@ inline int FirstTap(int w, int inv)
 // The entries of one vertical phase are made when that phase first comes.
 class WindowPhases {
 public:
-    struct Entry {
-        GrayWindow::Weights gray;
-        ExactDivisor divide;
-        std::int32_t sum = 0;
-        std::int32_t columns = 0, rows = 0;
+    // What a pixel reads first, then the weights, from the start of a
+    // line: a window of one block and up to three row pairs reads two
+    // lines of its entry (it read three, and the table is megabytes).
+    struct alignas(64) Entry {
         bool filled = false;
         bool usable = false; // at most GrayWindow's taps, and a positive sum
+        std::int32_t sum = 0;
+        std::int32_t columns = 0, rows = 0;
+        ExactDivisor divide;
+        GrayWindow::Weights gray;
     };
 
     // False for steps past a table row (AGG keeps them at most 256).
@@ -498,6 +512,8 @@ private:
     int rxInv_ = 0, ryInv_ = 0, filterScale_ = 0;
     const std::int16_t* lut_ = nullptr;
 };
+static_assert(offsetof(WindowPhases::Entry, gray) + offsetof(GrayWindow::Weights, w) +
+                  GrayWindow::kPairs * sizeof(__m128i) <= 128);
 #endif
 
 // Adds the weighted samples of a window, `columns` (C when known) by
