@@ -188,29 +188,24 @@ public:
     {
         if (c.a == 0)
             return;
-        // The pixel a copy writes, as one store.
+        std::uint8_t* p = pix_ptr(x, y);
+        // Short spans (strokes, edges, translucent fills) stay inline in
+        // AGG's scanline loop; the opaque runs' code, out of line, kept it
+        // from inlining there.
         std::uint8_t s[pix_width];
         Channels::Get(c, s);
-        if (has_alpha)
-            s[pix_width - 1] = 255;
         const unsigned a = c.a;
-        std::uint8_t* p = pix_ptr(x, y);
         if (a == 255) {
-            // An opaque colour's weight is the cover itself. A fill's inside
-            // comes as long runs of full covers, written as whole runs.
-            // Partly covered pixels (edges, thin shapes) cost one test.
-            unsigned n = 0;
-            while (n < len) {
+            if (len >= kRunSpan)
+                return OpaqueSpan(p, c, len, covers);
+            if (has_alpha)
+                s[pix_width - 1] = 255;
+            for (unsigned n = 0; n < len; ++n, p += pix_width) {
                 const unsigned w = covers[n];
-                if (w == 255) {
-                    const unsigned end = FullCoverEnd(covers, n + 1, len);
-                    FillRun(p + std::ptrdiff_t(n) * pix_width, s, end - n);
-                    n = end;
-                    continue;
-                }
-                if (w != 0)
-                    Blender::Blend(p + std::ptrdiff_t(n) * pix_width, s, w);
-                ++n;
+                if (w == 255)
+                    std::memcpy(p, s, pix_width);
+                else if (w != 0)
+                    Blender::Blend(p, s, w);
             }
             return;
         }
@@ -271,6 +266,8 @@ public:
 
 private:
     static constexpr unsigned kGroup = 8;
+    // Opaque spans from this length on look for runs of full covers.
+    static constexpr unsigned kRunSpan = 2 * kGroup;
     // The copy writes a colour's leading bytes as the pixel: the channels,
     // then the alpha, which is 255 in an opaque colour.
     static_assert(sizeof(color_type) >= std::size_t(pix_width), "colour bytes in pixel order");
@@ -329,6 +326,32 @@ private:
 #pragma GCC unroll 8
             for (unsigned n = 0; n < kGroup; ++n)
                 std::memcpy(p + n * pix_width, colors + n, pix_width);
+        }
+    }
+
+    // An opaque colour's weight is the cover itself. A fill's inside comes
+    // as long runs of full covers, written as whole runs; partly covered
+    // pixels (edges, thin shapes) cost one test.
+    [[gnu::noinline]] static void OpaqueSpan(std::uint8_t* p, const color_type& c, unsigned len,
+                                             const std::uint8_t* covers)
+    {
+        // The pixel a copy writes, as one store.
+        std::uint8_t s[pix_width];
+        Channels::Get(c, s);
+        if (has_alpha)
+            s[pix_width - 1] = 255;
+        unsigned n = 0;
+        while (n < len) {
+            const unsigned w = covers[n];
+            if (w == 255) {
+                const unsigned end = FullCoverEnd(covers, n + 1, len);
+                FillRun(p + std::ptrdiff_t(n) * pix_width, s, end - n);
+                n = end;
+                continue;
+            }
+            if (w != 0)
+                Blender::Blend(p + std::ptrdiff_t(n) * pix_width, s, w);
+            ++n;
         }
     }
 

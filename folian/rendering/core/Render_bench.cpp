@@ -604,3 +604,30 @@ int main(int argc, char** argv)
 // cad_big in RGB is now met in all three runs. The gray text set is not:
 // ours moves by 8 % from run to run, the peer's median page by a factor of
 // two, and by instructions it is 0.89x.
+//
+// 2026-12-18 05:35-06:25 UTC, uptime load 32-45 (the machine shared by the
+// other engineers and a sanitizer run), so by instructions only, the same
+// method as at 02:50 (callgrind on this benchmark, BENCH_RENDER_ROUNDS=1,
+// --dump-before on the mutool call, RenderLeaf inclusive over the page's
+// 20 draws; mutool 1.21.1 pnm less bbox of the page listed 20 times, over
+// 20, retaken in this session: the same counts to 0.01 %). M instructions
+// a draw, page 1 of each file, 150 dpi; "before" is 854dd8e:
+//   page                  gray: before  now    mutool    rgb: before  now    mutool
+//   GeoTopo-komprimiert          84.9   83.0   254.1           107.5 107.6  269.7
+//   160F-2019                    21.7   20.2    24.4            31.1  30.6   33.1
+//   pdflatex-4-pages             14.8   12.3    13.7            24.5  24.2   20.7
+//   google-doc-document          39.2   38.3    47.9            40.2  40.0   60.0
+//   crazyones-pdfa                4.0    3.6     4.8            11.3  11.2    9.6
+//   multicolumn                  13.0   11.2    12.2            22.2  21.9   18.8
+//   median page (160F)           21.7   20.2    24.4            31.1  30.6   33.1
+//   ratio of the medians         0.89x  0.83x                   0.94x 0.93x
+// Two steps: short solid spans (under 16 pixels) and translucent ones
+// blended inline in AGG's scanline loop again, the runs of full covers out
+// of line (GeoTopo in gray, one draw in a process of its own: 224.2 M
+// before, 223.0 M with the pixel-by-pixel blend of before the runs, 222.0 M
+// now); gray glyph rows of eight pixels and more painted eight at a time
+// (pdflatex-4-pages 14.8 -> 12.3 M, multicolumn 13.0 -> 11.2 M, where
+// drawing the glyphs was three quarters of the page). Every gray page is
+// now below mutool. In RGB, pdflatex-4-pages, multicolumn and crazyones-
+// pdfa are still above it (1.17x, 1.17x, 1.18x: the RGB glyph pixels, one
+// by one); the median page is below in both models. CPU not taken here.

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "folian/ErrorCodes.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/Renderer.h"
@@ -264,6 +268,29 @@ private:
     unsigned i0_ = 0, i1_ = 0;
 };
 
+#if defined(__SSE2__)
+// Eight gray pixels of one glyph row towards level c, as the glyph's paint
+// below gives them: the weight coverage x factor / 256 (the factor 256
+// where the cover is 255), then p (256 - w) + c w over 256, and c itself at
+// weight 255. Weight 0 leaves p as it is under the same formula, so lanes
+// whose factor `keep` clears are written back unchanged.
+inline void PaintGray8(std::uint8_t* p, const std::uint8_t* coverage, const std::uint16_t* factors, __m128i keep,
+                       __m128i c)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero)) == 0xFFFF)
+        return;
+    const __m128i f = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(factors)), keep);
+    const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), f), 8);
+    const __m128i old = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(old, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(w, c));
+    const __m128i copy = _mm_cmpeq_epi16(w, _mm_set1_epi16(255));
+    const __m128i out = _mm_or_si128(_mm_and_si128(copy, c), _mm_andnot_si128(copy, _mm_srli_epi16(sum, 8)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(out, zero));
+}
+#endif
+
 // BlitBox in one pass where the columns step one bitmap sample a pixel to
 // the right (an upright glyph, not mirrored), which holds on every row, since
 // without shear a row's columns do not depend on its y. Each pixel's weight is
@@ -340,6 +367,59 @@ bool UprightBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, In
         }
     };
     const std::uint8_t* coverage = bitmap.coverage.data();
+#if defined(__SSE2__)
+    // Gray rows of eight pixels or more, eight at a time; a last group
+    // short of eight is the row's last eight with the lanes before it kept.
+    if constexpr (width == 1 && channels == 1) {
+        const int count = xb - xa + 1, first = xa - px1;
+        if (count >= 8) {
+            thread_local std::vector<std::uint16_t> factors;
+            factors.resize(2 * std::size_t(count));
+            std::uint16_t* const wholeFactors = factors.data();
+            std::uint16_t* const partFactors = wholeFactors + count;
+            const auto factor = [&](std::uint16_t* f, const std::uint8_t* covers) {
+                for (int k = 0; k < count; ++k) {
+                    unsigned cover = covers[first + k];
+                    if (cover != 255 && clipScaled)
+                        cover = (cover * 255) >> 8;
+                    f[k] = std::uint16_t(covers[first + k] == 255 ? 256 : cover + 1);
+                }
+            };
+            factor(wholeFactors, whole.data());
+            alignas(16) std::uint16_t lanes[8];
+            for (int k = 0; k < 8; ++k)
+                lanes[k] = k >= 8 - count % 8 || count % 8 == 0 ? 0xFFFF : 0;
+            const __m128i all = _mm_set1_epi16(-1), tail = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+            const __m128i level = _mm_set1_epi16(short(s[0]));
+            for (int y = ya; y <= yb; ++y) {
+                // The interpolator's row, as its transform computes it:
+                // without shear the column does not enter it.
+                const double ox = px1 + 0.5, oy = y + 0.5;
+                const int by = agg::iround((ox * m.shy + oy * m.sy + m.ty) * double(agg::image_subpixel_scale)) >>
+                               agg::image_subpixel_shift;
+                if (by < 0 || by >= h)
+                    continue;
+                const int cy = overlap(box[1], box[3], y);
+                const std::uint16_t* f = wholeFactors;
+                if (cy != 256) {
+                    for (int x = xa; x <= xb; ++x)
+                        part[std::size_t(x - px1)] =
+                            std::uint8_t(std::min(255, (across[std::size_t(x - px1)] * cy) >> 8));
+                    factor(partFactors, part.data());
+                    f = partFactors;
+                }
+                const std::uint8_t* a = coverage + std::size_t(by) * std::size_t(w) + std::size_t(bx0 + first);
+                std::uint8_t* row = base.ren().pix_ptr(xa, y);
+                int k = 0;
+                for (; k + 8 <= count; k += 8)
+                    PaintGray8(row + k, a + k, f + k, all, level);
+                if (k < count)
+                    PaintGray8(row + count - 8, a + count - 8, f + count - 8, tail, level);
+            }
+            return true;
+        }
+    }
+#endif
     for (int y = ya; y <= yb; ++y) {
         int jx1, jy1, jx2, jy2;
         ends(y, jx1, jy1, jx2, jy2);

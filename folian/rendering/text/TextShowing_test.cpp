@@ -313,6 +313,41 @@ TEST(TextShowingTest, GlyphBoxAtPageScalesEqualsTheRasterizer)
     EXPECT_GE(offUnit, 20);
 }
 
+// Gray glyph rows of eight pixels and more are painted eight at a time,
+// a last short group as the row's last eight. Over backgrounds of many
+// levels (which a white page would hide), with glyphs over glyphs, in
+// seeded levels, sizes, scales and origins, with and without a clip, the
+// rectangle's covers give the bytes of the rasterizer's.
+TEST(TextShowingTest, GrayGlyphRowsOverLevelsEqualTheRasterizer)
+{
+    std::mt19937 random(20261218);
+    const char* words[] = {"MWmw", "HHmm", "Wy%Q", "ilj.", "@&#M", "mmmm"};
+    const std::string background = "0.31 g 0 0 13 20 re f 0.72 g 13 0 9.3 20 re f 0.05 g 22.3 0 11 20 re f "
+                                   "0.55 g 33.3 0 26.7 20 re f 0.93 g 0 4.4 60 3.1 re f 0.18 g 0 11.7 60 2.2 re f ";
+    for (int round = 0; round < 40; ++round) {
+        const double scale = 2 + (random() % 250) / 100.0;
+        const double size = 4 + (random() % 450) / 100.0, x = 1 + (random() % 1500) / 100.0,
+                     y = 4 + (random() % 600) / 100.0;
+        const bool clip = random() % 2 == 1;
+        const char* word = words[random() % std::size(words)];
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "BT /F1 %.2f Tf 0.%02u g %.2f %.2f Td (%s) Tj 0.%02u g 0.37 0.61 Td (%s) Tj ET", size,
+                      unsigned(random() % 100), x, y, word, unsigned(random() % 100), word);
+        SCOPED_TRACE(std::string(text) + " scale " + std::to_string(scale) + (clip ? " clipped" : ""));
+        RenderRequest request;
+        request.scale = scale;
+        request.colorFormat = 1;
+        const std::string content = background + (clip ? "0.3 0.3 59.1 19.2 re W n " : "") + text;
+        const PageRender boxes = Wide(content, kFont, {}, request);
+        Testing::glyphBoxes = false;
+        const PageRender rasterized = Wide(content, kFont, {}, request);
+        Testing::glyphBoxes = true;
+        ASSERT_FALSE(boxes.pixels.empty());
+        EXPECT_EQ(boxes.pixels, rasterized.pixels);
+    }
+}
+
 // The glyph bitmaps are kept for the engines of a thread: pages drawn one
 // after the other on one thread, each again in its open document at
 // another scale and then at the first, some documents kept open and others
