@@ -9,13 +9,6 @@
 
 namespace Zorvane::Vexel {
 
-std::int64_t LineIndex::Key(double position)
-{
-    // Far positions share the end buckets; the callers test exactly.
-    constexpr double kFar = 4503599627370496.0; // 2^52
-    return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
-}
-
 namespace {
 
 // Wide enough that a line of a drawing covers a cell or two, narrow
@@ -34,8 +27,8 @@ std::uint32_t LineIndex::CellsOf(double lo, double hi)
         return kAll;
     // floor of a quotient rises with its dividend, so stretches that meet
     // have cell ranges that meet.
-    const auto first = static_cast<std::int64_t>(std::floor(lo / kCellWidth));
-    const auto last = static_cast<std::int64_t>(std::floor(hi / kCellWidth));
+    const std::int64_t first = FloorToInt64(lo / kCellWidth);
+    const std::int64_t last = FloorToInt64(hi / kCellWidth);
     if (last - first >= 31)
         return kAll;
     const std::uint32_t run = (std::uint32_t{2} << (last - first)) - 1;

@@ -15,6 +15,16 @@
 
 namespace Zorvane::Vexel {
 
+// std::floor(x) as an integer, for x within +-2^62 (never NaN: the index
+// floors only positions it has clamped or tested). The build's target has
+// no rounding instruction, so std::floor is a library call, and the index
+// takes two for each walk.
+inline std::int64_t FloorToInt64(double x)
+{
+    const auto t = static_cast<std::int64_t>(x);
+    return t - (x < static_cast<double>(t) ? 1 : 0);
+}
+
 // A list's lines by position (unit buckets), with the lines touched since
 // the last merge. Every change to a listed line goes through Touch, Reshape
 // or Keep; a list whose length the index did not see (another page, or lines
@@ -162,7 +172,12 @@ private:
         bool dead = false;
     };
 
-    static std::int64_t Key(double position);
+    static std::int64_t Key(double position)
+    {
+        // Far positions share the end buckets; the callers test exactly.
+        constexpr double kFar = 4503599627370496.0; // 2^52
+        return FloorToInt64(std::clamp(position, -kFar, kFar));
+    }
     // The stretch [lo, hi] along a row as cells of kCellWidth, folded onto
     // 32 bits: two stretches that meet share a bit (all bits for a stretch
     // that is long, far off or not numbers).
