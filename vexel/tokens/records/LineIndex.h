@@ -54,9 +54,10 @@ public:
     template <class F>
     void ForEach(double lo, double hi, F f) const
     {
+        const std::uint32_t* slotOf = slotOf_.data();
         ForEachBucket(lo, hi, [&](const Bucket& bucket) {
             for (const Entry& e : bucket.entries)
-                f(static_cast<std::size_t>(e.slot));
+                f(static_cast<std::size_t>(slotOf[e.id]));
         });
     }
 
@@ -73,6 +74,7 @@ public:
             return;
         }
         const std::uint32_t cells = CellsOf(ulo, uhi);
+        const std::uint32_t* slotOf = slotOf_.data();
         ForEachBucket(lo, hi, [&](const Bucket& bucket) {
             // No line there reaches the stretch: its entries stay unread.
             if ((bucket.cells & cells) == 0)
@@ -98,7 +100,7 @@ public:
                 }
             }
             for (; e != last && e->start <= uhi; ++e)
-                f(static_cast<std::size_t>(e->slot));
+                f(static_cast<std::size_t>(slotOf[e->id]));
         });
     }
 
@@ -149,10 +151,13 @@ public:
 
 private:
     // A slot in its bucket, by the start it had when last taken up (never
-    // NaN: such a start sorts first).
+    // NaN: such a start sorts first). The bucket names the slot by an id
+    // that stays when the list is compacted (slotOf_ has its slot now): a
+    // merge drops a line or two, and renumbering every bucket after it
+    // cost more than the merge.
     struct Entry {
         double start = 0;
-        std::uint32_t slot = 0;
+        std::uint32_t id = 0;
     };
     struct Bucket {
         // Ordered by start.
@@ -167,6 +172,7 @@ private:
     struct Slot {
         std::int64_t key = 0;
         double start = 0;
+        std::uint32_t id = 0;
         bool indexed = false;
         bool touched = false;
         bool dead = false;
@@ -192,6 +198,8 @@ private:
     // Puts the slot back into its bucket at its start (the key and start
     // already in slots_).
     void Enter(std::size_t slot);
+    // Appends a slot with an id of its own.
+    void AddSlot();
 
     template <class F>
     void ForEachBucket(double lo, double hi, F f) const
@@ -227,12 +235,11 @@ private:
     static constexpr std::int64_t kDenseKeys = std::int64_t{1} << 16;
     Bucket& BucketOf(std::int64_t key);
     std::vector<Bucket> dense_;
-    // The dense buckets [usedLow_, usedEnd_) hold every line the vector's
-    // buckets have held since the last Attach.
-    std::size_t usedLow_ = SIZE_MAX;
-    std::size_t usedEnd_ = 0;
     std::unordered_map<std::int64_t, Bucket> far_;
     std::vector<Slot> slots_;
+    // By id, the slot it names now; the ids of dropped slots, free again.
+    std::vector<std::uint32_t> slotOf_;
+    std::vector<std::uint32_t> freeIds_;
     std::vector<std::uint32_t> touched_;
     std::vector<std::uint32_t> moved_;
     std::vector<char> keep_;
