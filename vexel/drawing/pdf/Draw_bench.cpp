@@ -333,6 +333,43 @@
 // the index as pieces are added and grow, and scans the pieces only when
 // one may lie in the fill.
 //
+// The merges' compaction, the index's floor and the text tokens' rooms on
+// cad_big (2026-12-18 05:20-06:35 UTC; RelWithDebInfo, main 854dd8e and
+// this branch, the shared 8-core machine at load average 29-46 (uptime),
+// so no CPU ratio is read). Instructions by valgrind --tool=callgrind
+// over the whole process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session, one run each; memory by
+// /usr/bin/time -v, two runs each:
+//
+//                          main 854dd8e      compaction, floor  + token rooms      mutool -F bbox
+//   instructions           9,356 M           9,071 M            9,068 M            5,813 M
+//     ratio to -F bbox     1.61x             1.56x              1.56x
+//     AddVGHL + AddVGVL    3,405 M           3,121 M
+//     the merges' Compact    500 M             290 M
+//       of it the index's    418 M             156 M
+//   minor page faults      30,091 / 30,007   29,958 / 29,903    28,083 / 28,109    8,418 / 8,419
+//   peak RSS (KB)          125,532 / 125,076 125,256 / 125,040  125,464 / 125,728  40,164 / 40,156
+//   user + sys (load 35)   3.75 / 3.07 s     3.34 / 3.88 s      2.60 / 3.97 s      1.64 / 2.16 s
+//
+// Goal, cad_big at most 1.5x bbox: NOT met (1.56x by instructions); the
+// faults fall 6 %, the peak does not move (it is the content's operator
+// records). A merge drops a line or two (cad_big: 1,381 lines in 2,041
+// compactions), and each renumbered every used bucket of the page (14
+// million entries): a bucket now names its line by an id that stays when
+// the list is compacted, so a compaction moves only the slots after the
+// first dropped one and takes the dropped ones out of their buckets (the
+// walks read the slot through one more load, 4 M). The index's keys and
+// cells take an inline floor instead of the library's (no rounding
+// instruction in the build's target; 25 M and the calls). A text token
+// reserves room for 16 characters, not 50 (with a glyph's geometry each,
+// 2.9 KB of fresh memory a token; 96 % of cad_big's 4,231 tokens are
+// within 16). The same glyphs, tokens, lines, rectangles, shapes and
+// error texts on all 344 corpus files and cad_big.pdf (vexel_drawing_dump
+// against main's, 690 outputs, 0 differences, at each step) and the same
+// DXF and DWG bytes and exit codes of the conversions against main's
+// (1,362 files, 358 exit codes, at each step).
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by

@@ -9,13 +9,6 @@
 
 namespace Zorvane::Vexel {
 
-std::int64_t LineIndex::Key(double position)
-{
-    // Far positions share the end buckets; the callers test exactly.
-    constexpr double kFar = 4503599627370496.0; // 2^52
-    return static_cast<std::int64_t>(std::floor(std::clamp(position, -kFar, kFar)));
-}
-
 namespace {
 
 // Wide enough that a line of a drawing covers a cell or two, narrow
@@ -34,8 +27,8 @@ std::uint32_t LineIndex::CellsOf(double lo, double hi)
         return kAll;
     // floor of a quotient rises with its dividend, so stretches that meet
     // have cell ranges that meet.
-    const auto first = static_cast<std::int64_t>(std::floor(lo / kCellWidth));
-    const auto last = static_cast<std::int64_t>(std::floor(hi / kCellWidth));
+    const std::int64_t first = FloorToInt64(lo / kCellWidth);
+    const std::int64_t last = FloorToInt64(hi / kCellWidth);
     if (last - first >= 31)
         return kAll;
     const std::uint32_t run = (std::uint32_t{2} << (last - first)) - 1;
@@ -58,8 +51,6 @@ LineIndex::Bucket& LineIndex::BucketOf(std::int64_t key)
     const auto at = static_cast<std::size_t>(key - kDenseLow);
     if (at >= dense_.size())
         dense_.resize(at + 1);
-    usedLow_ = std::min(usedLow_, at);
-    usedEnd_ = std::max(usedEnd_, at + 1);
     return dense_[at];
 }
 
@@ -92,7 +83,22 @@ void LineIndex::Enter(std::size_t slot)
     std::vector<Entry>& entries = BucketOf(s.key).entries;
     const auto at = std::upper_bound(entries.begin(), entries.end(), s.start,
                                      [](double v, const Entry& e) { return v < e.start; });
-    entries.insert(at, Entry{s.start, static_cast<std::uint32_t>(slot)});
+    entries.insert(at, Entry{s.start, s.id});
+}
+
+void LineIndex::AddSlot()
+{
+    const auto slot = static_cast<std::uint32_t>(slots_.size());
+    std::uint32_t id = 0;
+    if (!freeIds_.empty()) {
+        id = freeIds_.back();
+        freeIds_.pop_back();
+        slotOf_[id] = slot;
+    } else {
+        id = static_cast<std::uint32_t>(slotOf_.size());
+        slotOf_.push_back(slot);
+    }
+    slots_.emplace_back().id = id;
 }
 
 void LineIndex::Insert(std::size_t slot, const VGLine& line)
@@ -117,7 +123,7 @@ void LineIndex::Remove(std::size_t slot)
     std::vector<Entry>& entries = bucket.entries;
     auto it = std::lower_bound(entries.begin(), entries.end(), s.start,
                                [](const Entry& e, double v) { return e.start < v; });
-    while (it->slot != slot)
+    while (it->id != s.id)
         ++it;
     entries.erase(it);
     if (entries.empty()) {
@@ -149,10 +155,14 @@ void LineIndex::Attach(const std::vector<VGLine>& lines)
     if (slots_.size() == lines.size())
         return;
     dense_.clear();
-    usedLow_ = std::numeric_limits<std::size_t>::max();
-    usedEnd_ = 0;
     far_.clear();
     slots_.assign(lines.size(), Slot{});
+    slotOf_.resize(lines.size());
+    freeIds_.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        slots_[i].id = static_cast<std::uint32_t>(i);
+        slotOf_[i] = static_cast<std::uint32_t>(i);
+    }
     touched_.clear();
     dead_ = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -167,7 +177,7 @@ void LineIndex::Attach(const std::vector<VGLine>& lines)
 void LineIndex::Touch(const std::vector<VGLine>& lines, std::size_t slot)
 {
     if (slot == slots_.size())
-        slots_.emplace_back();
+        AddSlot();
     Place(slot, lines[slot]);
     if (!slots_[slot].touched) {
         slots_[slot].touched = true;
@@ -178,7 +188,7 @@ void LineIndex::Touch(const std::vector<VGLine>& lines, std::size_t slot)
 void LineIndex::Reshape(const std::vector<VGLine>& lines, std::size_t slot)
 {
     if (slot == slots_.size())
-        slots_.emplace_back();
+        AddSlot();
     Place(slot, lines[slot]);
 }
 
@@ -204,8 +214,7 @@ void LineIndex::SetTouched(std::vector<std::uint32_t> touched)
 
 void LineIndex::Keep(const std::vector<char>& keep)
 {
-    // The slots before the first dropped one keep their numbers, and so do
-    // their bucket entries: only the later ones are renumbered.
+    // The slots before the first dropped one keep their numbers.
     const std::size_t n = slots_.size();
     const void* dropped = n ? std::memchr(keep.data(), 0, n) : nullptr;
     const std::size_t from = dropped ? static_cast<std::size_t>(static_cast<const char*>(dropped) - keep.data()) : n;
@@ -218,18 +227,9 @@ void LineIndex::Keep(const std::vector<char>& keep)
         return;
     }
     const auto limit = static_cast<std::uint32_t>(from);
-    // A short tail is taken out of its own buckets and put back; otherwise
-    // every bucket is renumbered in one pass.
-    const bool tail = (n - from) * 16 < n;
-    if (tail) {
-        for (std::size_t i = from; i < n; ++i) {
-            if (!slots_[i].indexed)
-                continue;
-            std::vector<Entry>& entries = BucketOf(slots_[i].key).entries;
-            entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.slot >= limit; }),
-                          entries.end());
-        }
-    }
+    // The dropped slots leave their buckets and free their ids; the kept
+    // ones move down, their entries staying where they are (so in their
+    // order by start).
     std::vector<std::uint32_t>& moved = moved_;
     moved.resize(n);
     std::size_t out = from;
@@ -238,39 +238,15 @@ void LineIndex::Keep(const std::vector<char>& keep)
         if (keep[i]) {
             slots_[out] = slots_[i];
             slots_[out].dead = false;
-            if (tail && slots_[out].indexed)
-                Enter(out);
+            slotOf_[slots_[out].id] = static_cast<std::uint32_t>(out);
             ++out;
+        } else {
+            Remove(i);
+            freeIds_.push_back(slots_[i].id);
         }
-    }
-    if (!tail) {
-        // In place: the order by start stays.
-        const auto renumber = [&](Bucket& bucket) {
-            std::vector<Entry>& entries = bucket.entries;
-            std::size_t kept = 0;
-            for (const Entry& e : entries) {
-                if (e.slot < limit)
-                    entries[kept++] = e;
-                else if (keep[e.slot])
-                    entries[kept++] = Entry{e.start, moved[e.slot]};
-            }
-            entries.resize(kept);
-            if (kept == 0) {
-                bucket.reach = 0;
-                bucket.cells = 0;
-            }
-        };
-        // The buckets outside the used ones never held a line (the page's
-        // keys start far above the vector's first).
-        for (std::size_t at = usedLow_; at < usedEnd_; ++at)
-            renumber(dense_[at]);
-        for (auto& [key, bucket] : far_)
-            renumber(bucket);
     }
     slots_.resize(out);
     dead_ = 0;
-    for (auto it = far_.begin(); it != far_.end();)
-        it = it->second.entries.empty() ? far_.erase(it) : std::next(it);
     std::size_t kept = 0;
     for (const std::uint32_t t : touched_) {
         if (keep[t])

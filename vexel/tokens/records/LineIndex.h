@@ -15,6 +15,16 @@
 
 namespace Zorvane::Vexel {
 
+// std::floor(x) as an integer, for x within +-2^62 (never NaN: the index
+// floors only positions it has clamped or tested). The build's target has
+// no rounding instruction, so std::floor is a library call, and the index
+// takes two for each walk.
+inline std::int64_t FloorToInt64(double x)
+{
+    const auto t = static_cast<std::int64_t>(x);
+    return t - (x < static_cast<double>(t) ? 1 : 0);
+}
+
 // A list's lines by position (unit buckets), with the lines touched since
 // the last merge. Every change to a listed line goes through Touch, Reshape
 // or Keep; a list whose length the index did not see (another page, or lines
@@ -44,9 +54,10 @@ public:
     template <class F>
     void ForEach(double lo, double hi, F f) const
     {
+        const std::uint32_t* slotOf = slotOf_.data();
         ForEachBucket(lo, hi, [&](const Bucket& bucket) {
             for (const Entry& e : bucket.entries)
-                f(static_cast<std::size_t>(e.slot));
+                f(static_cast<std::size_t>(slotOf[e.id]));
         });
     }
 
@@ -63,6 +74,7 @@ public:
             return;
         }
         const std::uint32_t cells = CellsOf(ulo, uhi);
+        const std::uint32_t* slotOf = slotOf_.data();
         ForEachBucket(lo, hi, [&](const Bucket& bucket) {
             // No line there reaches the stretch: its entries stay unread.
             if ((bucket.cells & cells) == 0)
@@ -88,7 +100,7 @@ public:
                 }
             }
             for (; e != last && e->start <= uhi; ++e)
-                f(static_cast<std::size_t>(e->slot));
+                f(static_cast<std::size_t>(slotOf[e->id]));
         });
     }
 
@@ -139,10 +151,13 @@ public:
 
 private:
     // A slot in its bucket, by the start it had when last taken up (never
-    // NaN: such a start sorts first).
+    // NaN: such a start sorts first). The bucket names the slot by an id
+    // that stays when the list is compacted (slotOf_ has its slot now): a
+    // merge drops a line or two, and renumbering every bucket after it
+    // cost more than the merge.
     struct Entry {
         double start = 0;
-        std::uint32_t slot = 0;
+        std::uint32_t id = 0;
     };
     struct Bucket {
         // Ordered by start.
@@ -157,12 +172,18 @@ private:
     struct Slot {
         std::int64_t key = 0;
         double start = 0;
+        std::uint32_t id = 0;
         bool indexed = false;
         bool touched = false;
         bool dead = false;
     };
 
-    static std::int64_t Key(double position);
+    static std::int64_t Key(double position)
+    {
+        // Far positions share the end buckets; the callers test exactly.
+        constexpr double kFar = 4503599627370496.0; // 2^52
+        return FloorToInt64(std::clamp(position, -kFar, kFar));
+    }
     // The stretch [lo, hi] along a row as cells of kCellWidth, folded onto
     // 32 bits: two stretches that meet share a bit (all bits for a stretch
     // that is long, far off or not numbers).
@@ -177,6 +198,8 @@ private:
     // Puts the slot back into its bucket at its start (the key and start
     // already in slots_).
     void Enter(std::size_t slot);
+    // Appends a slot with an id of its own.
+    void AddSlot();
 
     template <class F>
     void ForEachBucket(double lo, double hi, F f) const
@@ -212,12 +235,11 @@ private:
     static constexpr std::int64_t kDenseKeys = std::int64_t{1} << 16;
     Bucket& BucketOf(std::int64_t key);
     std::vector<Bucket> dense_;
-    // The dense buckets [usedLow_, usedEnd_) hold every line the vector's
-    // buckets have held since the last Attach.
-    std::size_t usedLow_ = SIZE_MAX;
-    std::size_t usedEnd_ = 0;
     std::unordered_map<std::int64_t, Bucket> far_;
     std::vector<Slot> slots_;
+    // By id, the slot it names now; the ids of dropped slots, free again.
+    std::vector<std::uint32_t> slotOf_;
+    std::vector<std::uint32_t> freeIds_;
     std::vector<std::uint32_t> touched_;
     std::vector<std::uint32_t> moved_;
     std::vector<char> keep_;

@@ -488,3 +488,38 @@ TEST(LineIndex, DistanceWindowsHoldEveryLineTheTestPasses)
 
 } // namespace
 } // namespace Zorvane::Vexel
+
+namespace Zorvane::Vexel {
+namespace {
+
+// The index's floor against the library's over the doubles it is given:
+// integers and their neighbours by one step either way, halves, negative
+// zero, tiny and huge magnitudes up to the 2^62 it allows, and random bit
+// patterns in that range.
+TEST(LineIndex, FloorToIntegerMatchesTheLibraryFloor)
+{
+    std::vector<double> cases = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1e-300, -1e-300,
+                                 std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+                                 4503599627370496.0, -4503599627370496.0, 4611686018427387904.0,
+                                 -4611686018427387904.0, 0x1.fffffffffffffp51, -0x1.fffffffffffffp51};
+    for (double k = -70000; k <= 70000; k += 1) {
+        cases.push_back(k);
+        cases.push_back(std::nextafter(k, -1e300));
+        cases.push_back(std::nextafter(k, 1e300));
+        cases.push_back(k + 0.5);
+    }
+    std::mt19937_64 random(20261218);
+    std::uniform_int_distribution<int> exponent(-1074, 61);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    for (int i = 0; i < 200000; ++i) {
+        const double m = std::ldexp(mantissa(random), exponent(random));
+        cases.push_back(i % 2 ? m : -m);
+        const double n = std::nextafter(std::round(m), i % 3 ? 1e300 : -1e300);
+        cases.push_back(i % 2 ? n : -n);
+    }
+    for (const double x : cases)
+        ASSERT_EQ(FloorToInt64(x), static_cast<std::int64_t>(std::floor(x))) << std::hexfloat << x;
+}
+
+} // namespace
+} // namespace Zorvane::Vexel

@@ -10,7 +10,10 @@ namespace Zorvane::Vexel {
 
 namespace {
 
-constexpr std::size_t kReservedChars = 50;
+// Most tokens are a word or a label (cad_big: 96 % of its 4,231 within 16
+// characters); a longer one grows as a vector grows. Fifty, with a glyph's
+// geometry each, was 2.9 KB of fresh memory for every token.
+constexpr std::size_t kReservedChars = 16;
 
 } // namespace
 

@@ -60,7 +60,7 @@ struct DotRunTracker {
 // the cached box.
 class TextToken : public Token {
 public:
-    // Empty, type 0, an all-zero box; room for 50 characters.
+    // Empty, type 0, an all-zero box; room for 16 characters.
     TextToken(float left, float bottom, float right, float top, bool keepGeometries);
 
     // Empty again for reuse, as the tokenizer needs it: right is set only

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,7 +238,7 @@ TEST(TextToken, ResetKeepsWhatTheTokenizerKeeps)
     EXPECT_EQ(t.fontSize, 0);
     EXPECT_EQ(t.kindCode, 0);
     EXPECT_TRUE(t.GetText().empty() && t.GetGlyphGeometries().empty());
-    EXPECT_GE(t.GetText().capacity(), 50u);
+    EXPECT_GE(t.GetText().capacity(), 16u);
     // Kept.
     EXPECT_TRUE(t.selected && t.paragraph && t.cellSpan && t.written && t.afterLeader && t.isNumber && t.linkOpen);
     EXPECT_EQ(t.textRight, 33);
@@ -267,6 +268,73 @@ TEST(TextToken, AngleFunctions)
     for (const auto& c : inverses) {
         SCOPED_TRACE(c.a);
         EXPECT_EQ(InvertAngle(c.a), c.inverted);
+    }
+}
+
+} // namespace
+} // namespace Zorvane::Vexel
+
+namespace Zorvane::Vexel {
+namespace {
+
+// Characters added at the front, inside and at the back, and taken off
+// either end, far past the token's first room: its lists keep the same
+// characters, fonts, positions and geometries as plain vectors given the
+// same edits, also when a new character's geometry is one of the token's
+// own (the list grows under the reference).
+TEST(TextToken, ListsGrownPastTheirRoomKeepEveryCharacter)
+{
+    for (const bool geometries : {true, false}) {
+        std::mt19937 random(geometries ? 61 : 67);
+        TextToken t(0, 20, 400, 12, geometries);
+        std::u16string text;
+        std::vector<std::int32_t> fonts;
+        std::vector<float> xs;
+        std::vector<GlyphGeometry> glyphs;
+        for (int step = 0; step < 600; ++step) {
+            const auto code = static_cast<char16_t>(u'a' + step % 26);
+            const auto x = static_cast<float>(step);
+            const int what = static_cast<int>(random() % 8);
+            GlyphGeometry g = Glyph(x);
+            if (geometries && !glyphs.empty() && what == 7)
+                g = glyphs[random() % glyphs.size()];
+            if (what <= 2 || text.empty()) {
+                const GlyphGeometry& own = geometries && what == 2 && !glyphs.empty()
+                                               ? t.GetGlyphGeometries()[random() % glyphs.size()]
+                                               : g;
+                const GlyphGeometry copy = own;
+                t.AddCharBack(code, step, x, own, false);
+                text.push_back(code);
+                fonts.push_back(step);
+                xs.push_back(x);
+                glyphs.push_back(copy);
+            } else if (what <= 5 || what == 7) {
+                const std::size_t at = random() % (text.size() + 1);
+                t.AddChar(at, code, step, x, g);
+                text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), code);
+                fonts.insert(fonts.begin() + static_cast<std::ptrdiff_t>(at), step);
+                xs.insert(xs.begin() + static_cast<std::ptrdiff_t>(at), x);
+                glyphs.insert(glyphs.begin() + static_cast<std::ptrdiff_t>(at), g);
+            } else if (step % 2) {
+                t.RemoveCharFront();
+                text.erase(text.begin());
+                fonts.erase(fonts.begin());
+                xs.erase(xs.begin());
+                glyphs.erase(glyphs.begin());
+            } else {
+                t.RemoveCharBack();
+                text.pop_back();
+                fonts.pop_back();
+                xs.pop_back();
+                glyphs.pop_back();
+            }
+            ASSERT_EQ(std::u16string(t.GetText().begin(), t.GetText().end()), text) << "step " << step;
+            ASSERT_EQ(t.GetFontIDs(), fonts) << "step " << step;
+            ASSERT_EQ(t.GetXPoses(), xs) << "step " << step;
+            if (geometries)
+                ASSERT_EQ(t.GetGlyphGeometries(), glyphs) << "step " << step;
+        }
+        EXPECT_GT(text.size(), 100u);
     }
 }
 
