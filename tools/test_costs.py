@@ -4,6 +4,7 @@ suite's cost on a shared machine, where wall times say little.
 
     tools/test_costs.py BUILD_DIR JOBS OUT.tsv [NAME_REGEX]
     tools/test_costs.py --plan BUILD_DIR JOBS COSTS.tsv
+    tools/test_costs.py --compare BEFORE.tsv AFTER.tsv [COUNT]
 
 Runs the tests CTest lists (`ctest --show-only=json-v1`; those whose names
 match NAME_REGEX, with the setup and cleanup steps of the fixtures they
@@ -20,6 +21,11 @@ above, on any number of processors) the same way on JOBS otherwise idle
 processors, each test taking its CPU time spread over its PROCESSORS, and
 prints the makespan, the total CPU, the longest chain of fixtures and
 DEPENDS, and the tests that left processors idle while they ran alone.
+
+--compare prints the COUNT (20) costliest tests of two such files side by
+side (CPU, user and sys seconds and minor faults of each), ordered by the
+larger CPU of the two, and the totals of each file; a test in one file
+only shows "-" for the other.
 """
 
 import json
@@ -199,7 +205,44 @@ def plan(build, jobs, costs_path):
     return 0
 
 
+def read_costs(path):
+    rows = {}
+    with open(path, encoding='utf-8') as f:
+        header = next(f).rstrip('\n').split('\t')
+        for line in f:
+            fields = dict(zip(header, line.rstrip('\n').split('\t')))
+            rows[fields['name']] = fields
+    return rows
+
+
+def compare(before_path, after_path, count):
+    before, after = read_costs(before_path), read_costs(after_path)
+
+    def cpu(rows, name):
+        return float(rows[name]['cpu']) if name in rows else -1.0
+
+    def cells(rows, name):
+        if name not in rows:
+            return '%8s %8s %8s %9s' % ('-', '-', '-', '-')
+        r = rows[name]
+        faults = r.get('minor_faults', '')
+        return '%8.1f %8.1f %8.1f %9s' % (float(r['cpu']), float(r['user']), float(r['sys']), faults)
+
+    names = sorted(set(before) | set(after), key=lambda n: -max(cpu(before, n), cpu(after, n)))
+    print('%-60s %35s   %35s' % ('test', 'before: cpu user sys faults', 'after: cpu user sys faults'))
+    for name in names[:count]:
+        print('%-60s %s   %s' % (name[:60], cells(before, name), cells(after, name)))
+    for label, rows in (('before', before), ('after', after)):
+        total = sum(float(r['cpu']) for r in rows.values())
+        print('%s: %d tests, cpu %.1f s (%.1f min), user %.1f s, sys %.1f s' % (
+            label, len(rows), total, total / 60, sum(float(r['user']) for r in rows.values()),
+            sum(float(r['sys']) for r in rows.values())))
+    return 0
+
+
 def main():
+    if sys.argv[1] == '--compare':
+        return compare(sys.argv[2], sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 20)
     if sys.argv[1] == '--plan':
         return plan(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     pattern = re.compile(sys.argv[4]) if len(sys.argv) > 4 else None
