@@ -680,3 +680,14 @@ BENCHMARK_MAIN();
 // 2,288 against 2,942: 22 % less CPU). Instructions 15,421 M against
 // 17,247 M (0.894x); minor faults 38.9 k against 12.8 k, peak 297 against
 // 57 MB. Goal at most 1.0x: NOT met by CPU.
+//
+// The merged tree of 2026-12-18 (the operator arena's mapped chunks; minor
+// faults 12.2 k against mutool's 12.7 k, peak 216 MB) on the quiet machine,
+// 07:19-07:20 UTC, uptime load 0.7-0.9, nothing else running, pairs
+// alternating with main 854dd8e. EngineConvert/1 against MutoolDrawCadBig,
+// CPU ms: merged 2,126 / 2,441, 2,402 / 2,697, 2,593 / 1,916,
+// 2,148 / 1,922, 2,208 / 1,906, 2,557 / 1,923: pair ratios 0.87-1.35,
+// median 1.14x; main 2,420 / 2,438, 2,409 / 1,893, 2,435 / 1,922,
+// 2,937 / 2,655, 2,408 / 1,916, 2,712 / 2,015: median 1.26x (ours alone:
+// medians 2,305 against 2,422 ms). Instructions 15,381 M against 17,247 M
+// (0.892x). Goal at most 1.0x: NOT met by CPU.

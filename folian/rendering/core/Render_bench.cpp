@@ -631,3 +631,12 @@ int main(int argc, char** argv)
 // now below mutool. In RGB, pdflatex-4-pages, multicolumn and crazyones-
 // pdfa are still above it (1.17x, 1.17x, 1.18x: the RGB glyph pixels, one
 // by one); the median page is below in both models. CPU not taken here.
+//
+// The merged tree of 2026-12-18 on the quiet machine, 07:20-07:23 UTC,
+// uptime load 0.9-1.0, nothing else running: cad_big RGB 0.92 (ours
+// 1,292 ms, mutool 1,408 ms); the corpus text set's median page in gray
+// 0.76 and 1.40 in two runs (ours 1.74 and 2.20 ms, mutool 2.29 and
+// 1.58 ms), in RGB 0.53 and 0.38. cad_big gray, three runs alternating with
+// main 854dd8e at load 0.5-0.7: merged 0.57, 0.85, 1.01 (ours 962-1,307 ms,
+// mutool 1,082-1,696 ms), main 0.75, 1.12, 0.63: the peer moves as much as
+// ours. Goal at most 1.0x on every set: NOT shown in every run.

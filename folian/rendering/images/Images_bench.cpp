@@ -955,3 +955,16 @@ int main(int argc, char** argv)
 // (0.64-0.93), fax 45 0.81 (0.78-0.91); after it, at load 39-53: photo 90
 // 0.82 (medians 0.73), photo 45 0.68, fax 45 0.80. CPU under this load is
 // the load's: the quiet figures are the lead's to take, seven pairs or more.
+//
+// The merged tree of 2026-12-18 (the weights laid out by cache line) on the
+// quiet machine, uptime load 0.9-1.0, nothing else running. pictures_pairs.py,
+// seven pairs each, CPU s: photo/90/150 ours 0.268-0.290 against the peer's
+// 0.259-0.326, median ratio 0.92 (medians 0.282 / 0.310); photo/45/150
+// 0.217-0.267 against 0.284-0.360, 0.82; fax/45/150 0.470-0.746 against
+// 0.671-0.706, 0.70. All 18 rows in two whole rounds (ours' process CPU ms
+// against mu_images.py), round 1 / round 2: photo 150 dpi 0.58/0.78,
+// 0.69/0.85, 0.61/0.78 (0, 90, 45 degrees); photo 300 0.53/0.72,
+// 0.71/0.77, 0.59/0.61; fax 150 0.27/0.34, 0.36/0.45, 0.92/0.69; fax 300
+// 0.23/0.21, 0.26/0.21, 0.30/0.29; scan 150 0.66/0.67, 0.71/0.60,
+// 0.87/0.67; scan 300 0.41/0.45, 0.70/0.63, 0.32/0.35. Goal at most 1.0x
+// on every row: met in both rounds and by the pairs' medians.

@@ -1028,3 +1028,12 @@ int main(int argc, char** argv)
 // string stores a byte each), the allocator about 55 M. The floor written
 // earlier (about 220 M, 0.74x) stands. Peak RSS at 300 dpi is the target
 // (209 MB) and the mask at a byte a pixel (70 MB), against mutool's 77 MB.
+//
+// The merged tree of 2026-12-18 (cells' stamp trial across draws, mask
+// covers written directly, four-cell patch pieces) on the quiet machine,
+// 07:21 UTC, uptime load 0.9-1.0, nothing else running; two rounds, ratio
+// to mutool by process CPU: smooth200 0.84/0.60 at 150 dpi, 0.84/0.60 at
+// 300; triangles1e5 0.96/0.82, 1.29/1.07; patches1000 9.7/8.1, 14.6/12.0;
+// hatchedA1 1.31/1.02, 1.46/1.12; cells4pt 1.91/1.44, 2.31/1.71. 300 against
+// 150 dpi at most 4.4x: met on every page. Goal at most 1.0x: met on
+// smooth200 and triangles at 150 dpi only.

@@ -1364,3 +1364,12 @@ int main(int argc, char** argv)
 // 680-997 ms). Main 0411d67 in the same minutes: 2,185 / 696, 1,573 / 687,
 // 1,605 / 689, median 2.33x. Instructions 9,350 M against 5,813 M (1.61x).
 // Goal at most 1.5x: NOT met.
+//
+// The merged tree of 2026-12-18 (stable line ids in the index, the inline
+// floor, 16-character token rooms, the operator arena's mapped chunks) on
+// the quiet machine, 07:19-07:20 UTC, uptime load 0.55-0.65, nothing else
+// running. Drawer/cad_big against Mutool/cad_big_bbox, fresh-process pairs,
+// CPU ms: 1,622 / 944, 1,278 / 927, 1,531 / 908, 1,319 / 702, 1,453 / 920,
+// 1,492 / 917: pair ratios 1.38-1.88, median 1.66x (2.26x the stop
+// before). Instructions 9,068 M against 5,813 M (1.56x). Goal at most
+// 1.5x: NOT met.
