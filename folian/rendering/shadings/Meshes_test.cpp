@@ -27,6 +27,7 @@
 #include "folian/rendering/agg/PixelFormats.h"
 #include "folian/rendering/shadings/CellMask.h"
 #include "folian/rendering/shadings/Meshes.h"
+#include "folian/rendering/testing/SeededOutlines.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
 namespace {
@@ -342,14 +343,7 @@ TEST(CellGrid, CoversAreAggsSweep)
         for (int i = 0; i < n; ++i) {
             x[i] = ox + offset(random);
             y[i] = oy + offset(random);
-            switch (kind(random)) {
-            case 0: x[i] &= ~255; break;
-            case 1: y[i] &= ~255; break;
-            case 2: if (i) x[i] = x[i - 1]; break;
-            case 3: if (i) y[i] = y[i - 1]; break;
-            case 4: if (i) { x[i] = x[i - 1]; y[i] = y[i - 1]; } break;
-            default: break;
-            }
+            Testing::NudgePoint(kind(random), x, y, i);
         }
         const auto [xl, xh] = std::minmax_element(x, x + n);
         const auto [yl, yh] = std::minmax_element(y, y + n);

@@ -21,6 +21,7 @@
 #include "folian/rendering/shadings/GouraudCmyka.h"
 #include "folian/rendering/shadings/GouraudLanes.h"
 #include "folian/rendering/shadings/Patches.h"
+#include "folian/rendering/testing/SeededOutlines.h"
 
 namespace Zorvane::Folian::DAL::Rendering {
 namespace {
@@ -390,14 +391,7 @@ TEST(PatchFill, DenseCellsAreAggCells)
             x[i] = ox + offset(random);
             y[i] = oy + offset(random);
             // Points on cell edges, shared coordinates and repeats.
-            switch (kind(random)) {
-            case 0: x[i] &= ~255; break;
-            case 1: y[i] &= ~255; break;
-            case 2: if (i) x[i] = x[i - 1]; break;
-            case 3: if (i) y[i] = y[i - 1]; break;
-            case 4: if (i) { x[i] = x[i - 1]; y[i] = y[i - 1]; } break;
-            default: break;
-            }
+            Testing::NudgePoint(kind(random), x, y, i);
         }
         using Run = std::tuple<int, int, int>;
         std::vector<Run> ours, theirs, again;
@@ -448,14 +442,7 @@ TEST(PatchFill, FewCellsAreTheDenseGridsCells)
         for (int i = 0; i < 9; ++i) {
             x[i] = ox + offset(random) % xs;
             y[i] = oy + offset(random) % ys;
-            switch (kind(random)) {
-            case 0: x[i] &= ~255; break;
-            case 1: y[i] &= ~255; break;
-            case 2: if (i) x[i] = x[i - 1]; break;
-            case 3: if (i) y[i] = y[i - 1]; break;
-            case 4: if (i) { x[i] = x[i - 1]; y[i] = y[i - 1]; } break;
-            default: break;
-            }
+            Testing::NudgePoint(kind(random), x, y, i);
         }
         const auto [xl, xh] = std::minmax_element(x, x + 9);
         const auto [yl, yh] = std::minmax_element(y, y + 9);
