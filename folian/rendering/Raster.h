@@ -55,24 +55,9 @@ public:
     {
     }
 
-    static bool FullMask(const std::uint8_t* m, unsigned len)
-    {
-        unsigned i = 0;
-        for (; i + 8 <= len; i += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, m + i, 8);
-            if (v != ~std::uint64_t(0))
-                return false;
-        }
-        for (; i < len; ++i)
-            if (m[i] != 255)
-                return false;
-        return true;
-    }
-
     void blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const cover_type* covers)
     {
-        if (FullMask(maskBuffer_->row_ptr(y) + x, len))
+        if (AGG::FullCoverEnd(maskBuffer_->row_ptr(y) + x, 0, len) == len)
             pixfmt_->blend_solid_hspan(x, y, len, c, covers);
         else
             Base::blend_solid_hspan(x, y, len, c, covers);

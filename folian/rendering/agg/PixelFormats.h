@@ -31,6 +31,24 @@ struct BlendMath {
 };
 
 // How a colour type's channels sit in a pixel of each family.
+// Whether the eight bytes from `covers` are all 255.
+inline bool FullCovers(const std::uint8_t* covers)
+{
+    std::uint64_t all;
+    std::memcpy(&all, covers, sizeof all);
+    return all == ~std::uint64_t(0);
+}
+
+// The end of the run of 255 bytes from n, eight at a time.
+inline unsigned FullCoverEnd(const std::uint8_t* covers, unsigned n, unsigned len)
+{
+    while (n + 8 <= len && FullCovers(covers + n))
+        n += 8;
+    while (n < len && covers[n] == 255)
+        ++n;
+    return n;
+}
+
 template <class Color> struct ColorChannels;
 
 template <> struct ColorChannels<gray8> {
@@ -285,13 +303,6 @@ private:
         }
     }
 
-    static bool FullCovers(const std::uint8_t* covers)
-    {
-        std::uint64_t all;
-        std::memcpy(&all, covers, sizeof all);
-        return all == ~std::uint64_t(0);
-    }
-
     static bool OpaqueGroup(const color_type* colors)
     {
 #if defined(__SSE2__)
@@ -353,16 +364,6 @@ private:
                 Blender::Blend(p + std::ptrdiff_t(n) * pix_width, s, w);
             ++n;
         }
-    }
-
-    // The end of the run of 255 covers from n, eight covers at a time.
-    static unsigned FullCoverEnd(const std::uint8_t* covers, unsigned n, unsigned len)
-    {
-        while (n + kGroup <= len && FullCovers(covers + n))
-            n += kGroup;
-        while (n < len && covers[n] == 255)
-            ++n;
-        return n;
     }
 
     // count copies of the pixel s: one byte set at once, wider pixels by

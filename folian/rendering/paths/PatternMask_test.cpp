@@ -366,7 +366,7 @@ template <class PixFmt> void MaskAdaptorMatches(std::uint32_t seed)
                                        random() / 4294967296.0};
         const double alpha = below(3) == 0 ? 1.0 : random() / 4294967296.0;
         const Color c = MakeColor(static_cast<const Color*>(nullptr), components, alpha);
-        full += MaskAdaptor<PixFmt>::FullMask(maskBytes.data() + std::size_t(y) * kWidth + x, len);
+        full += (AGG::FullCoverEnd(maskBytes.data() + std::size_t(y) * kWidth + x, 0, len) == len);
         ourAdaptor.blend_solid_hspan(x, y, len, c, covers);
         aggAdaptor.blend_solid_hspan(x, y, len, c, covers);
     }
@@ -390,10 +390,10 @@ TEST(PatternMaskTest, MaskAdaptorGivesAggsBytes)
     // The run test itself, at each length and place of a byte below 255.
     Bytes row(40, 255);
     for (unsigned len = 1; len <= 33; ++len) {
-        EXPECT_TRUE(MaskAdaptor<AGG::pixfmt_alpha_blend_gray>::FullMask(row.data() + 3, len)) << len;
+        EXPECT_TRUE((AGG::FullCoverEnd(row.data() + 3, 0, len) == len)) << len;
         for (unsigned at = 0; at < len; ++at) {
             row[3 + at] = 254;
-            EXPECT_FALSE(MaskAdaptor<AGG::pixfmt_alpha_blend_gray>::FullMask(row.data() + 3, len)) << len << ' ' << at;
+            EXPECT_FALSE((AGG::FullCoverEnd(row.data() + 3, 0, len) == len)) << len << ' ' << at;
             row[3 + at] = 255;
         }
     }
