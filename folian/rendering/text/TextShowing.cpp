@@ -193,15 +193,18 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
                             // state, so it is put back by hand.
                             std::vector<double> stroke = solidStroke;
                             std::string strokeName = strokeColorSpaceName;
-                            ScopeExit restore([this, saved = SaveState(), &stroke, &strokeName]() mutable {
-                                ignoreColorOperators = false;
+                            // A glyph shown inside a d1 glyph stays part of
+                            // that shape: the outer glyph's rule is put back.
+                            ScopeExit restore([this, saved = SaveState(), &stroke, &strokeName,
+                                               outer = ignoreColorOperators]() mutable {
+                                ignoreColorOperators = outer;
                                 RestoreState(std::move(saved));
                                 solidStroke = std::move(stroke);
                                 strokeColorSpaceName = std::move(strokeName);
                             });
                             Multiply(n, state.ctm, state.ctm);
-                            ignoreColorOperators = (*procedure->begin())->type == ADP::Content::kd1;
-                            if (ignoreColorOperators) {
+                            const bool shape = (*procedure->begin())->type == ADP::Content::kd1;
+                            if (shape && !ignoreColorOperators) {
                                 // A d1 glyph is a shape shown in the fill's
                                 // paint: what it strokes takes that paint too.
                                 state.strokeColorSpace = state.fillColorSpace;
@@ -212,6 +215,7 @@ void Renderer::ProcessOperator_TJ(Walk& walk, const ADP::Content::Operator& op, 
                                 solidStroke = solidFill;
                                 strokeColorSpaceName = fillColorSpaceName;
                             }
+                            ignoreColorOperators = ignoreColorOperators || shape;
                             const auto& resources =
                                 state.font->Resources.IsSet() ? state.font->Resources : walk.resources;
                             ProcessOperators(walk.options, walk.document, resources, *procedure, nullptr, nullptr);

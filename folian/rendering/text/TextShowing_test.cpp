@@ -429,6 +429,44 @@ TEST(TextShowingTest, Type3GlyphsRunTheirProcedures)
               "Folian::ERR_PDF_STRUCTURE");
 }
 
+// A glyph of another Type 3 font shown inside a d1 glyph is part of that
+// shape: after it, the outer glyph's colour operators are still ignored.
+TEST(TextShowingTest, GlyphsInsideAShapeGlyphKeepItsPaint)
+{
+    const std::string fonts =
+        "/Font << /T3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
+        "/LastChar 97 /Widths [1000] /Resources << /Font << /T4 << /Type /Font /Subtype /Type3 "
+        "/FontBBox [0 0 100 100] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /b 6 0 R >> "
+        "/Encoding << /Type /Encoding /Differences [98 /b] >> /FirstChar 98 /LastChar 98 /Widths [100] >> >> >> "
+        ">> >>";
+    const struct {
+        const char* name;
+        const char* inner;
+    } rows[] = {
+        {"a d0 glyph inside", "stream:|100 0 d0 0 1 0 rg 0 0 100 100 re f"},
+        {"a d1 glyph inside", "stream:|100 0 0 0 100 100 d1 0 1 0 rg 0 0 100 100 re f"},
+    };
+    RenderRequest request;
+    request.scale = 4;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The outer glyph: the inner text at its corner, then a red square
+        // that must come out in the text's blue.
+        const std::string outer =
+            "stream:|1000 0 0 0 750 750 d1 BT /T4 1000 Tf 0 0 Td (b) Tj ET 1 0 0 rg 200 200 550 550 re f";
+        const PageRender page = RenderContent("0 0 1 rg BT /T3 10 Tf 2 2 Td (a) Tj ET", fonts,
+                                              {outer, row.inner}, request);
+        // The square covers x and y 4 to 9.5 points; the inner glyph 2 to 3.
+        for (const auto& [x, y] : {std::pair<std::uint32_t, std::uint32_t>{28, 28}, {10, 10}}) {
+            const std::uint32_t row_y = page.height - 1 - y;
+            EXPECT_EQ(page.At(x, row_y)[0], 0) << x << "," << y;
+            EXPECT_EQ(page.At(x, row_y)[1], 0) << x << "," << y;
+            EXPECT_EQ(page.At(x, row_y)[2], 255) << x << "," << y;
+        }
+    }
+}
+
 // A d1 glyph is a shape in the fill's paint, so its strokes are blue under
 // a red stroke colour (a d0 glyph keeps the red); the stroke colour is red
 // again after the glyph.
