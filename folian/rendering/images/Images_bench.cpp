@@ -580,8 +580,13 @@ COS::ObjID FindImage(ADP::Document& document, std::uint32_t width, std::uint32_t
 void DrawInput(benchmark::State& state, const Input& input, double angle, double dpi)
 {
     const fs::path path = fs::path(gFolder) / input.file;
-    if (std::string(input.file) == "scan.pdf" && !fs::exists(path))
+    if (std::string(input.file) == "scan.pdf" && !fs::exists(path) && fs::is_directory(path.parent_path()))
         WriteScan(path);
+    if (!fs::exists(path)) {
+        // A benchmark run without the inputs' folder, not a failure of ours.
+        state.SkipWithError(("missing " + path.string() + ": pass the folder of make_bench_pdfs.py's output").c_str());
+        return;
+    }
     Quelm::WString wide;
     Quelm::U8ToU16(path.string(), wide);
     // Page to device: scale, turn about the origin, move into the target.
