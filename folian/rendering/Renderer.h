@@ -217,6 +217,9 @@ public:
     // The colour of the current uncoloured tiling pattern.
     std::vector<double> uncoloredPatternColor;
     bool uncoloredPatternCell = false;
+    // Set while a Type 3 glyph whose description begins with "d1" runs: its
+    // colour operators and images are ignored, and the image masks and
+    // glyphs it draws go to the target without the clip.
     bool ignoreColorOperators = false;
     // Forms, pattern cells, soft-mask groups and Type 3 glyphs open now,
     // and the objects among them (a record met inside itself fails).
@@ -336,8 +339,6 @@ public:
     void DrawImageMaskClipped(Rasterizer& shape, Base& base, Allocator& allocator, Generator& generator);
     template <class Base, class Allocator, class Generator>
     void DrawGlyphClipped(Rasterizer& shape, Base& base, Allocator& allocator, Generator& generator);
-    // Set while a Type 3 glyph whose description begins with "d1" runs.
-    bool uncolouredGlyph = false;
     // Set while a tiling-pattern cell is painted: each image drawn there is
     // converted whole once into its holder, emptied when the pattern ends.
     bool wholeImage = false;

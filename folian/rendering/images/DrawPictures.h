@@ -51,7 +51,7 @@ template <class Base, class Allocator, class Generator>
 void Draw(Renderer& renderer, Rasterizer& shape, Base& base, Allocator& allocator, Generator& generator)
 {
     agg::scanline_u8& scanline = renderer.Raster().scanline;
-    if (renderer.uncolouredGlyph || !renderer.state.clipActive) {
+    if (renderer.ignoreColorOperators || !renderer.state.clipActive) {
         agg::render_scanlines_aa(shape, scanline, base, allocator, generator);
         return;
     }

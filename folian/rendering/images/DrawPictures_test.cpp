@@ -153,10 +153,10 @@ TEST(DrawPictures, ClipEdgeAcrossHalfAPixel)
     stencil.fill = {0.5};
     DrawPicturesPage glyph(kTargets[1], 12, 12, 0, 0, 10, 10);
     glyph.Clip(0, 0, 5, 10);
-    glyph.renderer.uncolouredGlyph = true;
+    glyph.renderer.ignoreColorOperators = true;
     DrawPicture(glyph.renderer, c.colors, stencil);
     EXPECT_EQ(glyph.At(8, 5)[0], 128);
-    glyph.renderer.uncolouredGlyph = false;
+    glyph.renderer.ignoreColorOperators = false;
     DrawPicturesPage clipped(kTargets[1], 12, 12, 0, 0, 10, 10);
     clipped.Clip(0, 0, 5, 10);
     DrawPicture(clipped.renderer, c.colors, stencil);

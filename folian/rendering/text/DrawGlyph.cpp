@@ -509,14 +509,14 @@ void Draw(Renderer& r, FR& fr, Rasterizer& shape, const MakeShape& makeShape, co
             return r.state.clipIsBox && (box[0] >> 8) >= std::ceil(c[0]) && ((box[2] - 1) >> 8) + 1 <= std::floor(c[2]) &&
                    (box[1] >> 8) >= std::ceil(c[1]) && ((box[3] - 1) >> 8) + 1 <= std::floor(c[3]);
         };
-        if (r.uncolouredGlyph || !r.state.clipActive)
+        if (r.ignoreColorOperators || !r.state.clipActive)
             return BlitBox(box, fr.plain, bitmap, interpolator, fill, false);
         if (inside())
             return BlitBox(box, fr.plain, bitmap, interpolator, fill, true);
     }
     makeShape();
     if (!r.insidePatternCell) {
-        if (r.uncolouredGlyph || !r.state.clipActive)
+        if (r.ignoreColorOperators || !r.state.clipActive)
             return Blit(shape, r.Raster().scanline, fr.plain, bitmap, interpolator, fill, false);
         if (PictureDetail::InsideClipBox(r.state, shape))
             return Blit(shape, r.Raster().scanline, fr.plain, bitmap, interpolator, fill, true);

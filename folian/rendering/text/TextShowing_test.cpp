@@ -467,6 +467,33 @@ TEST(TextShowingTest, GlyphsInsideAShapeGlyphKeepItsPaint)
     }
 }
 
+// An image mask drawn by a d1 glyph goes to the target without the clip; a
+// d0 glyph's is clipped as any image mask is.
+TEST(TextShowingTest, ShapeGlyphsImageMasksSkipTheClip)
+{
+    const std::string mask = "q 750 0 0 750 0 0 cm BI /IM true /W 1 /H 1 /BPC 1 /F /AHx ID 00> EI Q";
+    const struct {
+        const char* name;
+        std::string procedure;
+        std::uint8_t outside;
+    } rows[] = {
+        {"d1", "stream:|1000 0 0 0 750 750 d1 " + mask, 0},
+        {"d0", "stream:|1000 0 d0 " + mask, 255},
+    };
+    RenderRequest request;
+    request.scale = 4;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The glyph covers x and y 2 to 9.5 points; the clip ends at x 5.
+        const PageRender page =
+            RenderContent("0 0 5 20 re W n 0 0 1 rg BT /T3 10 Tf 2 2 Td (a) Tj ET", kType3, {row.procedure}, request);
+        const std::uint32_t y = page.height - 1 - 20;
+        EXPECT_EQ(page.At(14, y)[0], 0);   // inside the clip, x 3.5
+        EXPECT_EQ(page.At(14, y)[2], 255);
+        EXPECT_EQ(page.At(30, y)[0], row.outside); // outside it, x 7.5
+    }
+}
+
 // A d1 glyph is a shape in the fill's paint, so its strokes are blue under
 // a red stroke colour (a d0 glyph keeps the red); the stroke colour is red
 // again after the glyph.
