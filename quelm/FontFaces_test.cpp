@@ -96,13 +96,13 @@ std::vector<std::string> FilesOf(const std::vector<FontFace>& faces)
     return files;
 }
 
-// The installed outline font files of the machine's own configuration, to
-// copy into a configuration of the test's own.
+// Two installed TrueType files of the machine's own configuration, to copy
+// into a configuration of the test's own under ".ttf" names.
 std::vector<std::string> TwoFontFiles()
 {
     std::vector<std::string> files;
     for (const FontFace& face : ListFontFacesAfresh())
-        if (face.index == 0 && IsFontFile(WString(face.file.begin(), face.file.end())) &&
+        if (face.index == 0 && face.format == "TrueType" && IsFontFile(WString(face.file.begin(), face.file.end())) &&
             (files.empty() || files[0] != face.file) && files.size() < 2)
             files.push_back(face.file);
     return files;
