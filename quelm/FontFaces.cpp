@@ -1,7 +1,10 @@
 #include "quelm/FontFaces.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -60,19 +63,86 @@ bool IsFontFile(const WString& path)
            EndsWithNoCaseAscii(path, u".pfb") || EndsWithNoCaseAscii(path, u".t1");
 }
 
-std::vector<FontFace> ListFontFaces()
+namespace {
+
+// The environment variables that choose fontconfig's configuration: another
+// value of one of them is another configuration, which a kept one cannot see.
+std::string ConfigurationChoice()
 {
-    // A configuration of our own, released afterwards: the host's current
-    // configuration stays as it is, and nothing stays loaded for the rest of
-    // the process.
-    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+    std::string choice;
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) {
+        const char* value = std::getenv(name);
+        choice += value ? '=' : '-';
+        if (value)
+            choice += value;
+        choice += '\0';
+    }
+    return choice;
+}
+
+// The configuration kept with what was listed from it. Loading fontconfig's
+// configuration and fonts is most of a short program's start, and several
+// parts of one process ask for them.
+struct Kept {
+    std::mutex mutex;
+    std::unique_ptr<FcConfig, ConfigDeleter> config;
+    std::string choice;
+    // The configured font folders, taken before the fonts are built (which
+    // adds every folder below them).
+    std::vector<std::string> folders;
+    bool foldersListed = false;
+    // The fonts are built when faces are first asked for.
+    bool facesListed = false;
+    std::vector<FontFace> faces;
+
+    void Drop()
+    {
+        config.reset();
+        folders.clear();
+        foldersListed = false;
+        facesListed = false;
+        faces.clear();
+    }
+};
+
+// Never destroyed: a caller on another thread may still list while the
+// process exits.
+Kept& TheKept()
+{
+    static Kept* kept = new Kept;
+    return *kept;
+}
+
+// Keeps a fresh configuration when the kept one no longer stands; with the
+// mutex held. False when fontconfig gives none.
+bool Refresh(Kept& kept)
+{
+    std::string choice = ConfigurationChoice();
+    if (kept.config && kept.choice == choice && FcConfigUptoDate(kept.config.get()))
+        return true;
+    kept.Drop();
+    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfig());
+    if (!config)
+        return false;
+    if (std::unique_ptr<FcStrList, StrListDeleter> dirs{FcConfigGetFontDirs(config.get())}) {
+        while (FcChar8* dir = FcStrListNext(dirs.get()))
+            kept.folders.emplace_back(reinterpret_cast<const char*>(dir));
+        kept.foldersListed = true;
+    }
+    kept.config = std::move(config);
+    kept.choice = std::move(choice);
+    return true;
+}
+
+std::vector<FontFace> FacesOf(FcConfig* config)
+{
     std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
         FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME, FC_FULLNAMELANG, FC_FILE,
                          FC_FONTFORMAT, FC_INDEX, FC_WEIGHT, FC_SLANT, static_cast<char*>(nullptr)));
     if (!config || !pattern || !objects)
         Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFaces", 57, u"fontconfig");
-    std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config.get(), pattern.get(), objects.get()));
+    std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(config, pattern.get(), objects.get()));
     if (!set)
         Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFaces", 60, u"fontconfig");
 
@@ -107,17 +177,12 @@ std::vector<FontFace> ListFontFaces()
     return faces;
 }
 
-std::vector<std::string> ListFontFolders()
+// Those of the configured folders that exist, sorted, without trailing
+// separators.
+std::vector<std::string> ExistingFolders(std::vector<std::string> configured)
 {
-    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfig());
-    if (!config)
-        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 95, u"fontconfig");
-    std::unique_ptr<FcStrList, StrListDeleter> dirs(FcConfigGetFontDirs(config.get()));
-    if (!dirs)
-        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 98, u"fontconfig");
     std::vector<std::string> folders;
-    while (FcChar8* dir = FcStrListNext(dirs.get())) {
-        std::string folder = reinterpret_cast<const char*>(dir);
+    for (std::string& folder : configured) {
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         struct stat info {};
@@ -127,6 +192,66 @@ std::vector<std::string> ListFontFolders()
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     return folders;
+}
+
+} // namespace
+
+std::vector<FontFace> ListFontFacesAfresh()
+{
+    // A configuration of our own: the host's current configuration stays as
+    // it is.
+    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+    return FacesOf(config.get());
+}
+
+std::vector<FontFace> ListFontFaces()
+{
+    Kept& kept = TheKept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (!Refresh(kept))
+        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFaces", 57, u"fontconfig");
+    if (!kept.facesListed) {
+        // As FcInitLoadConfigAndFonts: the configuration loaded, then its fonts.
+        try {
+            if (!FcConfigBuildFonts(kept.config.get()))
+                Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFaces", 57, u"fontconfig");
+            kept.faces = FacesOf(kept.config.get());
+        } catch (...) {
+            kept.Drop();
+            throw;
+        }
+        kept.facesListed = true;
+    }
+    return kept.faces;
+}
+
+std::vector<std::string> ListFontFoldersAfresh()
+{
+    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfig());
+    if (!config)
+        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 95, u"fontconfig");
+    std::unique_ptr<FcStrList, StrListDeleter> dirs(FcConfigGetFontDirs(config.get()));
+    if (!dirs)
+        Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 98, u"fontconfig");
+    std::vector<std::string> configured;
+    while (FcChar8* dir = FcStrListNext(dirs.get()))
+        configured.emplace_back(reinterpret_cast<const char*>(dir));
+    return ExistingFolders(std::move(configured));
+}
+
+std::vector<std::string> ListFontFolders()
+{
+    Kept& kept = TheKept();
+    std::vector<std::string> configured;
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        if (!Refresh(kept))
+            Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 95, u"fontconfig");
+        if (!kept.foldersListed)
+            Raise(externalResourceNotFound, "Zorvane::Quelm::ListFontFolders", 98, u"fontconfig");
+        configured = kept.folders;
+    }
+    return ExistingFolders(std::move(configured));
 }
 
 } // namespace Zorvane::Quelm
