@@ -650,7 +650,7 @@ int main(int argc, char** argv)
 // mutool 1,082-1,696 ms), main 0.75, 1.12, 0.63: the peer moves as much as
 // ours. Goal at most 1.0x on every set: NOT shown in every run.
 //
-// 2026-12-18 08:10-09:00 UTC, uptime load 23-30 (the machine shared by
+// 2026-12-18 08:10-09:20 UTC, uptime load 23-30 (the machine shared by
 // the other engineers and a sanitizer run), so by instructions only, the
 // same method as at 02:50 (callgrind on this benchmark,
 // BENCH_RENDER_ROUNDS=1, --toggle-collect on RenderLeaf and --dump-before
@@ -659,27 +659,30 @@ int main(int argc, char** argv)
 // same counts to 0.1 %). M instructions a draw, page 1 of each file, 150
 // dpi; "before" is a39a915:
 //   page                  gray: before  now    mutool    rgb: before  now    mutool
-//   GeoTopo-komprimiert          83.2   83.2   254.1           106.4 106.5  269.7
-//   160F-2019                    20.2   20.2    24.4            30.7  29.9   33.1
-//   pdflatex-4-pages             12.3   12.2    13.7            24.2  23.1   20.7
-//   google-doc-document          38.3   38.3    47.9            40.0  39.6   60.0
-//   crazyones-pdfa                3.6    3.6     4.8            11.2  11.1    9.6
-//   multicolumn                  11.2   11.1    12.2            21.9  21.1   18.8
-//   median page (160F)           20.2   20.2    24.4            30.7  29.9   33.1
-//   ratio of the medians         0.83x  0.83x                   0.93x 0.90x
-// One step: the upright glyph rows of the RGB, RGB-alpha, gray-alpha and
+//   GeoTopo-komprimiert          83.2   83.3   254.1           106.4 106.3  269.7
+//   160F-2019                    20.2   20.2    24.4            30.7  29.4   33.1
+//   pdflatex-4-pages             12.3   12.2    13.7            24.2  22.2   20.7
+//   google-doc-document          38.3   38.3    47.9            40.0  39.4   60.0
+//   crazyones-pdfa                3.6    3.6     4.8            11.2  10.9    9.6
+//   multicolumn                  11.2   11.1    12.2            21.9  20.4   18.8
+//   median page (160F)           20.2   20.2    24.4            30.7  29.4   33.1
+//   ratio of the medians         0.83x  0.83x                   0.93x 0.89x
+// Two steps: the upright glyph rows of the RGB, RGB-alpha, gray-alpha and
 // CMYK targets painted eight pixels at a time as the gray ones were, a
-// last group of three pixels or fewer one by one. The RGB pages above
-// mutool move from 1.17x, 1.17x and 1.18x to 1.12x (pdflatex-4-pages),
-// 1.13x (multicolumn) and 1.16x (crazyones-pdfa), still NOT met page by
-// page; the median page is below in both models. Eight RGB pixels in SSE2
+// last group of three pixels or fewer one by one (pdflatex-4-pages 24.2
+// -> 23.1 M), then the colour's lanes made without a division a lane
+// (23.1 -> 22.2 M; they were about 300 instructions a glyph). The RGB
+// pages above mutool move from 1.17x, 1.17x and 1.18x to 1.07x
+// (pdflatex-4-pages), 1.09x (multicolumn) and 1.14x (crazyones-pdfa),
+// still NOT met page by page; the median page is below in both models. Eight RGB pixels in SSE2
 // (about 70 instructions) cost little less than the plain loop, which
 // skips each empty coverage byte at once: glyph bitmaps at 150 dpi are
 // narrow (most rows 8-16 pixels, one whole group and a short one) and half
-// empty. What is left of pdflatex-4-pages in RGB: the glyph boxes 13 M a
-// draw (the rows' groups 4.7 M, the rest per row and per glyph: the row's
-// factors, the first and last rows' covers, the scalar tails), the
-// clearing 6.9 M (memset, as callgrind counts rep stosb).
+// empty. What is left of pdflatex-4-pages in RGB (before the second
+// step): the glyph boxes 13 M a draw (the rows' groups 4.7 M, the rest per
+// row and per glyph: the rectangle's overlaps 0.8 M, the rows' factors,
+// the first and last rows' covers, the scalar tails), the clearing 6.9 M
+// (memset, as callgrind counts rep stosb).
 // Peak RSS and minor faults, pdflatex-4-pages page 1 at 150 dpi RGB, one
 // page a process (/usr/bin/time -v, plotmere-render; mutool draw pnm):
 // before 21.0-21.2 MB / 2,530-2,539, now 21.2-21.4 MB / 2,526-2,530 (the
@@ -694,5 +697,9 @@ int main(int argc, char** argv)
 // left as it is.
 // The method: every set is now drawn in five rounds (above), each page's
 // figure the median of its rounds; the single-draw figures of the earlier
-// stops stay as they were taken. CPU figures by this method are to be
-// taken on the quiet machine.
+// stops stay as they were taken. One run by it at load 27-30 (after the
+// first step, so CPU only as a check that it runs: at this load the
+// peer's child runs wait): cad_big RGB ours 1,579 ms, mutool 2,299 ms
+// (0.69); corpus text RGB, median page 160F-2019, ours 3.31 ms, mutool
+// 8.25 ms (0.40). CPU figures by this method are to be taken on the quiet
+// machine.

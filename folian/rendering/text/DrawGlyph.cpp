@@ -449,15 +449,25 @@ bool UprightBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, In
                 colour[0] = _mm_set1_epi16(short(s[0]));
                 alpha[0] = _mm_setzero_si128();
             } else {
+                // Eight pixels of the colour, 255 in an alpha byte; the
+                // alpha bytes' lanes are the format's own.
+                static constexpr auto alphaLanes = [] {
+                    std::array<std::uint8_t, 8 * width> lanes{};
+                    for (int i = 0; i < 8 * width; ++i)
+                        lanes[std::size_t(i)] = i % width < channels ? 0 : 0xFF;
+                    return lanes;
+                }();
+                std::uint8_t pixel[width];
+                for (int i = 0; i < width; ++i)
+                    pixel[i] = i < channels ? s[i] : 255;
+                std::uint8_t bytes[8 * width];
+                for (int k = 0; k < 8; ++k)
+                    std::memcpy(bytes + k * width, pixel, width);
+                const __m128i zero = _mm_setzero_si128();
                 for (int r = 0; r < width; ++r) {
-                    alignas(16) std::uint16_t bytes[8], alphas[8];
-                    for (int j = 0; j < 8; ++j) {
-                        const int byte = (8 * r + j) % width;
-                        bytes[j] = byte < channels ? s[byte] : 255;
-                        alphas[j] = byte < channels ? 0 : 0xFFFF;
-                    }
-                    colour[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
-                    alpha[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(alphas));
+                    colour[r] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * r)), zero);
+                    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alphaLanes.data() + 8 * r));
+                    alpha[r] = _mm_unpacklo_epi8(a, a);
                 }
             }
             for (int y = ya; y <= yb; ++y) {
