@@ -14,12 +14,18 @@
 // /dev/null -r 150 -c gray|rgb FILE PAGE, CPU time of the child (its
 // start-up included; -F bbox of the same page taken off as its start and
 // parse, which loads the page's fonts and lays out its glyphs). Counters:
-// the median page of each, and their ratio. The corpus text pages take a
-// few ms, less than a child run's CPU moves, so each is drawn 20 times on
-// both sides (ours in the open document; mutool with the page listed 20
-// times, pnm and bbox alike) and the means compared, in five rounds over
-// the set with both sides of a page in turn, each page's figure the median
-// of its five.
+// the median page of each, and their ratio. Every set is drawn in rounds
+// (five, BENCH_RENDER_ROUNDS), each round over the set with the two sides
+// of a page in turn (ours, mutool, ours, mutool... on the same pages, each
+// side by its own measure), each page's figure the median of its rounds on
+// each side and the set's figure the median of those: a burst of load on
+// the shared machine then moves one round of one page, not the set. The
+// corpus text pages take a few ms, less than a child run's CPU moves, so
+// within a round each is drawn 20 times on both sides (ours in the open
+// document; mutool with the page listed 20 times, pnm and bbox alike) and
+// the means taken. From the second round on a page finds the fonts and
+// colour transforms of its first draw kept (mutool's -F bbox run, taken
+// off its side, pays its own loading).
 // Goal: at most 1.0x mutool on each set (median page), cad_big linear in
 // its operators.
 //
@@ -85,7 +91,7 @@ struct Set {
     // within a round, and each page's figure the median of its rounds: a
     // burst of load then moves one round of one page, not the page's
     // figure.
-    int rounds = 1;
+    int rounds = 5;
 };
 
 // Our CPU seconds for one page, or a negative value when it failed. The
@@ -175,7 +181,8 @@ void RunSet(benchmark::State& state, const Set& set, bool gray)
                 ours.push_back(Median(oursRounds[k]));
             if (!peerRounds[k].empty())
                 peer.push_back(Median(peerRounds[k]));
-            if (set.rounds > 1 && !oursRounds[k].empty() && !peerRounds[k].empty())
+            // Page by page for the short sets.
+            if (set.rounds > 1 && count <= 8 && !oursRounds[k].empty() && !peerRounds[k].empty())
                 std::printf("  %-44s page %d: ours %.3f ms, mutool %.3f ms over %zu rounds\n",
                             fs::path(set.pages[k].first).filename().string().c_str(), set.pages[k].second,
                             ours.back() * 1000, peer.back() * 1000, oursRounds[k].size());
@@ -185,6 +192,7 @@ void RunSet(benchmark::State& state, const Set& set, bool gray)
         state.counters["mutool_ms"] = b * 1000;
         state.counters["ratio"] = b > 0 ? a / b : 0;
         state.counters["pages"] = double(ours.size());
+        state.counters["rounds"] = double(set.rounds);
     }
 }
 
@@ -215,16 +223,17 @@ int main(int argc, char** argv)
     sets.push_back(images);
     Set text{"corpus text", {}};
     text.repeat = 20;
-    // BENCH_RENDER_ROUNDS=1 for a run under callgrind, where the rounds
-    // add nothing.
-    const char* rounds = std::getenv("BENCH_RENDER_ROUNDS");
-    text.rounds = rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : 5;
     for (const char* f : {"pypdf-samples/GeoTopo-komprimiert.pdf", "pdfjs/160F-2019.pdf",
                           "pypdf-samples/pdflatex-4-pages.pdf", "pypdf-samples/google-doc-document.pdf",
                           "pypdf-samples/crazyones-pdfa.pdf", "pypdf-samples/multicolumn.pdf"})
         if (fs::exists(corpus / f))
             text.pages.push_back({(corpus / f).string(), 1});
     sets.push_back(text);
+    // BENCH_RENDER_ROUNDS=1 for a run under callgrind, where the rounds
+    // add nothing.
+    if (const char* rounds = std::getenv("BENCH_RENDER_ROUNDS"); rounds && std::atoi(rounds) > 0)
+        for (Set& set : sets)
+            set.rounds = std::atoi(rounds);
     for (const Set& set : sets)
         for (const bool gray : {true, false})
             benchmark::RegisterBenchmark((set.name + (gray ? " gray" : " rgb")).c_str(),
@@ -640,3 +649,57 @@ int main(int argc, char** argv)
 // main 854dd8e at load 0.5-0.7: merged 0.57, 0.85, 1.01 (ours 962-1,307 ms,
 // mutool 1,082-1,696 ms), main 0.75, 1.12, 0.63: the peer moves as much as
 // ours. Goal at most 1.0x on every set: NOT shown in every run.
+//
+// 2026-12-18 08:10-09:20 UTC, uptime load 23-30 (the machine shared by
+// the other engineers and a sanitizer run), so by instructions only, the
+// same method as at 02:50 (callgrind on this benchmark,
+// BENCH_RENDER_ROUNDS=1, --toggle-collect on RenderLeaf and --dump-before
+// on the mutool call, the page's 20 draws over 20; mutool 1.21.1 pnm less
+// bbox of the page listed 20 times, over 20, retaken in this session: the
+// same counts to 0.1 %). M instructions a draw, page 1 of each file, 150
+// dpi; "before" is a39a915:
+//   page                  gray: before  now    mutool    rgb: before  now    mutool
+//   GeoTopo-komprimiert          83.2   83.3   254.1           106.4 106.3  269.7
+//   160F-2019                    20.2   20.2    24.4            30.7  29.4   33.1
+//   pdflatex-4-pages             12.3   12.2    13.7            24.2  22.2   20.7
+//   google-doc-document          38.3   38.3    47.9            40.0  39.4   60.0
+//   crazyones-pdfa                3.6    3.6     4.8            11.2  10.9    9.6
+//   multicolumn                  11.2   11.1    12.2            21.9  20.4   18.8
+//   median page (160F)           20.2   20.2    24.4            30.7  29.4   33.1
+//   ratio of the medians         0.83x  0.83x                   0.93x 0.89x
+// Two steps: the upright glyph rows of the RGB, RGB-alpha, gray-alpha and
+// CMYK targets painted eight pixels at a time as the gray ones were, a
+// last group of three pixels or fewer one by one (pdflatex-4-pages 24.2
+// -> 23.1 M), then the colour's lanes made without a division a lane
+// (23.1 -> 22.2 M; they were about 300 instructions a glyph). The RGB
+// pages above mutool move from 1.17x, 1.17x and 1.18x to 1.07x
+// (pdflatex-4-pages), 1.09x (multicolumn) and 1.14x (crazyones-pdfa),
+// still NOT met page by page; the median page is below in both models. Eight RGB pixels in SSE2
+// (about 70 instructions) cost little less than the plain loop, which
+// skips each empty coverage byte at once: glyph bitmaps at 150 dpi are
+// narrow (most rows 8-16 pixels, one whole group and a short one) and half
+// empty. What is left of pdflatex-4-pages in RGB (before the second
+// step): the glyph boxes 13 M a draw (the rows' groups 4.7 M, the rest per
+// row and per glyph: the rectangle's overlaps 0.8 M, the rows' factors,
+// the first and last rows' covers, the scalar tails), the clearing 6.9 M
+// (memset, as callgrind counts rep stosb).
+// Peak RSS and minor faults, pdflatex-4-pages page 1 at 150 dpi RGB, one
+// page a process (/usr/bin/time -v, plotmere-render; mutool draw pnm):
+// before 21.0-21.2 MB / 2,530-2,539, now 21.2-21.4 MB / 2,526-2,530 (the
+// same within the runs' spread), mutool 14.9 MB / 2,166.
+// google-doc-document's picture (128 x 128 DeviceRGB with a soft mask) is
+// averaged down (5.1 M a draw) and, in gray, converted (9.0 M a draw) on
+// every draw: no cache misses, the renderer keeps no converted picture
+// from one draw to the next (its image holders serve one pattern cell).
+// The page is below mutool in both models, so that is left as it is.
+// ConvertImageByTable shows only on 160F-2019 in gray, 0.15 M a draw, and
+// one lcms2 transform is made in its 20 draws (2.4 M, the first draw's):
+// left as it is.
+// The method: every set is now drawn in five rounds (above), each page's
+// figure the median of its rounds; the single-draw figures of the earlier
+// stops stay as they were taken. One run by it at load 27-30 (after the
+// first step, so CPU only as a check that it runs: at this load the
+// peer's child runs wait): cad_big RGB ours 1,579 ms, mutool 2,299 ms
+// (0.69); corpus text RGB, median page 160F-2019, ours 3.31 ms, mutool
+// 8.25 ms (0.40). CPU figures by this method are to be taken on the quiet
+// machine.

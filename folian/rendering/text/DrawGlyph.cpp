@@ -269,25 +269,76 @@ private:
 };
 
 #if defined(__SSE2__)
-// Eight gray pixels of one glyph row towards level c, as the glyph's paint
-// below gives them: the weight coverage x factor / 256 (the factor 256
-// where the cover is 255), then p (256 - w) + c w over 256, and c itself at
-// weight 255. Weight 0 leaves p as it is under the same formula, so lanes
-// whose factor `keep` clears are written back unchanged.
-inline void PaintGray8(std::uint8_t* p, const std::uint8_t* coverage, const std::uint16_t* factors, __m128i keep,
-                       __m128i c)
+// Eight pixel weights in the lanes of the bytes they weigh: pixel k's
+// weight in each of its `Width` bytes, eight bytes a register.
+template <int Width> inline void SpreadWeights(__m128i w, __m128i* out)
+{
+    if constexpr (Width == 1) {
+        out[0] = w;
+    } else if constexpr (Width == 2) {
+        out[0] = _mm_unpacklo_epi16(w, w);
+        out[1] = _mm_unpackhi_epi16(w, w);
+    } else if constexpr (Width == 3) {
+        // w0 w0 w0 w1 w1 w1 w2 w2 | w2 w3 w3 w3 w4 w4 w4 w5 | w5 w5 w6 w6 w6 w7 w7 w7
+        const __m128i a = _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 0, 0, 0));
+        out[0] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(1, 0, 0, 0)), _MM_SHUFFLE(2, 2, 1, 1));
+        const __m128i b = _mm_shuffle_epi32(w, _MM_SHUFFLE(2, 2, 1, 1));
+        out[1] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, _MM_SHUFFLE(1, 1, 1, 0)), _MM_SHUFFLE(1, 0, 0, 0));
+        const __m128i c = _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 3, 3, 2));
+        out[2] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(2, 2, 1, 1)), _MM_SHUFFLE(1, 1, 1, 0));
+    } else {
+        static_assert(Width == 4);
+        const __m128i lo = _mm_unpacklo_epi16(w, w), hi = _mm_unpackhi_epi16(w, w);
+        out[0] = _mm_unpacklo_epi32(lo, lo);
+        out[1] = _mm_unpackhi_epi32(lo, lo);
+        out[2] = _mm_unpacklo_epi32(hi, hi);
+        out[3] = _mm_unpackhi_epi32(hi, hi);
+    }
+}
+
+// Eight pixels of one glyph row of `Width` bytes each towards the colour
+// whose bytes `c` holds in the same lanes (255 in an alpha byte), as the
+// glyph's paint below gives them: the weight coverage x factor / 256 (the
+// factor 256 where the cover is 255), then each colour byte p (256 - w) +
+// c w over 256, an alpha byte (at `alpha`, lanes set) p + w - (p w + 255) /
+// 256, and the colour itself at weight 255 (where the alpha formula gives
+// 255 too). Weight 0 leaves every byte as it is under the same formulas, so
+// lanes whose factor `keep` clears are written back unchanged.
+template <int Width, bool Alpha>
+[[gnu::always_inline]] inline void PaintRow8(std::uint8_t* p, const std::uint8_t* coverage, const std::uint16_t* factors, __m128i keep,
+                      const __m128i* c, const __m128i* alpha)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero)) == 0xFFFF)
         return;
     const __m128i f = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(factors)), keep);
-    const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), f), 8);
-    const __m128i old = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(old, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(w, c));
-    const __m128i copy = _mm_cmpeq_epi16(w, _mm_set1_epi16(255));
-    const __m128i out = _mm_or_si128(_mm_and_si128(copy, c), _mm_andnot_si128(copy, _mm_srli_epi16(sum, 8)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(out, zero));
+    __m128i w[Width];
+    SpreadWeights<Width>(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), f), 8), w);
+    const auto paint = [&](__m128i old, int r) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(old, _mm_sub_epi16(_mm_set1_epi16(256), w[r])),
+                                          _mm_mullo_epi16(w[r], c[r]));
+        const __m128i copy = _mm_cmpeq_epi16(w[r], _mm_set1_epi16(255));
+        __m128i out = _mm_or_si128(_mm_and_si128(copy, c[r]), _mm_andnot_si128(copy, _mm_srli_epi16(sum, 8)));
+        if constexpr (Alpha) {
+            const __m128i product = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(old, w[r]), _mm_set1_epi16(255)), 8);
+            const __m128i blended = _mm_sub_epi16(_mm_add_epi16(old, w[r]), product);
+            out = _mm_or_si128(_mm_and_si128(alpha[r], blended), _mm_andnot_si128(alpha[r], out));
+        }
+        return out;
+    };
+    // Sixteen bytes (two registers) at a time, the odd last eight alone.
+    int r = 0;
+    for (; r + 2 <= Width; r += 2) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + 8 * r);
+        const __m128i bytes = _mm_loadu_si128(q);
+        _mm_storeu_si128(q, _mm_packus_epi16(paint(_mm_unpacklo_epi8(bytes, zero), r),
+                                             paint(_mm_unpackhi_epi8(bytes, zero), r + 1)));
+    }
+    if (r < Width) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + 8 * r);
+        _mm_storel_epi64(q, _mm_packus_epi16(paint(_mm_unpacklo_epi8(_mm_loadl_epi64(q), zero), r), zero));
+    }
 }
 #endif
 
@@ -368,9 +419,10 @@ bool UprightBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, In
     };
     const std::uint8_t* coverage = bitmap.coverage.data();
 #if defined(__SSE2__)
-    // Gray rows of eight pixels or more, eight at a time; a last group
-    // short of eight is the row's last eight with the lanes before it kept.
-    if constexpr (width == 1 && channels == 1) {
+    // Rows of eight pixels or more, eight at a time (in every format of up
+    // to four bytes a pixel); a last group short of eight is the row's last
+    // eight with the lanes before it kept.
+    if constexpr (width <= 4) {
         const int count = xb - xa + 1, first = xa - px1;
         if (count >= 8) {
             thread_local std::vector<std::uint16_t> factors;
@@ -390,10 +442,39 @@ bool UprightBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, In
             for (int k = 0; k < 8; ++k)
                 lanes[k] = k >= 8 - count % 8 || count % 8 == 0 ? 0xFFFF : 0;
             const __m128i all = _mm_set1_epi16(-1), tail = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
-            const __m128i level = _mm_set1_epi16(short(s[0]));
+            // The colour's bytes and the alpha lanes in the lanes of the
+            // eight pixels' bytes.
+            __m128i colour[width], alpha[width];
+            if constexpr (width == 1) {
+                colour[0] = _mm_set1_epi16(short(s[0]));
+                alpha[0] = _mm_setzero_si128();
+            } else {
+                // Eight pixels of the colour, 255 in an alpha byte; the
+                // alpha bytes' lanes are the format's own.
+                static constexpr auto alphaLanes = [] {
+                    std::array<std::uint8_t, 8 * width> lanes{};
+                    for (int i = 0; i < 8 * width; ++i)
+                        lanes[std::size_t(i)] = i % width < channels ? 0 : 0xFF;
+                    return lanes;
+                }();
+                std::uint8_t pixel[width];
+                for (int i = 0; i < width; ++i)
+                    pixel[i] = i < channels ? s[i] : 255;
+                std::uint8_t bytes[8 * width];
+                for (int k = 0; k < 8; ++k)
+                    std::memcpy(bytes + k * width, pixel, width);
+                const __m128i zero = _mm_setzero_si128();
+                for (int r = 0; r < width; ++r) {
+                    colour[r] = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * r)), zero);
+                    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(alphaLanes.data() + 8 * r));
+                    alpha[r] = _mm_unpacklo_epi8(a, a);
+                }
+            }
             for (int y = ya; y <= yb; ++y) {
-                // The interpolator's row, as its transform computes it:
-                // without shear the column does not enter it.
+                // The interpolator's row, as its transform computes it
+                // (AGG's expression repeated: the same bits here only while
+                // the build contracts no multiply-add, as x86-64's baseline
+                // flags do not): without shear the column does not enter it.
                 const double ox = px1 + 0.5, oy = y + 0.5;
                 const int by = agg::iround((ox * m.shy + oy * m.sy + m.ty) * double(agg::image_subpixel_scale)) >>
                                agg::image_subpixel_shift;
@@ -411,10 +492,18 @@ bool UprightBox(const int* box, Base& base, const FontEngine::Bitmap& bitmap, In
                 const std::uint8_t* a = coverage + std::size_t(by) * std::size_t(w) + std::size_t(bx0 + first);
                 std::uint8_t* row = base.ren().pix_ptr(xa, y);
                 int k = 0;
+                constexpr bool withAlpha = width > channels;
+                constexpr int kScalarTail = width == 1 ? 0 : 3;
                 for (; k + 8 <= count; k += 8)
-                    PaintGray8(row + k, a + k, f + k, all, level);
-                if (k < count)
-                    PaintGray8(row + count - 8, a + count - 8, f + count - 8, tail, level);
+                    PaintRow8<width, withAlpha>(row + k * width, a + k, f + k, all, colour, alpha);
+                // A few last pixels cost less one by one than a group.
+                if (count - k > kScalarTail)
+                    PaintRow8<width, withAlpha>(row + (count - 8) * width, a + count - 8, f + count - 8, tail,
+                                                colour, alpha);
+                else
+                    for (std::uint8_t* q = row + k * width; k < count; ++k, q += width)
+                        if (a[k] != 0)
+                            paint(q, (unsigned(a[k]) * f[k]) >> 8);
             }
             return true;
         }

@@ -348,6 +348,71 @@ TEST(TextShowingTest, GrayGlyphRowsOverLevelsEqualTheRasterizer)
     }
 }
 
+// Glyph rows of eight pixels and more are painted eight at a time on every
+// target of up to four bytes a pixel: each byte at its pixel's weight, an
+// alpha byte by the alpha formula. Over backgrounds of many colours, and
+// past their end over the transparent page of an alpha target, with glyphs
+// over glyphs, in seeded colours, sizes, scales and origins, with and
+// without a clip, the rectangle's covers give the bytes of the
+// rasterizer's, on each of those targets.
+TEST(TextShowingTest, GlyphRowsOverColoursEqualTheRasterizerOnEveryTarget)
+{
+    struct Target {
+        const char* name;
+        std::int32_t format;
+        bool alpha;
+    };
+    const Target targets[] = {{"gray alpha", 1, true}, {"RGB", 3, false}, {"RGB alpha", 3, true},
+                              {"CMYK", 6, false},      {"CMYK alpha", 6, true}};
+    const char* words[] = {"MWmw", "HHmm", "Wy%Q", "ilj.", "@&#M", "mmmm"};
+    for (const Target& target : targets) {
+        std::mt19937 random(20261218);
+        // A colour of the target's model with seeded components.
+        const auto colour = [&] {
+            char c[64];
+            const auto v = [&] { return unsigned(random() % 100); };
+            if (target.format == 1)
+                std::snprintf(c, sizeof c, "0.%02u g ", v());
+            else if (target.format == 3)
+                std::snprintf(c, sizeof c, "0.%02u 0.%02u 0.%02u rg ", v(), v(), v());
+            else
+                std::snprintf(c, sizeof c, "0.%02u 0.%02u 0.%02u 0.%02u k ", v(), v(), v(), v());
+            return std::string(c);
+        };
+        int painted = 0;
+        for (int round = 0; round < 24; ++round) {
+            std::string background;
+            for (const char* box : {"0 0 13 20", "13 0 9.3 20", "22.3 0 11 20", "33.3 0 9.7 20", "0 4.4 43 3.1",
+                                    "0 11.7 43 2.2"})
+                background += colour() + box + " re f ";
+            const double scale = 2 + (random() % 250) / 100.0;
+            const double size = 4 + (random() % 450) / 100.0, x = 1 + (random() % 1500) / 100.0,
+                         y = 4 + (random() % 600) / 100.0;
+            const bool clip = random() % 2 == 1;
+            const char* word = words[random() % std::size(words)];
+            char text[300];
+            std::snprintf(text, sizeof text, "BT /F1 %.2f Tf %s%.2f %.2f Td (%s) Tj %s0.37 0.61 Td (%s) Tj ET", size,
+                          colour().c_str(), x, y, word, colour().c_str(), word);
+            SCOPED_TRACE(std::string(target.name) + ": " + text + " scale " + std::to_string(scale) +
+                         (clip ? " clipped" : ""));
+            RenderRequest request;
+            request.scale = scale;
+            request.colorFormat = target.format;
+            request.alpha = target.alpha;
+            const std::string content = background + (clip ? "0.3 0.3 59.1 19.2 re W n " : "") + text;
+            const PageRender boxes = Wide(content, kFont, {}, request);
+            Testing::glyphBoxes = false;
+            const PageRender rasterized = Wide(content, kFont, {}, request);
+            Testing::glyphBoxes = true;
+            ASSERT_FALSE(boxes.pixels.empty());
+            EXPECT_EQ(boxes.pixels, rasterized.pixels);
+            painted += boxes.pixels != Wide(background, kFont, {}, request).pixels;
+        }
+        // The glyphs show in every round.
+        EXPECT_EQ(painted, 24) << target.name;
+    }
+}
+
 // The glyph bitmaps are kept for the engines of a thread: pages drawn one
 // after the other on one thread, each again in its open document at
 // another scale and then at the first, some documents kept open and others
