@@ -25,11 +25,17 @@
 // the adaptive fill.
 namespace Zorvane::Folian::DAL::Rendering {
 
-// A 4 x 4 grid of control points in device pixels, point (r, c) at 4r + c,
-// and the colours of the corners (0, 0), (0, 3), (3, 0), (3, 3) as bytes in
-// the target model's order.
+// A control point in device pixels.
+struct PatchPoint {
+    double x, y;
+};
+
+// A 4 x 4 grid of control points, point (r, c) at 4r + c, and the colours
+// of the corners (0, 0), (0, 3), (3, 0), (3, 3) as bytes in the target
+// model's order. A point's x and y lie side by side, so that the split
+// loads and stores them as one pair.
 struct PatchRecord {
-    double x[16], y[16];
+    PatchPoint points[16];
     std::uint8_t color[4][4];
 };
 
@@ -44,8 +50,8 @@ public:
         if (position_ >= 14)
             return agg::path_cmd_stop;
         const Entry& e = kTable[position_++];
-        *x = record_.x[e.row * 4 + e.column];
-        *y = record_.y[e.row * 4 + e.column];
+        *x = record_.points[e.row * 4 + e.column].x;
+        *y = record_.points[e.row * 4 + e.column].y;
         return e.command;
     }
     const PatchRecord& Record() const { return record_; }
@@ -107,41 +113,46 @@ void AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve);
 
 // The control points' extent; the curves stay inside it. Tame: every
 // point is finite and below 1e300 in size, which halving keeps, so the
-// quarters' extents need no care for infinities or NaN.
+// quarters' extents need no care for infinities or NaN. The low corner's
+// x and y side by side, and the high corner's, as the points hold them.
 struct Hull {
-    double x0, x1, y0, y1;
+    double x0, y0, x1, y1;
     bool tame;
 };
 
 inline Hull HullOf(const PatchRecord& p, bool tame)
 {
     if (!tame) {
-        // The standard algorithm's choice among NaN and infinities.
-        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
-        return {*x0, *x1, *y0, *y1, false};
+        // The standard algorithm's choice among NaN and infinities, over
+        // the coordinates in the grid's order.
+        double xs[16], ys[16];
+        for (int i = 0; i < 16; ++i) {
+            xs[i] = p.points[i].x;
+            ys[i] = p.points[i].y;
+        }
+        const auto [x0, x1] = std::minmax_element(xs, xs + 16);
+        const auto [y0, y1] = std::minmax_element(ys, ys + 16);
+        return {*x0, *y0, *x1, *y1, false};
     }
 #if defined(__SSE2__)
-    __m128d xl = _mm_loadu_pd(p.x), xh = xl, yl = _mm_loadu_pd(p.y), yh = yl;
-    for (int i = 2; i < 16; i += 2) {
-        const __m128d x = _mm_loadu_pd(p.x + i), y = _mm_loadu_pd(p.y + i);
-        xl = _mm_min_pd(xl, x);
-        xh = _mm_max_pd(xh, x);
-        yl = _mm_min_pd(yl, y);
-        yh = _mm_max_pd(yh, y);
-    }
-    xl = _mm_min_sd(xl, _mm_unpackhi_pd(xl, xl));
-    xh = _mm_max_sd(xh, _mm_unpackhi_pd(xh, xh));
-    yl = _mm_min_sd(yl, _mm_unpackhi_pd(yl, yl));
-    yh = _mm_max_sd(yh, _mm_unpackhi_pd(yh, yh));
-    return {_mm_cvtsd_f64(xl), _mm_cvtsd_f64(xh), _mm_cvtsd_f64(yl), _mm_cvtsd_f64(yh), true};
-#else
-    Hull h{p.x[0], p.x[0], p.y[0], p.y[0], true};
+    __m128d low = _mm_loadu_pd(&p.points[0].x), high = low;
     for (int i = 1; i < 16; ++i) {
-        h.x0 = std::min(h.x0, p.x[i]);
-        h.x1 = std::max(h.x1, p.x[i]);
-        h.y0 = std::min(h.y0, p.y[i]);
-        h.y1 = std::max(h.y1, p.y[i]);
+        const __m128d v = _mm_loadu_pd(&p.points[i].x);
+        low = _mm_min_pd(low, v);
+        high = _mm_max_pd(high, v);
+    }
+    Hull h;
+    _mm_storeu_pd(&h.x0, low);
+    _mm_storeu_pd(&h.x1, high);
+    h.tame = true;
+    return h;
+#else
+    Hull h{p.points[0].x, p.points[0].y, p.points[0].x, p.points[0].y, true};
+    for (int i = 1; i < 16; ++i) {
+        h.x0 = std::min(h.x0, p.points[i].x);
+        h.x1 = std::max(h.x1, p.points[i].x);
+        h.y0 = std::min(h.y0, p.points[i].y);
+        h.y1 = std::max(h.y1, p.points[i].y);
     }
     return h;
 #endif
@@ -154,7 +165,7 @@ void SplitPatchWithHulls(const PatchRecord& p, PatchRecord quarters[4], Hull hul
 inline bool Tame(const PatchRecord& p)
 {
     for (int i = 0; i < 16; ++i)
-        if (!(std::fabs(p.x[i]) < 1e300 && std::fabs(p.y[i]) < 1e300))
+        if (!(std::fabs(p.points[i].x) < 1e300 && std::fabs(p.points[i].y) < 1e300))
             return false;
     return true;
 }
@@ -1005,7 +1016,7 @@ std::size_t FillPatches(const PatchItem* items, std::size_t count, PatchTarget<B
             if (!bounded)
                 break;
             const PatchDetail::Hull h = PatchDetail::HullOf(items[i].record, true);
-            all = i ? PatchDetail::Hull{std::min(all.x0, h.x0), std::max(all.x1, h.x1), std::min(all.y0, h.y0),
+            all = i ? PatchDetail::Hull{std::min(all.x0, h.x0), std::min(all.y0, h.y0), std::max(all.x1, h.x1),
                                         std::max(all.y1, h.y1), true}
                     : h;
         }
