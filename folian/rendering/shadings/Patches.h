@@ -751,7 +751,7 @@ template <Order O, class Base> inline bool Wanted(const PatchTarget<Base>& targe
 // (AGG's subdivision takes midpoints only) and are rounded to 1/256 pixel;
 // the clipper's points, for a piece not inside the clip box, are taken a
 // pixel wider. False when the hull is too far out for that.
-inline bool HullPixels(const Hull& hull, const Place& place, const double* clipBox, int range[4])
+inline bool HullPixelsPlain(const Hull& hull, const Place& place, const double* clipBox, int range[4])
 {
     constexpr double kFar = 1 << 22;
     if (!hull.tame || !place.near || !(hull.x0 > -kFar && hull.x1 < kFar && hull.y0 > -kFar && hull.y1 < kFar))
@@ -773,6 +773,33 @@ inline bool HullPixels(const Hull& hull, const Place& place, const double* clipB
     range[2] = (agg::iround(x1 * kScale) >> agg::poly_subpixel_shift) + margin;
     range[3] = (agg::iround(y1 * kScale) >> agg::poly_subpixel_shift) + margin;
     return true;
+}
+
+// HullPixelsPlain; for a tame and near piece inside the clip box (every
+// quarter that carries its parent's place) the corners' x and y as pairs,
+// rounded as agg::iround rounds: away from zero by adding a half that
+// takes the value's sign (-0 as 0), then truncated.
+[[gnu::always_inline]] inline bool HullPixels(const Hull& hull, const Place& place, const double* clipBox,
+                                              int range[4])
+{
+#if defined(__SSE2__)
+    if (hull.tame && place.near && place.inside) {
+        const __m128d far = _mm_set1_pd(1 << 22), low = _mm_loadu_pd(&hull.x0), high = _mm_loadu_pd(&hull.x1);
+        const __m128d near = _mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), far)), _mm_cmplt_pd(high, far));
+        if (_mm_movemask_pd(near) != 3)
+            return false;
+        const __m128d scale = _mm_set1_pd(agg::poly_subpixel_scale), sign = _mm_set1_pd(-0.0),
+                      half = _mm_set1_pd(0.5);
+        const auto round = [&](__m128d v) {
+            v = _mm_mul_pd(v, scale);
+            return _mm_cvttpd_epi32(_mm_add_pd(v, _mm_or_pd(_mm_and_pd(v, sign), half)));
+        };
+        const __m128i pixels = _mm_srai_epi32(_mm_unpacklo_epi64(round(low), round(high)), agg::poly_subpixel_shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(range), pixels);
+        return true;
+    }
+#endif
+    return HullPixelsPlain(hull, place, clipBox, range);
 }
 
 template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place& place, PatchTarget<Base>& target)

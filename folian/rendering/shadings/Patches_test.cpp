@@ -563,6 +563,53 @@ TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
     EXPECT_EQ(PatchDetail::HullOf(far, false).x1, 1e301);
 }
 
+// Seeded extents inside the clip box, from sub-pixel to the far limit and
+// past it, with corners on exact halves of 1/256 pixel, negative zeros and
+// negative values: the paired rounding of a piece's pixels equals the
+// plain one, and both refuse the same extents.
+TEST(PatchFill, PairedHullPixelsEqualThePlainOnes)
+{
+    std::mt19937 random(4411);
+    std::uniform_int_distribution<int> scale(-6, 24), kind(0, 5);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double box[4] = {-1e7, -1e7, 1e7, 1e7};
+    int refused = 0, halves = 0, compared = 0;
+    for (int t = 0; t < 200000; ++t) {
+        const double s = std::ldexp(1.0, scale(random));
+        double v[4];
+        for (double& c : v) {
+            switch (kind(random)) {
+            case 0:
+                // An exact half of the rasterizer's unit.
+                c = (std::floor(unit(random) * s * 256) + 0.5) / 256;
+                ++halves;
+                break;
+            case 1:
+                c = t % 2 ? -0.0 : 0.0;
+                break;
+            default:
+                c = unit(random) * s;
+            }
+        }
+        PatchDetail::Hull hull{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                               std::max(v[1], v[3]), true};
+        const PatchDetail::Place place{true, true, true};
+        int fast[4] = {1, 2, 3, 4}, plain[4] = {1, 2, 3, 4};
+        const bool a = PatchDetail::HullPixels(hull, place, box, fast);
+        const bool b = PatchDetail::HullPixelsPlain(hull, place, box, plain);
+        ASSERT_EQ(a, b) << "extent " << t;
+        if (!a) {
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(std::vector<int>(fast, fast + 4), std::vector<int>(plain, plain + 4)) << "extent " << t;
+        ++compared;
+    }
+    EXPECT_GT(refused, 3000);
+    EXPECT_GT(halves, 50000);
+    EXPECT_GT(compared, 150000);
+}
+
 // Spans with their colour, in painting order.
 struct ColouredBase {
     using color_type = AGG::gray8;
