@@ -130,8 +130,10 @@ template <bool kHulls> [[gnu::always_inline]] inline void SplitPaired(const Patc
 {
     const __m128d half = _mm_set1_pd(0.5);
     const auto load = [&](int i) { return _mm_loadu_pd(&p.points[i].x); };
-    // Rows first: each row's halves.
+    // Rows first: each row's halves. The loops unrolled, so that the
+    // halves stay in registers where they fit and every index is fixed.
     __m128d left[16], right[16];
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
         const __m128d p0 = load(4 * r), p1 = load(4 * r + 1), p2 = load(4 * r + 2), p3 = load(4 * r + 3);
         const __m128d p01 = _mm_mul_pd(_mm_add_pd(p0, p1), half), p12 = _mm_mul_pd(_mm_add_pd(p1, p2), half),
@@ -148,11 +150,13 @@ template <bool kHulls> [[gnu::always_inline]] inline void SplitPaired(const Patc
         right[4 * r + 3] = p3;
     }
     // Then each half-row column into the upper and lower quarter.
+#pragma GCC unroll 2
     for (int side = 0; side < 2; ++side) {
         const __m128d* h = side ? right : left;
         PatchPoint* upper = q[side ? 2 : 0].points;
         PatchPoint* lower = q[side ? 3 : 1].points;
         __m128d upperLow = _mm_setzero_pd(), upperHigh = upperLow, lowerLow = upperLow, lowerHigh = upperLow;
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const __m128d p0 = h[c], p1 = h[4 + c], p2 = h[8 + c], p3 = h[12 + c];
             const __m128d p01 = _mm_mul_pd(_mm_add_pd(p0, p1), half), p12 = _mm_mul_pd(_mm_add_pd(p1, p2), half),
