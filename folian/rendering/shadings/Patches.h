@@ -802,6 +802,53 @@ inline bool HullPixelsPlain(const Hull& hull, const Place& place, const double* 
     return HullPixelsPlain(hull, place, clipBox, range);
 }
 
+// Nine outline coordinates in 1/256 pixel, rounded as agg::iround rounds,
+// with the least and the greatest.
+inline void RoundNinePlain(const double* v, int out[9], int& low, int& high)
+{
+    constexpr double kScale = agg::poly_subpixel_scale;
+    for (int i = 0; i < 9; ++i)
+        out[i] = agg::iround(v[i] * kScale);
+    low = high = out[0];
+    for (int i = 1; i < 9; ++i) {
+        low = std::min(low, out[i]);
+        high = std::max(high, out[i]);
+    }
+}
+
+// RoundNinePlain two coordinates at a time, for values whose rounding
+// fits an int: the signed half added and truncated as HullPixels does;
+// the rounding keeps order, so the extremes are those of the values,
+// rounded.
+[[gnu::always_inline]] inline void RoundNine(const double* v, int out[9], int& low, int& high)
+{
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(agg::poly_subpixel_scale), sign = _mm_set1_pd(-0.0), half = _mm_set1_pd(0.5);
+    const auto round = [&](__m128d a) {
+        a = _mm_mul_pd(a, scale);
+        return _mm_cvttpd_epi32(_mm_add_pd(a, _mm_or_pd(_mm_and_pd(a, sign), half)));
+    };
+    __m128d lo = _mm_loadu_pd(v), hi = lo;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), round(lo));
+#pragma GCC unroll 3
+    for (int i = 2; i < 8; i += 2) {
+        const __m128d a = _mm_loadu_pd(v + i);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), round(a));
+        lo = _mm_min_pd(lo, a);
+        hi = _mm_max_pd(hi, a);
+    }
+    const __m128d last = _mm_load_sd(v + 8);
+    lo = _mm_min_sd(_mm_min_sd(lo, _mm_unpackhi_pd(lo, lo)), last);
+    hi = _mm_max_sd(_mm_max_sd(hi, _mm_unpackhi_pd(hi, hi)), last);
+    const __m128i ends = round(_mm_unpacklo_pd(lo, hi));
+    out[8] = _mm_cvtsi128_si32(round(last));
+    low = _mm_cvtsi128_si32(ends);
+    high = _mm_cvtsi128_si32(_mm_shuffle_epi32(ends, 1));
+#else
+    RoundNinePlain(v, out, low, high);
+#endif
+}
+
 template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place& place, PatchTarget<Base>& target)
 {
     using Color = typename Base::color_type;
@@ -824,22 +871,17 @@ template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place&
     if (FlatOutline(p, place.near, vx, vy)) {
         // Inside one pixel the rasterizer's single cell is worked out
         // here; otherwise the same points go to the rasterizer.
-        constexpr double kScale = agg::poly_subpixel_scale;
         int ix[9], iy[9];
         bool oneCell = unclipped;
         int xl = 0, xh = 0, yl = 0, yh = 0;
         if (unclipped) {
-            for (int i = 0; i < 9; ++i) {
-                ix[i] = agg::iround(vx[i] * kScale);
-                iy[i] = agg::iround(vy[i] * kScale);
-            }
-            xl = xh = ix[0];
-            yl = yh = iy[0];
-            for (int i = 1; i < 9; ++i) {
-                xl = std::min(xl, ix[i]);
-                xh = std::max(xh, ix[i]);
-                yl = std::min(yl, iy[i]);
-                yh = std::max(yh, iy[i]);
+            // Within the clip box the points are far from int's limits.
+            if (target.clipBox) {
+                RoundNine(vx, ix, xl, xh);
+                RoundNine(vy, iy, yl, yh);
+            } else {
+                RoundNinePlain(vx, ix, xl, xh);
+                RoundNinePlain(vy, iy, yl, yh);
             }
             // Points in one cell agree in every bit above the fraction.
             oneCell = ((xl ^ xh) | (yl ^ yh)) >> agg::poly_subpixel_shift == 0;

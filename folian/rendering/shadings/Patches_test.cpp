@@ -610,6 +610,41 @@ TEST(PatchFill, PairedHullPixelsEqualThePlainOnes)
     EXPECT_GT(compared, 150000);
 }
 
+// Seeded outline coordinates within 2^22 pixels, with exact halves of
+// 1/256 pixel, zeros of both signs and negative values: the paired
+// rounding gives the plain one's values and extremes.
+TEST(PatchFill, PairedOutlineRoundingEqualsThePlainOne)
+{
+    std::mt19937 random(6271);
+    std::uniform_int_distribution<int> scale(-8, 22), kind(0, 5);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    int halves = 0, zeros = 0;
+    for (int t = 0; t < 100000; ++t) {
+        const double s = std::ldexp(1.0, scale(random)), centre = unit(random) * s;
+        double v[9];
+        for (double& c : v) {
+            const int k = kind(random);
+            if (k == 0) {
+                c = (std::floor((centre + unit(random)) * 256) + 0.5) / 256;
+                ++halves;
+            } else if (k == 1) {
+                c = t % 2 ? -0.0 : 0.0;
+                ++zeros;
+            } else {
+                c = std::clamp(centre + unit(random) * s / 8, -4194000.0, 4194000.0);
+            }
+        }
+        int fast[9], plain[9], fastLow = 0, fastHigh = 0, plainLow = 1, plainHigh = 1;
+        PatchDetail::RoundNine(v, fast, fastLow, fastHigh);
+        PatchDetail::RoundNinePlain(v, plain, plainLow, plainHigh);
+        ASSERT_EQ(std::vector<int>(fast, fast + 9), std::vector<int>(plain, plain + 9)) << "outline " << t;
+        ASSERT_EQ(fastLow, plainLow) << "outline " << t;
+        ASSERT_EQ(fastHigh, plainHigh) << "outline " << t;
+    }
+    EXPECT_GT(halves, 100000);
+    EXPECT_GT(zeros, 100000);
+}
+
 // Spans with their colour, in painting order.
 struct ColouredBase {
     using color_type = AGG::gray8;
