@@ -737,7 +737,8 @@ inline void PaintRun(PatchTarget<Base>& target, int y, int x, int len, const Col
 }
 
 // Whether the order has something to paint in pixels xa..xb by ya..yb.
-template <Order O, class Base> inline bool Wanted(const PatchTarget<Base>& target, int xa, int ya, int xb, int yb)
+template <Order O, class Base>
+[[gnu::always_inline]] inline bool Wanted(const PatchTarget<Base>& target, int xa, int ya, int xb, int yb)
 {
     if constexpr (O == Order::kPlain)
         return true;
@@ -981,13 +982,15 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
             if (!carried)
                 place = own;
         }
-        flat = Uniform(p, components);
+        // The three tests decide alone, so the cheapest, on the extent at
+        // hand, goes first: most pieces that reach it are below a pixel.
+        flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+        if (!flat)
+            flat = Uniform(p, components);
         if (!flat) {
             const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
             flat = std::isfinite(ratio) && threshold >= ratio;
         }
-        if (!flat)
-            flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
     }
     if (flat) {
         PaintFlat<O>(p, place, target);
