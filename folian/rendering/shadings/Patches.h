@@ -267,7 +267,10 @@ class SmallCells : private CellSteps<SmallCells> {
     friend class CellSteps<SmallCells>;
 
 public:
-    static constexpr int kSide = 8;
+    // Pieces past 8 cells a side are mostly flat ones of one colour at
+    // high resolutions; their sparse cells still cost less swept here
+    // than stored and sorted.
+    static constexpr int kSide = 16;
 
     // Takes the outline's extent in 1/256 pixel; false when its cells do
     // not fit the grid. The grid is clear here, since Sweep clears what it
