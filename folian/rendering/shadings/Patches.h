@@ -268,9 +268,9 @@ class SmallCells : private CellSteps<SmallCells> {
 
 public:
     // Pieces past 8 cells a side are mostly flat ones of one colour at
-    // high resolutions; their sparse cells still cost less swept here
+    // high resolutions; up to 32 their cells still cost less swept here
     // than stored and sorted.
-    static constexpr int kSide = 16;
+    static constexpr int kSide = 32;
 
     // Takes the outline's extent in 1/256 pixel; false when its cells do
     // not fit the grid. The grid is clear here, since Sweep clears what it

@@ -383,7 +383,7 @@ TEST(PatchFill, PiecesOfAFewPixelsPaintWhatTheRasterizerPaints)
     EXPECT_GT(largePixels, 4 * large);
 }
 
-// Seeded closed outlines of nine points in 1/256 pixel, up to 16 cells a
+// Seeded closed outlines of nine points in 1/256 pixel, up to 32 cells a
 // side, anywhere on a large target (negative places, lines along cell
 // edges, points repeated): the dense cells give the spans that AGG's cell
 // store gives after its sort.
@@ -393,8 +393,8 @@ TEST(PatchFill, DenseCellsAreAggCells)
     std::uniform_int_distribution<int> place(-600000, 600000), kind(0, 5);
     std::size_t spans = 0, pixels = 0;
     PatchDetail::SmallCells reused;
-    for (int t = 0; t < 60000; ++t) {
-        const int side = 1 + t % 16 * 256 - (t % 3 == 0 ? 1 : 0);
+    for (int t = 0; t < 120000; ++t) {
+        const int side = 1 + t % 32 * 256 - (t % 3 == 0 ? 1 : 0);
         std::uniform_int_distribution<int> offset(0, std::max(1, side));
         const int ox = place(random), oy = place(random);
         int x[9], y[9];
