@@ -1038,7 +1038,7 @@ int main(int argc, char** argv)
 // 150 dpi at most 4.4x: met on every page. Goal at most 1.0x: met on
 // smooth200 and triangles at 150 dpi only.
 //
-// Figures, 2026-12-18 08:17-09:16 UTC, the machine at load 13-28 (other
+// Figures, 2026-12-18 08:17-09:21 UTC, the machine at load 5-28 (other
 // helpers' builds and tests, the lead's sanitizer runs), so instructions
 // and page faults are the figures to read. Instructions: callgrind,
 // plotmere-render FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm
@@ -1046,19 +1046,21 @@ int main(int argc, char** argv)
 // resolution taken off (105.6 M and 8.9 M at 150 dpi, 144.8 M and 15.5 M
 // at 300); "before" is a39a915's build in this session:
 //   input          dpi  before      now         mutool   ratio now (before)
-//   patches1000    150   6,926.4 M   6,105.3 M  428.5 M  14.2x (16.2x)
-//   patches1000    300  17,842.3 M  16,369.9 M  809.3 M  20.2x (22.0x)
-// (The fill alone: 6,914.0 -> 6,092.9 M at 150 dpi, 17,803.2 -> 16,330.5 M
-// at 300; after the first five steps 6,203.3 M and 16,538.1 M whole.) The
+//   patches1000    150   6,926.4 M   5,998.6 M  428.5 M  14.0x (16.2x)
+//   patches1000    300  17,842.3 M  16,051.4 M  809.3 M  19.8x (22.0x)
+// (The fill alone: 6,914.0 -> 5,986.0 M at 150 dpi, 17,803.2 -> 16,012.0 M
+// at 300; after the first five steps 6,203.3 M and 16,538.1 M, with the
+// grid at 16 cells 6,105.3 M and 16,369.9 M; at 64 cells, not taken,
+// 15,739.4 M at 300.) The
 // mesh's first 80 patches alone at 150 dpi (whole process): 739.4 M
 // before, 719.7 M after the first two steps, 696.0 M, 678.6 M and 665.3 M
 // after each of the next three.
 // Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
-// load 14-27), before -> now (mutool): 150 dpi 2,955 -> 2,953, 22.6 ->
-// 22.8 MB (1,298, 10.9 MB); 300 dpi 8,163 -> 8,163, 43.6 -> 43.6 MB
-// (2,892, 17.1 MB). CPU s (user + system, loose at this load on both
-// sides), before and after five steps in one run at load 21-27: 0.70 ->
-// 0.62 (mutool 0.11) at 150 dpi, 1.71 -> 1.58 (0.17) at 300.
+// load 6-27), before -> now (mutool): 150 dpi 2,955 -> 2,963, 22.6 ->
+// 22.3 MB (1,298, 10.9 MB); 300 dpi 8,163 -> 8,164, 43.6 -> 43.7 MB
+// (2,892, 17.1 MB). CPU s (user + system, loose on both sides), two
+// rounds at load 5-6, before / now / mutool: 0.80 0.78 / 0.71 0.66 /
+// 0.07 0.06 at 150 dpi; 1.97 1.41 / 1.34 1.85 / 0.11 0.15 at 300.
 // What changed, every render's bytes unchanged (md5 of the patch page at
 // 72, 150 and 300 dpi, pdfjs coons-allflags-withfunction at 72, 150 and 300
 // and bug1703683_page2_reduced at 72 and 150, each in gray, RGB and CMYK:
@@ -1077,11 +1079,14 @@ int main(int argc, char** argv)
 // - the extent's pixel test comes before the colour and area tests where
 //   the extent is at hand (any of the three ends the split), so a piece
 //   below a pixel both ways skips them;
-// - the dense cell grid is 16 cells a side instead of 8: the flat pieces
-//   between, mostly of one colour at 300 dpi, were summed in AGG's cell
-//   store, sorted and swept at about 13,000 instructions each (AGG's
-//   store now takes 143,116 pieces at 300 dpi instead of 216,646).
-// Against the goal (at most 1.0x mutool): not met; 14.2x and 20.2x by
+// - the dense cell grid is 32 cells a side instead of 8 (16 first, then
+//   32): the flat pieces between, mostly of one colour at 300 dpi, were
+//   summed in AGG's cell store, sorted and swept at about 13,000
+//   instructions each with their lines (AGG's store now takes 56,724 pieces at 300 dpi
+//   instead of 216,646). The grid's sweep reads every cell of the
+//   piece's box, so 64 cells, which reads up to 4,096 for a thin
+//   diagonal piece, was not taken.
+// Against the goal (at most 1.0x mutool): not met; 14.0x and 19.8x by
 // instructions. Where patches1000 stands, on the 80-patch cut at 150 dpi
 // (555.8 M in the fill, 629.9 M before): 170,460 painted pieces at 1,567
 // each (267.2 M, 1,688 before: the outline's flattening 257, the open
@@ -1089,9 +1094,9 @@ int main(int argc, char** argv)
 // sweep), 205,438 splits at 578 (118.7 M, 808 before) and the tests of
 // the 821,432 quarters at about 190 (156.5 M with the calls made, 214
 // before), the control polygon's area 13.4 M. On the whole page: 1.99 M
-// splits and 1.67 M painted pieces at 150 dpi (1,957 each: larger pieces
-// than the cut's), 3.00 M and 4.98 M at 300 (2,367 each; the pieces that
-// pass 16 x 16 cells go through AGG's cell store and sort, 1.36 G).
+// splits and 1.67 M painted pieces at 150 dpi (1,893 each: larger pieces
+// than the cut's), 3.00 M and 4.98 M at 300 (2,303 each; the pieces that
+// pass 32 x 32 cells go through AGG's cell store and sort, 0.75 G).
 // The floor, recomputed: the one written in the earlier sections (0.76 G
 // at 150 dpi, 1.8x; 1.88 G at 300, 2.3x) counted 130 instructions a split
 // and left out the quarters' tests; at the least a split is its 16 paired
