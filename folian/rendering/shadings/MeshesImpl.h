@@ -192,8 +192,7 @@ template <class Base> void DrawPatchMesh(const MeshContext& mc, Base& base)
                 int g = kGrid[i];
                 if (reversed)
                     g = (3 - g / 4) * 4 + g % 4;
-                record.x[g] = pd.x[i];
-                record.y[g] = pd.y[i];
+                record.points[g] = {pd.x[i], pd.y[i]};
             }
             // Corners c1 (p00), c2 (p03), c3 (p33), c4 (p30) into the
             // record's (0, 0), (0, 3), (3, 0), (3, 3).

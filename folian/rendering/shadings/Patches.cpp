@@ -18,7 +18,7 @@ double ControlPolygonArea(const PatchBoundaryPath& path)
     double sum = 0;
     for (int i = 0; i < 4; ++i) {
         const int a = corners[i], b = corners[i + 1];
-        sum += r.x[a] * r.y[b] - r.x[b] * r.y[a];
+        sum += r.points[a].x * r.points[b].y - r.points[b].x * r.points[a].y;
     }
     return std::fabs(sum * 0.5);
 }
@@ -107,26 +107,35 @@ void PatchDetail::SplitPatchPlain(const PatchRecord& p, PatchRecord q[4])
 {
     // Order: first rows first columns, second rows first columns, first
     // rows second columns, both second.
-    SplitGrid(p.x, q[0].x, q[1].x, q[2].x, q[3].x);
-    SplitGrid(p.y, q[0].y, q[1].y, q[2].y, q[3].y);
+    for (int axis = 0; axis < 2; ++axis) {
+        double g[16], out[4][16];
+        for (int i = 0; i < 16; ++i)
+            g[i] = axis ? p.points[i].y : p.points[i].x;
+        SplitGrid(g, out[0], out[1], out[2], out[3]);
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 16; ++i)
+                (axis ? q[k].points[i].y : q[k].points[i].x) = out[k][i];
+    }
     SplitColoursPlain(p, q);
 }
 
 namespace {
 
 #if defined(__SSE2__)
-// The paired split; with kHulls each quarter's extent too, taken from the
-// halves while they are in registers.
+// The paired split: a point's x and y are one register, loaded and stored
+// as a pair; with kHulls each quarter's extent too, taken from the halves
+// while they are in registers.
 template <bool kHulls> [[gnu::always_inline]] inline void SplitPaired(const PatchRecord& p, PatchRecord q[4],
                                                                       PatchDetail::Hull* hulls)
 {
     const __m128d half = _mm_set1_pd(0.5);
-    // Rows first: each row's halves, x and y paired, kept in registers
-    // where the compiler can.
+    const auto load = [&](int i) { return _mm_loadu_pd(&p.points[i].x); };
+    // Rows first: each row's halves. The loops unrolled, so that the
+    // halves stay in registers where they fit and every index is fixed.
     __m128d left[16], right[16];
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
-        const __m128d p0 = _mm_set_pd(p.y[4 * r], p.x[4 * r]), p1 = _mm_set_pd(p.y[4 * r + 1], p.x[4 * r + 1]),
-                      p2 = _mm_set_pd(p.y[4 * r + 2], p.x[4 * r + 2]), p3 = _mm_set_pd(p.y[4 * r + 3], p.x[4 * r + 3]);
+        const __m128d p0 = load(4 * r), p1 = load(4 * r + 1), p2 = load(4 * r + 2), p3 = load(4 * r + 3);
         const __m128d p01 = _mm_mul_pd(_mm_add_pd(p0, p1), half), p12 = _mm_mul_pd(_mm_add_pd(p1, p2), half),
                       p23 = _mm_mul_pd(_mm_add_pd(p2, p3), half);
         const __m128d p012 = _mm_mul_pd(_mm_add_pd(p01, p12), half), p123 = _mm_mul_pd(_mm_add_pd(p12, p23), half);
@@ -141,11 +150,13 @@ template <bool kHulls> [[gnu::always_inline]] inline void SplitPaired(const Patc
         right[4 * r + 3] = p3;
     }
     // Then each half-row column into the upper and lower quarter.
+#pragma GCC unroll 2
     for (int side = 0; side < 2; ++side) {
         const __m128d* h = side ? right : left;
-        PatchRecord& upper = q[side ? 2 : 0];
-        PatchRecord& lower = q[side ? 3 : 1];
+        PatchPoint* upper = q[side ? 2 : 0].points;
+        PatchPoint* lower = q[side ? 3 : 1].points;
         __m128d upperLow = _mm_setzero_pd(), upperHigh = upperLow, lowerLow = upperLow, lowerHigh = upperLow;
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             const __m128d p0 = h[c], p1 = h[4 + c], p2 = h[8 + c], p3 = h[12 + c];
             const __m128d p01 = _mm_mul_pd(_mm_add_pd(p0, p1), half), p12 = _mm_mul_pd(_mm_add_pd(p1, p2), half),
@@ -153,22 +164,14 @@ template <bool kHulls> [[gnu::always_inline]] inline void SplitPaired(const Patc
             const __m128d p012 = _mm_mul_pd(_mm_add_pd(p01, p12), half),
                           p123 = _mm_mul_pd(_mm_add_pd(p12, p23), half);
             const __m128d m = _mm_mul_pd(_mm_add_pd(p012, p123), half);
-            _mm_storel_pd(&upper.x[c], p0);
-            _mm_storeh_pd(&upper.y[c], p0);
-            _mm_storel_pd(&upper.x[4 + c], p01);
-            _mm_storeh_pd(&upper.y[4 + c], p01);
-            _mm_storel_pd(&upper.x[8 + c], p012);
-            _mm_storeh_pd(&upper.y[8 + c], p012);
-            _mm_storel_pd(&upper.x[12 + c], m);
-            _mm_storeh_pd(&upper.y[12 + c], m);
-            _mm_storel_pd(&lower.x[c], m);
-            _mm_storeh_pd(&lower.y[c], m);
-            _mm_storel_pd(&lower.x[4 + c], p123);
-            _mm_storeh_pd(&lower.y[4 + c], p123);
-            _mm_storel_pd(&lower.x[8 + c], p23);
-            _mm_storeh_pd(&lower.y[8 + c], p23);
-            _mm_storel_pd(&lower.x[12 + c], p3);
-            _mm_storeh_pd(&lower.y[12 + c], p3);
+            _mm_storeu_pd(&upper[c].x, p0);
+            _mm_storeu_pd(&upper[4 + c].x, p01);
+            _mm_storeu_pd(&upper[8 + c].x, p012);
+            _mm_storeu_pd(&upper[12 + c].x, m);
+            _mm_storeu_pd(&lower[c].x, m);
+            _mm_storeu_pd(&lower[4 + c].x, p123);
+            _mm_storeu_pd(&lower[8 + c].x, p23);
+            _mm_storeu_pd(&lower[12 + c].x, p3);
             if constexpr (kHulls) {
                 const __m128d ul = _mm_min_pd(_mm_min_pd(p0, p01), _mm_min_pd(p012, m)),
                               uh = _mm_max_pd(_mm_max_pd(p0, p01), _mm_max_pd(p012, m)),
@@ -182,8 +185,9 @@ template <bool kHulls> [[gnu::always_inline]] inline void SplitPaired(const Patc
         }
         if constexpr (kHulls) {
             const auto put = [](PatchDetail::Hull& hull, __m128d low, __m128d high) {
-                hull = {_mm_cvtsd_f64(low), _mm_cvtsd_f64(high), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)),
-                        _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)), true};
+                _mm_storeu_pd(&hull.x0, low);
+                _mm_storeu_pd(&hull.x1, high);
+                hull.tame = true;
             };
             put(hulls[side ? 2 : 0], upperLow, upperHigh);
             put(hulls[side ? 3 : 1], lowerLow, lowerHigh);
@@ -259,8 +263,8 @@ namespace {
 template <int A, int S>
 inline bool FlatCubic(const PatchRecord& p, bool near, double& px, double& py, double& ex, double& ey)
 {
-    const double cx[4] = {p.x[A], p.x[A + S], p.x[A + 2 * S], p.x[A + 3 * S]};
-    const double cy[4] = {p.y[A], p.y[A + S], p.y[A + 2 * S], p.y[A + 3 * S]};
+    const double cx[4] = {p.points[A].x, p.points[A + S].x, p.points[A + 2 * S].x, p.points[A + 3 * S].x};
+    const double cy[4] = {p.points[A].y, p.points[A + S].y, p.points[A + 2 * S].y, p.points[A + 3 * S].y};
     if (!near) {
         const auto [x0, x1] = std::minmax({cx[0], cx[1], cx[2], cx[3]});
         const auto [y0, y1] = std::minmax({cy[0], cy[1], cy[2], cy[3]});
@@ -277,8 +281,8 @@ inline bool FlatCubic(const PatchRecord& p, bool near, double& px, double& py, d
 bool PatchDetail::FlatOutline(const PatchRecord& p, bool near, double x[9], double y[9])
 {
     // Within the record's limit every cubic is.
-    x[0] = p.x[0];
-    y[0] = p.y[0];
+    x[0] = p.points[0].x;
+    y[0] = p.points[0].y;
     // The boundary's cubics in path order: the first row, the last column,
     // the last row backwards, the first column upwards.
     return FlatCubic<0, 1>(p, near, x[1], y[1], x[2], y[2]) && FlatCubic<3, 4>(p, near, x[3], y[3], x[4], y[4]) &&

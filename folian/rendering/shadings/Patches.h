@@ -25,11 +25,17 @@
 // the adaptive fill.
 namespace Zorvane::Folian::DAL::Rendering {
 
-// A 4 x 4 grid of control points in device pixels, point (r, c) at 4r + c,
-// and the colours of the corners (0, 0), (0, 3), (3, 0), (3, 3) as bytes in
-// the target model's order.
+// A control point in device pixels.
+struct PatchPoint {
+    double x, y;
+};
+
+// A 4 x 4 grid of control points, point (r, c) at 4r + c, and the colours
+// of the corners (0, 0), (0, 3), (3, 0), (3, 3) as bytes in the target
+// model's order. A point's x and y lie side by side, so that the split
+// loads and stores them as one pair.
 struct PatchRecord {
-    double x[16], y[16];
+    PatchPoint points[16];
     std::uint8_t color[4][4];
 };
 
@@ -44,8 +50,8 @@ public:
         if (position_ >= 14)
             return agg::path_cmd_stop;
         const Entry& e = kTable[position_++];
-        *x = record_.x[e.row * 4 + e.column];
-        *y = record_.y[e.row * 4 + e.column];
+        *x = record_.points[e.row * 4 + e.column].x;
+        *y = record_.points[e.row * 4 + e.column].y;
         return e.command;
     }
     const PatchRecord& Record() const { return record_; }
@@ -107,41 +113,46 @@ void AddOutline(const PatchRecord& p, Rasterizer& ras, agg::curve4_div& curve);
 
 // The control points' extent; the curves stay inside it. Tame: every
 // point is finite and below 1e300 in size, which halving keeps, so the
-// quarters' extents need no care for infinities or NaN.
+// quarters' extents need no care for infinities or NaN. The low corner's
+// x and y side by side, and the high corner's, as the points hold them.
 struct Hull {
-    double x0, x1, y0, y1;
+    double x0, y0, x1, y1;
     bool tame;
 };
 
 inline Hull HullOf(const PatchRecord& p, bool tame)
 {
     if (!tame) {
-        // The standard algorithm's choice among NaN and infinities.
-        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
-        return {*x0, *x1, *y0, *y1, false};
+        // The standard algorithm's choice among NaN and infinities, over
+        // the coordinates in the grid's order.
+        double xs[16], ys[16];
+        for (int i = 0; i < 16; ++i) {
+            xs[i] = p.points[i].x;
+            ys[i] = p.points[i].y;
+        }
+        const auto [x0, x1] = std::minmax_element(xs, xs + 16);
+        const auto [y0, y1] = std::minmax_element(ys, ys + 16);
+        return {*x0, *y0, *x1, *y1, false};
     }
 #if defined(__SSE2__)
-    __m128d xl = _mm_loadu_pd(p.x), xh = xl, yl = _mm_loadu_pd(p.y), yh = yl;
-    for (int i = 2; i < 16; i += 2) {
-        const __m128d x = _mm_loadu_pd(p.x + i), y = _mm_loadu_pd(p.y + i);
-        xl = _mm_min_pd(xl, x);
-        xh = _mm_max_pd(xh, x);
-        yl = _mm_min_pd(yl, y);
-        yh = _mm_max_pd(yh, y);
-    }
-    xl = _mm_min_sd(xl, _mm_unpackhi_pd(xl, xl));
-    xh = _mm_max_sd(xh, _mm_unpackhi_pd(xh, xh));
-    yl = _mm_min_sd(yl, _mm_unpackhi_pd(yl, yl));
-    yh = _mm_max_sd(yh, _mm_unpackhi_pd(yh, yh));
-    return {_mm_cvtsd_f64(xl), _mm_cvtsd_f64(xh), _mm_cvtsd_f64(yl), _mm_cvtsd_f64(yh), true};
-#else
-    Hull h{p.x[0], p.x[0], p.y[0], p.y[0], true};
+    __m128d low = _mm_loadu_pd(&p.points[0].x), high = low;
     for (int i = 1; i < 16; ++i) {
-        h.x0 = std::min(h.x0, p.x[i]);
-        h.x1 = std::max(h.x1, p.x[i]);
-        h.y0 = std::min(h.y0, p.y[i]);
-        h.y1 = std::max(h.y1, p.y[i]);
+        const __m128d v = _mm_loadu_pd(&p.points[i].x);
+        low = _mm_min_pd(low, v);
+        high = _mm_max_pd(high, v);
+    }
+    Hull h;
+    _mm_storeu_pd(&h.x0, low);
+    _mm_storeu_pd(&h.x1, high);
+    h.tame = true;
+    return h;
+#else
+    Hull h{p.points[0].x, p.points[0].y, p.points[0].x, p.points[0].y, true};
+    for (int i = 1; i < 16; ++i) {
+        h.x0 = std::min(h.x0, p.points[i].x);
+        h.x1 = std::max(h.x1, p.points[i].x);
+        h.y0 = std::min(h.y0, p.points[i].y);
+        h.y1 = std::max(h.y1, p.points[i].y);
     }
     return h;
 #endif
@@ -154,7 +165,7 @@ void SplitPatchWithHulls(const PatchRecord& p, PatchRecord quarters[4], Hull hul
 inline bool Tame(const PatchRecord& p)
 {
     for (int i = 0; i < 16; ++i)
-        if (!(std::fabs(p.x[i]) < 1e300 && std::fabs(p.y[i]) < 1e300))
+        if (!(std::fabs(p.points[i].x) < 1e300 && std::fabs(p.points[i].y) < 1e300))
             return false;
     return true;
 }
@@ -256,7 +267,10 @@ class SmallCells : private CellSteps<SmallCells> {
     friend class CellSteps<SmallCells>;
 
 public:
-    static constexpr int kSide = 8;
+    // Pieces past 8 cells a side are mostly flat ones of one colour at
+    // high resolutions; up to 32 their cells still cost less swept here
+    // than stored and sorted.
+    static constexpr int kSide = 32;
 
     // Takes the outline's extent in 1/256 pixel; false when its cells do
     // not fit the grid. The grid is clear here, since Sweep clears what it
@@ -726,7 +740,8 @@ inline void PaintRun(PatchTarget<Base>& target, int y, int x, int len, const Col
 }
 
 // Whether the order has something to paint in pixels xa..xb by ya..yb.
-template <Order O, class Base> inline bool Wanted(const PatchTarget<Base>& target, int xa, int ya, int xb, int yb)
+template <Order O, class Base>
+[[gnu::always_inline]] inline bool Wanted(const PatchTarget<Base>& target, int xa, int ya, int xb, int yb)
 {
     if constexpr (O == Order::kPlain)
         return true;
@@ -740,7 +755,7 @@ template <Order O, class Base> inline bool Wanted(const PatchTarget<Base>& targe
 // (AGG's subdivision takes midpoints only) and are rounded to 1/256 pixel;
 // the clipper's points, for a piece not inside the clip box, are taken a
 // pixel wider. False when the hull is too far out for that.
-inline bool HullPixels(const Hull& hull, const Place& place, const double* clipBox, int range[4])
+inline bool HullPixelsPlain(const Hull& hull, const Place& place, const double* clipBox, int range[4])
 {
     constexpr double kFar = 1 << 22;
     if (!hull.tame || !place.near || !(hull.x0 > -kFar && hull.x1 < kFar && hull.y0 > -kFar && hull.y1 < kFar))
@@ -762,6 +777,80 @@ inline bool HullPixels(const Hull& hull, const Place& place, const double* clipB
     range[2] = (agg::iround(x1 * kScale) >> agg::poly_subpixel_shift) + margin;
     range[3] = (agg::iround(y1 * kScale) >> agg::poly_subpixel_shift) + margin;
     return true;
+}
+
+// HullPixelsPlain; for a tame and near piece inside the clip box (every
+// quarter that carries its parent's place) the corners' x and y as pairs,
+// rounded as agg::iround rounds: away from zero by adding a half that
+// takes the value's sign (-0 as 0), then truncated.
+[[gnu::always_inline]] inline bool HullPixels(const Hull& hull, const Place& place, const double* clipBox,
+                                              int range[4])
+{
+#if defined(__SSE2__)
+    if (hull.tame && place.near && place.inside) {
+        const __m128d far = _mm_set1_pd(1 << 22), low = _mm_loadu_pd(&hull.x0), high = _mm_loadu_pd(&hull.x1);
+        const __m128d near = _mm_and_pd(_mm_cmpgt_pd(low, _mm_sub_pd(_mm_setzero_pd(), far)), _mm_cmplt_pd(high, far));
+        if (_mm_movemask_pd(near) != 3)
+            return false;
+        const __m128d scale = _mm_set1_pd(agg::poly_subpixel_scale), sign = _mm_set1_pd(-0.0),
+                      half = _mm_set1_pd(0.5);
+        const auto round = [&](__m128d v) {
+            v = _mm_mul_pd(v, scale);
+            return _mm_cvttpd_epi32(_mm_add_pd(v, _mm_or_pd(_mm_and_pd(v, sign), half)));
+        };
+        const __m128i pixels = _mm_srai_epi32(_mm_unpacklo_epi64(round(low), round(high)), agg::poly_subpixel_shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(range), pixels);
+        return true;
+    }
+#endif
+    return HullPixelsPlain(hull, place, clipBox, range);
+}
+
+// Nine outline coordinates in 1/256 pixel, rounded as agg::iround rounds,
+// with the least and the greatest.
+inline void RoundNinePlain(const double* v, int out[9], int& low, int& high)
+{
+    constexpr double kScale = agg::poly_subpixel_scale;
+    for (int i = 0; i < 9; ++i)
+        out[i] = agg::iround(v[i] * kScale);
+    low = high = out[0];
+    for (int i = 1; i < 9; ++i) {
+        low = std::min(low, out[i]);
+        high = std::max(high, out[i]);
+    }
+}
+
+// RoundNinePlain two coordinates at a time, for values whose rounding
+// fits an int: the signed half added and truncated as HullPixels does;
+// the rounding keeps order, so the extremes are those of the values,
+// rounded.
+[[gnu::always_inline]] inline void RoundNine(const double* v, int out[9], int& low, int& high)
+{
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(agg::poly_subpixel_scale), sign = _mm_set1_pd(-0.0), half = _mm_set1_pd(0.5);
+    const auto round = [&](__m128d a) {
+        a = _mm_mul_pd(a, scale);
+        return _mm_cvttpd_epi32(_mm_add_pd(a, _mm_or_pd(_mm_and_pd(a, sign), half)));
+    };
+    __m128d lo = _mm_loadu_pd(v), hi = lo;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), round(lo));
+#pragma GCC unroll 3
+    for (int i = 2; i < 8; i += 2) {
+        const __m128d a = _mm_loadu_pd(v + i);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), round(a));
+        lo = _mm_min_pd(lo, a);
+        hi = _mm_max_pd(hi, a);
+    }
+    const __m128d last = _mm_load_sd(v + 8);
+    lo = _mm_min_sd(_mm_min_sd(lo, _mm_unpackhi_pd(lo, lo)), last);
+    hi = _mm_max_sd(_mm_max_sd(hi, _mm_unpackhi_pd(hi, hi)), last);
+    const __m128i ends = round(_mm_unpacklo_pd(lo, hi));
+    out[8] = _mm_cvtsi128_si32(round(last));
+    low = _mm_cvtsi128_si32(ends);
+    high = _mm_cvtsi128_si32(_mm_shuffle_epi32(ends, 1));
+#else
+    RoundNinePlain(v, out, low, high);
+#endif
 }
 
 template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place& place, PatchTarget<Base>& target)
@@ -786,22 +875,17 @@ template <Order O, class Base> void PaintFlat(const PatchRecord& p, const Place&
     if (FlatOutline(p, place.near, vx, vy)) {
         // Inside one pixel the rasterizer's single cell is worked out
         // here; otherwise the same points go to the rasterizer.
-        constexpr double kScale = agg::poly_subpixel_scale;
         int ix[9], iy[9];
         bool oneCell = unclipped;
         int xl = 0, xh = 0, yl = 0, yh = 0;
         if (unclipped) {
-            for (int i = 0; i < 9; ++i) {
-                ix[i] = agg::iround(vx[i] * kScale);
-                iy[i] = agg::iround(vy[i] * kScale);
-            }
-            xl = xh = ix[0];
-            yl = yh = iy[0];
-            for (int i = 1; i < 9; ++i) {
-                xl = std::min(xl, ix[i]);
-                xh = std::max(xh, ix[i]);
-                yl = std::min(yl, iy[i]);
-                yh = std::max(yh, iy[i]);
+            // Within the clip box the points are far from int's limits.
+            if (target.clipBox) {
+                RoundNine(vx, ix, xl, xh);
+                RoundNine(vy, iy, yl, yh);
+            } else {
+                RoundNinePlain(vx, ix, xl, xh);
+                RoundNinePlain(vy, iy, yl, yh);
             }
             // Points in one cell agree in every bit above the fraction.
             oneCell = ((xl ^ xh) | (yl ^ yh)) >> agg::poly_subpixel_shift == 0;
@@ -901,13 +985,15 @@ std::size_t Fill(const PatchRecord& p, PatchTarget<Base>& target, int components
             if (!carried)
                 place = own;
         }
-        flat = Uniform(p, components);
+        // The three tests decide alone, so the cheapest, on the extent at
+        // hand, goes first: most pieces that reach it are below a pixel.
+        flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
+        if (!flat)
+            flat = Uniform(p, components);
         if (!flat) {
             const double ratio = ControlPolygonArea(PatchBoundaryPath(p)) / topArea * 100;
             flat = std::isfinite(ratio) && threshold >= ratio;
         }
-        if (!flat)
-            flat = hull.x1 - hull.x0 < 1 && hull.y1 - hull.y0 < 1;
     }
     if (flat) {
         PaintFlat<O>(p, place, target);
@@ -1005,7 +1091,7 @@ std::size_t FillPatches(const PatchItem* items, std::size_t count, PatchTarget<B
             if (!bounded)
                 break;
             const PatchDetail::Hull h = PatchDetail::HullOf(items[i].record, true);
-            all = i ? PatchDetail::Hull{std::min(all.x0, h.x0), std::max(all.x1, h.x1), std::min(all.y0, h.y0),
+            all = i ? PatchDetail::Hull{std::min(all.x0, h.x0), std::min(all.y0, h.y0), std::max(all.x1, h.x1),
                                         std::max(all.y1, h.y1), true}
                     : h;
         }

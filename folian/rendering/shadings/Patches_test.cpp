@@ -247,6 +247,17 @@ Painted Fill(const PatchRecord& p, double threshold)
     return out;
 }
 
+// The least and greatest of one coordinate of a record's points, by the
+// standard algorithm.
+std::pair<double, double> MinMax(const PatchRecord& p, double PatchPoint::*axis)
+{
+    double v[16];
+    for (int i = 0; i < 16; ++i)
+        v[i] = p.points[i].*axis;
+    const auto [low, high] = std::minmax_element(v, v + 16);
+    return {*low, *high};
+}
+
 // A square of `size` pixels on a bilinear grid with one component per
 // corner.
 PatchRecord Square(double size, std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3)
@@ -254,8 +265,8 @@ PatchRecord Square(double size, std::uint8_t c0, std::uint8_t c1, std::uint8_t c
     PatchRecord p{};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
-            p.x[4 * r + c] = size * c / 3;
-            p.y[4 * r + c] = size * r / 3;
+            p.points[4 * r + c].x = size * c / 3;
+            p.points[4 * r + c].y = size * r / 3;
         }
     const std::uint8_t colors[4] = {c0, c1, c2, c3};
     for (int i = 0; i < 4; ++i)
@@ -281,8 +292,8 @@ TEST(PatchFill, SplitsByColourAreaAndPixel)
     // A patch spanning no area (all points on a line) is never small:
     // only the colours end the split, within 7 levels.
     PatchRecord line = Square(1000, 0, 0, 0, 253);
-    for (double& y : line.y)
-        y = 5;
+    for (PatchPoint& point : line.points)
+        point.y = 5;
     const Painted folded = Fill(line, 0.5);
     EXPECT_GT(folded.pieces, 4u);
     EXPECT_LE(folded.pieces, 16384u);
@@ -316,8 +327,8 @@ std::pair<std::size_t, std::size_t> CompareWithAgg(unsigned seed, double largest
         PatchRecord p = Square(1, 7, 7, 7, 7);
         const double cx = centre(random), cy = centre(random), w = size(random), h = size(random) * (t % 7 ? 1 : 0.02);
         for (int i = 0; i < 16; ++i) {
-            p.x[i] = cx + (p.x[i] - 0.5) * w * (t % 2 ? 1 : -1) + unit(random) * w * 0.3;
-            p.y[i] = cy + (p.y[i] - 0.5) * h + unit(random) * h * 0.3;
+            p.points[i].x = cx + (p.points[i].x - 0.5) * w * (t % 2 ? 1 : -1) + unit(random) * w * 0.3;
+            p.points[i].y = cy + (p.points[i].y - 0.5) * h + unit(random) * h * 0.3;
         }
         RecordingBase ours, theirs;
         PatchTarget<RecordingBase> target{ours, rows, piece, box};
@@ -372,7 +383,7 @@ TEST(PatchFill, PiecesOfAFewPixelsPaintWhatTheRasterizerPaints)
     EXPECT_GT(largePixels, 4 * large);
 }
 
-// Seeded closed outlines of nine points in 1/256 pixel, up to 8 cells a
+// Seeded closed outlines of nine points in 1/256 pixel, up to 32 cells a
 // side, anywhere on a large target (negative places, lines along cell
 // edges, points repeated): the dense cells give the spans that AGG's cell
 // store gives after its sort.
@@ -382,8 +393,8 @@ TEST(PatchFill, DenseCellsAreAggCells)
     std::uniform_int_distribution<int> place(-600000, 600000), kind(0, 5);
     std::size_t spans = 0, pixels = 0;
     PatchDetail::SmallCells reused;
-    for (int t = 0; t < 30000; ++t) {
-        const int side = 1 + t % 8 * 256 - (t % 3 == 0 ? 1 : 0);
+    for (int t = 0; t < 120000; ++t) {
+        const int side = 1 + t % 32 * 256 - (t % 3 == 0 ? 1 : 0);
         std::uniform_int_distribution<int> offset(0, std::max(1, side));
         const int ox = place(random), oy = place(random);
         int x[9], y[9];
@@ -499,8 +510,8 @@ TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
         PatchRecord p{};
         const double s = std::ldexp(1.0, scale(random)), cx = unit(random) * s * 4, cy = unit(random) * s * 4;
         for (int i = 0; i < 16; ++i) {
-            p.x[i] = cx + unit(random) * s;
-            p.y[i] = cy + unit(random) * s;
+            p.points[i].x = cx + unit(random) * s;
+            p.points[i].y = cy + unit(random) * s;
         }
         // Corner colours near each other (the test's edge at 2) or apart.
         const int spread = 1 + t / 2 % 2;
@@ -521,13 +532,13 @@ TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
         PatchDetail::SplitPatchWithHulls(p, withHulls, hulls);
         ASSERT_EQ(std::memcmp(withHulls, plain, sizeof withHulls), 0) << "record " << t;
         for (int i = 0; i < 4; ++i) {
-            const auto [qx0, qx1] = std::minmax_element(plain[i].x, plain[i].x + 16);
-            const auto [qy0, qy1] = std::minmax_element(plain[i].y, plain[i].y + 16);
+            const auto [qx0, qx1] = MinMax(plain[i], &PatchPoint::x);
+            const auto [qy0, qy1] = MinMax(plain[i], &PatchPoint::y);
             ASSERT_TRUE(hulls[i].tame);
-            ASSERT_EQ(hulls[i].x0, *qx0) << "record " << t << ", quarter " << i;
-            ASSERT_EQ(hulls[i].x1, *qx1) << "record " << t << ", quarter " << i;
-            ASSERT_EQ(hulls[i].y0, *qy0) << "record " << t << ", quarter " << i;
-            ASSERT_EQ(hulls[i].y1, *qy1) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].x0, qx0) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].x1, qx1) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].y0, qy0) << "record " << t << ", quarter " << i;
+            ASSERT_EQ(hulls[i].y1, qy1) << "record " << t << ", quarter " << i;
         }
         for (int components : {1, 3, 4}) {
             const bool same = PatchDetail::UniformPlain(p, components);
@@ -535,21 +546,103 @@ TEST(PatchFill, FastSplitTestsAndExtentEqualThePlainOnes)
             (same ? uniform : varied) += 1;
         }
         const PatchDetail::Hull hull = PatchDetail::HullOf(p, PatchDetail::Tame(p));
-        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
+        const auto [x0, x1] = MinMax(p, &PatchPoint::x);
+        const auto [y0, y1] = MinMax(p, &PatchPoint::y);
         ASSERT_TRUE(hull.tame);
-        ASSERT_EQ(hull.x0, *x0);
-        ASSERT_EQ(hull.x1, *x1);
-        ASSERT_EQ(hull.y0, *y0);
-        ASSERT_EQ(hull.y1, *y1);
+        ASSERT_EQ(hull.x0, x0);
+        ASSERT_EQ(hull.x1, x1);
+        ASSERT_EQ(hull.y0, y0);
+        ASSERT_EQ(hull.y1, y1);
     }
     EXPECT_GT(uniform, 5000);
     EXPECT_GT(varied, 20000);
     // Points past the tame range take the standard algorithm's extent.
     PatchRecord far = Square(1, 0, 0, 0, 0);
-    far.x[5] = 1e301;
+    far.points[5].x = 1e301;
     EXPECT_FALSE(PatchDetail::Tame(far));
     EXPECT_EQ(PatchDetail::HullOf(far, false).x1, 1e301);
+}
+
+// Seeded extents inside the clip box, from sub-pixel to the far limit and
+// past it, with corners on exact halves of 1/256 pixel, negative zeros and
+// negative values: the paired rounding of a piece's pixels equals the
+// plain one, and both refuse the same extents.
+TEST(PatchFill, PairedHullPixelsEqualThePlainOnes)
+{
+    std::mt19937 random(4411);
+    std::uniform_int_distribution<int> scale(-6, 24), kind(0, 5);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double box[4] = {-1e7, -1e7, 1e7, 1e7};
+    int refused = 0, halves = 0, compared = 0;
+    for (int t = 0; t < 200000; ++t) {
+        const double s = std::ldexp(1.0, scale(random));
+        double v[4];
+        for (double& c : v) {
+            switch (kind(random)) {
+            case 0:
+                // An exact half of the rasterizer's unit.
+                c = (std::floor(unit(random) * s * 256) + 0.5) / 256;
+                ++halves;
+                break;
+            case 1:
+                c = t % 2 ? -0.0 : 0.0;
+                break;
+            default:
+                c = unit(random) * s;
+            }
+        }
+        PatchDetail::Hull hull{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                               std::max(v[1], v[3]), true};
+        const PatchDetail::Place place{true, true, true};
+        int fast[4] = {1, 2, 3, 4}, plain[4] = {1, 2, 3, 4};
+        const bool a = PatchDetail::HullPixels(hull, place, box, fast);
+        const bool b = PatchDetail::HullPixelsPlain(hull, place, box, plain);
+        ASSERT_EQ(a, b) << "extent " << t;
+        if (!a) {
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(std::vector<int>(fast, fast + 4), std::vector<int>(plain, plain + 4)) << "extent " << t;
+        ++compared;
+    }
+    EXPECT_GT(refused, 3000);
+    EXPECT_GT(halves, 50000);
+    EXPECT_GT(compared, 150000);
+}
+
+// Seeded outline coordinates within 2^22 pixels, with exact halves of
+// 1/256 pixel, zeros of both signs and negative values: the paired
+// rounding gives the plain one's values and extremes.
+TEST(PatchFill, PairedOutlineRoundingEqualsThePlainOne)
+{
+    std::mt19937 random(6271);
+    std::uniform_int_distribution<int> scale(-8, 22), kind(0, 5);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    int halves = 0, zeros = 0;
+    for (int t = 0; t < 100000; ++t) {
+        const double s = std::ldexp(1.0, scale(random)), centre = unit(random) * s;
+        double v[9];
+        for (double& c : v) {
+            const int k = kind(random);
+            if (k == 0) {
+                c = (std::floor((centre + unit(random)) * 256) + 0.5) / 256;
+                ++halves;
+            } else if (k == 1) {
+                c = t % 2 ? -0.0 : 0.0;
+                ++zeros;
+            } else {
+                c = std::clamp(centre + unit(random) * s / 8, -4194000.0, 4194000.0);
+            }
+        }
+        int fast[9], plain[9], fastLow = 0, fastHigh = 0, plainLow = 1, plainHigh = 1;
+        PatchDetail::RoundNine(v, fast, fastLow, fastHigh);
+        PatchDetail::RoundNinePlain(v, plain, plainLow, plainHigh);
+        ASSERT_EQ(std::vector<int>(fast, fast + 9), std::vector<int>(plain, plain + 9)) << "outline " << t;
+        ASSERT_EQ(fastLow, plainLow) << "outline " << t;
+        ASSERT_EQ(fastHigh, plainHigh) << "outline " << t;
+    }
+    EXPECT_GT(halves, 100000);
+    EXPECT_GT(zeros, 100000);
 }
 
 // Spans with their colour, in painting order.
@@ -573,9 +666,9 @@ std::size_t PlainFill(const PatchRecord& p, const AreaRows& rows, const double* 
         flat = std::isfinite(ratio) && threshold >= ratio;
     }
     if (!flat) {
-        const auto [x0, x1] = std::minmax_element(p.x, p.x + 16);
-        const auto [y0, y1] = std::minmax_element(p.y, p.y + 16);
-        flat = *x1 - *x0 < 1 && *y1 - *y0 < 1;
+        const auto [x0, x1] = MinMax(p, &PatchPoint::x);
+        const auto [y0, y1] = MinMax(p, &PatchPoint::y);
+        flat = x1 - x0 < 1 && y1 - y0 < 1;
     }
     if (!flat) {
         PatchRecord q[4];
@@ -622,8 +715,8 @@ TEST(PatchFill, WholePatchesEqualThePlainRules)
         PatchRecord p = Square(1, std::uint8_t(byte(random)), std::uint8_t(byte(random)), std::uint8_t(byte(random)),
                                std::uint8_t(byte(random)));
         for (int i = 0; i < 16; ++i) {
-            p.x[i] = cx + (p.x[i] - 0.5 + bend(random)) * w;
-            p.y[i] = cy + (p.y[i] - 0.5 + bend(random)) * h;
+            p.points[i].x = cx + (p.points[i].x - 0.5 + bend(random)) * w;
+            p.points[i].y = cy + (p.points[i].y - 0.5 + bend(random)) * h;
         }
         const double top = ControlPolygonArea(PatchBoundaryPath(p)), threshold = t % 3 ? 0.05 : 0.5;
         ColouredBase ours, theirs;
@@ -721,8 +814,8 @@ TEST(PatchFill, LastPieceFirstEqualsPaintingInTurn)
                                   std::uint8_t(byte(random)), std::uint8_t(byte(random))),
                            0};
             for (int i = 0; i < 16; ++i) {
-                item.record.x[i] = cx + (item.record.x[i] - 0.5 + bend(random)) * w;
-                item.record.y[i] = cy + (item.record.y[i] - 0.5 + bend(random)) * h;
+                item.record.points[i].x = cx + (item.record.points[i].x - 0.5 + bend(random)) * w;
+                item.record.points[i].y = cy + (item.record.points[i].y - 0.5 + bend(random)) * h;
             }
             item.top = ControlPolygonArea(PatchBoundaryPath(item.record));
             items.push_back(item);
@@ -849,10 +942,10 @@ TEST(PatchFill, QuarterColours)
     EXPECT_EQ(q[1].color[2][0], 1);
     EXPECT_EQ(q[2].color[3][0], 1);
     // The quarters' grids: first rows and second columns is the top right.
-    EXPECT_DOUBLE_EQ(q[2].x[0], 4);
-    EXPECT_DOUBLE_EQ(q[2].y[0], 0);
-    EXPECT_DOUBLE_EQ(q[1].x[0], 0);
-    EXPECT_DOUBLE_EQ(q[1].y[0], 4);
+    EXPECT_DOUBLE_EQ(q[2].points[0].x, 4);
+    EXPECT_DOUBLE_EQ(q[2].points[0].y, 0);
+    EXPECT_DOUBLE_EQ(q[1].points[0].x, 0);
+    EXPECT_DOUBLE_EQ(q[1].points[0].y, 4);
     EXPECT_DOUBLE_EQ(ControlPolygonArea(PatchBoundaryPath(q[3])), 16);
 }
 

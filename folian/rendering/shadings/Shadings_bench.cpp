@@ -1037,3 +1037,90 @@ int main(int argc, char** argv)
 // hatchedA1 1.31/1.02, 1.46/1.12; cells4pt 1.91/1.44, 2.31/1.71. 300 against
 // 150 dpi at most 4.4x: met on every page. Goal at most 1.0x: met on
 // smooth200 and triangles at 150 dpi only.
+//
+// Figures, 2026-12-18 08:17-09:21 UTC, the machine at load 5-28 (other
+// helpers' builds and tests, the lead's sanitizer runs), so instructions
+// and page faults are the figures to read. Instructions: callgrind,
+// plotmere-render FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm
+// -o /dev/null -r DPI, all in this session, the empty A4 page at the same
+// resolution taken off (105.6 M and 8.9 M at 150 dpi, 144.8 M and 15.5 M
+// at 300); "before" is a39a915's build in this session:
+//   input          dpi  before      now         mutool   ratio now (before)
+//   patches1000    150   6,926.4 M   5,998.6 M  428.5 M  14.0x (16.2x)
+//   patches1000    300  17,842.3 M  16,051.4 M  809.3 M  19.8x (22.0x)
+// (The fill alone: 6,914.0 -> 5,986.0 M at 150 dpi, 17,803.2 -> 16,012.0 M
+// at 300; after the first five steps 6,203.3 M and 16,538.1 M, with the
+// grid at 16 cells 6,105.3 M and 16,369.9 M; at 64 cells, not taken,
+// 15,739.4 M at 300.) The
+// mesh's first 80 patches alone at 150 dpi (whole process): 739.4 M
+// before, 719.7 M after the first two steps, 696.0 M, 678.6 M and 665.3 M
+// after each of the next three.
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
+// load 6-27), before -> now (mutool): 150 dpi 2,955 -> 2,963, 22.6 ->
+// 22.3 MB (1,298, 10.9 MB); 300 dpi 8,163 -> 8,164, 43.6 -> 43.7 MB
+// (2,892, 17.1 MB). CPU s (user + system, loose on both sides), two
+// rounds at load 5-6, before / now / mutool: 0.80 0.78 / 0.71 0.66 /
+// 0.07 0.06 at 150 dpi; 1.97 1.41 / 1.34 1.85 / 0.11 0.15 at 300.
+// What changed, every render's bytes unchanged (md5 of the patch page at
+// 72, 150 and 300 dpi, pdfjs coons-allflags-withfunction at 72, 150 and 300
+// and bug1703683_page2_reduced at 72 and 150, each in gray, RGB and CMYK:
+// 24 renders against the baseline after each step, all written, 0 differ):
+// - the record holds a point's x and y side by side, so the split loads
+//   and stores each point as one pair (it stored each paired value in two
+//   halves into two arrays), and the extents come out as corner pairs;
+// - a quarter that carries its parent's place has its pixels rounded as
+//   two pairs (multiply, the signed half, truncation), without the scalar
+//   clamps and margins of a piece on the clip box's sides;
+// - the split's loops are unrolled: the rows' halves stay in registers
+//   where they fit (a split with its four extents and colours 808
+//   instructions before, 578 now);
+// - a painted piece's nine points are rounded two coordinates at a time,
+//   their extent taken from the values (the rounding keeps order);
+// - the extent's pixel test comes before the colour and area tests where
+//   the extent is at hand (any of the three ends the split), so a piece
+//   below a pixel both ways skips them;
+// - the dense cell grid is 32 cells a side instead of 8 (16 first, then
+//   32): the flat pieces between, mostly of one colour at 300 dpi, were
+//   summed in AGG's cell store, sorted and swept at about 13,000
+//   instructions each with their lines (AGG's store now takes 56,724 pieces at 300 dpi
+//   instead of 216,646). The grid's sweep reads every cell of the
+//   piece's box, so 64 cells, which reads up to 4,096 for a thin
+//   diagonal piece, was not taken.
+// Against the goal (at most 1.0x mutool): not met; 14.0x and 19.8x by
+// instructions. Where patches1000 stands, on the 80-patch cut at 150 dpi
+// (555.8 M in the fill, 629.9 M before): 170,460 painted pieces at 1,567
+// each (267.2 M, 1,688 before: the outline's flattening 257, the open
+// runs' blend about 385, the rest the rounding, the cells' lines and
+// sweep), 205,438 splits at 578 (118.7 M, 808 before) and the tests of
+// the 821,432 quarters at about 190 (156.5 M with the calls made, 214
+// before), the control polygon's area 13.4 M. On the whole page: 1.99 M
+// splits and 1.67 M painted pieces at 150 dpi (1,893 each: larger pieces
+// than the cut's), 3.00 M and 4.98 M at 300 (2,303 each; the pieces that
+// pass 32 x 32 cells go through AGG's cell store and sort, 0.75 G).
+// The floor, recomputed: the one written in the earlier sections (0.76 G
+// at 150 dpi, 1.8x; 1.88 G at 300, 2.3x) counted 130 instructions a split
+// and left out the quarters' tests; at the least a split is its 16 paired
+// loads, 72 paired additions and 72 multiplications by one half, 64
+// paired stores of the quarters it hands on, the four extents' 120
+// paired minima and maxima and the colours, about 370; each of its four
+// quarters' skip tests (two paired roundings, the map's words) about 35;
+// a painted piece is its four cubics' first-step flatness test (about
+// 120), nine paired roundings with the extent (35), its cells (one cell's
+// area about 60, the four cells' nine lines about 180), the sweep, the
+// map test and the blend of about 1.3 pixels (about 100), about 400 in
+// all. That is 1.99 M x 510 + 1.67 M x 400 = 1.69 G at 150 dpi (3.9x
+// mutool) and 3.00 M x 510 + 4.98 M x 400 = 3.52 G at 300 (4.3x), before
+// the larger pieces' cells. So 1.0x cannot be reached under these rules:
+// mutool's whole page is 197 instructions a page pixel at 150 dpi, and the
+// rules ask 0.77 painted pieces and 0.92 splits a page pixel, the pieces
+// alone at their least 0.67 G (1.6x). Reaching it needs fewer pieces than
+// pixels: stopping the split at pieces of a few pixels and painting each
+// with its corners' colours interpolated (two Gouraud triangles a piece)
+// would change nearly every pixel inside a patch (smooth values instead
+// of the steps of flat pieces, by up to the colour test's 2 levels and
+// more where the area threshold ends the split) and the pixels along
+// piece edges (straight triangle sides instead of flattened cubics);
+// scanning the final pieces' lattice once, each pixel given to one
+// piece, would keep the flat colours but change the pixels that two
+// pieces' binary outlines both reach (the last one wins now) and those
+// that none reaches.
