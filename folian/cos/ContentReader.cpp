@@ -114,8 +114,9 @@ inline bool IsHex(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Past whitespace and comments (to the first CR or LF, inclusive).
-std::int64_t SkipSpace(const unsigned char* d, std::int64_t size, std::int64_t p)
+// Past whitespace and comments (to the first CR or LF, inclusive). Inline:
+// the byte passes call it before every token.
+[[gnu::always_inline]] inline std::int64_t SkipSpace(const unsigned char* d, std::int64_t size, std::int64_t p)
 {
     while (p < size) {
         const unsigned char c = d[p];
