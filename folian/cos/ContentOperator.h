@@ -55,11 +55,16 @@ public:
 // One operand of an operator that Reader::Quick took apart without the
 // object reader: a number's text, a name without its solidus (no '#' in
 // it), a literal string's bytes (no backslash, no CR in them), or the
-// bracket that opens or closes an array of numbers and such strings.
+// bracket that opens or closes an array of numbers and such strings. A
+// number in the short form (ReadShortNumber's, 15 bytes at most) comes
+// with its value, read in the pass that found its end: `valued`, and
+// `value` is what ReadShortNumber gives for `bytes`.
 struct PlainOperand {
     enum Kind : std::uint8_t { kNumber, kName, kString, kArrayOpen, kArrayClose };
     Kind kind;
+    bool valued = false;
     std::string_view bytes;
+    double value = 0;
 };
 
 // Offered the operators whose operands are all plain, before any object is

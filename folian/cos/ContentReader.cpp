@@ -1,5 +1,6 @@
 #include "folian/cos/ContentReader.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -113,8 +114,9 @@ inline bool IsHex(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Past whitespace and comments (to the first CR or LF, inclusive).
-std::int64_t SkipSpace(const unsigned char* d, std::int64_t size, std::int64_t p)
+// Past whitespace and comments (to the first CR or LF, inclusive). Inline:
+// the byte passes call it before every token.
+[[gnu::always_inline]] inline std::int64_t SkipSpace(const unsigned char* d, std::int64_t size, std::int64_t p)
 {
     while (p < size) {
         const unsigned char c = d[p];
@@ -163,6 +165,114 @@ inline std::int64_t RegularRun(const unsigned char* d, std::int64_t size, std::i
         all &= bits;
     number = all != 0;
     return p;
+}
+
+// The run of digits at `at`, up to eight of them (eight bytes readable):
+// their count, and their value in `value`. A byte is a digit when its high
+// nibble is 3 and its low one at most 9; the run is shifted to the top of
+// the word (the bytes behind it out, zeros before it) and its digits
+// summed pairwise.
+[[gnu::always_inline]] inline unsigned EightDigits(const unsigned char* at, std::uint64_t& value)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, at, sizeof w);
+    const std::uint64_t other = ((w & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) |
+                                (((w & 0x0F0F0F0F0F0F0F0Fu) + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u);
+    const unsigned n = other ? static_cast<unsigned>(std::countr_zero(other)) / 8 : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    w <<= 8 * (8 - n);
+    w = (w & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+    w = (w & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+    value = (w & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+    return n;
+}
+
+constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The digits from p onto mantissa, eight bytes at a time, sixteen at most
+// (more are too many for a short number anyway); p moves behind them. The
+// sixteen bytes from p must be readable.
+[[gnu::always_inline]] inline void AppendDigits(const unsigned char* d, std::int64_t& p, std::uint64_t& mantissa)
+{
+    std::uint64_t part = 0;
+    unsigned n = EightDigits(d + p, part);
+    mantissa = mantissa * kTens[n] + part;
+    p += n;
+    if (n == 8) {
+        n = EightDigits(d + p, part);
+        mantissa = mantissa * kTens[n] + part;
+        p += n;
+    }
+}
+
+// A number in ReadShortNumber's short form at p (an optional '-', digits, at
+// most one '.', a digit at least, 15 bytes at most) read in the one pass
+// that finds its end: true with end and ReadShortNumber's value, from the
+// same digits by the same arithmetic (the digits as one integer, below
+// 10^15, then one division). False for every other run, which RegularRun
+// then measures.
+[[gnu::always_inline]] inline bool ShortNumberAt(const unsigned char* d, std::int64_t size, std::int64_t p,
+                                                 std::int64_t& end, double& value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const std::int64_t begin = p;
+    const bool negative = d[p] == '-';
+    p += negative;
+    // Wraps harmlessly on a long run, which the length check refuses.
+    std::uint64_t mantissa = 0;
+    const std::int64_t first = p;
+    // Far from the end, eight bytes at a time: every read below stays
+    // within 32 bytes of begin.
+    const bool wide = std::endian::native == std::endian::little && size - begin >= 32;
+    if (wide) {
+        AppendDigits(d, p, mantissa);
+    } else {
+        for (unsigned digit; p < size && (digit = static_cast<unsigned>(d[p]) - '0') <= 9; ++p)
+            mantissa = mantissa * 10 + digit;
+    }
+    const std::int64_t whole = p - first;
+    if (p - begin > 15)
+        return false;
+    if (p == size || d[p] != '.') {
+        if (whole == 0 || (p < size && kQuick.bits[d[p]]))
+            return false;
+        // As an integer: "-0" is 0, not -0.
+        const auto integer = static_cast<std::int64_t>(mantissa);
+        value = static_cast<double>(negative ? -integer : integer);
+        end = p;
+        return true;
+    }
+    const std::int64_t fraction = ++p;
+    if (wide) {
+        AppendDigits(d, p, mantissa);
+    } else {
+        for (unsigned digit; p < size && (digit = static_cast<unsigned>(d[p]) - '0') <= 9; ++p)
+            mantissa = mantissa * 10 + digit;
+    }
+    const std::int64_t digits = p - fraction;
+    if (p - begin > 15 || whole + digits == 0 || (p < size && kQuick.bits[d[p]]))
+        return false;
+    const double magnitude = static_cast<double>(mantissa) / kPowers[digits];
+    value = negative ? -magnitude : magnitude;
+    end = p;
+    return true;
+}
+
+// The short number at p onto out, valued; false (out untouched) when it is
+// not one.
+[[gnu::always_inline]] inline bool PushShortNumber(const unsigned char* d, std::int64_t size, std::int64_t p,
+                                                   std::int64_t& end, std::vector<PlainOperand>& out)
+{
+    double value = 0;
+    if (!(kQuick.bits[d[p]] & kQuickNumber) || !ShortNumberAt(d, size, p, end, value))
+        return false;
+    out.push_back({PlainOperand::kNumber, true,
+                   std::string_view(reinterpret_cast<const char*>(d + p), static_cast<std::size_t>(end - p)), value});
+    return true;
 }
 
 Plain SkimDelimited(const unsigned char* d, std::int64_t size, std::int64_t p, std::int64_t& end, int depth);
@@ -263,11 +373,13 @@ Plain QuickToken(const unsigned char* d, std::int64_t size, std::int64_t p, std:
     };
     const unsigned char c = d[p];
     if (kQuick.bits[c]) {
+        if (PushShortNumber(d, size, p, end, out))
+            return Plain::kOperand;
         bool number = false;
         const std::int64_t q = RegularRun(d, size, p, number);
         end = q;
         if (number) {
-            out.push_back({PlainOperand::kNumber, bytes(p, q)});
+            out.push_back({PlainOperand::kNumber, false, bytes(p, q)});
             return Plain::kOperand;
         }
         if (inArray)
@@ -284,7 +396,7 @@ Plain QuickToken(const unsigned char* d, std::int64_t size, std::int64_t p, std:
             if (d[q] == '#')
                 return Plain::kOther;
         end = q;
-        out.push_back({PlainOperand::kName, bytes(p + 1, q)});
+        out.push_back({PlainOperand::kName, false, bytes(p + 1, q)});
         return Plain::kOperand;
     case '(': {
         int open = 1;
@@ -296,7 +408,7 @@ Plain QuickToken(const unsigned char* d, std::int64_t size, std::int64_t p, std:
                 ++open;
             } else if (b == ')' && --open == 0) {
                 end = q + 1;
-                out.push_back({PlainOperand::kString, bytes(p + 1, q)});
+                out.push_back({PlainOperand::kString, false, bytes(p + 1, q)});
                 return Plain::kOperand;
             }
         }
@@ -305,14 +417,14 @@ Plain QuickToken(const unsigned char* d, std::int64_t size, std::int64_t p, std:
     case '[':
         if (inArray)
             return Plain::kOther;
-        out.push_back({PlainOperand::kArrayOpen, {}});
+        out.push_back({PlainOperand::kArrayOpen, false, {}});
         for (;;) {
             q = SkipSpace(d, size, q);
             if (q >= size)
                 return Plain::kOther;
             if (d[q] == ']') {
                 end = q + 1;
-                out.push_back({PlainOperand::kArrayClose, {}});
+                out.push_back({PlainOperand::kArrayClose, false, {}});
                 return Plain::kOperand;
             }
             std::int64_t next = 0;
@@ -488,10 +600,12 @@ void Reader::Quick(Consumer& consumer, QuickConsumer& quick)
             // QuickToken's run of regular bytes, most tokens, without its
             // call.
             bool number = false;
-            end = RegularRun(data, size, p, number);
-            if (number) {
-                plain_.push_back({PlainOperand::kNumber, std::string_view(reinterpret_cast<const char*>(data + p),
-                                                                          static_cast<std::size_t>(end - p))});
+            if (PushShortNumber(data, size, p, end, plain_)) {
+                token = Plain::kOperand;
+            } else if (end = RegularRun(data, size, p, number); number) {
+                plain_.push_back({PlainOperand::kNumber, false,
+                                  std::string_view(reinterpret_cast<const char*>(data + p),
+                                                   static_cast<std::size_t>(end - p))});
                 token = Plain::kOperand;
             } else {
                 const std::string_view text(reinterpret_cast<const char*>(data + p), static_cast<std::size_t>(end - p));

@@ -1,11 +1,13 @@
 #include "folian/cos/ContentReader.h"
 
+#include <bit>
 #include <random>
 #include <set>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "folian/cos/ShortNumber.h"
 #include "folian/cos/StringBuffer.h"
 #include "folian/cos/testing/CpuTime.h"
 #include "folian/cos/testing/ObjectDump.h"
@@ -414,6 +416,101 @@ TEST(ContentReaderTest, SkimAsEnumerate)
         ExpectSkimAsEnumerate("q ) Q q ) Q q ) Q q ) Q");
         ExpectSkimAsEnumerate("q 1 2 3 4 re 5 6 7 8 re 1 2 3 4 5 re Q");
         ExpectSkimAsEnumerate("q 1 2 3 4 (a) Tj");
+    }
+}
+
+// The values Quick's pass reads while it finds a number's end, over a seeded
+// table of number texts (signs, leading and trailing dots, long digit runs,
+// the forms the short reader refuses) behind every kind of end: each value
+// is ReadShortNumber's and the object reader's bit for bit, and every text
+// ReadShortNumber reads within 15 bytes comes valued.
+TEST(ContentReaderTest, QuickNumberValuesAreTheShortReadersBitForBit)
+{
+    struct Numbers : Consumer, QuickConsumer {
+        bool Consume(const Operator&) override { return true; }
+        bool TakePlain(std::string_view, const PlainOperand* operands, std::size_t count, bool& more) override
+        {
+            for (std::size_t i = 0; i < count; ++i)
+                if (operands[i].kind == PlainOperand::kNumber)
+                    seen.push_back(operands[i]);
+            more = true;
+            return true;
+        }
+        std::vector<PlainOperand> seen;
+    };
+    std::vector<std::string> texts = {
+        "0", "-0", "-0.0", "0.", "-.0", ".5", "-.5", "5.", "-5.", "000012", "00.50", "1", "-1", "123456789012345",
+        "-12345678901234", "1234567890123456", "12345678901234.5", "1234567890123.45", ".12345678901234",
+        "-.1234567890123", "0.00000000000001", "999999999999999", "9007199254740993", "4.35", "2.675", "0.3",
+        "-", ".", "-.", "--5", "1.2.3", "+5", "1-2", "5-", "..5", "-+1", "123456789012345678901234567890",
+        "0.12345678901234567890123", "99999999999999999999999999999999999999999999.5"};
+    std::mt19937_64 random(20261218);
+    const char alphabet[] = "0123456789.-+";
+    for (int i = 0; i < 6000; ++i) {
+        std::string text;
+        if (random() % 4 == 0) {
+            const int length = 1 + static_cast<int>(random() % 22);
+            for (int k = 0; k < length; ++k)
+                text += alphabet[random() % (sizeof alphabet - 1)];
+        } else {
+            const int digits = 1 + static_cast<int>(random() % 19);
+            std::string body;
+            for (int k = 0; k < digits; ++k)
+                body.push_back(static_cast<char>('0' + random() % 10));
+            if (random() % 3 != 0)
+                body.insert(random() % (body.size() + 1), ".");
+            text = (random() % 2 ? "-" : "") + body;
+        }
+        texts.push_back(text);
+    }
+    std::size_t valued = 0;
+    // The numbers of content, in the order of texts (some may be missing:
+    // an operator with a dictionary or a stray delimiter goes the other way).
+    const auto check = [&](const std::string& content, const std::vector<std::string>& order) -> std::size_t {
+        Numbers numbers;
+        Reader(std::make_shared<IO::ConstStringBuffer>(&content), 4, false).Quick(numbers, numbers);
+        std::size_t next = 0;
+        for (const PlainOperand& operand : numbers.seen) {
+            const std::string text(operand.bytes);
+            while (next < order.size() && order[next] != text)
+                ++next;
+            if (next == order.size()) {
+                ADD_FAILURE() << text << " came out of order";
+                return 0;
+            }
+            double expected = 0;
+            const bool shortForm = ReadShortNumber(text, expected);
+            if (!operand.valued) {
+                EXPECT_FALSE(shortForm && text.size() <= 15) << text << " came without its value";
+                continue;
+            }
+            ++valued;
+            EXPECT_TRUE(shortForm) << text << " came valued";
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(operand.value), std::bit_cast<std::uint64_t>(expected)) << text;
+            Object object(ObjectKind::Number);
+            object.Text = text;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(operand.value), std::bit_cast<std::uint64_t>(object.ToDouble()))
+                << text;
+        }
+        return numbers.seen.size();
+    };
+    // What may follow a number: whitespace, a comment, every delimiter.
+    const char* const ends[] = {" ",    "\n",   "\r\n",  "\t",    "\f",   "%c\n", "/N ",
+                                "(s) ", "[(a)] ", "<41> ", "<<>> ", ") ", "] "};
+    std::string content;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        content += texts[i] + ends[i % (sizeof ends / sizeof *ends)] + "x\n";
+    EXPECT_GT(check(content, texts), texts.size() * 2 / 3);
+    EXPECT_GT(valued, texts.size() / 3);
+    // In arrays (the show operator's); a number that ends the stream
+    // belongs to no operator.
+    // Numbers within 32 bytes of the end are read a byte at a time, those
+    // of the long stream above eight bytes at a time.
+    for (std::size_t i = 0; i + 3 < texts.size(); i += 7) {
+        const std::vector<std::string> few(texts.begin() + static_cast<std::ptrdiff_t>(i),
+                                           texts.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        EXPECT_EQ(check("[" + few[0] + " (a)" + few[1] + "] TJ " + few[2] + "] x", few), 2u) << few[0] << " " << few[1];
+        EXPECT_EQ(check("x " + few[0], few), 0u);
     }
 }
 

@@ -416,6 +416,37 @@
 //   is advised huge pages), the line passes' merge.
 //     Goal: at most 1.0 x mutool: met by instructions, and the faults now
 //     0.96 x mutool's; the CPU time to be taken on a quiet machine.
+//   2026-12-18 08:20 to 09:25 UTC, load average 8 to 27 (helpers' builds
+//   and tests, the lead's sanitizer runs), so no CPU times: the content
+//   parse of cad_big's page (ParseContentStreamTolerant, callgrind with
+//   all threads, the drawer dump vexel_drawing_dump of cad_big.pdf, whose
+//   total was 10,958 M before): 1,541 M, of it the typed operators 941 M
+//   (CreatePlain 601 M, with ReadShortNumber 307 M and Classify 72 M;
+//   Deliver 218 M), the tokenizer's own passes about 600 M (the runs of
+//   regular bytes 190 M, SkipSpace 90 M as a call before each of 5.3
+//   million tokens). Step 1: a number in the short form is read while its
+//   end is found, eight bytes at a time, and comes with its value (the
+//   same integer, then the same division, as ReadShortNumber), and the
+//   keyword switch became a hashed table: 1,427 M (the number bytes read
+//   once where they were read twice; Classify 72 to 62 M). Step 2:
+//   SkipSpace inline: 1,400 M; the dump 10,817 M. bench_drawing
+//   Drawer/cad_big 9,067 M before (the parse 1,541 M of it), 8,926 M after
+//   (the parse 1,400 M): 1.54 x mutool's bbox. Whole conversion through
+//   plotmere-convert, the same session: main 854dd8e 15,090 M, this
+//   branch 14,948 M (-142 M, the parse's share), mutool draw -F pnm -o
+//   /dev/null -r 150 17,247 M: 0.867 x mutool by instructions; mutool draw
+//   -F bbox 5,813 M. Memory (/usr/bin/time -v, two runs each,
+//   interleaved, load 13 to 15): this branch 10,118 and 10,114 minor
+//   faults, 204 MB peak; main 10,121 and 10,129, 203 MB; mutool pnm 12,722
+//   and 12,726, 56 MB; mutool bbox 8,414 and 8,415, 39 MB (these steps
+//   touch no more or less). The DXF byte for byte the same after each step,
+//   and so the 1,362 DXF and DWG files and 358 exit codes of the identity
+//   inputs, and the drawer's dump of every corpus PDF and cad_big. Left:
+//   the typed operators' making and handing on (about 630 M: the class
+//   look-up, the one-element result list, the stamp's cross-cast), the
+//   raw stream's read (below the size that is advised huge pages).
+//     Goal: at most 1.0 x mutool: met by instructions (0.867 x) and by
+//     faults (0.80 x); the CPU time to be taken on a quiet machine.
 
 #include <unistd.h>
 

@@ -121,5 +121,51 @@ TEST(ContentReadsTest, SeededOperatorsWithoutOperandsReadAlike)
     }
 }
 
+// Seeded number texts of every length (signs, dots, long digit runs and the
+// damaged forms "--5", "1.2.3", "1-2", "+"), far from the stream's end and
+// near it, as the operands of path, colour, text and matrix operators: both
+// reads make the same operators bit for bit and refuse the same ones.
+TEST(ContentReadsTest, SeededNumbersReadAlike)
+{
+    static const char* const kOperators[][2] = {{"m", "2"}, {"l", "2"}, {"re", "4"}, {"c", "6"}, {"cm", "6"},
+                                                {"rg", "3"}, {"w", "1"},  {"Tc", "1"}, {"Td", "2"}, {"Tz", "1"}};
+    static const char* const kDamaged[] = {"--5", "1.2.3", "5-",  "+",   "-",     ".",    "-.",
+                                           "+.5", "1..",   "0x1", "1-2", "3.5-4", "-1-2", "5+"};
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937_64 random(seed);
+        const auto number = [&random]() {
+            if (random() % 12 == 0)
+                return std::string(kDamaged[random() % (sizeof kDamaged / sizeof *kDamaged)]);
+            std::string body;
+            const int digits = 1 + static_cast<int>(random() % 18);
+            for (int k = 0; k < digits; ++k)
+                body.push_back(static_cast<char>('0' + random() % 10));
+            if (random() % 4 != 0)
+                body.insert(random() % (body.size() + 1), ".");
+            return (random() % 3 == 0 ? "-" : "") + body;
+        };
+        std::string text = "BT ";
+        const int count = 10 + static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            const auto& op = kOperators[random() % (sizeof kOperators / sizeof *kOperators)];
+            // Now and then one operand too many or too few.
+            int operands = op[1][0] - '0' + (random() % 10 == 0 ? 1 : 0) - (random() % 10 == 0 ? 1 : 0);
+            for (int k = 0; k < operands; ++k)
+                text += number() + (random() % 4 == 0 ? "\n" : " ");
+            text += op[0];
+            text += random() % 3 == 0 ? "\n" : " ";
+        }
+        // The stream ends inside a number as often as after an operator.
+        text += random() % 2 ? "ET" : "ET 1 2 m " + number();
+        for (const int minor : {1, 7}) {
+            const std::string quick = TolerantRead(text, minor, ContentRead::Quick);
+            EXPECT_EQ(quick, TolerantRead(text, minor, ContentRead::Plain)) << "seed " << seed << ": " << text;
+            EXPECT_GT(OperatorLines(quick), 1u) << text << ": no operator read";
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
 } // namespace
 } // namespace Zorvane::Folian::ADP::Content

@@ -44,25 +44,62 @@ constexpr std::uint64_t KeywordKey(std::string_view keyword)
     return key;
 }
 
+// The keywords Classify knows by their keys, in open addressing by a
+// multiplicative hash: one or two probes where a switch on the key took a
+// chain of compares. Built at compile time; a keyword listed twice stops
+// the build.
+struct KeywordSlot {
+    std::uint64_t key = 0;
+    std::int32_t code = kUndocumented;
+};
+
+constexpr std::size_t kKeywordSlots = 256;
+
+constexpr std::size_t KeywordSlotOf(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 56; }
+
+struct KeywordTable {
+    KeywordSlot slots[kKeywordSlots];
+};
+
+constexpr KeywordTable MakeKeywordTable()
+{
+    KeywordTable t{};
+    const auto add = [&t](std::string_view keyword, std::int32_t code) {
+        const std::uint64_t key = KeywordKey(keyword);
+        std::size_t i = KeywordSlotOf(key);
+        for (; t.slots[i].key != 0; i = (i + 1) % kKeywordSlots)
+            if (t.slots[i].key == key)
+                throw "keyword listed twice";
+        t.slots[i] = {key, code};
+    };
+#define PLOTMERE_KEYWORD_SLOT(name, code, keyword) add(keyword, k##name);
+    PLOTMERE_CONTENT_OPERATORS(PLOTMERE_KEYWORD_SLOT)
+#undef PLOTMERE_KEYWORD_SLOT
+    add("F", kf);
+    add("TD", kTD);
+    add("Tj", kTj);
+    add("'", kQuote);
+    add("\"", kDoubleQuote);
+    return t;
+}
+
+constexpr KeywordTable kKeywords = MakeKeywordTable();
+
 // The class code of a keyword (exact, case-sensitive), a shorthand code, or
-// kUndocumented. Content has millions of operators, so one switch on the
+// kUndocumented. Content has millions of operators, so one look-up by the
 // keyword's bytes, no string compares against a list.
 std::int32_t Classify(std::string_view keyword)
 {
     if (keyword.empty() || keyword.size() > 8 || keyword[0] == '\0')
         return kUndocumented;
-    switch (KeywordKey(keyword)) {
-#define PLOTMERE_CLASSIFY(name, code, keyword) \
-    case KeywordKey(keyword):                  \
-        return k##name;
-        PLOTMERE_CONTENT_OPERATORS(PLOTMERE_CLASSIFY)
-#undef PLOTMERE_CLASSIFY
-    case KeywordKey("F"): return kf;
-    case KeywordKey("TD"): return kTD;
-    case KeywordKey("Tj"): return kTj;
-    case KeywordKey("'"): return kQuote;
-    case KeywordKey("\""): return kDoubleQuote;
-    default: return kUndocumented;
+    const std::uint64_t key = KeywordKey(keyword);
+    // The table has empty slots, which end every search.
+    for (std::size_t i = KeywordSlotOf(key);; i = (i + 1) % kKeywordSlots) {
+        const KeywordSlot& slot = kKeywords.slots[i];
+        if (slot.key == key)
+            return slot.code;
+        if (slot.key == 0)
+            return kUndocumented;
     }
 }
 
@@ -174,14 +211,27 @@ namespace {
 
 using COS::Content::PlainOperand;
 
+// The value of a number in a short form (ToDouble's); the tokenizer read
+// most of them already.
+inline bool PlainNumber(const PlainOperand& operand, double& value)
+{
+    if (operand.kind != PlainOperand::kNumber)
+        return false;
+    if (operand.valued) {
+        value = operand.value;
+        return true;
+    }
+    return COS::ReadShortNumber(operand.bytes, value);
+}
+
 // The values of operands, when there are exactly n and each is a number in
-// a short form (whose value is ToDouble's).
+// a short form.
 bool PlainNumbers(const PlainOperand* operands, std::size_t count, std::size_t n, double* values)
 {
     if (count != n)
         return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (operands[i].kind != PlainOperand::kNumber || !COS::ReadShortNumber(operands[i].bytes, values[i]))
+        if (!PlainNumber(operands[i], values[i]))
             return false;
     return true;
 }
@@ -236,7 +286,7 @@ bool AddShowArray(const PlainOperand* operands, std::size_t count, OperatorList&
         double value = 0;
         if (operands[i].kind == PlainOperand::kString)
             continue;
-        if (operands[i].kind != PlainOperand::kNumber || !COS::ReadShortNumber(operands[i].bytes, value))
+        if (!PlainNumber(operands[i], value))
             return false;
     }
     Operator_TJ& op = Add<Operator_TJ>(result, arena);
@@ -246,7 +296,7 @@ bool AddShowArray(const PlainOperand* operands, std::size_t count, OperatorList&
             op.items.emplace_back(std::string(operands[i].bytes));
         } else {
             double value = 0;
-            COS::ReadShortNumber(operands[i].bytes, value);
+            PlainNumber(operands[i], value);
             Operator_TJ::Item& item = op.items.emplace_back();
             item.isNumber = true;
             item.adjustment = value * -0.001;
@@ -361,8 +411,7 @@ bool Detail::CreatePlain(std::string_view keyword, const PlainOperand* operands,
     }
     case kTf: {
         double size = 0;
-        if (count != 2 || operands[0].kind != PlainOperand::kName || operands[1].kind != PlainOperand::kNumber ||
-            !COS::ReadShortNumber(operands[1].bytes, size))
+        if (count != 2 || operands[0].kind != PlainOperand::kName || !PlainNumber(operands[1], size))
             return false;
         Operator_Tf& op = Add<Operator_Tf>(result, arena);
         op.fontName.assign(operands[0].bytes);
