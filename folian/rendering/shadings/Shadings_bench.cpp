@@ -1037,3 +1037,51 @@ int main(int argc, char** argv)
 // hatchedA1 1.31/1.02, 1.46/1.12; cells4pt 1.91/1.44, 2.31/1.71. 300 against
 // 150 dpi at most 4.4x: met on every page. Goal at most 1.0x: met on
 // smooth200 and triangles at 150 dpi only.
+//
+// Figures, 2026-12-18 08:20-08:55 UTC, the machine at load 23-36 (other
+// helpers' builds and tests, the lead's sanitizer runs), so instructions
+// and page faults are the figures to read. Instructions: callgrind,
+// plotmere-render FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm
+// -o /dev/null -r DPI, all in this session, each build's empty A4 page at
+// the same resolution taken off (105.6 M ours and 8.9 M mutool at 150 dpi,
+// 144.8 M and 15.5 M at 300); "before" is this branch's first build
+// (a39a915) at 300 dpi and main 854dd8e's build at 150 (the two agree to
+// 0.01 % at 300):
+//   input          dpi  before     now        mutool   ratio now (before)
+//   triangles1e5   150  1,284.8 M  1,133.4 M  603.4 M  1.88x (2.13x)
+//   triangles1e5   300  2,292.8 M  1,947.4 M  833.7 M  2.34x (2.75x)
+// By step at 300 dpi (whole process): 2,437.6 M; the lanes blended into
+// the target 2,249.0 M; the span's set-up in lanes and its parts counted
+// 2,213.4 M; the blend's captures by value (the byte stores had made the
+// compiler reload the covers and the row through references every pixel)
+// 2,092.2 M. 300 dpi over 150 dpi by instructions: 1.72x.
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
+// load 36), before -> now (mutool): 150 dpi 3,338 -> 3,341, 23.7 -> 23.9
+// MB (3,789, 18.7 MB); 300 dpi 8,163 -> 8,183, 43.1 -> 43.2 MB (5,380,
+// 25.1 MB). User + system s in the same runs, loose at this load: 0.32 ->
+// 0.29 (mutool 0.21) at 150 dpi, 0.61 -> 0.48 (0.34) at 300.
+// What changed, every render's bytes unchanged (the 156 renders of the
+// earlier sections, md5 against the baseline, all written, 0 differ; the
+// triangle page in gray, RGB and CMYK at 72, 150 and 300 dpi after each
+// step):
+// - an opaque triangle's spans on a gray or RGB target outside tiling
+//   cells go from the generator's lanes straight into the pixels: cover
+//   255 copies, others blend as (p (256 - w) + s w) >> 8 with the pairs
+//   in one multiply-add (the formats' p + w (s - p) / 256), after the
+//   base's own clipping; the span of colours and its second pass are
+//   gone. Alpha targets, CMYK and translucent triangles keep the plain
+//   path;
+// - a span's four increments (v2 - v1) << 14 / nlen divide in two double
+//   lanes (exact: truncated below 2^23 over below 2^30) instead of four
+//   integer divisions, its rolled-back start multiplies in lanes, and
+//   the three parts of AGG's span walk are counted before it (three tests
+//   a pixel before). The divisions count one instruction each under
+//   callgrind, so the CPU gain there is larger than the count shows.
+// Against the goals: 1.0x mutool not met by instructions (1.88x and
+// 2.34x); the last quiet CPU run had 150 dpi at 0.82-0.96x and 300 at
+// 1.07-1.29x. Where triangles1e5 stands at 300 dpi (1,947 M): the spans
+// (edges, set-up, walk and blend) about 900 M over 1.83 million spans and
+// 16.5 million pixels (about 200 a span and 30 a pixel), the grid's sweep
+// and runs about 440 M, the grid's lines 264 M, the target's clearing 72
+// M, the decode and conversion about 100 M. Left alone: the dilation that
+// blends each page pixel about twice (AGG's, so the bytes depend on it).
