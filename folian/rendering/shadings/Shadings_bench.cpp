@@ -1060,6 +1060,11 @@ int main(int argc, char** argv)
 // MB (3,789, 18.7 MB); 300 dpi 8,163 -> 8,183, 43.1 -> 43.2 MB (5,380,
 // 25.1 MB). User + system s in the same runs, loose at this load: 0.32 ->
 // 0.29 (mutool 0.21) at 150 dpi, 0.61 -> 0.48 (0.34) at 300.
+// This bench, triangles rows only, main 854dd8e's then this branch's, two
+// pairs at load 30-31, CPU ms ours (mutool's in the same run; mutool's own
+// row moved 231-414 ms, so these say little): 150 dpi 178 (274) -> 114
+// (231), 117 (246) -> 125 (244); 300 dpi 193 (365) -> 176 (354), 210
+// (368) -> 176 (414).
 // What changed, every render's bytes unchanged (the 156 renders of the
 // earlier sections, md5 against the baseline, all written, 0 differ; the
 // triangle page in gray, RGB and CMYK at 72, 150 and 300 dpi after each
