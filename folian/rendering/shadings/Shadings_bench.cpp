@@ -1090,3 +1090,62 @@ int main(int argc, char** argv)
 // and runs about 440 M, the grid's lines 264 M, the target's clearing 72
 // M, the decode and conversion about 100 M. Left alone: the dilation that
 // blends each page pixel about twice (AGG's, so the bytes depend on it).
+//
+// Figures, 2026-12-18 09:02-09:26 UTC, the machine at load 38 falling to
+// 4.3 (other helpers' runs), so instructions and page faults are the
+// figures to read. Instructions: callgrind, plotmere-render FILE 1 DPI rgb
+// /dev/null against mutool draw -q -F pnm -o /dev/null -r DPI, all in this
+// session, each build's empty A4 page at the same resolution taken off
+// (105.7 M ours and 8.9 M mutool at 150 dpi, 145.0 M and 15.5 M at 300;
+// hatchedA1, an A1 page, less the same A4 page); "before" is main
+// a39a915's build (this branch's earlier commits touch only the Gouraud
+// triangles):
+//   input          dpi  before     now        mutool   ratio now (before)
+//   cells4pt (A4)  150    257.9 M    244.9 M   54.3 M  4.51x (4.75x)
+//   cells4pt (A4)  300    376.3 M    363.4 M  139.0 M  2.61x (2.71x)
+//   hatchedA1      150    957.2 M    945.3 M  296.9 M  3.18x (3.22x)
+//   hatchedA1      300  1,633.0 M  1,619.5 M  513.7 M  3.15x (3.18x)
+// cells4pt at 150 dpi by step (net): 257.9 M; the small contours' cut on
+// the stack 250.5 M; the stamps' rounding in locals 247.3 M; the
+// rectangle test written out 244.9 M.
+// Minor page faults and peak RSS (/usr/bin/time -v, load 6), before ->
+// now (mutool): cells4pt 150 dpi 3,043 -> 3,034, 22.5 -> 23.0 MB (1,042,
+// 9.7 MB); 300 dpi 9,419 -> 9,420, 48.2 -> 48.3 MB (2,633, 16.1 MB);
+// hatchedA1 150 dpi 18,079 -> 18,066, 82.9 -> 83.2 MB (5,186, 26.5 MB);
+// 300 dpi 69,130 -> 69,114, 287.1 -> 287.1 MB (17,948, 77.4 MB).
+// This bench, cells4pt and hatchedA1 rows, main a39a915's then this
+// branch's, two rounds each at load 4.3-4.4 (not quiet), CPU ms ours
+// (mutool's in the same run): cells4pt 150 dpi 66.6 (32.8), 67.0 (33.8)
+// -> 46.0 (45.7), 45.0 (37.7); 300 dpi 129 (54.5), 119 (53.7) -> 95.0
+// (58.1), 90.2 (96.8); hatchedA1 150 dpi 154 (166), 152 (193) -> 147
+// (161), 146 (209); 300 dpi 542 (328), 452 (386) -> 330 (406), 436 (435).
+// mutool's own rows moved up to 1.8x between runs; the lead's quiet run
+// decides.
+// What changed, every render's bytes unchanged (the 156 renders of the
+// earlier sections, md5 against the baseline after each step, all
+// written, 0 differ):
+// - a contour of up to eight points (a cell's stroke, cut on all four
+//   sides) is cut between two arrays on the stack: the vectors' resize
+//   and swap a side were an eighth of the cut (the cut 48.8 M ->
+//   42.2 M at 150 dpi);
+// - the stamps' rounding of an outline keeps its bounds and points in
+//   locals (the stores through the vector's ints reloaded the bounds
+//   every point; 12.5 M -> 10.0 M);
+// - the rectangle test (twice a cell: the cell's BBox and the clip under
+//   it) checks its four sides written out (7.5 M -> 5.1 M).
+// Tried and left out: the mask adaptor's short spans (below 16 pixels)
+// with the mask's combine and the blend in one pass. Its own cost was
+// 47.2 M against 48.0 M (the run test and the format's span), but the
+// larger adaptor kept AGG's renderer_base clip from inlining into the
+// scanline loop (9.4 M): 7 M worse in all. The spans there are 292,470 of
+// about 4.9 pixels (1.42 M pixels), nearly all partly covered, at about
+// 20 instructions a pixel for the three channels' blend: the 140 a span
+// are the pixels, not the set-up.
+// Against the goal (at most 1.0x mutool): not met by instructions (cells
+// 4.5x and 2.6x, hatching 3.2x). Where cells4pt stands at 150 dpi (244.9
+// M, about 7,750 a cell over 31,600 cells): the blend 48 M, the stroke's
+// cut 42 M, the cell's clip (NarrowClip with its finite and rectangle
+// tests, 31.6 M), the stamps' take and rounding 17.6 M by themselves, the
+// state copy of a replayed paint (the graphics state's vectors and
+// handles) about 13 M. hatchedA1 stands as written above (AGG's cell pass
+// and the target's clearing).
