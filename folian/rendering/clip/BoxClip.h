@@ -59,6 +59,9 @@ public:
             Build();
         return notFinite_;
     }
+    // Every cut through the vectors, as a long contour's (for the tests'
+    // comparison of the two), before the first rewind.
+    void PlainCuts() { plainCuts_ = true; }
 
 private:
     // Left unset when a vector grows: the cuts write every point they keep.
@@ -134,65 +137,88 @@ private:
     {
         // A contour of one or two points has no area; inside the box it
         // passes as it is (a lone move still counts as a vertex).
-        if (!contour.empty() && contour.size() < 3 && Inside(contour)) {
+        if (!contour.empty() && contour.size() < 3 && Inside(contour.data(), contour.size())) {
             out_.push_back({contour[0].x, contour[0].y, agg::path_cmd_move_to});
             if (contour.size() == 2)
                 out_.push_back({contour[1].x, contour[1].y, agg::path_cmd_line_to});
         }
         if (contour.size() >= 3) {
-            if (!Inside(contour)) {
+            const Point* kept = contour.data();
+            std::size_t n = contour.size();
+            // A tiling cell's stroke is four or five points: its cuts run
+            // between two arrays on the stack instead of resizing vectors.
+            Point small[2][kSmallContour << 4];
+            if (!Inside(kept, n)) {
                 // A side every point keeps would give the contour back as
                 // it is, so only the sides some point crosses cut.
-                for (int side = 0; side < 4 && contour.size() >= 3; ++side)
-                    if (!InsideSide(contour, side))
-                        Cut(contour, side);
+                if (n <= kSmallContour && !plainCuts_) {
+                    for (int side = 0, k = 0; side < 4 && n >= 3; ++side)
+                        if (!InsideSide(kept, n, side)) {
+                            n = Cut(kept, n, side, small[k]);
+                            kept = small[k];
+                            k ^= 1;
+                        }
+                } else {
+                    for (int side = 0; side < 4 && contour.size() >= 3; ++side)
+                        if (!InsideSide(contour.data(), contour.size(), side)) {
+                            // A cut keeps at most two points an edge.
+                            scratch_.resize(2 * contour.size());
+                            scratch_.resize(Cut(contour.data(), contour.size(), side, scratch_.data()));
+                            contour.swap(scratch_);
+                        }
+                    kept = contour.data();
+                    n = contour.size();
+                }
             }
-            if (contour.size() >= 3) {
-                const std::size_t n = contour.size(), at = out_.size();
+            if (n >= 3) {
+                const std::size_t at = out_.size();
                 out_.resize(at + n + 1);
                 Out* o = out_.data() + at;
-                o[0] = {contour[0].x, contour[0].y, agg::path_cmd_move_to};
+                o[0] = {kept[0].x, kept[0].y, agg::path_cmd_move_to};
                 for (std::size_t i = 1; i < n; ++i)
-                    o[i] = {contour[i].x, contour[i].y, agg::path_cmd_line_to};
+                    o[i] = {kept[i].x, kept[i].y, agg::path_cmd_line_to};
                 o[n] = {0, 0, unsigned(agg::path_cmd_end_poly) | unsigned(agg::path_flags_close)};
             }
         }
         contour.clear();
     }
 
-    bool Inside(const std::vector<Point>& contour) const
+    bool Inside(const Point* contour, std::size_t n) const
     {
-        for (const Point& p : contour)
+        for (std::size_t i = 0; i < n; ++i) {
+            const Point& p = contour[i];
             if (!(p.x >= box_[0] && p.x <= box_[2] && p.y >= box_[1] && p.y <= box_[3]))
                 return false;
+        }
         return true;
     }
 
-    bool InsideSide(const std::vector<Point>& contour, int side) const
+    bool InsideSide(const Point* contour, std::size_t n, int side) const
     {
         const double edge = box_[side];
-        for (const Point& p : contour) {
-            const double v = side == 0 || side == 2 ? p.x : p.y;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = side == 0 || side == 2 ? contour[i].x : contour[i].y;
             if (!(side < 2 ? v >= edge : v <= edge))
                 return false;
         }
         return true;
     }
 
-    // side 0 keeps x >= x1, 1 y >= y1, 2 x <= x2, 3 y <= y2.
-    void Cut(std::vector<Point>& contour, int side)
+    // side 0 keeps x >= x1, 1 y >= y1, 2 x <= x2, 3 y <= y2; `out` has room
+    // for 2 n points. Returns the count kept.
+    std::size_t Cut(const Point* contour, std::size_t n, int side, Point* out) const
     {
         switch (side) {
-        case 0: CutSide<0>(contour); break;
-        case 1: CutSide<1>(contour); break;
-        case 2: CutSide<2>(contour); break;
-        default: CutSide<3>(contour); break;
+        case 0: return CutSide<0>(contour, n, out);
+        case 1: return CutSide<1>(contour, n, out);
+        case 2: return CutSide<2>(contour, n, out);
+        default: return CutSide<3>(contour, n, out);
         }
     }
 
     // One side's cut, its axis and direction fixed (a tiling cell's stroke
     // meets all four).
-    template <int side> void CutSide(std::vector<Point>& contour)
+    template <int side> std::size_t CutSide(const Point* contour, std::size_t n, Point* out) const
     {
         constexpr bool isX = side == 0 || side == 2;
         constexpr bool keepAbove = side < 2;
@@ -201,10 +227,7 @@ private:
             const double v = isX ? p.x : p.y;
             return keepAbove ? v >= edge : v <= edge;
         };
-        const std::size_t n = contour.size();
-        // A cut keeps at most two points an edge.
-        scratch_.resize(2 * n);
-        Point* out = scratch_.data();
+        Point* const start = out;
         bool ina = in(contour[0]);
         for (std::size_t i = 0; i < n; ++i) {
             const Point& a = contour[i];
@@ -225,14 +248,18 @@ private:
             }
             ina = inb;
         }
-        scratch_.resize(std::size_t(out - scratch_.data()));
-        contour.swap(scratch_);
+        return std::size_t(out - start);
     }
+
+    // Contours up to this many points are cut on the stack (each cut at
+    // most doubles a contour, so four need 16 times the room).
+    static constexpr std::size_t kSmallContour = 8;
 
     VertexSource* source_;
     double box_[4];
     bool built_ = false;
     bool notFinite_ = false;
+    bool plainCuts_ = false;
     std::vector<Out> out_;
     std::vector<Point> contour_, scratch_;
     std::size_t position_ = 0;

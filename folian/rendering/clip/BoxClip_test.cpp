@@ -66,7 +66,7 @@ TEST(BoxClipTest, CutsEqualThePlainCutOnSeededOutlines)
     const double box[4] = {-64, -64, 164, 164};
     std::mt19937 random(4646);
     std::uniform_int_distribution<int> contoursOf(1, 4), pointsOf(3, 12), placement(0, 4);
-    std::size_t compared = 0, cut = 0;
+    std::size_t compared = 0, cut = 0, small = 0;
     for (int round = 0; round < 5000; ++round) {
         std::vector<std::vector<Point>> contours(std::size_t(contoursOf(random)));
         PathStorage path;
@@ -87,26 +87,37 @@ TEST(BoxClipTest, CutsEqualThePlainCutOnSeededOutlines)
             path.close_polygon();
         }
         const std::vector<PathStorage::Vertex> want = PlainCut(contours, box);
-        BoxClip<PathStorage> clip(path, box[0], box[1], box[2], box[3]);
-        clip.rewind(0);
-        std::vector<PathStorage::Vertex> got;
-        double x, y;
-        unsigned command;
-        while (!agg::is_stop(command = clip.vertex(&x, &y)))
-            got.push_back({x, y, command});
-        ASSERT_EQ(got.size(), want.size()) << round;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            ASSERT_EQ(got[i].command, want[i].command) << round << ' ' << i;
-            ASSERT_EQ(std::memcmp(&got[i].x, &want[i].x, sizeof x), 0) << round << ' ' << i;
-            ASSERT_EQ(std::memcmp(&got[i].y, &want[i].y, sizeof y), 0) << round << ' ' << i;
+        // Contours of up to eight points are cut on the stack; the vectors'
+        // cut (PlainCuts) must give the same vertices.
+        for (const bool plain : {false, true}) {
+            BoxClip<PathStorage> clip(path, box[0], box[1], box[2], box[3]);
+            if (plain)
+                clip.PlainCuts();
+            clip.rewind(0);
+            std::vector<PathStorage::Vertex> got;
+            double x, y;
+            unsigned command;
+            while (!agg::is_stop(command = clip.vertex(&x, &y)))
+                got.push_back({x, y, command});
+            ASSERT_EQ(got.size(), want.size()) << round << ' ' << plain;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].command, want[i].command) << round << ' ' << plain << ' ' << i;
+                ASSERT_EQ(std::memcmp(&got[i].x, &want[i].x, sizeof x), 0) << round << ' ' << plain << ' ' << i;
+                ASSERT_EQ(std::memcmp(&got[i].y, &want[i].y, sizeof y), 0) << round << ' ' << plain << ' ' << i;
+            }
+            compared += got.size();
+            if (!plain)
+                for (const auto& v : got)
+                    cut += v.x == box[0] || v.x == box[2] || v.y == box[1] || v.y == box[3];
         }
-        compared += got.size();
-        for (const auto& v : got)
-            cut += v.x == box[0] || v.x == box[2] || v.y == box[1] || v.y == box[3];
+        for (const auto& c : contours)
+            small += c.size() <= 8;
     }
-    // Vertices were compared, many of them on the box's sides.
-    EXPECT_GT(compared, 50000u);
+    // Vertices were compared, many of them on the box's sides, and about
+    // half the contours were small enough for the stack.
+    EXPECT_GT(compared, 100000u);
     EXPECT_GT(cut, 5000u);
+    EXPECT_GT(small, 3000u);
 }
 
 

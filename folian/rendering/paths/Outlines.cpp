@@ -98,16 +98,18 @@ bool IsBoxOf(const PathStorage::Vertex* v, std::size_t size, double box[4])
             return false;
     if (size == 5 && (v[4].command & PathStorage::EndPoly) != PathStorage::EndPoly)
         return false;
-    // Each side along one axis, the sides turning between the axes.
-    bool horizontal = v[0].y == v[1].y;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto& a = v[i];
-        const auto& b = v[(i + 1) % 4];
-        const bool h = a.y == b.y, u = a.x == b.x;
-        if (h == u || h != horizontal)
-            return false;
-        horizontal = !horizontal;
-    }
+    // Each side along one axis, the sides turning between the axes: the
+    // first and third along the first's, the second and fourth across it
+    // (written out, as a tiling cell's clip asks this twice a cell).
+    const bool horizontal = v[0].y == v[1].y;
+    if (horizontal == (v[0].x == v[1].x))
+        return false;
+    if ((v[1].y == v[2].y) == horizontal || (v[1].x == v[2].x) != horizontal)
+        return false;
+    if ((v[2].y == v[3].y) != horizontal || (v[2].x == v[3].x) == horizontal)
+        return false;
+    if ((v[3].y == v[0].y) == horizontal || (v[3].x == v[0].x) != horizontal)
+        return false;
     box[0] = std::min(v[0].x, v[2].x);
     box[1] = std::min(v[0].y, v[2].y);
     box[2] = std::max(v[0].x, v[2].x);

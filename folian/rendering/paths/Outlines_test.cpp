@@ -2,9 +2,11 @@
 
 #include <agg_conv_dash.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "folian/cos/testing/CpuTime.h"
@@ -211,6 +213,66 @@ TEST(OutlinesTest, HostileInputEndsInTime)
             Folian::Testing::CpuLimit(10));
         EXPECT_TRUE(end.Exited && end.Code == 0) << c.name << ": " << end.Describe();
     }
+}
+
+// The rectangle test against its definition (each side along one axis,
+// turning at every corner), on seeded four- and five-vertex paths whose
+// coordinates come from three values and a NaN, so that equal and unequal
+// coordinates, both turning orders and broken corners are all met.
+TEST(OutlinesTest, IsBoxFollowsItsDefinitionOnSeededPaths)
+{
+    const auto definition = [](const PathStorage::Vertex* v) {
+        bool horizontal = v[0].y == v[1].y;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto& a = v[i];
+            const auto& b = v[(i + 1) % 4];
+            const bool h = a.y == b.y, u = a.x == b.x;
+            if (h == u || h != horizontal)
+                return false;
+            horizontal = !horizontal;
+        }
+        return std::min(v[0].x, v[2].x) < std::max(v[0].x, v[2].x) &&
+               std::min(v[0].y, v[2].y) < std::max(v[0].y, v[2].y);
+    };
+    std::mt19937 random(4661);
+    const double values[4] = {0, 1, 2.5, std::numeric_limits<double>::quiet_NaN()};
+    std::size_t boxes = 0;
+    for (int round = 0; round < 20000; ++round) {
+        PathStorage path;
+        const auto pick = [&] { return values[random() % (round % 7 == 0 ? 4 : 3)]; };
+        // Half the rounds a rectangle in either turning order, one
+        // coordinate of it then mostly redrawn; the rest any four points.
+        double p[8];
+        for (double& c : p)
+            c = pick();
+        if (round % 2) {
+            const double x1 = p[0], y1 = p[1], x2 = p[2], y2 = p[3];
+            const double across[8] = {x1, y1, x2, y1, x2, y2, x1, y2};
+            const double along[8] = {x1, y1, x1, y2, x2, y2, x2, y1};
+            std::copy(across, across + 8, p);
+            if (random() % 2)
+                std::copy(along, along + 8, p);
+            if (random() % 3)
+                p[random() % 8] = pick();
+        }
+        path.move_to(p[0], p[1]);
+        for (int i = 1; i < 4; ++i)
+            path.line_to(p[2 * i], p[2 * i + 1]);
+        if (random() % 2)
+            path.close_polygon();
+        const bool want = definition(path.Vertices().data());
+        double box[4];
+        ASSERT_EQ(IsBox(path, box), want) << round;
+        if (want) {
+            const auto* v = path.Vertices().data();
+            EXPECT_EQ(box[0], std::min(v[0].x, v[2].x));
+            EXPECT_EQ(box[3], std::max(v[0].y, v[2].y));
+        }
+        boxes += want;
+    }
+    // Both answers were met often.
+    EXPECT_GT(boxes, 2000u);
+    EXPECT_LT(boxes, 18000u);
 }
 
 } // namespace

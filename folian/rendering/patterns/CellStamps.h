@@ -217,8 +217,10 @@ private:
     bool Rounded()
     {
         relative_.assign(buffer_.size() * 2, 0);
-        span_[0] = span_[1] = 0;
-        span_[2] = span_[3] = 0;
+        // In locals: stores through the vector's ints would make the
+        // bounds reload after every point.
+        int* relative = relative_.data();
+        int lo[2] = {0, 0}, hi[2] = {0, 0};
         bool first = true;
         int origin[2] = {0, 0};
         for (std::size_t i = 0; i < buffer_.size(); ++i) {
@@ -235,15 +237,18 @@ private:
                 origin[0] = x & ~agg::poly_subpixel_mask;
                 origin[1] = y & ~agg::poly_subpixel_mask;
             }
-            relative_[2 * i] = x - origin[0];
-            relative_[2 * i + 1] = y - origin[1];
-            span_[0] = std::min(span_[0], relative_[2 * i]);
-            span_[1] = std::min(span_[1], relative_[2 * i + 1]);
-            span_[2] = std::max(span_[2], relative_[2 * i]);
-            span_[3] = std::max(span_[3], relative_[2 * i + 1]);
+            const int rx = x - origin[0], ry = y - origin[1];
+            relative[2 * i] = rx;
+            relative[2 * i + 1] = ry;
+            lo[0] = std::min(lo[0], rx);
+            lo[1] = std::min(lo[1], ry);
+            hi[0] = std::max(hi[0], rx);
+            hi[1] = std::max(hi[1], ry);
         }
-        for (int& v : span_)
-            v >>= agg::poly_subpixel_shift;
+        span_[0] = lo[0] >> agg::poly_subpixel_shift;
+        span_[1] = lo[1] >> agg::poly_subpixel_shift;
+        span_[2] = hi[0] >> agg::poly_subpixel_shift;
+        span_[3] = hi[1] >> agg::poly_subpixel_shift;
         originX_ = origin[0] >> agg::poly_subpixel_shift;
         originY_ = origin[1] >> agg::poly_subpixel_shift;
         return !first;

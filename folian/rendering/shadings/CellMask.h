@@ -29,6 +29,8 @@ public:
     // Outside a cell an opaque colour at cover 255 is copied (the format's
     // span blend); inside, the mask may lower the cover.
     bool ReplacesAtFullCover() const { return !masked_; }
+    // The format itself where nothing masks it, else null.
+    PixFmt* Direct() const { return masked_ ? nullptr : &pixfmt_; }
 
     unsigned width() const { return pixfmt_.width(); }
     unsigned height() const { return pixfmt_.height(); }

@@ -75,6 +75,9 @@ public:
     static_assert(sizeof(Color) == lanes, "one byte a channel, in lane order");
 
 private:
+    // Lanes kept: four at least, so a pixel's lanes load as one register
+    // (the lanes past the channels stay 0).
+    static constexpr int kWidth = lanes < 4 ? 4 : lanes;
     struct Edge {
         void init(const coord_type& c1, const coord_type& c2)
         {
@@ -115,7 +118,7 @@ private:
             m_x = agg::iround((m_x1 + m_dx * k) * double(subpixel_scale));
         }
         double m_x1, m_y1, m_dx, m_1dy;
-        int m_v1[lanes], m_dv[lanes], m_v[lanes];
+        int m_v1[kWidth] = {}, m_dv[kWidth] = {}, m_v[kWidth] = {};
         int m_x;
     };
 
@@ -129,13 +132,95 @@ public:
         m_c1.init(coord[0], coord[2]);
         m_c2.init(coord[0], coord[1]);
         m_c3.init(coord[1], coord[2]);
+        m_opaque = coord[0].color.a == 255 && coord[1].color.a == 255 && coord[2].color.a == 255;
     }
+
+    // Every colour of the triangle has alpha 255, so every pixel has.
+    bool opaque() const { return m_opaque; }
 
     void generate(color_type* span, int x, int y, unsigned len)
     {
+#if defined(__SSE2__)
+        if constexpr (lanes <= 4) {
+            walk(x, y, len, [&](std::uint32_t bytes, unsigned) { std::memcpy(static_cast<void*>(span++), &bytes, lanes); });
+            return;
+        }
+#endif
+        Setup s = setup(x, y);
+        Walk(s.start, s.nlen, len, [&](bool clamp) {
+            std::uint8_t bytes[lanes];
+            for (int i = 0; i < lanes; ++i) {
+                int v = s.base[i] + (s.dy[i] >> 14);
+                if (clamp)
+                    v = v < 0 ? 0 : v > 255 ? 255 : v;
+                bytes[i] = std::uint8_t(v);
+                s.dy[i] = std::int32_t(unsigned(s.dy[i]) + unsigned(s.step[i]));
+            }
+            std::memcpy(span++, bytes, lanes);
+        });
+    }
+
+#if defined(__SSE2__)
+    // The span's pixels as generate gives them, each as its bytes in lane
+    // order (low byte first) with its index: emit(bytes, n).
+    template <class Emit> void walk(int x, int y, unsigned len, const Emit& emitter)
+    {
+        static_assert(lanes <= 4, "one 32-bit word a pixel");
+        // A copy of its own, so that the pixels emit writes cannot alias
+        // what it holds and its fields stay in registers.
+        Emit emit = emitter;
+        const Edge* pc1;
+        const Edge* pc2;
+        const int nlen = pick(y, pc1, pc2);
+        const int start = pc1->m_x - (x << subpixel_shift);
+        // The increments (v2 - v1) << 14 / nlen in doubles, which give the
+        // integer quotient truncated: below 2^23 over below 2^30 the
+        // rounding error stays under the distance 1 / nlen to the next
+        // integer. dy = -inc start and step = 16 inc wrap as ints do.
+        const __m128i diff = _mm_slli_epi32(
+            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pc2->m_v)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(pc1->m_v))),
+            14);
+        const __m128d divisor = _mm_set1_pd(double(nlen));
+        const __m128i inc =
+            _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(diff), divisor)),
+                               _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(diff, 8)), divisor)));
+        const __m128i vstart = _mm_set1_epi32(start);
+        const __m128i even = _mm_mul_epu32(inc, vstart);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(inc, 32), vstart);
+        const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+        const __m128i vbase = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pc1->m_v));
+        const __m128i vstep = _mm_slli_epi32(inc, subpixel_shift);
+        const __m128i low = _mm_set1_epi32(0xFF);
+        __m128i vdy = _mm_sub_epi32(_mm_setzero_si128(), product);
+        unsigned n = 0;
+        // Saturating packs clamp to 0..255; masking first truncates.
+        Walk(start, nlen + start, len, [&](bool clamp) {
+            __m128i v = _mm_add_epi32(vbase, _mm_srai_epi32(vdy, 14));
+            if (!clamp)
+                v = _mm_and_si128(v, low);
+            v = _mm_packs_epi32(v, v);
+            v = _mm_packus_epi16(v, v);
+            emit(std::uint32_t(_mm_cvtsi128_si32(v)), n++);
+            vdy = _mm_add_epi32(vdy, vstep);
+        });
+    }
+#endif
+
+private:
+    // AGG's DDA: value + (dy >> 14), dy rolled back by `start` steps.
+    struct Setup {
+        alignas(16) std::int32_t base[kWidth], dy[kWidth], step[kWidth];
+        int start, nlen;
+    };
+    // The two edges of row y, left first, and the span's length between
+    // them in sixteenths (1 at least).
+    int pick(int y, const Edge*& pc1, const Edge*& pc2)
+    {
         m_c1.calc(y);
-        const Edge* pc1 = &m_c1;
-        const Edge* pc2 = &m_c2;
+        pc1 = &m_c1;
+        pc2 = &m_c2;
         if (Channels::Lower(y, m_y2)) {
             m_c2.calc(y + m_c2.m_1dy);
         } else {
@@ -147,72 +232,48 @@ public:
             pc2 = pc1;
             pc1 = t;
         }
-        int nlen = std::abs(pc2->m_x - pc1->m_x);
-        if (nlen <= 0)
-            nlen = 1;
-        int start = pc1->m_x - (x << subpixel_shift);
-        // AGG's DDA: value + (dy >> 14), dy rolled back by `start` steps.
-        constexpr int width = lanes < 4 ? 4 : lanes;
-        alignas(16) std::int32_t base[width] = {}, dy[width] = {}, step[width] = {};
+        const int nlen = std::abs(pc2->m_x - pc1->m_x);
+        return nlen <= 0 ? 1 : nlen;
+    }
+    Setup setup(int x, int y)
+    {
+        const Edge* pc1;
+        const Edge* pc2;
+        const int nlen = pick(y, pc1, pc2);
+        Setup s{};
+        s.start = pc1->m_x - (x << subpixel_shift);
         for (int i = 0; i < lanes; ++i) {
             const int inc = ((pc2->m_v[i] - pc1->m_v[i]) << 14) / nlen;
-            base[i] = pc1->m_v[i];
-            dy[i] = std::int32_t(0u - unsigned(inc) * unsigned(start));
-            step[i] = std::int32_t(unsigned(inc) * unsigned(subpixel_scale));
+            s.base[i] = pc1->m_v[i];
+            s.dy[i] = std::int32_t(0u - unsigned(inc) * unsigned(s.start));
+            s.step[i] = std::int32_t(unsigned(inc) * unsigned(subpixel_scale));
         }
-        nlen += start;
-#if defined(__SSE2__)
-        if constexpr (lanes <= 4) {
-            const __m128i vbase = _mm_load_si128(reinterpret_cast<const __m128i*>(base));
-            const __m128i vstep = _mm_load_si128(reinterpret_cast<const __m128i*>(step));
-            const __m128i low = _mm_set1_epi32(0xFF);
-            __m128i vdy = _mm_load_si128(reinterpret_cast<const __m128i*>(dy));
-            // Saturating packs clamp to 0..255; masking first truncates.
-            Walk(start, nlen, len, [&](bool clamp) {
-                __m128i v = _mm_add_epi32(vbase, _mm_srai_epi32(vdy, 14));
-                if (!clamp)
-                    v = _mm_and_si128(v, low);
-                v = _mm_packs_epi32(v, v);
-                v = _mm_packus_epi16(v, v);
-                const std::uint32_t bytes = std::uint32_t(_mm_cvtsi128_si32(v));
-                std::memcpy(span++, &bytes, lanes);
-                vdy = _mm_add_epi32(vdy, vstep);
-            });
-            return;
-        }
-#endif
-        Walk(start, nlen, len, [&](bool clamp) {
-            std::uint8_t bytes[lanes];
-            for (int i = 0; i < lanes; ++i) {
-                int v = base[i] + (dy[i] >> 14);
-                if (clamp)
-                    v = v < 0 ? 0 : v > 255 ? 255 : v;
-                bytes[i] = std::uint8_t(v);
-                dy[i] = std::int32_t(unsigned(dy[i]) + unsigned(step[i]));
-            }
-            std::memcpy(span++, bytes, lanes);
-        });
+        s.nlen = nlen + s.start;
+        return s;
     }
 
-private:
     // AGG's three parts of a span: clamped while the rolled-back start
     // lasts, truncated inside the edges, clamped past them.
+    // The parts' lengths are counted first: while start > 0 it steps down
+    // by 16, then while nlen > 0, both ints far from their limits.
     template <class Put> static void Walk(int start, int nlen, unsigned len, const Put& put)
     {
-        for (; len && start > 0; --len) {
+        unsigned first = start > 0 ? unsigned(start + subpixel_scale - 1) >> subpixel_shift : 0;
+        if (first > len)
+            first = len;
+        nlen -= int(first) * subpixel_scale;
+        unsigned middle = nlen > 0 ? unsigned(nlen + subpixel_scale - 1) >> subpixel_shift : 0;
+        if (middle > len - first)
+            middle = len - first;
+        for (unsigned i = 0; i < first; ++i)
             put(true);
-            nlen -= subpixel_scale;
-            start -= subpixel_scale;
-        }
-        for (; len && nlen > 0; --len) {
+        for (unsigned i = 0; i < middle; ++i)
             put(false);
-            nlen -= subpixel_scale;
-        }
-        for (; len; --len)
+        for (unsigned i = first + middle; i < len; ++i)
             put(true);
     }
 
-    bool m_swap = false;
+    bool m_swap = false, m_opaque = false;
     int m_y2 = 0;
     Edge m_c1, m_c2, m_c3;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -19,6 +20,7 @@
 #include "folian/adp/graphics/Shading.h"
 #include "folian/rendering/Raster.h"
 #include "folian/rendering/shadings/AreaRows.h"
+#include "folian/rendering/shadings/CellMask.h"
 #include "folian/rendering/shadings/CellGrid.h"
 #include "folian/rendering/shadings/ColorTable.h"
 #include "folian/rendering/shadings/GouraudCmyka.h"
@@ -129,6 +131,101 @@ struct Vertex {
 void ConvertRecords(const MeshContext& mc, const std::vector<double>& inputs, std::size_t count, bool useFunctions,
                     std::vector<double>& out);
 
+// The format a span may be blended into directly: the target itself, or
+// the one under CellMasked outside tiling cells (null inside).
+template <class PixFmt> PixFmt* DirectTarget(PixFmt& format) { return &format; }
+template <class PixFmt, class Adaptor> PixFmt* DirectTarget(CellMasked<PixFmt, Adaptor>& masked)
+{
+    return masked.Direct();
+}
+
+// Gray and RGB targets: one byte a channel, no alpha byte.
+template <class Format, class = void> struct BlendsLanes : std::false_type {};
+template <class Format>
+struct BlendsLanes<Format, std::void_t<typename Format::blender_type>>
+    : std::bool_constant<std::is_same_v<typename Format::blender_type, AGG::blender_gray> ||
+                         std::is_same_v<typename Format::blender_type, AGG::blender_rgb>> {};
+
+#if defined(__SSE2__)
+// The low `width` bytes of a pixel word (1 or 3) into the target.
+template <int width> inline void Store(std::uint8_t* q, std::uint32_t bytes)
+{
+    q[0] = std::uint8_t(bytes);
+    if constexpr (width == 3) {
+        q[1] = std::uint8_t(bytes >> 8);
+        q[2] = std::uint8_t(bytes >> 16);
+    }
+}
+
+// An opaque triangle's pixels from the generator's lanes straight into a
+// gray or RGB target, without the span of colours: the format's copy at
+// cover 255 and, below it, its blend p + w (s - p) / 256 as
+// (p (256 - w) + s w) / 256, the channels' pairs in one multiply-add.
+template <class Format, class Generator>
+void BlendLanes(Format& format, Generator& gen, int x, int y, unsigned len, const std::uint8_t* covers)
+{
+    constexpr int width = Format::pix_width;
+    static_assert(width == 1 || width == 3, "gray or RGB");
+    std::uint8_t* const p = format.pix_ptr(x, y);
+    // Captured by value: the pixels' byte stores could alias a reference.
+    gen.walk(x, y, len, [p, covers](std::uint32_t bytes, unsigned n) {
+        const unsigned w = covers[n];
+        std::uint8_t* q = p + std::ptrdiff_t(n) * width;
+        if (w == 255) {
+            Store<width>(q, bytes);
+            return;
+        }
+        if (w == 0)
+            return;
+        const std::uint32_t pixel = width == 1 ? q[0] : std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 | std::uint32_t(q[2]) << 16;
+        const __m128i pairs = _mm_unpacklo_epi8(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), _mm_cvtsi32_si128(int(bytes))), _mm_setzero_si128());
+        const __m128i weights = _mm_set1_epi32(int((w << 16) | (256 - w)));
+        __m128i r = _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 8);
+        r = _mm_packs_epi32(r, r);
+        r = _mm_packus_epi16(r, r);
+        Store<width>(q, std::uint32_t(_mm_cvtsi128_si32(r)));
+    });
+}
+#endif
+
+// One span of a triangle at the base: blended from the generator's lanes
+// where the target allows, else generated into colours and blended by the
+// base, whose clipping the direct path repeats.
+template <class Base, class Generator>
+void PaintSpan(Base& base, Generator& gen, agg::span_allocator<typename Base::color_type>& alloc, int x, int y,
+               unsigned len, const std::uint8_t* covers)
+{
+#if defined(__SSE2__)
+    using Format = std::remove_pointer_t<decltype(DirectTarget(base.ren()))>;
+    if constexpr (Generator::lanes <= 4 && BlendsLanes<Format>::value) {
+        if (Format* format = DirectTarget(base.ren()); format && gen.opaque()) {
+            if (y > base.ymax() || y < base.ymin())
+                return;
+            int n = int(len);
+            if (x < base.xmin()) {
+                const int d = base.xmin() - x;
+                n -= d;
+                if (n <= 0)
+                    return;
+                covers += d;
+                x = base.xmin();
+            }
+            if (x + n > base.xmax()) {
+                n = base.xmax() - x + 1;
+                if (n <= 0)
+                    return;
+            }
+            BlendLanes(*format, gen, x, y, unsigned(n), covers);
+            return;
+        }
+    }
+#endif
+    typename Base::color_type* colors = alloc.allocate(len);
+    gen.generate(colors, x, y, len);
+    base.blend_color_hspan(x, y, int(len), colors, covers, *covers);
+}
+
 // One Gouraud triangle (its outline already in `ras`) through the area's
 // rows: each run of products is generated and blended as it comes. A
 // pixel's colour depends on its x only, not on where its span starts, so
@@ -141,9 +238,7 @@ void PaintRuns(Rasterizer& ras, agg::scanline_u8& sl, const AreaRows& rows, Gene
     sl.reset(ras.min_x(), ras.max_x());
     while (ras.sweep_scanline(sl))
         rows.IntersectRuns(sl, [&](int x, int y, unsigned len, const std::uint8_t* covers) {
-            typename Base::color_type* colors = alloc.allocate(len);
-            gen.generate(colors, x, y, len);
-            base.blend_color_hspan(x, y, int(len), colors, covers, *covers);
+            PaintSpan(base, gen, alloc, x, y, len, covers);
         });
 }
 
@@ -182,9 +277,7 @@ bool PaintSmall(CellGrid& grid, Generator& gen, const double* box, const AreaRow
     }
     gen.prepare();
     const auto paint = [&](int px, int py, unsigned count, const std::uint8_t* c) {
-        typename Base::color_type* colors = alloc.allocate(count);
-        gen.generate(colors, px, py, count);
-        base.blend_color_hspan(px, py, int(count), colors, c, *c);
+        PaintSpan(base, gen, alloc, px, py, count, c);
     };
     grid.Sweep([&](int row, int at, unsigned len, const std::uint8_t* covers) {
         if (!rows.Full(row, at, int(len))) {

@@ -157,6 +157,99 @@ TEST(ShadingSpans, OpaqueBlendEqualsTheFormats)
     }
 }
 
+// Seeded Gouraud triangles' spans painted through PaintSpan, which blends
+// gray and RGB targets straight from the generator's lanes, and through
+// the generated colours and the base's span blend: the same bytes. The
+// spans reach past the triangles and across the base's clip box on all
+// four sides, the covers are 0, 255 and anything between over seeded
+// pixels, and some triangles are translucent (which the lanes leave to
+// the base). Gives the pixels compared, those the direct blend changed
+// and those that differ.
+template <class PixFmt> std::tuple<std::size_t, std::size_t, std::size_t> LaneBlendDifferences(unsigned seed)
+{
+    using Color = typename PixFmt::color_type;
+    using Base = agg::renderer_base<PixFmt>;
+    using Generator = AGG::span_gouraud_lanes<Color>;
+    constexpr int side = 64;
+    std::vector<std::uint8_t> plain(std::size_t(side) * side * PixFmt::pix_width), direct, before;
+    agg::rendering_buffer plainBuffer(plain.data(), side, side, side * PixFmt::pix_width);
+    PixFmt plainFormat(plainBuffer);
+    Base plainBase(plainFormat);
+    plainBase.clip_box(5, 7, 57, 51);
+    agg::span_allocator<Color> alloc;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> position(-10, 74);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 9), row(0, side - 1), column(-8, side - 1),
+        length(1, 80);
+    std::size_t compared = 0, changed = 0, differing = 0;
+    for (int t = 0; t < 1500; ++t) {
+        for (std::uint8_t& b : plain)
+            b = std::uint8_t(byte(random));
+        direct = plain;
+        before = plain;
+        agg::rendering_buffer directBuffer(direct.data(), side, side, side * PixFmt::pix_width);
+        PixFmt directFormat(directBuffer);
+        Base directBase(directFormat);
+        directBase.clip_box(5, 7, 57, 51);
+        double p[6];
+        for (double& v : p)
+            v = position(random);
+        const bool translucent = kind(random) < 2;
+        Color c[3];
+        for (Color& color : c) {
+            std::uint8_t channels[4];
+            for (std::uint8_t& b : channels)
+                b = std::uint8_t(byte(random));
+            color = AGG::ColorChannels<Color>::Make(channels, translucent ? unsigned(byte(random)) : 255);
+        }
+        Generator gen;
+        gen.colors(c[0], c[1], c[2]);
+        gen.triangle(p[0], p[1], p[2], p[3], p[4], p[5], 1.0);
+        gen.prepare();
+        for (int s = 0; s < 12; ++s) {
+            const int y = row(random), x = column(random);
+            const unsigned len = unsigned(length(random));
+            std::vector<std::uint8_t> covers(len);
+            for (std::uint8_t& v : covers) {
+                const int k = kind(random);
+                v = std::uint8_t(k < 4 ? 255 : k < 5 ? 0 : byte(random));
+            }
+            std::vector<Color> colors(len);
+            gen.generate(colors.data(), x, y, len);
+            plainBase.blend_color_hspan(x, y, int(len), colors.data(), covers.data(), covers[0]);
+            MeshDetail::PaintSpan(directBase, gen, alloc, x, y, len, covers.data());
+        }
+        for (std::size_t i = 0; i < plain.size(); i += PixFmt::pix_width) {
+            const auto at = std::ptrdiff_t(i), end = std::ptrdiff_t(i + PixFmt::pix_width);
+            ++compared;
+            if (!std::equal(direct.begin() + at, direct.begin() + end, before.begin() + at) && !translucent)
+                ++changed;
+            if (!std::equal(direct.begin() + at, direct.begin() + end, plain.begin() + at))
+                ++differing;
+        }
+    }
+    return {compared, changed, differing};
+}
+
+TEST(ShadingSpans, LaneBlendEqualsTheGeneratedSpans)
+{
+    struct Case {
+        const char* name;
+        std::tuple<std::size_t, std::size_t, std::size_t> (*run)(unsigned);
+    };
+    const Case cases[] = {{"gray", LaneBlendDifferences<AGG::pixfmt_alpha_blend_gray>},
+                          {"RGB", LaneBlendDifferences<AGG::pixfmt_alpha_blend_rgb>}};
+    unsigned seed = 6810;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [compared, changed, differing] = c.run(seed++);
+        EXPECT_GT(compared, 6000000u);
+        // The opaque triangles' spans painted many pixels directly.
+        EXPECT_GT(changed, 100000u);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // Keeps every cell of the scanlines it is given, by row.
 struct AreaCells {
     std::map<int, std::map<int, int>> covers; // y, x, cover

@@ -1124,3 +1124,114 @@ int main(int argc, char** argv)
 // piece, would keep the flat colours but change the pixels that two
 // pieces' binary outlines both reach (the last one wins now) and those
 // that none reaches.
+// Figures, 2026-12-18 08:20-08:55 UTC, the machine at load 23-36 (other
+// helpers' builds and tests, the lead's sanitizer runs), so instructions
+// and page faults are the figures to read. Instructions: callgrind,
+// plotmere-render FILE 1 DPI rgb /dev/null against mutool draw -q -F pnm
+// -o /dev/null -r DPI, all in this session, each build's empty A4 page at
+// the same resolution taken off (105.6 M ours and 8.9 M mutool at 150 dpi,
+// 144.8 M and 15.5 M at 300); "before" is this branch's first build
+// (a39a915) at 300 dpi and main 854dd8e's build at 150 (the two agree to
+// 0.01 % at 300):
+//   input          dpi  before     now        mutool   ratio now (before)
+//   triangles1e5   150  1,284.8 M  1,133.4 M  603.4 M  1.88x (2.13x)
+//   triangles1e5   300  2,292.8 M  1,947.4 M  833.7 M  2.34x (2.75x)
+// By step at 300 dpi (whole process): 2,437.6 M; the lanes blended into
+// the target 2,249.0 M; the span's set-up in lanes and its parts counted
+// 2,213.4 M; the blend's captures by value (the byte stores had made the
+// compiler reload the covers and the row through references every pixel)
+// 2,092.2 M. 300 dpi over 150 dpi by instructions: 1.72x.
+// Minor page faults and peak RSS (/usr/bin/time -v, the whole process, at
+// load 36), before -> now (mutool): 150 dpi 3,338 -> 3,341, 23.7 -> 23.9
+// MB (3,789, 18.7 MB); 300 dpi 8,163 -> 8,183, 43.1 -> 43.2 MB (5,380,
+// 25.1 MB). User + system s in the same runs, loose at this load: 0.32 ->
+// 0.29 (mutool 0.21) at 150 dpi, 0.61 -> 0.48 (0.34) at 300.
+// This bench, triangles rows only, main 854dd8e's then this branch's, two
+// pairs at load 30-31, CPU ms ours (mutool's in the same run; mutool's own
+// row moved 231-414 ms, so these say little): 150 dpi 178 (274) -> 114
+// (231), 117 (246) -> 125 (244); 300 dpi 193 (365) -> 176 (354), 210
+// (368) -> 176 (414).
+// What changed, every render's bytes unchanged (the 156 renders of the
+// earlier sections, md5 against the baseline, all written, 0 differ; the
+// triangle page in gray, RGB and CMYK at 72, 150 and 300 dpi after each
+// step):
+// - an opaque triangle's spans on a gray or RGB target outside tiling
+//   cells go from the generator's lanes straight into the pixels: cover
+//   255 copies, others blend as (p (256 - w) + s w) >> 8 with the pairs
+//   in one multiply-add (the formats' p + w (s - p) / 256), after the
+//   base's own clipping; the span of colours and its second pass are
+//   gone. Alpha targets, CMYK and translucent triangles keep the plain
+//   path;
+// - a span's four increments (v2 - v1) << 14 / nlen divide in two double
+//   lanes (exact: truncated below 2^23 over below 2^30) instead of four
+//   integer divisions, its rolled-back start multiplies in lanes, and
+//   the three parts of AGG's span walk are counted before it (three tests
+//   a pixel before). The divisions count one instruction each under
+//   callgrind, so the CPU gain there is larger than the count shows.
+// Against the goals: 1.0x mutool not met by instructions (1.88x and
+// 2.34x); the last quiet CPU run had 150 dpi at 0.82-0.96x and 300 at
+// 1.07-1.29x. Where triangles1e5 stands at 300 dpi (1,947 M): the spans
+// (edges, set-up, walk and blend) about 900 M over 1.83 million spans and
+// 16.5 million pixels (about 200 a span and 30 a pixel), the grid's sweep
+// and runs about 440 M, the grid's lines 264 M, the target's clearing 72
+// M, the decode and conversion about 100 M. Left alone: the dilation that
+// blends each page pixel about twice (AGG's, so the bytes depend on it).
+//
+// Figures, 2026-12-18 09:02-09:26 UTC, the machine at load 38 falling to
+// 4.3 (other helpers' runs), so instructions and page faults are the
+// figures to read. Instructions: callgrind, plotmere-render FILE 1 DPI rgb
+// /dev/null against mutool draw -q -F pnm -o /dev/null -r DPI, all in this
+// session, each build's empty A4 page at the same resolution taken off
+// (105.7 M ours and 8.9 M mutool at 150 dpi, 145.0 M and 15.5 M at 300;
+// hatchedA1, an A1 page, less the same A4 page); "before" is main
+// a39a915's build (this branch's earlier commits touch only the Gouraud
+// triangles):
+//   input          dpi  before     now        mutool   ratio now (before)
+//   cells4pt (A4)  150    257.9 M    244.9 M   54.3 M  4.51x (4.75x)
+//   cells4pt (A4)  300    376.3 M    363.4 M  139.0 M  2.61x (2.71x)
+//   hatchedA1      150    957.2 M    945.3 M  296.9 M  3.18x (3.22x)
+//   hatchedA1      300  1,633.0 M  1,619.5 M  513.7 M  3.15x (3.18x)
+// cells4pt at 150 dpi by step (net): 257.9 M; the small contours' cut on
+// the stack 250.5 M; the stamps' rounding in locals 247.3 M; the
+// rectangle test written out 244.9 M.
+// Minor page faults and peak RSS (/usr/bin/time -v, load 6), before ->
+// now (mutool): cells4pt 150 dpi 3,043 -> 3,034, 22.5 -> 23.0 MB (1,042,
+// 9.7 MB); 300 dpi 9,419 -> 9,420, 48.2 -> 48.3 MB (2,633, 16.1 MB);
+// hatchedA1 150 dpi 18,079 -> 18,066, 82.9 -> 83.2 MB (5,186, 26.5 MB);
+// 300 dpi 69,130 -> 69,114, 287.1 -> 287.1 MB (17,948, 77.4 MB).
+// This bench, cells4pt and hatchedA1 rows, main a39a915's then this
+// branch's, two rounds each at load 4.3-4.4 (not quiet), CPU ms ours
+// (mutool's in the same run): cells4pt 150 dpi 66.6 (32.8), 67.0 (33.8)
+// -> 46.0 (45.7), 45.0 (37.7); 300 dpi 129 (54.5), 119 (53.7) -> 95.0
+// (58.1), 90.2 (96.8); hatchedA1 150 dpi 154 (166), 152 (193) -> 147
+// (161), 146 (209); 300 dpi 542 (328), 452 (386) -> 330 (406), 436 (435).
+// mutool's own rows moved up to 1.8x between runs; the lead's quiet run
+// decides.
+// What changed, every render's bytes unchanged (the 156 renders of the
+// earlier sections, md5 against the baseline after each step, all
+// written, 0 differ):
+// - a contour of up to eight points (a cell's stroke, cut on all four
+//   sides) is cut between two arrays on the stack: the vectors' resize
+//   and swap a side were an eighth of the cut (the cut 48.8 M ->
+//   42.2 M at 150 dpi);
+// - the stamps' rounding of an outline keeps its bounds and points in
+//   locals (the stores through the vector's ints reloaded the bounds
+//   every point; 12.5 M -> 10.0 M);
+// - the rectangle test (twice a cell: the cell's BBox and the clip under
+//   it) checks its four sides written out (7.5 M -> 5.1 M).
+// Tried and left out: the mask adaptor's short spans (below 16 pixels)
+// with the mask's combine and the blend in one pass. Its own cost was
+// 47.2 M against 48.0 M (the run test and the format's span), but the
+// larger adaptor kept AGG's renderer_base clip from inlining into the
+// scanline loop (9.4 M): 7 M worse in all. The spans there are 292,470 of
+// about 4.9 pixels (1.42 M pixels), nearly all partly covered, at about
+// 20 instructions a pixel for the three channels' blend: the 140 a span
+// are the pixels, not the set-up.
+// Against the goal (at most 1.0x mutool): not met by instructions (cells
+// 4.5x and 2.6x, hatching 3.2x). Where cells4pt stands at 150 dpi (244.9
+// M, about 7,750 a cell over 31,600 cells): the blend 48 M, the stroke's
+// cut 42 M, the cell's clip (NarrowClip with its finite and rectangle
+// tests, 31.6 M), the stamps' take and rounding 17.6 M by themselves, the
+// state copy of a replayed paint (the graphics state's vectors and
+// handles) about 13 M. hatchedA1 stands as written above (AGG's cell pass
+// and the target's clearing).
