@@ -290,7 +290,7 @@ public:
 
     [[gnu::always_inline]] void Line(int x1, int y1, int x2, int y2)
     {
-        constexpr int kScale = agg::poly_subpixel_scale, kMask = agg::poly_subpixel_mask;
+        constexpr int kMask = agg::poly_subpixel_mask;
         if (((x1 ^ x2) | (y1 ^ y2)) >> agg::poly_subpixel_shift == 0) {
             // Both ends in one cell, the common case.
             const int delta = y2 - y1;
