@@ -281,6 +281,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && argv[1][0] != '-') {
         Zorvane::Folian::DAL::Rendering::gFolder = argv[1];
+        argv[1] = argv[0];
         --argc;
         ++argv;
     }
