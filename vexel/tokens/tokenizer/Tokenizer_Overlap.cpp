@@ -205,7 +205,8 @@ Tokenizer::Outcome Tokenizer::ScanRotated(Glyph& g)
         TextToken& tt = t->AsText();
         const float height = t->bottom - t->top;
         const std::size_t n = tt.GetText().size();
-        if (AngleDifference(t->rotation, g.rotation) > 1 || !(std::fabs(height - g.h) < 1) || n < 1 || n > 999)
+        // The height first: a compare, where the angle is a call.
+        if (!(std::fabs(height - g.h) < 1) || n < 1 || n > 999 || AngleDifference(t->rotation, g.rotation) > 1)
             continue;
         for (std::size_t i = 0; i < n; ++i) {
             if (tt.GetText()[i] != g.code)
