@@ -370,6 +370,43 @@
 // DXF and DWG bytes and exit codes of the conversions against main's
 // (1,362 files, 358 exit codes, at each step).
 //
+// The tokenizer's anchor walks on cad_big (2026-12-18 08:10-09:15 UTC;
+// RelWithDebInfo, main a39a915 and this branch, the shared 8-core machine at
+// load average 17-34 (uptime), so no CPU ratio is read). Instructions by
+// valgrind --tool=callgrind over the whole process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session, one run each; memory by
+// /usr/bin/time -v, two runs each (main's column by main 854dd8e's binary,
+// whose outputs are a39a915's):
+//
+//                          main a39a915      band walks         + rotated test     mutool -F bbox
+//   instructions           9,067 M           8,418 M            8,399 M            5,813 M
+//     ratio to -F bbox     1.56x             1.45x              1.44x
+//     EarlySteps           1,138 M             490 M              470 M
+//       ScanOverlaps         844 M             426 M              406 M
+//       of it ScanRotated    291 M             291 M              271 M
+//   minor page faults      8,052 / 7,918                        7,968 / 7,996      8,415 / 8,419
+//   peak RSS (KB)          126,476 / 126,004                    126,368 / 126,400  39,956 / 40,220
+//   user + sys (load 30)   2.81 / 3.08 s                        2.91 / 2.03 s      1.17 / 1.46 s
+//
+// (The faults are a third of the last stop's 28 k on both sides of main's
+// binary and ours this session; mutool's did not move.) Goal, cad_big at
+// most 1.5x bbox: met by instructions (1.44x), not yet read in CPU on a
+// quiet machine. cad_big's 16,308 glyphs are labels scattered over the
+// page, and every run of the anchor index's tree holds tokens above and
+// below a glyph, so the overlap scan and the interleaving test read nearly
+// every token for each glyph (52 k and 18 k instructions a glyph). The
+// index also keeps its tokens in rows of 16 units by vertical extent, and a
+// walk whose skip rejects every token outside a band reads that band's rows
+// newest first (the same visits in the same order; back to the tree for a
+// wide band, rows that hold a quarter of the tokens, or the rest of a walk
+// whose visit moved a token). The rotated glyphs' scan tests a token's
+// height before the call for its angle. The same glyphs, tokens, lines,
+// rectangles, shapes and error texts on all 344 corpus files and
+// cad_big.pdf (vexel_drawing_dump against the baseline, 690 outputs, 0
+// differences, at each step) and the same DXF and DWG bytes and exit codes
+// of the conversions (1,362 files, 358 exit codes, at each step).
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
