@@ -407,6 +407,32 @@
 // differences, at each step) and the same DXF and DWG bytes and exit codes
 // of the conversions (1,362 files, 358 exit codes, at each step).
 //
+// The lines' merge walk with its bucket test inlined (2026-12-18 09:25-09:32
+// UTC; RelWithDebInfo, the shared 8-core machine at load average 5-13
+// (uptime)). Instructions by valgrind --tool=callgrind over the whole
+// process drawing cad_big once (--benchmark_filter='^Drawer/cad_big/'),
+// beside mutool 1.21.1 draw -F bbox -o /dev/null in the same minutes, one
+// run each; memory by /usr/bin/time -v, two runs each:
+//
+//                          rotated test      bucket test inlined   mutool -F bbox
+//   instructions           8,398 M           8,236 M               5,813 M
+//     ratio to -F bbox     1.44x             1.42x
+//     MergeSegment         1,353 M           1,192 M
+//   minor page faults                        7,832 / 8,060         8,416 / 8,419
+//   peak RSS (KB)                            125,508 / 126,328     39,476 / 40,252
+//   user + sys (load 8)                      1.58+0.94 / 1.78+0.41 s  1.46+0.15 / 1.68+0.15 s
+//
+// Each of cad_big's 2.2 M segments walks the seven unit buckets within 3
+// units of it, and the bucket's test (its cells against the segment's, then
+// its first start) was a call of its own: 15.5 M calls of about 31
+// instructions. Inlined into the key loop, the same buckets are read in the
+// same order. Goal, cad_big at most 1.5x bbox: met by instructions (1.42x);
+// not read in CPU here (the load moved). The same glyphs, tokens, lines,
+// rectangles, shapes and error texts on all 344 corpus files and cad_big.pdf
+// (vexel_drawing_dump against the baseline, 690 outputs, 0 differences)
+// and the same DXF and DWG bytes and exit codes of the conversions (1,362
+// files, 358 exit codes).
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by
