@@ -370,6 +370,69 @@
 // DXF and DWG bytes and exit codes of the conversions against main's
 // (1,362 files, 358 exit codes, at each step).
 //
+// The tokenizer's anchor walks on cad_big (2026-12-18 08:10-09:15 UTC;
+// RelWithDebInfo, main a39a915 and this branch, the shared 8-core machine at
+// load average 17-34 (uptime), so no CPU ratio is read). Instructions by
+// valgrind --tool=callgrind over the whole process drawing cad_big once
+// (--benchmark_filter='^Drawer/cad_big/'), beside mutool 1.21.1 draw -F
+// bbox -o /dev/null in the same session, one run each; memory by
+// /usr/bin/time -v, two runs each (main's column by main 854dd8e's binary,
+// whose outputs are a39a915's):
+//
+//                          main a39a915      band walks         + rotated test     mutool -F bbox
+//   instructions           9,067 M           8,418 M            8,399 M            5,813 M
+//     ratio to -F bbox     1.56x             1.45x              1.44x
+//     EarlySteps           1,138 M             490 M              470 M
+//       ScanOverlaps         844 M             426 M              406 M
+//       of it ScanRotated    291 M             291 M              271 M
+//   minor page faults      8,052 / 7,918                        7,968 / 7,996      8,415 / 8,419
+//   peak RSS (KB)          126,476 / 126,004                    126,368 / 126,400  39,956 / 40,220
+//   user + sys (load 30)   2.81 / 3.08 s                        2.91 / 2.03 s      1.17 / 1.46 s
+//
+// (The faults are a third of the last stop's 28 k on both sides of main's
+// binary and ours this session; mutool's did not move.) Goal, cad_big at
+// most 1.5x bbox: met by instructions (1.44x), not yet read in CPU on a
+// quiet machine. cad_big's 16,308 glyphs are labels scattered over the
+// page, and every run of the anchor index's tree holds tokens above and
+// below a glyph, so the overlap scan and the interleaving test read nearly
+// every token for each glyph (52 k and 18 k instructions a glyph). The
+// index also keeps its tokens in rows of 16 units by vertical extent, and a
+// walk whose skip rejects every token outside a band reads that band's rows
+// newest first (the same visits in the same order; back to the tree for a
+// wide band, rows that hold a quarter of the tokens, or the rest of a walk
+// whose visit moved a token). The rotated glyphs' scan tests a token's
+// height before the call for its angle. The same glyphs, tokens, lines,
+// rectangles, shapes and error texts on all 344 corpus files and
+// cad_big.pdf (vexel_drawing_dump against the baseline, 690 outputs, 0
+// differences, at each step) and the same DXF and DWG bytes and exit codes
+// of the conversions (1,362 files, 358 exit codes, at each step).
+//
+// The lines' merge walk with its bucket test inlined (2026-12-18 09:25-09:32
+// UTC; RelWithDebInfo, the shared 8-core machine at load average 5-13
+// (uptime)). Instructions by valgrind --tool=callgrind over the whole
+// process drawing cad_big once (--benchmark_filter='^Drawer/cad_big/'),
+// beside mutool 1.21.1 draw -F bbox -o /dev/null in the same minutes, one
+// run each; memory by /usr/bin/time -v, two runs each:
+//
+//                          rotated test      bucket test inlined   mutool -F bbox
+//   instructions           8,398 M           8,236 M               5,813 M
+//     ratio to -F bbox     1.44x             1.42x
+//     MergeSegment         1,353 M           1,192 M
+//   minor page faults                        7,832 / 8,060         8,416 / 8,419
+//   peak RSS (KB)                            125,508 / 126,328     39,476 / 40,252
+//   user + sys (load 8)                      1.58+0.94 / 1.78+0.41 s  1.46+0.15 / 1.68+0.15 s
+//
+// Each of cad_big's 2.2 M segments walks the seven unit buckets within 3
+// units of it, and the bucket's test (its cells against the segment's, then
+// its first start) was a call of its own: 15.5 M calls of about 31
+// instructions. Inlined into the key loop, the same buckets are read in the
+// same order. Goal, cad_big at most 1.5x bbox: met by instructions (1.42x);
+// not read in CPU here (the load moved). The same glyphs, tokens, lines,
+// rectangles, shapes and error texts on all 344 corpus files and cad_big.pdf
+// (vexel_drawing_dump against the baseline, 690 outputs, 0 differences)
+// and the same DXF and DWG bytes and exit codes of the conversions (1,362
+// files, 358 exit codes).
+//
 // The content information's raw walk made cheaper (2026-12-17 16:05-16:25
 // UTC; RelWithDebInfo, the shared 8-core machine at load average 27-39
 // (uptime); pages_1000.pdf from make_bench_pdfs.py). Instructions by

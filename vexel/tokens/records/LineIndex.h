@@ -75,7 +75,10 @@ public:
         }
         const std::uint32_t cells = CellsOf(ulo, uhi);
         const std::uint32_t* slotOf = slotOf_.data();
-        ForEachBucket(lo, hi, [&](const Bucket& bucket) {
+        // Inlined into the key loop: a merge's walk meets seven buckets for
+        // each segment, most of them rejected in a few instructions, and
+        // the call cost more than the test.
+        ForEachBucket(lo, hi, [&](const Bucket& bucket) __attribute__((always_inline)) {
             // No line there reaches the stretch: its entries stay unread.
             if ((bucket.cells & cells) == 0)
                 return;

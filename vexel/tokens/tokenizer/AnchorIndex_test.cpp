@@ -5,6 +5,9 @@
 // scatter over a few baselines. The chains must be the same to the bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -12,6 +15,8 @@
 
 #include "vexel/tokens/testing/ChainCheck.h"
 #include "vexel/tokens/testing/GlyphFeeder.h"
+#include "vexel/tokens/token/TextToken.h"
+#include "vexel/tokens/tokenizer/AnchorIndex.h"
 
 namespace Zorvane::Vexel {
 namespace {
@@ -161,6 +166,92 @@ TEST(AnchorIndex, SeededLabelsInRandomOrderOverThePage)
         if (HasFailure())
             return;
     }
+}
+
+// The band's walk against the tree's on the same index: seeded chains of
+// boxes (scattered, stacked in a few rows, some tall, some not numbers),
+// bands of every width, and visits that move tokens still to be reached.
+// The two must visit the same tokens in the same order.
+struct BandChain {
+    std::vector<std::unique_ptr<TextToken>> tokens;
+    AnchorIndex index;
+    std::vector<Token*> hot;
+};
+
+void MakeBandChain(BandChain& chain, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int n = 20 + static_cast<int>(random() % 900);
+    const bool rows = seed % 3 == 0;
+    for (int i = 0; i < n; ++i) {
+        const float h = unit(random) < 0.05f ? 200 + 400 * unit(random) : 4 + 20 * unit(random);
+        const float y = rows ? 100.0f + 14.0f * static_cast<float>(random() % 6) : 1000 * unit(random) - 100;
+        const float x = 600 * unit(random);
+        auto t = std::make_unique<TextToken>(x, y, x + 30, y - h, false);
+        if (unit(random) < 0.01f)
+            t->bottom = std::numeric_limits<float>::quiet_NaN();
+        t->drawOrder = i;
+        if (!chain.tokens.empty())
+            t->anchor = chain.tokens.back().get();
+        chain.tokens.push_back(std::move(t));
+    }
+    chain.index.Invalidate();
+    chain.index.Sync(chain.tokens.back().get(), chain.hot);
+}
+
+std::vector<int> BandVisits(unsigned seed, int query, bool band, int* readsBand = nullptr)
+{
+    BandChain chain;
+    MakeBandChain(chain, seed);
+    std::mt19937 random(seed * 7919u + static_cast<unsigned>(query));
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float lo = 1100 * unit(random) - 150;
+    const float hi = lo + (query % 4 == 0 ? 300 : 30) * unit(random);
+    const float left = 600 * unit(random);
+    const bool moves = query % 2 == 1;
+    const auto skip = [&](const AnchorBounds& b) {
+        return std::max(b.maxReach, b.maxMid) < lo || std::min(b.minRise, b.minMid) > hi || b.minLeft > left;
+    };
+    if (readsBand)
+        *readsBand += chain.index.ReadsBand(lo, hi);
+    std::vector<int> seen;
+    int visits = 0;
+    const auto visit = [&](Token* t) {
+        seen.push_back(t->drawOrder);
+        if (moves && ++visits % 3 == 0) {
+            // A token older than this one comes into the band, or leaves it.
+            Token* older = chain.tokens[random() % chain.tokens.size()].get();
+            older->bottom = unit(random) < 0.5f ? lo + 1 : hi + 500;
+            older->top = older->bottom - 5;
+            older->left = 0;
+            chain.index.Touch(older);
+        }
+        return visits < 200;
+    };
+    if (band)
+        chain.index.WalkBand(lo, hi, skip, visit);
+    else
+        chain.index.Walk(skip, visit);
+    return seen;
+}
+
+TEST(AnchorIndex, BandWalkVisitsAsTheTree)
+{
+    std::size_t visited = 0;
+    int readsBand = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        for (int query = 0; query < 12; ++query) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " query " + std::to_string(query));
+            const std::vector<int> tree = BandVisits(seed, query, false);
+            // The chains are made alike: the tokens compare by their place.
+            ASSERT_EQ(tree, BandVisits(seed, query, true, &readsBand));
+            visited += tree.size();
+        }
+    }
+    // The walks met tokens, and most read the band's rows, not the tree.
+    EXPECT_GT(visited, 2000u);
+    EXPECT_GT(readsBand, 240);
 }
 
 } // namespace

@@ -306,9 +306,11 @@ private:
     // Calls visit on the tokens back along the anchor links from c, in
     // their order, until it answers false; with the index, runs whose
     // bounds skip rejects are left out (TokenizerGlyph.h). again: the walk
-    // follows one of the same glyph with no link changed between.
+    // follows one of the same glyph with no link changed between. skip
+    // rejects every token whose vertical extent misses [bandLo, bandHi]
+    // (AnchorIndex::WalkBand).
     template <class Skip, class Visit>
-    void WalkAnchors(Token* c, const Skip& skip, const Visit& visit, bool again = false);
+    void WalkAnchors(Token* c, float bandLo, float bandHi, const Skip& skip, const Visit& visit, bool again = false);
 
     // Spaces, placement and new tokens (Tokenizer_Place.cpp).
     Outcome InsertSpaces(Glyph& g);

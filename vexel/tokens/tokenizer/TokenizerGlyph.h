@@ -101,7 +101,7 @@ inline const TextToken& KnownText(const Token* t)
 }
 
 template <class Skip, class Visit>
-void Tokenizer::WalkAnchors(Token* c, const Skip& skip, const Visit& visit, bool again)
+void Tokenizer::WalkAnchors(Token* c, float bandLo, float bandHi, const Skip& skip, const Visit& visit, bool again)
 {
     Token* from = c;
     if (walk_ == ChainWalk::kIndexed) {
@@ -129,7 +129,7 @@ void Tokenizer::WalkAnchors(Token* c, const Skip& skip, const Visit& visit, bool
                 break;
             }
         if (whole)
-            whole = anchorIndex_.Walk(skip, step);
+            whole = anchorIndex_.WalkBand(bandLo, bandHi, skip, step);
         if (whole || stopped)
             return;
         from = last ? last->anchor : nullptr;

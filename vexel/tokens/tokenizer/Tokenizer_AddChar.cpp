@@ -246,7 +246,7 @@ Tokenizer::Outcome Tokenizer::EarlySteps(Glyph& g)
             const float leftLo = std::min(c->left, g.x), leftHi = std::max(c->left, g.x);
             const float midLo = std::min(lo, hi), midHi = std::max(lo, hi);
             WalkAnchors(
-                c,
+                c, midLo, midHi,
                 [&](const AnchorBounds& b) {
                     return b.maxLeft < leftLo || b.minLeft > leftHi || b.maxMid < midLo || b.minMid > midHi;
                 },

@@ -180,8 +180,10 @@ Tokenizer::Outcome Tokenizer::ScanOverlaps(Glyph& g)
                                    g.y - std::min(0.3f * g.h, 7.0f), g.y - 0.15f * g.h});
     const float band = g.y - 0.85f * g.h;
     const float slack = 1e-3f * (1.0f + std::max(std::fabs(lowest), std::fabs(band)));
+    // A token the skip lets through reaches below the glyph's reach and
+    // rises above the larger of the two tests' lines.
     WalkAnchors(
-        c,
+        c, reach, std::max(lowest + slack, band + slack),
         [&](const AnchorBounds& b) {
             return b.minLeft > right || b.maxReach <= reach ||
                    (b.minRise >= lowest + slack && b.minMid >= band + slack);
@@ -203,7 +205,8 @@ Tokenizer::Outcome Tokenizer::ScanRotated(Glyph& g)
         TextToken& tt = t->AsText();
         const float height = t->bottom - t->top;
         const std::size_t n = tt.GetText().size();
-        if (AngleDifference(t->rotation, g.rotation) > 1 || !(std::fabs(height - g.h) < 1) || n < 1 || n > 999)
+        // The height first: a compare, where the angle is a call.
+        if (!(std::fabs(height - g.h) < 1) || n < 1 || n > 999 || AngleDifference(t->rotation, g.rotation) > 1)
             continue;
         for (std::size_t i = 0; i < n; ++i) {
             if (tt.GetText()[i] != g.code)
