@@ -21,6 +21,31 @@ struct Point {
     double x, y;
 };
 
+// The vertices a clip gives from its start.
+std::vector<PathStorage::Vertex> VerticesOf(BoxClip<PathStorage>& clip)
+{
+    clip.rewind(0);
+    std::vector<PathStorage::Vertex> got;
+    double x, y;
+    unsigned command;
+    while (!agg::is_stop(command = clip.vertex(&x, &y)))
+        got.push_back({x, y, command});
+    return got;
+}
+
+// The same commands and coordinates, bit for bit.
+testing::AssertionResult SameVertices(const std::vector<PathStorage::Vertex>& got,
+                                      const std::vector<PathStorage::Vertex>& want)
+{
+    if (got.size() != want.size())
+        return testing::AssertionFailure() << got.size() << " vertices, not " << want.size();
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i].command != want[i].command || std::memcmp(&got[i].x, &want[i].x, sizeof got[i].x) != 0 ||
+            std::memcmp(&got[i].y, &want[i].y, sizeof got[i].y) != 0)
+            return testing::AssertionFailure() << "vertex " << i;
+    return testing::AssertionSuccess();
+}
+
 // Each contour cut by the four sides in turn, as the cut is defined.
 std::vector<PathStorage::Vertex> PlainCut(const std::vector<std::vector<Point>>& contours, const double* box)
 {
@@ -93,18 +118,8 @@ TEST(BoxClipTest, CutsEqualThePlainCutOnSeededOutlines)
             BoxClip<PathStorage> clip(path, box[0], box[1], box[2], box[3]);
             if (plain)
                 clip.PlainCuts();
-            clip.rewind(0);
-            std::vector<PathStorage::Vertex> got;
-            double x, y;
-            unsigned command;
-            while (!agg::is_stop(command = clip.vertex(&x, &y)))
-                got.push_back({x, y, command});
-            ASSERT_EQ(got.size(), want.size()) << round << ' ' << plain;
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i].command, want[i].command) << round << ' ' << plain << ' ' << i;
-                ASSERT_EQ(std::memcmp(&got[i].x, &want[i].x, sizeof x), 0) << round << ' ' << plain << ' ' << i;
-                ASSERT_EQ(std::memcmp(&got[i].y, &want[i].y, sizeof y), 0) << round << ' ' << plain << ' ' << i;
-            }
+            const std::vector<PathStorage::Vertex> got = VerticesOf(clip);
+            ASSERT_TRUE(SameVertices(got, want)) << round << ' ' << plain;
             compared += got.size();
             if (!plain)
                 for (const auto& v : got)
@@ -159,18 +174,8 @@ TEST(BoxClipTest, CutsAliveAtOnceKeepTheirOwnVertices)
             for (int k = n - 1; k >= 0; --k) {
                 const std::vector<PathStorage::Vertex> want = PlainCut(contours[std::size_t(k)], box);
                 BoxClip<PathStorage>& clip = *clips[std::size_t(k)];
-                clip.rewind(0);
-                std::vector<PathStorage::Vertex> got;
-                double x, y;
-                unsigned command;
-                while (!agg::is_stop(command = clip.vertex(&x, &y)))
-                    got.push_back({x, y, command});
-                ASSERT_EQ(got.size(), want.size()) << round << ' ' << k;
-                for (std::size_t i = 0; i < got.size(); ++i) {
-                    ASSERT_EQ(got[i].command, want[i].command) << round << ' ' << k << ' ' << i;
-                    ASSERT_EQ(std::memcmp(&got[i].x, &want[i].x, sizeof x), 0) << round << ' ' << k << ' ' << i;
-                    ASSERT_EQ(std::memcmp(&got[i].y, &want[i].y, sizeof y), 0) << round << ' ' << k << ' ' << i;
-                }
+                const std::vector<PathStorage::Vertex> got = VerticesOf(clip);
+                ASSERT_TRUE(SameVertices(got, want)) << round << ' ' << k;
                 compared += got.size();
                 clips[std::size_t(k)].reset();
             }

@@ -268,6 +268,17 @@ TEST(TextShowingTest, GlyphBlitEqualsTheClippedPipeline)
     }
 }
 
+// The page drawn with the glyph rows and boxes, and again by the rasterizer
+// alone.
+std::pair<PageRender, PageRender> BoxesAndRasterized(const std::string& content, const RenderRequest& request)
+{
+    PageRender boxes = Wide(content, kFont, {}, request);
+    Testing::glyphBoxes = false;
+    PageRender rasterized = Wide(content, kFont, {}, request);
+    Testing::glyphBoxes = true;
+    return {std::move(boxes), std::move(rasterized)};
+}
+
 // At page scales such as 150 dpi the text size over the load size leaves
 // the glyph's scale an ulp off 1. The glyphs drawn from the rectangle's
 // covers give the bytes of the rasterizer's, without a clip and inside a
@@ -302,10 +313,7 @@ TEST(TextShowingTest, GlyphBoxAtPageScalesEqualsTheRasterizer)
         request.alpha = alpha;
         const std::string content = std::string(format == 6 ? "0.1 0.7 0.2 0.05 k " : "0.2 0.6 0.9 rg ") +
                                     (clip ? "0.3 0.3 59.1 19.2 re W n " : "") + text;
-        const PageRender boxes = Wide(content, kFont, {}, request);
-        Testing::glyphBoxes = false;
-        const PageRender rasterized = Wide(content, kFont, {}, request);
-        Testing::glyphBoxes = true;
+        const auto [boxes, rasterized] = BoxesAndRasterized(content, request);
         ASSERT_GT(boxes.Painted(format == 6 ? 0 : 255), 20u);
         EXPECT_EQ(boxes.pixels, rasterized.pixels);
     }
@@ -339,10 +347,7 @@ TEST(TextShowingTest, GrayGlyphRowsOverLevelsEqualTheRasterizer)
         request.scale = scale;
         request.colorFormat = 1;
         const std::string content = background + (clip ? "0.3 0.3 59.1 19.2 re W n " : "") + text;
-        const PageRender boxes = Wide(content, kFont, {}, request);
-        Testing::glyphBoxes = false;
-        const PageRender rasterized = Wide(content, kFont, {}, request);
-        Testing::glyphBoxes = true;
+        const auto [boxes, rasterized] = BoxesAndRasterized(content, request);
         ASSERT_FALSE(boxes.pixels.empty());
         EXPECT_EQ(boxes.pixels, rasterized.pixels);
     }
@@ -400,10 +405,7 @@ TEST(TextShowingTest, GlyphRowsOverColoursEqualTheRasterizerOnEveryTarget)
             request.colorFormat = target.format;
             request.alpha = target.alpha;
             const std::string content = background + (clip ? "0.3 0.3 59.1 19.2 re W n " : "") + text;
-            const PageRender boxes = Wide(content, kFont, {}, request);
-            Testing::glyphBoxes = false;
-            const PageRender rasterized = Wide(content, kFont, {}, request);
-            Testing::glyphBoxes = true;
+            const auto [boxes, rasterized] = BoxesAndRasterized(content, request);
             ASSERT_FALSE(boxes.pixels.empty());
             EXPECT_EQ(boxes.pixels, rasterized.pixels);
             painted += boxes.pixels != Wide(background, kFont, {}, request).pixels;
