@@ -722,3 +722,19 @@ BENCHMARK_MAIN();
 // 2,937 / 2,655, 2,408 / 1,916, 2,712 / 2,015: median 1.26x (ours alone:
 // medians 2,305 against 2,422 ms). Instructions 15,381 M against 17,247 M
 // (0.892x). Goal at most 1.0x: NOT met by CPU.
+//
+// The merged tree of 2026-12-18 (the content tokenizer's one-pass numbers,
+// the anchor walks by rows, the font listing kept per process) on the
+// quiet machine, 09:46-10:00 UTC, uptime load 0.6-1.0, nothing else
+// running. EngineConvert/1 (cad_big) against MutoolDrawCadBig, fresh
+// processes, CPU ms: first six pairs alternating with main a39a915 1,631 /
+// 1,839, 1,732 / 1,840, 1,740 / 1,853, 1,767 / 1,891, 1,751 / 1,822,
+// 1,783 / 1,837 (main 1,756 / 1,837, 1,866 / 1,819, 1,766 / 1,823, 1,833 /
+// 1,892, 1,810 / 1,861, 1,867 / 2,515); six more of ours alone 2,267 /
+// 2,434, 2,273 / 1,869, 2,248 / 2,491, 1,898 / 2,480, 1,735 / 1,857, 1,757
+// / 1,880. Pair ratios 0.77-1.22, 11 of 12 under 1.0, median 0.935x (main
+// 0.97x). Instructions 14,948 M against 17,247 M (0.867x). Goal at most
+// 1.0x: met. EngineConvertThreads (100 pages of pages_1000), fresh-process
+// pairs off / on, CPU ms: 981 / 886, 979 / 901, 831 / 929, 945 / 943, 975 /
+// 1,006: medians 975 against 929 (on 0.95x off), pair ratios 0.90-1.12.
+// Goal CPU within 5 %: met by the medians.

@@ -703,3 +703,23 @@ int main(int argc, char** argv)
 // (0.69); corpus text RGB, median page 160F-2019, ours 3.31 ms, mutool
 // 8.25 ms (0.40). CPU figures by this method are to be taken on the quiet
 // machine.
+//
+// The merged tree of 2026-12-18 (the glyph rows eight pixels at a time on
+// every target of up to four bytes, the five-round method) on the quiet
+// machine, two whole runs, 09:47 and 09:59 UTC, uptime load 0.6-1.0,
+// nothing else running. Median page, ours / mutool ms (ratio), run 1 | run 2:
+//   pages_1000 1-50  gray   1.43 / 8.25 (0.17)      | 1.44 / 8.40 (0.17)
+//   pages_1000 1-50  rgb    1.87 / 19.11 (0.10)     | 1.85 / 18.90 (0.10)
+//   cad_big          gray   874 / 1,156 (0.76)      | 920 / 1,196 (0.77)
+//   cad_big          rgb    1,370 / 2,028 (0.68)    | 1,053 / 1,336 (0.79)
+//   images           gray   211 / 247 (0.86)        | 185 / 228 (0.81)
+//   images           rgb    103 / 293 (0.35)        | 104 / 253 (0.41)
+//   corpus text      gray   1.59 / 2.47 (0.64)      | 1.58 / 2.65 (0.59)
+//   corpus text      rgb    1.95 / 4.85 (0.40)      | 2.03 / 4.38 (0.46)
+// Linear in operators: cad_big's first quarter 296 and 275 ms (0.34x and
+// 0.20x of the page) in run 1, 276 and 311 ms (0.30x, 0.30x) in run 2.
+// Peak RSS on images.pdf at 150 dpi (/usr/bin/time on plotmere-render, one
+// page a process), MiB, gray / RGB: 68.8 / 65.5, 48.9 / 50.7, 100.4 / 82.9,
+// 43.3 / 46.8 for pages 1-4, each under its limit in the table of
+// 2026-12-17 12:25 above. Goals: every set at most 1.0x, linear, the peak:
+// met in both runs.

@@ -1236,3 +1236,27 @@ int main(int argc, char** argv)
 // state copy of a replayed paint (the graphics state's vectors and
 // handles) about 13 M. hatchedA1 stands as written above (AGG's cell pass
 // and the target's clearing).
+//
+// The merged tree of 2026-12-18 (the triangles' lane blend, the patch
+// record's paired points and wider dense grid, the cells' stack cut) on
+// the quiet machine, 09:49 UTC, uptime load 1.1, nothing else running, two
+// rounds, ours / mutool ms (ratio), round 1 | round 2:
+//   smooth200     150   64 / 108 (0.60)      | 85 / 104 (0.82)
+//   smooth200     300   234 / 443 (0.53)     | 352 / 388 (0.91)
+//   triangles1e5  150   88 / 121 (0.73)      | 111 / 105 (1.05)
+//   triangles1e5  300   144 / 151 (0.96)     | 182 / 159 (1.14)
+//   patches1000   150   442 / 65 (6.8)       | 582 / 62 (9.3)
+//   patches1000   300   1,149 / 115 (10.0)   | 1,489 / 105 (14.2)
+//   hatchedA1     150   156 / 165 (0.95)     | 200 / 148 (1.35)
+//   hatchedA1     300   327 / 288 (1.13)     | 380 / 282 (1.35)
+//   cells4pt      150   45 / 39 (1.15)       | 59 / 28 (2.08)
+//   cells4pt      300   90 / 63 (1.44)       | 120 / 50 (2.39)
+//   type1exp      150   74 / 33              | 103 / 34
+//   type1exp      300   290 / 77             | 401 / 63
+//   type1calc     150   106 / 44             | 156 / 31
+//   type1calc     300   404 / 73             | 620 / 58
+// Our whole second round ran about 30 % slower than the first (the peer
+// did not), so round 1 is the fairer of the two. 300 against 150 dpi
+// within 4.4x on every goal page. Goal at most 1.0x: met by smooth200;
+// triangles1e5 and hatchedA1 at 150 dpi in round 1 only; NOT met by
+// patches1000, cells4pt and the rest.

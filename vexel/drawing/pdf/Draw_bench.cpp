@@ -1436,3 +1436,15 @@ int main(int argc, char** argv)
 // 1,492 / 917: pair ratios 1.38-1.88, median 1.66x (2.26x the stop
 // before). Instructions 9,068 M against 5,813 M (1.56x). Goal at most
 // 1.5x: NOT met.
+//
+// The merged tree of 2026-12-18 (the anchor walks by rows, the merge
+// walk's bucket test inlined, the content tokenizer's one-pass numbers) on
+// the quiet machine, 09:46 UTC, uptime load 0.94-0.95, nothing else
+// running. Drawer/cad_big against Mutool/cad_big_bbox, fresh-process pairs,
+// CPU ms: 1,180 / 673, 1,162 / 661, 1,099 / 664, 1,087 / 664, 1,191 / 652,
+// 1,043 / 698: pair ratios 1.50-1.83, median 1.70x. Instructions about
+// 8,095 M against 5,813 M (1.39x). Ours runs fewer instructions a second than the
+// peer and pays more system time: /usr/bin/time at load 0.1-0.3, ours
+// 1.31-1.35 s user and 0.22-0.31 s system, bbox 0.84-0.86 and 0.08-0.10
+// (perf: 9 % of our run zeroing fresh large pages, 53 of them, 106 MB, the
+// operator records; the peer touches 34 MB). Goal at most 1.5x: NOT met.

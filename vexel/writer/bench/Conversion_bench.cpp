@@ -298,3 +298,10 @@ BENCHMARK_MAIN();
 // skips the PDF page drawer, so this is the tokenizer, the layout and the
 // writer alone: about 5 ms a page against mutool's 25 ms. The goals on
 // pages_1000 and cad_big need the PDF drawer and are not measured yet.
+//
+// 2026-12-18 09:58 UTC, the quiet machine (uptime load 0.55), the script of
+// cad_big.pdf (tools/page_script.py, 73 MB; PLOTMERE_BENCH_SCRIPT), three
+// iterations each: BM_OnePage (the whole conversion of the script) 604 ms
+// CPU, BM_OnePageWriting (its writing alone) 298 ms, a 93.2 MB DXF. Goal
+// "a cad_big script writes in 0.5 s": met (and the whole conversion of the
+// script is now within 0.61 s).

@@ -259,3 +259,14 @@ BENCHMARK_MAIN();
 // its growth by doubling (up to 1.6x at 10^6); a reserve from an estimate
 // would bring it down. Quiet-machine figures and instruction counts are
 // still to be taken.
+//
+// 2026-12-18 09:57 UTC, the quiet machine (uptime load 0.31, nothing else
+// running), merged tree of that morning, one run:
+//   N (entities)        ours CPU     MB/s CPU      ezdxf CPU
+//   10^4 (11,000)       3.02 ms      474           640 ms   (212x)
+//   10^5 (110,000)      30.6 ms      464           6356 ms  (208x)
+//   10^6 (1,100,000)    508 ms       287           -
+// Peak (BM_WriterPeak): 16.6 MB for a 14.8 MB body (1.12x), 150.2 MB for
+// 152.6 MB (0.98x). Per entity 0.27, 0.28 and 0.46 us (the 10^6 body's
+// 150 MB touched afresh; by instructions linear within 3 %, above).
+// Goals: 30x ezdxf, 150 MB/s, linear, peak at most 1.2x the body: met.
