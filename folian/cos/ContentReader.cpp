@@ -228,12 +228,15 @@ constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 100
     // Far from the end, eight bytes at a time: every read below stays
     // within 32 bytes of begin.
     const bool wide = std::endian::native == std::endian::little && size - begin >= 32;
-    if (wide) {
-        AppendDigits(d, p, mantissa);
-    } else {
-        for (unsigned digit; p < size && (digit = static_cast<unsigned>(d[p]) - '0') <= 9; ++p)
-            mantissa = mantissa * 10 + digit;
-    }
+    const auto readDigits = [&] {
+        if (wide) {
+            AppendDigits(d, p, mantissa);
+        } else {
+            for (unsigned digit; p < size && (digit = static_cast<unsigned>(d[p]) - '0') <= 9; ++p)
+                mantissa = mantissa * 10 + digit;
+        }
+    };
+    readDigits();
     const std::int64_t whole = p - first;
     if (p - begin > 15)
         return false;
@@ -247,12 +250,7 @@ constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 100
         return true;
     }
     const std::int64_t fraction = ++p;
-    if (wide) {
-        AppendDigits(d, p, mantissa);
-    } else {
-        for (unsigned digit; p < size && (digit = static_cast<unsigned>(d[p]) - '0') <= 9; ++p)
-            mantissa = mantissa * 10 + digit;
-    }
+    readDigits();
     const std::int64_t digits = p - fraction;
     if (p - begin > 15 || whole + digits == 0 || (p < size && kQuick.bits[d[p]]))
         return false;
