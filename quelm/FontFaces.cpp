@@ -113,6 +113,19 @@ Kept& TheKept()
     return *kept;
 }
 
+// What fontconfig holds for the kept configuration is released at exit:
+// its patterns reach their parts by offsets, which a leak checker cannot
+// follow, so a configuration still held then reads as leaked. A listing
+// after this loads afresh.
+struct ReleaseAtExit {
+    ~ReleaseAtExit()
+    {
+        Kept& kept = TheKept();
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.Drop();
+    }
+} releaseAtExit;
+
 // Keeps a fresh configuration when the kept one no longer stands; with the
 // mutex held. False when fontconfig gives none.
 bool Refresh(Kept& kept)
